@@ -1,0 +1,18 @@
+#!/bin/sh
+# Builds the project and runs every test. BUILD_DIR picks the build folder
+# (default: build/ at the repository root); KELC_SANITIZE=ON builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/deps.sh"
+kelc_install_deps
+
+build=${BUILD_DIR:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" \
+    -DKELC_SANITIZE="${KELC_SANITIZE:-OFF}" \
+    -DKELC_BUILD_FUZZ="${KELC_BUILD_FUZZ:-OFF}" \
+    -DKELC_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,125 @@
+#ifndef MOXSTREAM_H
+#define MOXSTREAM_H
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QtEndian>
+
+#include <cstring>
+#include <type_traits>
+
+// Growing byte buffer reused from message to message: len counts the bytes
+// in use, the storage behind it never shrinks.
+struct MoxFixedBuf
+{
+    int len = 0;
+    QByteArray data;
+
+    void append(const void* src, int n);
+    const char* constData() const { return data.constData(); }
+};
+
+// Writes the little-endian body encoding into a MoxFixedBuf.
+class MoxOStream
+{
+public:
+    MoxOStream();
+    explicit MoxOStream(MoxFixedBuf* buf);
+    ~MoxOStream();
+
+    MoxOStream(const MoxOStream&) = delete;
+    MoxOStream& operator=(const MoxOStream&) = delete;
+
+    MoxFixedBuf* buffer() const { return m_buf; }
+
+    void writeInt8(qint8 v) { writeRaw(v); }
+    void writeInt8(quint8 v) { writeRaw(v); }
+    void writeInt8(char v) { writeRaw(v); }
+    void writeInt8(bool v) { const quint8 b = v ? 1 : 0; writeRaw(b); }
+    void writeInt16(qint16 v) { writeRaw(v); }
+    void writeInt16(quint16 v) { writeRaw(v); }
+    void writeInt32(qint32 v) { writeRaw(v); }
+    void writeInt32(quint32 v) { writeRaw(v); }
+    void writeInt32(float v) { writeRaw(v); }
+    void writeInt64(qint64 v) { writeRaw(v); }
+    void writeInt64(quint64 v) { writeRaw(v); }
+    void writeInt64(double v) { writeRaw(v); }
+
+    void writeData(const void* src, int n);
+    void writeByteArray(const QByteArray& bytes);
+    void writeString(const QString& text);
+    void writeDateTime(const QDateTime& time);
+
+private:
+    template<typename T>
+    void writeRaw(T v)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "raw values only");
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        v = qToLittleEndian(v);
+#endif
+        m_buf->append(&v, int(sizeof(T)));
+    }
+
+    MoxFixedBuf* m_buf;
+    bool m_ownsBuffer;
+};
+
+// Reads the body encoding from a MoxFixedBuf; a read that runs short fails
+// and leaves the position where the failure rules say.
+class MoxIStream
+{
+public:
+    MoxIStream(MoxFixedBuf* buf, int pos);
+    ~MoxIStream() = default;
+
+    int pos() const { return m_pos; }
+    void setPos(int pos) { m_pos = pos; }
+    int remaining() const { return m_buf->len - m_pos; }
+    MoxFixedBuf* buffer() const { return m_buf; }
+
+    bool readInt8(qint8& v) { return readRaw(v); }
+    bool readInt8(quint8& v) { return readRaw(v); }
+    bool readInt8(char& v) { return readRaw(v); }
+    bool readInt8(bool& v);
+    bool readInt16(qint16& v) { return readRaw(v); }
+    bool readInt16(quint16& v) { return readRaw(v); }
+    bool readInt32(qint32& v) { return readRaw(v); }
+    bool readInt32(quint32& v) { return readRaw(v); }
+    bool readInt32(float& v) { return readRaw(v); }
+    bool readInt64(qint64& v) { return readRaw(v); }
+    bool readInt64(quint64& v) { return readRaw(v); }
+    bool readInt64(double& v) { return readRaw(v); }
+
+    // Fixed-size raw record (8-byte masks, state records): exactly n bytes, no count.
+    bool readRawBytes(void* dst, int n);
+
+    bool readData(void* dst, int expected);
+    int readDataSize();
+    bool readByteArray(QByteArray& out);
+    bool readString(QString& out);
+    bool readDateTime(QDateTime& out);
+
+private:
+    template<typename T>
+    bool readRaw(T& v)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "raw values only");
+        if (m_pos < 0 || m_buf->len - m_pos < int(sizeof(T)))
+            return false;
+        T tmp;
+        std::memcpy(&tmp, m_buf->data.constData() + m_pos, sizeof(T));
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        tmp = qFromLittleEndian(tmp);
+#endif
+        v = tmp;
+        m_pos += int(sizeof(T));
+        return true;
+    }
+
+    MoxFixedBuf* m_buf;
+    int m_pos;
+};
+
+#endif // MOXSTREAM_H
