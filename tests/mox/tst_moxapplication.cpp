@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each once over its seed
+# corpus (a regression run). FUZZ_SECONDS=N fuzzes each target for N seconds
+# instead.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/deps.sh"
+kelc_install_deps
+
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=$(nproc 2>/dev/null || echo 2)
+if ! ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+    echo "no fuzz targets"
+    exit 0
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$jobs"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+failed=0
+passed=0
+for exe in "$build"/bin/fuzz/fuzz_*; do
+    name=$(basename "$exe")
+    corpus="$root/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    if [ -n "${FUZZ_SECONDS:-}" ]; then
+        work=$(mktemp -d)
+        "$exe" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
+        rm -rf "$work"
+    else
+        if "$exe" -runs=0 "$corpus" >/dev/null 2>&1 || "$exe" -runs=0 "$corpus"; then
+            passed=$((passed + 1))
+        else
+            failed=$((failed + 1))
+            echo "FAILED: $name"
+        fi
+    fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
