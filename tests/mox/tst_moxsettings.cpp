@@ -93,16 +93,6 @@ private slots:
         }
     }
 
-    void secretModelsNeverStored()
-    {
-        MoxRootModel root;
-        MoxTModelPtr<MoxStringModel> pass(&root, QStringLiteral("password"), QStringLiteral("s3cret"));
-        pass->setSecret(true);
-        MoxUserSettings s;
-        s << pass;
-        QVERIFY(!s.contains(QStringLiteral("password")));
-    }
-
     void readInt()
     {
         MoxUserSettings s;

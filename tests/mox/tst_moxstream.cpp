@@ -35,6 +35,8 @@ class tst_MoxStream : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+
     void appendIntoSpareStorage();
     void appendDetachesSharedStorage();
     void reuseDoesNotReallocate();
@@ -61,6 +63,13 @@ private slots:
     void readDateTime();
     void readDateTimeShort();
 };
+
+void tst_MoxStream::initTestCase()
+{
+    // Away from UTC, local-time mistakes (an invalid date-time taken as local
+    // midnight of 1970) show up as non-zero bytes.
+    qputenv("TZ", "MSK-3");
+}
 
 void tst_MoxStream::appendIntoSpareStorage()
 {

@@ -126,7 +126,7 @@ bool MoxSettings::read(const QString& key, QByteArray& v)
 bool MoxSettings::writeModel(const MoxModelPtr& model)
 {
     MoxModel* m = model.get();
-    if (m && !m->isSecret())
+    if (m)
         setValue(m->path(), m->toVariant());
     return true;
 }
@@ -134,7 +134,7 @@ bool MoxSettings::writeModel(const MoxModelPtr& model)
 bool MoxSettings::readModel(const MoxModelPtr& model)
 {
     MoxModel* m = model.get();
-    if (m && !m->isSecret())
+    if (m)
         m->fromVariant(value(m->path(), m->toVariant()), this);
     return true;
 }

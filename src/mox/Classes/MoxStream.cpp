@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-void MoxFixedBuf::append(const void* src, int n)
+void MoxFixedBuf::appendSlow(const void* src, int n)
 {
     if (n <= 0)
         return;
@@ -34,7 +34,7 @@ MoxOStream::~MoxOStream()
         delete m_buf;
 }
 
-void MoxOStream::writeData(const void* src, int n)
+void MoxOStream::writeDataSlow(const void* src, int n)
 {
     writeInt32(qint32(n));
     m_buf->append(src, n);
@@ -112,7 +112,7 @@ int MoxIStream::readDataSize()
     return count;
 }
 
-bool MoxIStream::readByteArray(QByteArray& out)
+bool MoxIStream::readByteArraySlow(QByteArray& out)
 {
     const int count = readDataSize();
     if (count < 0)
@@ -121,7 +121,7 @@ bool MoxIStream::readByteArray(QByteArray& out)
     return readData(out.data(), count);
 }
 
-bool MoxIStream::readString(QString& out)
+bool MoxIStream::readStringSlow(QString& out)
 {
     const int count = readDataSize();
     if (count < 0 || (count & 1))

@@ -16,8 +16,21 @@ struct MoxFixedBuf
     int len = 0;
     QByteArray data;
 
-    void append(const void* src, int n);
+    // The common case (room left in the storage) stays inline: every
+    // field of every message goes through here.
+    void append(const void* src, int n)
+    {
+        if (n > 0 && len + n <= data.size() && data.isDetached()) {
+            std::memcpy(data.data() + len, src, size_t(n));
+            len += n;
+            return;
+        }
+        appendSlow(src, n);
+    }
     const char* constData() const { return data.constData(); }
+
+private:
+    void appendSlow(const void* src, int n);
 };
 
 // Writes the little-endian body encoding into a MoxFixedBuf.
@@ -46,12 +59,27 @@ public:
     void writeInt64(quint64 v) { writeRaw(v); }
     void writeInt64(double v) { writeRaw(v); }
 
-    void writeData(const void* src, int n);
+    void writeData(const void* src, int n)
+    {
+        MoxFixedBuf& b = *m_buf;
+        if (n >= 0 && b.len + 4 + n <= b.data.size() && b.data.isDetached()) {
+            char* out = b.data.data() + b.len;
+            const qint32 count = qToLittleEndian(qint32(n));
+            std::memcpy(out, &count, 4);
+            if (n)
+                std::memcpy(out + 4, src, size_t(n));
+            b.len += 4 + n;
+            return;
+        }
+        writeDataSlow(src, n);
+    }
     void writeByteArray(const QByteArray& bytes);
     void writeString(const QString& text);
     void writeDateTime(const QDateTime& time);
 
 private:
+    void writeDataSlow(const void* src, int n);
+
     template<typename T>
     void writeRaw(T v)
     {
@@ -97,11 +125,48 @@ public:
 
     bool readData(void* dst, int expected);
     int readDataSize();
-    bool readByteArray(QByteArray& out);
-    bool readString(QString& out);
+    bool readByteArray(QByteArray& out)
+    {
+        const int count = fittingBlockSize();
+        if (count < 0)
+            return readByteArraySlow(out);
+        out.resize(count);
+        if (count)
+            std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
+        m_pos += 4 + count;
+        return true;
+    }
+
+    bool readString(QString& out)
+    {
+        const int count = fittingBlockSize();
+        if (count < 0 || (count & 1))
+            return readStringSlow(out);
+        out.resize(count / 2);
+        if (count)
+            std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        qFromLittleEndian<quint16>(out.utf16(), out.size(), out.data());
+#endif
+        m_pos += 4 + count;
+        return true;
+    }
     bool readDateTime(QDateTime& out);
 
 private:
+    // Count of the block at pos when the whole block is there, else -1.
+    int fittingBlockSize() const
+    {
+        if (m_pos < 0 || m_buf->len - m_pos < 4)
+            return -1;
+        qint32 count;
+        std::memcpy(&count, m_buf->data.constData() + m_pos, 4);
+        count = qFromLittleEndian(count);
+        return count >= 0 && count <= m_buf->len - m_pos - 4 ? count : -1;
+    }
+    bool readByteArraySlow(QByteArray& out);
+    bool readStringSlow(QString& out);
+
     template<typename T>
     bool readRaw(T& v)
     {

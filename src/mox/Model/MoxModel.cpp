@@ -165,6 +165,15 @@ void MoxModel::removeHandler(const MoxHandlerPtr& handler)
     target->modelEvent(&event);
 }
 
+QVector<MoxHandler*> MoxModel::handlers() const
+{
+    QVector<MoxHandler*> result;
+    result.reserve(m_handlers.size());
+    for (const HandlerRef& ref : m_handlers)
+        result.append(ref.handler());
+    return result;
+}
+
 QString MoxModel::path(const MoxModel* upTo) const
 {
     if (upTo == this || !m_parent)
@@ -205,10 +214,10 @@ MoxModel* MoxModel::findModel(const char* path) const
         return top ? top->findModel(path + 1) : nullptr;
     }
     const char* slash = std::strchr(path, '/');
-    const QByteArray component = slash ? QByteArray(path, int(slash - path)) : QByteArray(path);
+    const QLatin1String component(path, slash ? int(slash - path) : int(std::strlen(path)));
     MoxModel* found = nullptr;
     for (MoxModel* c : m_children) {
-        if (c->m_name.toLatin1() == component) {
+        if (c->m_name == component) {
             found = c;
             break;
         }

@@ -64,6 +64,8 @@ public:
     void addHandler(const MoxHandlerPtr& handler);
     void removeHandler(const MoxHandlerPtr& handler);
     int handlerCount() const { return m_handlers.size(); }
+    // Observers in subscription order; an entry whose handler is gone reads null.
+    QVector<MoxHandler*> handlers() const;
 
     QString path(const MoxModel* upTo = nullptr) const;
     MoxModel* child(const QString& name) const;

@@ -39,6 +39,10 @@ public:
         emitChanged(source);
     }
 
+    // Stores without telling anyone; for writers whose observers read the
+    // value later on their own.
+    void setValueQuietly(const T& value) { m_value = value; }
+
 protected:
     T m_value;
 };

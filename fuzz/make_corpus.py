@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (small, deterministic)."""
+import os
+import struct
+import zlib
+
+root = os.path.dirname(os.path.abspath(__file__))
+
+
+def message(dev, msg, body, flags=0):
+    return struct.pack('<BIBBB', 0xFE, 8 + len(body), flags, dev, msg) + body
+
+
+def packed(plain, level=3):
+    return struct.pack('>I', len(plain)) + zlib.compress(plain, level)
+
+
+def write(target, name, data):
+    folder = os.path.join(root, 'corpus', target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+text = b'terminal status request ' * 60
+frames = {
+    'header_only': message(1, 10, b''),
+    'header_only_flagged': message(26, 2, b'', 1),
+    'small': message(24, 3, struct.pack('<i', 0x11223344) + b'\x04\x00\x00\x00a\x00b\x00'),
+    'two_in_one': message(1, 5, b'first') + message(2, 3, b'third'),
+    'compressed': message(25, 7, packed(text), 1),
+    'compressed_empty': message(11, 2, b'\x00\x00\x00\x00', 1),
+    'bad_start': b'\x00' + message(1, 1, b''),
+    'length_7': b'\xfe\x07\x00\x00\x00\x00\x01\x01',
+    'length_huge': b'\xfe\xff\xff\xff\x00\x00\x01\x01',
+    'corrupt_compressed': message(11, 2, b'\x00\x00\x04\x00\x78\x9c\x01\x02\x03', 1),
+    'bomb': message(11, 2, struct.pack('>I', 16) + zlib.compress(bytes(1000), 3), 1),
+}
+for name, stream in frames.items():
+    # Two bytes of split seed in front of the stream.
+    write('fuzz_frames', name, b'\x12\x34' + stream)
+
+
+def envelope(obj_text):
+    return b'\x01' + obj_text
+
+
+def raw(body):
+    return b'\x00' + body
+
+
+json_seeds = {
+    'status_data': envelope(b'{\n    "data": 5,\n    "status": 0\n}\n'),
+    'no_status': envelope(b'{"data": {"id": 1, "children": [{"id": 2}]}}'),
+    'error_text': envelope(b'{"status": 1001, "data": "no access"}'),
+    'status_string': envelope(b'{"status": "0", "data": 2}'),
+    'huge_status': envelope(b'{"status": 1e300, "data": "x"}'),
+    'array': envelope(b'[1, 2, {"a": [true, null, -0.5]}]'),
+    'truncated': envelope(b'{"status": 0, "data": [1,'),
+    'raw_block': raw(struct.pack('<i', 2) + b'{}'),
+    'raw_negative_count': raw(b'\xff\xff\xff\xff{}'),
+    'raw_empty': raw(b''),
+    'two_blocks': raw(struct.pack('<i', 13) + b'{"status": 0}' + struct.pack('<i', 2) + b'[]'),
+}
+for name, data in json_seeds.items():
+    write('fuzz_json', name, data)

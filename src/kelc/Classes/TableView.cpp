@@ -1,0 +1,111 @@
+#include "TableView.h"
+
+#include "HeaderColumnMenu.h"
+#include "KeyMatcher.h"
+#include "SelectionText.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TableView::TableView(QWidget* parent, const QString& objectName)
+    : QTableView(parent)
+{
+    setObjectName(objectName);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested,
+            this, &TableView::headerViewCustomContextMenuRequested);
+}
+
+void TableView::setColumnHidden(int column, bool hide)
+{
+    m_columns.setColumnHidden(horizontalHeader(), column, hide);
+}
+
+void TableView::setFixedHiddenColumns(const QList<int>& columns)
+{
+    m_columns.setFixedHiddenColumns(horizontalHeader(), columns);
+}
+
+QByteArray TableView::saveHeaderState() const
+{
+    return m_columns.save(horizontalHeader());
+}
+
+void TableView::restoreHeaderState(const QByteArray& blob)
+{
+    m_columns.restore(horizontalHeader(), blob);
+}
+
+QString TableView::selectionText() const
+{
+    return SelectionText::fromIndexes(selectedIndexes(), horizontalHeader(),
+                                      SelectionText::CellFormat::QuoteMultiline);
+}
+
+void TableView::copySelection()
+{
+    QGuiApplication::clipboard()->setText(selectionText());
+}
+
+void TableView::headerViewCustomContextMenuRequested(const QPoint& pos)
+{
+    // Other models (proxies included) get no menu: their columns may not be
+    // what the header shows.
+    const auto* tableModel = qobject_cast<const QAbstractTableModel*>(model());
+    if (!tableModel || tableModel->columnCount() == 0)
+        return;
+    HeaderColumnMenu menu(tableModel, horizontalHeader(), &m_columns, this);
+    menu.exec(horizontalHeader()->mapToGlobal(pos));
+}
+
+void TableView::mousePressEvent(QMouseEvent* event)
+{
+    emit mousePress(event);
+    QTableView::mousePressEvent(event);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    emit mouseRelease(event);
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event)
+{
+    emit mouseMove(event);
+    QTableView::mouseMoveEvent(event);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event)
+{
+    emit keyPress(event);
+    if (!event->isAccepted())
+        return;
+    if (isCopyKeyEvent(event)) {
+        copySelection();
+        // Let the window see the shortcut too.
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+int compareVariants(const QVariant& a, const QVariant& b)
+{
+    if (a.userType() == QMetaType::Int && b.userType() == QMetaType::Int) {
+        const int x = a.toInt();
+        const int y = b.toInt();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    if (a.userType() == QMetaType::QString && b.userType() == QMetaType::QString) {
+        const QString x = a.toString();
+        const QString y = b.toString();
+        if (x.toUpper() == y.toUpper())
+            return 0;
+        return x < y ? -1 : 1;
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "TipLabel.h"
+
+#include <QCoreApplication>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStylePainter>
+#include <QTextDocument>
+#include <QToolTip>
+
+TipLabel::TipLabel(QWidget* parent)
+    : QLabel(parent, Qt::BypassGraphicsProxyWidget)
+{
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setPalette(QToolTip::palette());
+    ensurePolished();
+    setMargin(1 + style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this));
+    setFrameStyle(QFrame::NoFrame);
+    setAlignment(Qt::AlignLeft);
+    setIndent(1);
+    setWindowOpacity(style()->styleHint(QStyle::SH_ToolTipLabel_Opacity, nullptr, this) / 255.0);
+    QFont labelFont = font();
+    labelFont.setPointSize(10);
+    setFont(labelFont);
+    show();
+}
+
+TipLabel::~TipLabel() = default;
+
+QString TipLabel::stateText(State state)
+{
+    switch (state) {
+    case Loading:
+        return QCoreApplication::translate("TipLabel", "Загрузка ...");
+    case NoAnswer:
+        return QCoreApplication::translate("TipLabel", "Не отвечает");
+    case Loaded:
+        return QCoreApplication::translate("TipLabel", "Загруженно");
+    }
+    return QCoreApplication::translate("TipLabel", "Статус: %1").arg(int(state));
+}
+
+void TipLabel::setState(State state)
+{
+    // Hiding the label once loaded is the owner's call.
+    showText(stateText(state));
+}
+
+void TipLabel::showText(const QString& text)
+{
+    setWordWrap(Qt::mightBeRichText(text));
+    setText(text);
+    const QFontMetrics metrics(font());
+    QSize extra(1, 0);
+    // Fonts of this shape clip their descenders without one more pixel.
+    if (metrics.descent() == 2 && metrics.ascent() >= 11)
+        ++extra.rheight();
+    resize(sizeHint() + extra);
+    show();
+    placeTip();
+}
+
+void TipLabel::placeTip()
+{
+    if (const QWidget* parent = parentWidget())
+        move(3, parent->height() - height() - 3);
+}
+
+void TipLabel::paintEvent(QPaintEvent* event)
+{
+    QStylePainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_PanelTipLabel, option);
+    painter.end();
+    QLabel::paintEvent(event);
+}
+
+void TipLabel::resizeEvent(QResizeEvent* event)
+{
+    QStyleHintReturnMask frameMask;
+    QStyleOption option;
+    option.initFrom(this);
+    if (style()->styleHint(QStyle::SH_ToolTip_Mask, &option, this, &frameMask))
+        setMask(frameMask.region);
+    QLabel::resizeEvent(event);
+}
+
+void TipLabel::showEvent(QShowEvent* event)
+{
+    placeTip();
+    QLabel::showEvent(event);
+}

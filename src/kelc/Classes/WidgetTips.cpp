@@ -1,0 +1,57 @@
+#include "WidgetTips.h"
+
+#include "MoxHelpers.h"
+
+#include <QLabel>
+#include <QToolTip>
+
+namespace {
+
+const char* const MessageLabelName = "MessageLabel";
+
+} // namespace
+
+void showWidgetTip(QWidget* widget, const QString& text)
+{
+    if (!widget)
+        return;
+    const QWidget* parent = widget->parentWidget();
+    const QPoint position = parent ? parent->mapToGlobal(widget->pos()) : widget->pos();
+    QToolTip::showText(position, text, widget, QRect(0, 0, widget->width(), widget->height()));
+}
+
+void showRequiredFieldTip(QWidget* widget)
+{
+    showWidgetTip(widget, requiredFieldText());
+}
+
+void showMessageLabel(QWidget* dialog, const QString& text)
+{
+    if (!dialog)
+        return;
+    auto* label = dialog->findChild<QLabel*>(QLatin1String(MessageLabelName));
+    if (label) {
+        label->setText(text);
+        label->setParent(dialog);
+    } else {
+        label = new QLabel(text, dialog);
+        label->setObjectName(QLatin1String(MessageLabelName));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Raised);
+        label->setAlignment(Qt::AlignCenter);
+    }
+    label->setFixedSize(qMin(dialog->width() - 20, 256), qMin(dialog->height() - 10, 60));
+    label->move(dialog->width() / 2 - label->width() / 2, dialog->height() / 2 - label->height() / 2);
+    label->show();
+}
+
+void styleInfoLabel(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    label->setFrameShape(QFrame::Box);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::white));
+    label->setPalette(palette);
+}

@@ -1,0 +1,61 @@
+#ifndef ABSTRACTTABLE_H
+#define ABSTRACTTABLE_H
+
+#include <QByteArray>
+#include <QVector>
+
+class MoxIStream;
+class MoxOStream;
+
+// Rows per page when a table is fetched from the server.
+constexpr int TablePageRows = 2000;
+
+// Row-type-free face of a table: what the table-data device, the cache files
+// and the table models need.
+//
+// The list record: int32 total, int32 first, int32 count, then the rows
+// first, first + 1, ... back to back.
+class AbstractTable
+{
+public:
+    AbstractTable() = default;
+    virtual ~AbstractTable();
+
+    AbstractTable(const AbstractTable&) = delete;
+    AbstractTable& operator=(const AbstractTable&) = delete;
+
+    virtual const QByteArray& name() const = 0;
+    virtual int size() const = 0;
+
+    // 28-bit hash of the whole-table record, the value the server's table
+    // stamps are compared with; computed when none is cached. 0 for an empty
+    // table.
+    virtual int checksum() const = 0;
+
+    // maxBytes limits the stream's buffer length (bytes before the record
+    // included); 0 or less means no limit. False when nothing was written.
+    virtual bool writeList(MoxOStream& stream, int first, int count, int maxBytes) const = 0;
+
+    // Reads one record (a whole table, a page or a pushed change) into the
+    // table, rows from first on in place. complete: first + rows read reached
+    // total; next: first + rows read. Either pointer may be null.
+    virtual bool readList(MoxIStream& stream, bool* complete = nullptr, int* next = nullptr) = 0;
+
+    virtual void sortByColumn(int column, int order);
+    virtual void sortByIdOrder(int column, int order, const QVector<int>& idOrder);
+
+    // All or nothing: accepts only a whole-table record (first 0, count equal
+    // to total, every row present and readable); on anything else the table
+    // is left exactly as it was. Used for data that may be damaged on disk.
+    virtual bool loadList(MoxIStream& stream) = 0;
+
+    // The cached hash, 0 when none is cached.
+    virtual int cachedHash() const = 0;
+    // Drops the cached hash; the next checksum() computes it from the rows.
+    virtual void invalidateHash() = 0;
+
+    // For callers that changed the rows behind the table's back.
+    int recomputeHash();
+};
+
+#endif // ABSTRACTTABLE_H

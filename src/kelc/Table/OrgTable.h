@@ -1,0 +1,55 @@
+#ifndef ORGTABLE_H
+#define ORGTABLE_H
+
+#include "Table.h"
+#include "TableModel.h"
+#include "TableRow.h"
+
+#include <QString>
+
+#include <memory>
+
+// Organisation. ownerName, ownerId and permission come only with the JSON
+// list of device 9; the binary form carries the id and the eight texts.
+class OrgTableRow : public TableRow
+{
+public:
+    qint32 id = 0;
+    QString name;
+    QString phone;
+    QString email;
+    QString site;
+    QString newTaskEmail;
+    QString taskStateEmail;
+    QString newTaskSms;
+    QString taskStateSms;
+    QString ownerName;
+    qint32 ownerId = 0;
+    qint64 permission = 0;
+
+    void writeDataTo(MoxOStream& stream) const override;
+    bool readDataFrom(MoxIStream& stream) override;
+};
+
+extern template class Table<OrgTableRow>;
+
+class OrgTable : public Table<OrgTableRow>
+{
+public:
+    explicit OrgTable(const QByteArray& name = QByteArrayLiteral("org")) : Table(name) {}
+
+    // Ids by name, case-insensitively; built once, then kept unchanged for
+    // the life of the table.
+    const QVector<int>* orderByName() const;
+
+private:
+    mutable std::unique_ptr<QVector<int>> m_orderByName;
+};
+
+class OrgTableModel : public TableModelOf<OrgTable>
+{
+public:
+    using TableModelOf::TableModelOf;
+};
+
+#endif // ORGTABLE_H

@@ -1,0 +1,74 @@
+#ifndef TRMTABLE_H
+#define TRMTABLE_H
+
+#include "Table.h"
+#include "TableModel.h"
+#include "TableRow.h"
+
+#include <QDateTime>
+#include <QString>
+
+class QJsonObject;
+
+// A terminal. The binary form carries every field but project_name, which
+// only the JSON form of the paged list has; the JSON form lacks kmxParams.
+class TrmTableRow : public TableRow
+{
+public:
+    qint32 id = 0;
+    QDateTime cts;
+    bool blocked = false;
+    qint32 crtUserId = 0;
+    qint32 wdha = 0;
+    qint32 orgId = 0;
+    qint32 trmTypeId = 0;
+    qint32 trmSoftId = 0;
+    QString descrip;
+    qint32 cityId = 0;
+    QString cityAddr;
+    float lat = 0;
+    float lon = 0;
+    QString intnum;
+    QString srnum;
+    QString pcnum;
+    QDateTime assignts;
+    qint32 liabilityId = 0;
+    quint64 permission = 0;
+    qint32 owner_id = 0;
+    QString owner_name;
+    qint32 project_id = 0;
+    QString project_name;
+    QString kmxParams;
+
+    void writeDataTo(MoxOStream& stream) const override;
+    bool readDataFrom(MoxIStream& stream) override;
+
+    // Takes each key only when its value has the expected JSON type; other
+    // fields keep their values.
+    void readJson(const QJsonObject& object);
+};
+
+// Sort columns are the field numbers 0 to 17 of the row; order 0 ascending,
+// 1 descending. Both sorts leave the cached hash and the id index alone.
+extern template class Table<TrmTableRow>;
+
+class TrmTable : public Table<TrmTableRow>
+{
+public:
+    explicit TrmTable(const QByteArray& name = QByteArrayLiteral("Trm")) : Table(name) {}
+
+    // Columns 0, 5, 6, 9 as integers, 1 as a date-time, 10, 13, 14, 15 as
+    // texts without case; other columns keep the order.
+    void sortByColumn(int column, int order) override;
+    // The id columns 5, 6 and 9 by the position of their value in idOrder
+    // (values not in it after the others); 0, 10, 13, 14, 15 as sortByColumn.
+    void sortByIdOrder(int column, int order, const QVector<int>& idOrder) override;
+};
+
+class TrmTableModel : public TableModelOf<TrmTable>
+{
+public:
+    using TableModelOf::TableModelOf;
+};
+
+#endif // TRMTABLE_H

@@ -1,0 +1,66 @@
+#ifndef COMMFRAMEASSEMBLER_H
+#define COMMFRAMEASSEMBLER_H
+
+#include "CommMsg.h"
+
+#include <QByteArray>
+
+// Cuts a byte stream into messages, byte-exact across arbitrary reads. It
+// knows no socket, so tests and the fuzzer drive it with plain bytes.
+//
+// Everything the peer declares is checked before it is trusted: the start
+// byte, the length (8 .. MaxMsgSize) and, in unpack(), the compressed body.
+// The buffer grows only with bytes that really arrived.
+class CommFrameAssembler
+{
+public:
+    enum Result {
+        NeedMore,   // all given bytes consumed, the message is not complete
+        Complete,   // one message stands in the buffer
+        Failed      // protocol error; see error()
+    };
+
+    enum Error {
+        NoError,
+        BadStartByte,
+        LengthTooSmall,
+        LengthTooLarge,
+        BadCompressedBody
+    };
+
+    explicit CommFrameAssembler(MoxFixedBuf* buf);
+
+    MoxFixedBuf* buffer() const { return m_buf; }
+
+    // Consumes bytes from data/size until one message is complete, the bytes
+    // run out or the stream turns out broken. data and size are advanced
+    // past what was consumed. After Complete the buffer holds the message
+    // as it came off the wire (length = wireLength()); after Failed the
+    // assembler is reset and the rest of the stream is worthless.
+    Result feed(const char*& data, qint64& size);
+
+    // Turns the message of the last Complete into its plain form: a
+    // compressed body is uncompressed in place; a header-only message never
+    // is, whatever its flag says.
+    bool unpack();
+
+    // Forgets a partly received message (the connection went away).
+    void reset();
+
+    // Bytes of the message being assembled that have arrived; 0 between messages.
+    int position() const { return m_pos; }
+    Error error() const { return m_error; }
+    quint32 wireLength() const { return m_length; }
+
+private:
+    Result fail(Error error);
+    void put(const char* src, int n);
+
+    MoxFixedBuf* m_buf;
+    QByteArray m_scratch;
+    int m_pos = 0;
+    quint32 m_length = 0;
+    Error m_error = NoError;
+};
+
+#endif // COMMFRAMEASSEMBLER_H

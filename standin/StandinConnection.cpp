@@ -1,0 +1,116 @@
+#include "StandinConnection.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+int s_nextConnectionId = 1;
+constexpr qint64 ReadChunk = 64 * 1024;
+
+QString frameErrorText(CommFrameAssembler::Error error)
+{
+    switch (error) {
+    case CommFrameAssembler::BadStartByte: return QStringLiteral("bad start byte");
+    case CommFrameAssembler::LengthTooSmall: return QStringLiteral("length below 8");
+    case CommFrameAssembler::LengthTooLarge: return QStringLiteral("length above the limit");
+    case CommFrameAssembler::BadCompressedBody: return QStringLiteral("body does not decompress");
+    case CommFrameAssembler::NoError: break;
+    }
+    return QStringLiteral("framing error");
+}
+
+} // namespace
+
+StandinConnection::StandinConnection(QTcpSocket* socket, QObject* parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_assembler(&m_rx)
+    , m_id(s_nextConnectionId++)
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &StandinConnection::readAvailable);
+    // Queued, so that closed() never fires inside a caller's stack.
+    connect(socket, &QTcpSocket::disconnected, this, &StandinConnection::socketGone, Qt::QueuedConnection);
+    // Bytes may have arrived before anybody listened to readyRead.
+    QMetaObject::invokeMethod(this, &StandinConnection::readAvailable, Qt::QueuedConnection);
+}
+
+StandinConnection::~StandinConnection() = default;
+
+QHostAddress StandinConnection::peerAddress() const
+{
+    return m_socket->peerAddress();
+}
+
+quint16 StandinConnection::peerPort() const
+{
+    return m_socket->peerPort();
+}
+
+void StandinConnection::readAvailable()
+{
+    while (!m_closing && m_socket->bytesAvailable() > 0) {
+        m_readChunk = m_socket->read(ReadChunk);
+        if (m_readChunk.isEmpty())
+            break;
+        m_bytesReceived += m_readChunk.size();
+        const char* data = m_readChunk.constData();
+        qint64 size = m_readChunk.size();
+        while (size > 0 && !m_closing) {
+            const CommFrameAssembler::Result result = m_assembler.feed(data, size);
+            if (result == CommFrameAssembler::NeedMore)
+                break;
+            if (result == CommFrameAssembler::Failed || !m_assembler.unpack()) {
+                close(QStringLiteral("malformed frame: ") + frameErrorText(m_assembler.error()));
+                return;
+            }
+            ++m_messagesReceived;
+            emit messageReceived(this, m_rx);
+        }
+    }
+}
+
+bool StandinConnection::send(quint8 devId, quint8 msgId, const QByteArray& body)
+{
+    TxCommMsg msg(&m_tx);
+    msg.setMsgHeader(devId, msgId);
+    m_tx.append(body.constData(), body.size());
+    return send(m_tx);
+}
+
+bool StandinConnection::send(MoxFixedBuf& buf)
+{
+    if (m_closing)
+        return false;
+    TxCommMsg msg(&buf);
+    if (!msg.flushHeader())
+        return false;
+    if (m_socket->write(buf.constData(), buf.len) != buf.len) {
+        close(QStringLiteral("write failed: ") + m_socket->errorString());
+        return false;
+    }
+    if (m_socket->bytesToWrite() > MaxPendingWrite) {
+        close(QStringLiteral("client reads nothing"));
+        return false;
+    }
+    return true;
+}
+
+void StandinConnection::close(const QString& reason)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_closeReason = reason;
+    m_socket->abort();
+    QMetaObject::invokeMethod(this, &StandinConnection::socketGone, Qt::QueuedConnection);
+}
+
+void StandinConnection::socketGone()
+{
+    if (m_closedEmitted)
+        return;
+    m_closing = true;
+    m_closedEmitted = true;
+    emit closed(this, m_closeReason.isEmpty() ? QStringLiteral("peer closed") : m_closeReason);
+}

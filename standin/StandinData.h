@@ -1,0 +1,75 @@
+#ifndef STANDINDATA_H
+#define STANDINDATA_H
+
+#include "StandinPassword.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class AbstractTable;
+class MoxRootModel;
+class StaticTableModel;
+class TableModel;
+
+// The server's data: the seventeen replicated tables, in the client's own
+// table classes so that both sides compute the same hashes, and the users'
+// accounts. Loaded from a JSON file whose rows name their fields; the
+// terminals may be generated from a seed instead of being listed.
+class StandinData
+{
+public:
+    struct Account
+    {
+        int userId = 0;
+        int groupId = 0;
+        QString login;
+        StandinPassword password;
+    };
+
+    StandinData();
+    ~StandinData();
+
+    StandinData(const StandinData&) = delete;
+    StandinData& operator=(const StandinData&) = delete;
+
+    // The demo data built into the program.
+    static QString demoPath();
+
+    // Replaces everything with the file's content; on failure nothing
+    // changes and error says what is wrong (table, row, field).
+    bool loadFile(const QString& path, QString* error = nullptr);
+    bool loadJson(const QByteArray& json, QString* error = nullptr);
+
+    StaticTableModel* tableSet() const { return m_tables; }
+    TableModel* tableModel(const QByteArray& name) const;
+    AbstractTable* table(const QByteArray& name) const;
+
+    const Account* account(const QString& login) const;
+    QList<Account> accounts() const { return m_accounts.values(); }
+
+    // Row operations that need no row type: every row starts with its id.
+    // -1 when no row has the id.
+    int indexOfId(const QByteArray& table, int id) const;
+    // Replaces the row with the same id or appends it; index gets its place.
+    // False when the bytes are not exactly one row of the table.
+    bool putRow(const QByteArray& table, const QByteArray& rowBytes, int* index = nullptr);
+    // The rows after it move up; index gets the place it had.
+    bool removeRow(const QByteArray& table, int id, int* index = nullptr);
+
+    // One row from its JSON form, in the table's binary form.
+    bool encodeRow(const QByteArray& table, const QJsonObject& row, QByteArray* out, QString* error = nullptr) const;
+
+private:
+    struct Loaded;
+
+    std::unique_ptr<MoxRootModel> m_root;
+    StaticTableModel* m_tables = nullptr;
+    QHash<QString, Account> m_accounts;
+};
+
+#endif // STANDINDATA_H

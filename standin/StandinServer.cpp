@@ -1,0 +1,192 @@
+#include "StandinServer.h"
+
+#include "StandinConnection.h"
+#include "StandinTableDataDevice.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+StandinServer::StandinServer(QObject* parent)
+    : QObject(parent)
+    , m_tcpServer(new QTcpServer(this))
+{
+    connect(m_tcpServer, &QTcpServer::newConnection, this, &StandinServer::acceptConnections);
+    m_tableData = static_cast<StandinTableDataDevice*>(
+        registerDevice(std::make_unique<StandinTableDataDevice>(&m_data)));
+}
+
+StandinServer::~StandinServer()
+{
+    close();
+}
+
+bool StandinServer::listen(const QHostAddress& address, quint16 port)
+{
+    if (!m_tcpServer->listen(address, port)) {
+        log(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(m_tcpServer->errorString()));
+        return false;
+    }
+    return true;
+}
+
+void StandinServer::close()
+{
+    m_tcpServer->close();
+    const QList<StandinConnection*> connections = m_connections;
+    for (StandinConnection* c : connections)
+        dropConnection(c, QStringLiteral("server stopped"));
+}
+
+bool StandinServer::isListening() const
+{
+    return m_tcpServer->isListening();
+}
+
+quint16 StandinServer::serverPort() const
+{
+    return m_tcpServer->serverPort();
+}
+
+QHostAddress StandinServer::serverAddress() const
+{
+    return m_tcpServer->serverAddress();
+}
+
+QString StandinServer::errorString() const
+{
+    return m_tcpServer->errorString();
+}
+
+StandinDevice* StandinServer::registerDevice(std::unique_ptr<StandinDevice> device)
+{
+    if (!device)
+        return nullptr;
+    StandinDevice* raw = device.get();
+    raw->m_server = this;
+    const CommMsgHeader::DevId id = raw->devId();
+    if (m_devices.count(id) && m_devices[id].get() == m_tableData)
+        m_tableData = nullptr;
+    m_devices[id] = std::move(device);
+    return raw;
+}
+
+StandinDevice* StandinServer::device(CommMsgHeader::DevId devId) const
+{
+    auto it = m_devices.find(devId);
+    return it == m_devices.end() ? nullptr : it->second.get();
+}
+
+QList<StandinConnection*> StandinServer::connections() const
+{
+    return m_connections;
+}
+
+StandinConnection* StandinServer::connection(int id) const
+{
+    for (StandinConnection* c : m_connections) {
+        if (c->id() == id)
+            return c;
+    }
+    return nullptr;
+}
+
+int StandinServer::receivedCount(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId) const
+{
+    int n = 0;
+    for (const Received& r : m_received) {
+        if (r.devId == devId && r.msgId == msgId)
+            ++n;
+    }
+    return n;
+}
+
+void StandinServer::log(const QString& text)
+{
+    emit logLine(text);
+}
+
+void StandinServer::acceptConnections()
+{
+    while (QTcpSocket* socket = m_tcpServer->nextPendingConnection()) {
+        auto* connection = new StandinConnection(socket, this);
+        m_connections.append(connection);
+        connect(connection, &StandinConnection::messageReceived, this, &StandinServer::dispatch);
+        connect(connection, &StandinConnection::closed, this, &StandinServer::dropConnection);
+        log(QStringLiteral("#%1: connected from %2:%3")
+                .arg(connection->id())
+                .arg(connection->peerAddress().toString())
+                .arg(connection->peerPort()));
+        emit connectionOpened(connection->id());
+    }
+}
+
+void StandinServer::record(StandinConnection* connection, const CommMsgHeader& header, const MoxFixedBuf& msg)
+{
+    Received r;
+    r.connectionId = connection->id();
+    r.devId = header.devId;
+    r.msgId = header.msgId;
+    const int bodySize = qMax(0, msg.len - CommMsgHeader::Size);
+    r.body = QByteArray(msg.constData() + CommMsgHeader::Size, qMin(bodySize, MaxLoggedBody));
+    m_received.append(r);
+    // Trimmed in halves, so that a long-running server pays rarely.
+    if (m_received.size() > 2 * m_receivedLimit)
+        m_received.remove(0, m_received.size() - m_receivedLimit);
+}
+
+void StandinServer::dispatch(StandinConnection* connection, const MoxFixedBuf& msg)
+{
+    CommMsgHeader header;
+    if (!CommMsgHeader::read(msg.constData(), msg.len, header))
+        return;
+    record(connection, header, msg);
+    emit messageReceived(connection->id(), header.devId, header.msgId);
+    StandinDevice* device = this->device(header.devId);
+    if (!device) {
+        log(QStringLiteral("#%1: no device %2 (command %3)").arg(connection->id()).arg(header.devId).arg(header.msgId));
+        return;
+    }
+    MoxIStream body(const_cast<MoxFixedBuf*>(&msg), CommMsgHeader::Size);
+    device->handle(connection, header, body);
+}
+
+void StandinServer::dropConnection(StandinConnection* connection, const QString& reason)
+{
+    if (!m_connections.removeOne(connection))
+        return;
+    connection->disconnect(this);
+    connection->close(reason);
+    for (auto& entry : m_devices)
+        entry.second->connectionClosed(connection);
+    log(QStringLiteral("#%1: closed (%2)").arg(connection->id()).arg(reason));
+    emit connectionClosed(connection->id(), reason);
+    connection->deleteLater();
+}
+
+bool StandinServer::putRow(const QByteArray& table, const QByteArray& rowBytes)
+{
+    int index = -1;
+    if (!m_data.putRow(table, rowBytes, &index))
+        return false;
+    if (m_tableData)
+        m_tableData->tableChanged(table, index);
+    return true;
+}
+
+bool StandinServer::putRow(const QByteArray& table, const QJsonObject& row, QString* error)
+{
+    QByteArray bytes;
+    if (!m_data.encodeRow(table, row, &bytes, error))
+        return false;
+    return putRow(table, bytes);
+}
+
+bool StandinServer::removeRow(const QByteArray& table, int id)
+{
+    int index = -1;
+    if (!m_data.removeRow(table, id, &index))
+        return false;
+    if (m_tableData)
+        m_tableData->tableChanged(table, index, true);
+    return true;
+}

@@ -1,0 +1,103 @@
+#ifndef STANDINSERVER_H
+#define STANDINSERVER_H
+
+#include "StandinData.h"
+#include "StandinDevice.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QVector>
+
+#include <map>
+#include <memory>
+
+class QTcpServer;
+class StandinConnection;
+class StandinTableDataDevice;
+
+// A stand-in for the kels server, good enough to run the client against:
+// frames messages, dispatches them to devices by number and serves the
+// replicated tables from demo data. Single-threaded and event driven.
+class StandinServer : public QObject
+{
+    Q_OBJECT
+public:
+    // One received message, for assertions and the console log.
+    struct Received
+    {
+        int connectionId = 0;
+        CommMsgHeader::DevId devId = 0;
+        CommMsgHeader::MsgId msgId = 0;
+        // The plain body, cut at MaxLoggedBody bytes.
+        QByteArray body;
+    };
+    static constexpr int MaxLoggedBody = 4096;
+
+    explicit StandinServer(QObject* parent = nullptr);
+    ~StandinServer() override;
+
+    StandinData& data() { return m_data; }
+    const StandinData& data() const { return m_data; }
+
+    // Binds loopback unless told otherwise; port 0 takes a free one.
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    void close();
+    bool isListening() const;
+    quint16 serverPort() const;
+    QHostAddress serverAddress() const;
+    QString errorString() const;
+
+    // Takes ownership; replaces a device registered under the same number.
+    StandinDevice* registerDevice(std::unique_ptr<StandinDevice> device);
+    StandinDevice* device(CommMsgHeader::DevId devId) const;
+    StandinTableDataDevice* tableData() const { return m_tableData; }
+
+    QList<StandinConnection*> connections() const;
+    StandinConnection* connection(int id) const;
+
+    const QVector<Received>& received() const { return m_received; }
+    int receivedCount(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId) const;
+    void clearReceived() { m_received.clear(); }
+    // The log keeps the newest entries up to this count (default 100000).
+    void setReceivedLimit(int limit) { m_receivedLimit = qMax(1, limit); }
+
+    // Changes a table on the server and pushes the change to the clients
+    // subscribed to it (table-data device). False for an unknown table or a
+    // row that does not fit the table.
+    bool putRow(const QByteArray& table, const QByteArray& rowBytes);
+    bool putRow(const QByteArray& table, const QJsonObject& row, QString* error = nullptr);
+    template<class Row>
+    bool putRow(const QByteArray& table, const Row& row)
+    {
+        MoxOStream out;
+        row.writeDataTo(out);
+        return putRow(table, QByteArray(out.buffer()->constData(), out.buffer()->len));
+    }
+    bool removeRow(const QByteArray& table, int id);
+
+    // Emits logLine.
+    void log(const QString& text);
+
+signals:
+    void connectionOpened(int connectionId);
+    void connectionClosed(int connectionId, const QString& reason);
+    void messageReceived(int connectionId, quint8 devId, quint8 msgId);
+    // Human-readable events for the console.
+    void logLine(const QString& text);
+
+private:
+    void acceptConnections();
+    void dispatch(StandinConnection* connection, const MoxFixedBuf& msg);
+    void dropConnection(StandinConnection* connection, const QString& reason);
+    void record(StandinConnection* connection, const CommMsgHeader& header, const MoxFixedBuf& msg);
+
+    StandinData m_data;
+    QTcpServer* m_tcpServer;
+    std::map<CommMsgHeader::DevId, std::unique_ptr<StandinDevice>> m_devices;
+    StandinTableDataDevice* m_tableData = nullptr;
+    QList<StandinConnection*> m_connections;
+    QVector<Received> m_received;
+    int m_receivedLimit = 100000;
+};
+
+#endif // STANDINSERVER_H

@@ -1,0 +1,80 @@
+#ifndef STANDINTABLEDATADEVICE_H
+#define STANDINTABLEDATADEVICE_H
+
+#include "StandinDevice.h"
+
+#include <QByteArrayList>
+#include <QHash>
+
+class AbstractTable;
+class StandinData;
+
+// Device 4: the replicated tables. A client subscribes with a list of table
+// names and gets a hash per table; it fetches the tables whose hash differs
+// in pages; afterwards every change of a subscribed table is pushed.
+class StandinTableDataDevice : public StandinDevice
+{
+public:
+    enum Command : CommMsgHeader::MsgId {
+        ReqSubscribe = 1,
+        ResChecksums = 2,
+        ReqTable = 3,
+        PushChanged = 4,
+        ReqRows = 5,
+        ResRows = 6
+    };
+
+    // What a push after a change carries.
+    enum class PushMode {
+        FromChangedRow, // the changed row and every row after it
+        ChangedRowOnly, // just the row (a removal still sends the rest)
+        WholeTable
+    };
+
+    // Rows a page may carry, whatever the client asks for.
+    static constexpr int MaxPageRows = 10000;
+    // Bytes of a page's record; a page cut there simply carries fewer rows.
+    static constexpr int DefaultPageBytes = 4 * 1024 * 1024;
+
+    explicit StandinTableDataDevice(StandinData* data);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+    void connectionClosed(StandinConnection* connection) override;
+
+    // Tables a subscription gets the hashes and pushes of although the
+    // client does not name them: the terminal event dictionary, which
+    // nothing else on the client fills.
+    static const QByteArrayList& unsolicitedTables();
+
+    QByteArrayList subscriptions(StandinConnection* connection) const;
+
+    // Pushes the table to its subscribers after the row at index was put
+    // or removed; returns the number of clients it went to.
+    int tableChanged(const QByteArray& name, int index, bool removed = false);
+
+    void setPushMode(PushMode mode) { m_pushMode = mode; }
+    PushMode pushMode() const { return m_pushMode; }
+    // For tests: at most this many rows per page (0 makes pages that never
+    // advance); a negative value lifts the limit.
+    void setPageRowLimit(int rows) { m_pageRowLimit = rows; }
+    void setPageByteLimit(int bytes) { m_pageBytes = qMax(64, bytes); }
+
+private:
+    void subscribe(StandinConnection* connection, MoxIStream& body);
+    void sendRows(StandinConnection* connection, MoxIStream& body);
+    void sendTable(StandinConnection* connection, MoxIStream& body);
+    // name + list record of rows first .. first + count - 1 (count < 0: to
+    // the end), cut at maxBytes; an empty range gives a record of no rows.
+    bool sendRecord(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& name,
+                    AbstractTable* table, int first, int count, int maxBytes);
+    void log(const QString& text) const;
+
+    StandinData* m_data;
+    QHash<StandinConnection*, QByteArrayList> m_subscriptions;
+    PushMode m_pushMode = PushMode::FromChangedRow;
+    int m_pageRowLimit = -1;
+    int m_pageBytes = DefaultPageBytes;
+    MoxFixedBuf m_tx;
+};
+
+#endif // STANDINTABLEDATADEVICE_H

@@ -1,0 +1,167 @@
+#include "StandinTerminalGenerator.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
+#include <QVector>
+
+#include <limits>
+
+namespace StandinTerminalGenerator {
+
+namespace {
+
+// splitmix64: tiny, and the same sequence on every platform.
+class Random
+{
+public:
+    explicit Random(quint64 seed) : m_state(seed) {}
+
+    quint64 next()
+    {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // 0 .. n - 1
+    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
+    // [0, 1)
+    double unit() { return double(next() >> 11) / double(1ull << 53); }
+
+private:
+    quint64 m_state;
+};
+
+QVector<int> ids(const QJsonArray& rows)
+{
+    QVector<int> out;
+    for (const QJsonValue& v : rows)
+        out.append(v.toObject().value(QLatin1String("id")).toInt());
+    return out;
+}
+
+QStringList texts(const QJsonArray& values)
+{
+    QStringList out;
+    for (const QJsonValue& v : values) {
+        if (v.isString() && !v.toString().isEmpty())
+            out.append(v.toString());
+    }
+    return out;
+}
+
+QString digits(Random& rnd, int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s.append(QChar('0' + rnd.below(10)));
+    return s;
+}
+
+} // namespace
+
+bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* rows, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = QStringLiteral("generate.Trm: ") + why;
+        return false;
+    };
+
+    const int count = config.value(QLatin1String("count")).toInt(-1);
+    if (count < 0 || count > MaxCount)
+        return fail(QStringLiteral("count must be 0..%1").arg(MaxCount));
+    const quint64 seed = quint64(config.value(QLatin1String("seed")).toDouble(1));
+    const int firstId = config.value(QLatin1String("firstId")).toInt(1);
+    const int firstWatchdog = config.value(QLatin1String("firstWatchdog")).toInt(1);
+    if (firstId < 1 || firstId > std::numeric_limits<qint32>::max() - count)
+        return fail(QStringLiteral("firstId out of range"));
+
+    struct Place
+    {
+        int city;
+        double lat;
+        double lon;
+    };
+    QVector<Place> places;
+    for (const QJsonValue& v : config.value(QLatin1String("places")).toArray()) {
+        const QJsonObject o = v.toObject();
+        places.append({o.value(QLatin1String("city")).toInt(), o.value(QLatin1String("lat")).toDouble(),
+                       o.value(QLatin1String("lon")).toDouble()});
+    }
+    QVector<int> orgs;
+    for (const QJsonValue& v : config.value(QLatin1String("orgs")).toArray())
+        orgs.append(v.toInt());
+    QVector<int> software;
+    for (const QJsonValue& v : config.value(QLatin1String("software")).toArray())
+        software.append(v.toInt());
+    const QStringList streets = texts(config.value(QLatin1String("streets")).toArray());
+    const QStringList descriptions = texts(config.value(QLatin1String("descriptions")).toArray());
+    const QVector<int> types = ids(tables.value(QLatin1String("TrmType")).toArray());
+    if (count > 0 && (places.isEmpty() || orgs.isEmpty() || streets.isEmpty() || descriptions.isEmpty()
+                      || types.isEmpty() || software.isEmpty()))
+        return fail(QStringLiteral("places, orgs, streets, descriptions, software and the TrmType table must not be empty"));
+
+    // Service terms of an organisation: those of its contracts.
+    QHash<int, int> contractOrg;
+    for (const QJsonValue& v : tables.value(QLatin1String("Contract")).toArray()) {
+        const QJsonObject o = v.toObject();
+        contractOrg.insert(o.value(QLatin1String("id")).toInt(), o.value(QLatin1String("orgId")).toInt());
+    }
+    QHash<int, QVector<int>> termsOfOrg;
+    for (const QJsonValue& v : tables.value(QLatin1String("Liability")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int org = contractOrg.value(o.value(QLatin1String("contractId")).toInt());
+        termsOfOrg[org].append(o.value(QLatin1String("id")).toInt());
+    }
+    // Terminals belong to the first user (the administrator who set them up).
+    const QJsonObject owner = tables.value(QLatin1String("User")).toArray().at(0).toObject();
+    const int ownerId = owner.value(QLatin1String("id")).toInt();
+    const QString ownerName = owner.value(QLatin1String("name")).toString();
+
+    const QTimeZone moscow(3 * 3600);
+    const QDateTime epoch(QDate(2018, 1, 15), QTime(10, 0), moscow);
+    Random rnd(seed);
+    for (int n = 0; n < count; ++n) {
+        const int id = firstId + n;
+        const int org = orgs.at(rnd.below(orgs.size()));
+        const Place place = places.at(rnd.below(places.size()));
+        const QDateTime added = epoch.addDays(rnd.below(2200)).addSecs(60 * rnd.below(8 * 60));
+        const QVector<int> terms = termsOfOrg.value(org);
+
+        QString address = streets.at(rnd.below(streets.size())) + QStringLiteral(", д. ")
+            + QString::number(1 + rnd.below(150));
+        if (rnd.below(5) == 0)
+            address += QStringLiteral(", корп. ") + QString::number(1 + rnd.below(4));
+
+        QJsonObject row;
+        row.insert(QLatin1String("id"), id);
+        row.insert(QLatin1String("cts"), added.toString(Qt::ISODate));
+        row.insert(QLatin1String("blocked"), rnd.below(40) == 0 ? 1 : 0);
+        row.insert(QLatin1String("crtUserId"), ownerId);
+        row.insert(QLatin1String("wdha"), rnd.below(10) == 0 ? 0 : firstWatchdog + n);
+        row.insert(QLatin1String("orgId"), org);
+        row.insert(QLatin1String("trmTypeId"), types.at(rnd.below(types.size())));
+        row.insert(QLatin1String("trmSoftId"), software.at(rnd.below(software.size())));
+        row.insert(QLatin1String("descrip"), descriptions.at(rnd.below(descriptions.size())));
+        row.insert(QLatin1String("cityId"), place.city);
+        row.insert(QLatin1String("cityAddr"), address);
+        row.insert(QLatin1String("lat"), place.lat + (rnd.unit() - 0.5) * 0.12);
+        row.insert(QLatin1String("lon"), place.lon + (rnd.unit() - 0.5) * 0.2);
+        row.insert(QLatin1String("intnum"), QStringLiteral("ATM%1").arg(id, 5, 10, QLatin1Char('0')));
+        row.insert(QLatin1String("srnum"), QStringLiteral("SN") + digits(rnd, 9));
+        row.insert(QLatin1String("pcnum"), digits(rnd, 8));
+        row.insert(QLatin1String("assignts"), added.addDays(1 + rnd.below(30)).toString(Qt::ISODate));
+        row.insert(QLatin1String("liabilityId"), terms.isEmpty() ? 0 : terms.at(rnd.below(terms.size())));
+        row.insert(QLatin1String("permission"), 0x3E);
+        row.insert(QLatin1String("owner_id"), ownerId);
+        row.insert(QLatin1String("owner_name"), ownerName);
+        row.insert(QLatin1String("project_id"), 0);
+        row.insert(QLatin1String("kmxParams"), QString());
+        rows->append(row);
+    }
+    return true;
+}
+
+} // namespace StandinTerminalGenerator

@@ -1,0 +1,114 @@
+// kels-standin: a stand-in for the kels server on a developer's machine.
+#include "StandinData.h"
+#include "StandinPassword.h"
+#include "StandinServer.h"
+#include "StandinSignalWatcher.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString& text)
+{
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+}
+
+// Reads one line from standard input and prints the JSON password object
+// for the data file. The text never appears in the file.
+int makePassword(int iterations)
+{
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (password.isEmpty()) {
+        std::fputs("kels-standin: empty password\n", stderr);
+        return 2;
+    }
+    const QByteArray json = QJsonDocument(StandinPassword::make(password, iterations).toJson())
+                                .toJson(QJsonDocument::Compact);
+    std::fputs(json.constData(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kels-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in server for the kelc client."));
+    parser.addHelpOption();
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address to bind (default 127.0.0.1)."),
+                                          QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port; 0 takes a free one (default 4243)."),
+                                        QStringLiteral("port"), QStringLiteral("4243"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data file (default: the built-in demo data)."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Log nothing but errors."));
+    const QCommandLineOption passwordOption(QStringLiteral("make-password"),
+                                            QStringLiteral("Read a password from standard input and print its entry for the data file."));
+    const QCommandLineOption iterationsOption(QStringLiteral("iterations"), QStringLiteral("PBKDF2 iterations for --make-password."),
+                                              QStringLiteral("n"), QString::number(StandinPassword::DefaultIterations));
+    parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption});
+    parser.process(app);
+
+    if (parser.isSet(passwordOption)) {
+        bool ok = false;
+        const int iterations = parser.value(iterationsOption).toInt(&ok);
+        if (!ok || iterations < 1 || iterations > StandinPassword::MaxIterations) {
+            std::fputs("kels-standin: bad --iterations\n", stderr);
+            return 2;
+        }
+        return makePassword(iterations);
+    }
+
+    const QHostAddress address(parser.value(listenOption));
+    if (address.isNull()) {
+        logLine(QStringLiteral("bad --listen address: ") + parser.value(listenOption));
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        logLine(QStringLiteral("bad --port: ") + parser.value(portOption));
+        return 2;
+    }
+
+    StandinSignalWatcher watcher;
+    StandinServer server;
+    if (!parser.isSet(quietOption))
+        QObject::connect(&server, &StandinServer::logLine, &logLine);
+
+    const QString dataPath = parser.isSet(dataOption) ? parser.value(dataOption) : StandinData::demoPath();
+    QString error;
+    if (!server.data().loadFile(dataPath, &error)) {
+        logLine(QStringLiteral("cannot load data: ") + error);
+        return 1;
+    }
+    if (!server.listen(address, quint16(port))) {
+        logLine(QStringLiteral("cannot listen: ") + server.errorString());
+        return 1;
+    }
+
+    QObject::connect(&watcher, &StandinSignalWatcher::terminationRequested, &app, [&](int number) {
+        logLine(QStringLiteral("stopping on signal %1").arg(number));
+        server.close();
+        app.quit();
+    });
+
+    QString host = server.serverAddress().toString();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    std::printf("listening on %s:%u\n", host.toLatin1().constData(), unsigned(server.serverPort()));
+    std::fflush(stdout);
+    return app.exec();
+}

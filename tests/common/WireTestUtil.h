@@ -1,0 +1,138 @@
+#ifndef WIRETESTUTIL_H
+#define WIRETESTUTIL_H
+
+// Messages built and cut by hand, so that protocol tests do not lean on the
+// framing code they test.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+
+namespace wire {
+
+// Hex with any spacing: "fe 1a 00 00".
+inline QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+inline QByteArray le32(qint32 v)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian<qint32>(v, out.data());
+    return out;
+}
+
+// A name or byte array field: int32 count, then the bytes.
+inline QByteArray bytes(const QByteArray& b)
+{
+    return le32(b.size()) + b;
+}
+
+// A text field: int32 byte count, then UTF-16LE.
+inline QByteArray text(const QString& s)
+{
+    QByteArray units(s.size() * 2, '\0');
+    qToLittleEndian<quint16>(s.utf16(), s.size(), units.data());
+    return bytes(units);
+}
+
+inline QByteArray frame(quint8 dev, quint8 cmd, const QByteArray& body = QByteArray(), quint8 flags = 0)
+{
+    QByteArray out(8, '\0');
+    out[0] = char(0xfe);
+    qToLittleEndian<quint32>(quint32(8 + body.size()), out.data() + 1);
+    out[5] = char(flags);
+    out[6] = char(dev);
+    out[7] = char(cmd);
+    return out + body;
+}
+
+struct Frame
+{
+    quint8 flags = 0;
+    quint8 dev = 0;
+    quint8 cmd = 0;
+    int wireLength = 0;
+    QByteArray body; // decompressed
+};
+
+// Cuts the complete frames off the front of buf.
+inline QList<Frame> takeFrames(QByteArray& buf)
+{
+    QList<Frame> out;
+    while (buf.size() >= 8) {
+        const quint32 length = qFromLittleEndian<quint32>(buf.constData() + 1);
+        if (length < 8 || quint32(buf.size()) < length)
+            break;
+        Frame f;
+        f.flags = quint8(buf.at(5));
+        f.dev = quint8(buf.at(6));
+        f.cmd = quint8(buf.at(7));
+        f.wireLength = int(length);
+        f.body = buf.mid(8, int(length) - 8);
+        if ((f.flags & 1) && !f.body.isEmpty())
+            f.body = qUncompress(f.body);
+        out.append(f);
+        buf.remove(0, int(length));
+    }
+    return out;
+}
+
+// Spins the event loop until the condition holds.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// A bare TCP client: writes what it is told, collects whole frames.
+class RawClient
+{
+public:
+    bool connectTo(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    void send(const QByteArray& data)
+    {
+        socket.write(data);
+        socket.flush();
+    }
+    // Frames received so far, plus what is still arriving.
+    QList<Frame>& frames()
+    {
+        pending += socket.readAll();
+        received += takeFrames(pending);
+        return received;
+    }
+    bool waitFrames(int n, int timeoutMs = 10000)
+    {
+        return waitFor([&] { return frames().size() >= n; }, timeoutMs);
+    }
+    bool waitClosed(int timeoutMs = 10000)
+    {
+        return waitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+    bool isConnected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+
+    QTcpSocket socket;
+    QByteArray pending;
+    QList<Frame> received;
+};
+
+} // namespace wire
+
+#endif // WIRETESTUTIL_H

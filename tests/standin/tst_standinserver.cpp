@@ -1,0 +1,269 @@
+#include "StandinConnection.h"
+#include "StandinServer.h"
+
+#include "AbstractTable.h"
+
+#include "WireTestUtil.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace wire;
+
+namespace {
+
+// Page request for "Region" from row 0, 2000 rows.
+const char* const RegionPageRequest = "fe 1a 00 00 00 00 04 05  06 00 00 00 52 65 67 69 6f 6e  00 00 00 00  d0 07 00 00";
+// The same for "org", whose rows (with their mail templates) make a reply
+// well over 1024 bytes.
+const char* const OrgPageRequest = "fe 17 00 00 00 00 04 05  03 00 00 00 6f 72 67  00 00 00 00  d0 07 00 00";
+
+QByteArray regionRecord(const StandinServer& server)
+{
+    MoxOStream out;
+    server.data().table("Region")->writeList(out, 0, -1, -1);
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+} // namespace
+
+class tst_StandinServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listensOnLoopbackWithFreePort();
+
+    void malformedFrameClosesOnlyThatConnection_data();
+    void malformedFrameClosesOnlyThatConnection();
+    void severalMessagesInOneWrite();
+    void messageSplitByteByByte();
+    void compressedRequestIsAccepted();
+    void longRepliesAreCompressed();
+    void unknownDeviceIsLoggedAndIgnored();
+
+    void programPrintsPortAndStopsOnSignal_data();
+    void programPrintsPortAndStopsOnSignal();
+    void programRefusesBadData();
+
+private:
+    std::unique_ptr<StandinServer> m_server;
+};
+
+void tst_StandinServer::init()
+{
+    m_server.reset(new StandinServer);
+    QString error;
+    QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+    QVERIFY(m_server->listen());
+}
+
+void tst_StandinServer::cleanup()
+{
+    m_server.reset();
+}
+
+void tst_StandinServer::listensOnLoopbackWithFreePort()
+{
+    QCOMPARE(m_server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(m_server->serverPort() != 0);
+    // A second server gets a port of its own.
+    StandinServer other;
+    QVERIFY(other.listen());
+    QVERIFY(other.serverPort() != m_server->serverPort());
+}
+
+void tst_StandinServer::malformedFrameClosesOnlyThatConnection_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("handledFirst");
+
+    // A body that qCompress would write for 1000 zero bytes, declared as 4.
+    QByteArray bomb = qCompress(QByteArray(1000, '\0'));
+    qToBigEndian<quint32>(4, bomb.data());
+
+    QTest::newRow("bad start byte") << hex("00 10 00 00 00 00 04 05") << 0;
+    QTest::newRow("length 7") << hex("fe 07 00 00 00 00 04 05") << 0;
+    QTest::newRow("length 16777215") << hex("fe ff ff ff 00 00 04 05") << 0;
+    QTest::newRow("length 2^32-1") << hex("fe ff ff ff ff 00 04 05") << 0;
+    QTest::newRow("body is no zlib stream") << frame(4, 5, hex("00 00 00 10 de ad be ef"), 1) << 0;
+    QTest::newRow("declared size above limit") << frame(4, 5, hex("7f ff ff ff 78 9c 03 00 00 00 00 01"), 1) << 0;
+    QTest::newRow("inflates past declared size") << frame(4, 5, bomb, 1) << 0;
+    // A good message first: what came before the bad frame still counts.
+    QTest::newRow("good then bad") << hex(RegionPageRequest) + hex("fe 03 00 00 00 00 04 05") << 1;
+}
+
+void tst_StandinServer::malformedFrameClosesOnlyThatConnection()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, handledFirst);
+
+    RawClient good;
+    RawClient bad;
+    QVERIFY(good.connectTo(m_server->serverPort()));
+    QVERIFY(bad.connectTo(m_server->serverPort()));
+    QVERIFY(waitFor([&] { return m_server->connections().size() == 2; }));
+
+    bad.send(bytes);
+    QVERIFY(bad.waitClosed());
+    QVERIFY(waitFor([&] { return m_server->connections().size() == 1; }));
+    QCOMPARE(m_server->received().size(), handledFirst);
+
+    // The other client is still served.
+    good.send(hex(RegionPageRequest));
+    QVERIFY(good.waitFrames(1));
+    QCOMPARE(good.frames().at(0).cmd, quint8(6));
+    QVERIFY(good.isConnected());
+}
+
+void tst_StandinServer::severalMessagesInOneWrite()
+{
+    RawClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    client.send(hex(RegionPageRequest) + hex(OrgPageRequest) + hex(RegionPageRequest));
+    QVERIFY(client.waitFrames(3));
+
+    const QList<Frame>& frames = client.frames();
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.at(0).body, bytes("Region") + regionRecord(*m_server));
+    QCOMPARE(frames.at(1).body.left(7), bytes("org"));
+    QCOMPARE(frames.at(2).body, frames.at(0).body);
+    QCOMPARE(m_server->received().size(), 3);
+    QCOMPARE(m_server->received().at(1).body, hex(OrgPageRequest).mid(8));
+}
+
+void tst_StandinServer::messageSplitByteByByte()
+{
+    RawClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    QVERIFY(waitFor([&] { return m_server->connections().size() == 1; }));
+    StandinConnection* connection = m_server->connections().at(0);
+
+    // Each byte travels on its own: the next goes only once the server has
+    // read the previous one.
+    const QByteArray message = hex(RegionPageRequest);
+    for (int i = 0; i < message.size(); ++i) {
+        client.send(message.mid(i, 1));
+        QVERIFY(waitFor([&] { return connection->bytesReceived() == i + 1; }));
+        QCOMPARE(connection->messagesReceived(), i + 1 == message.size() ? 1 : 0);
+    }
+    QVERIFY(client.waitFrames(1));
+    QCOMPARE(client.frames().at(0).body, bytes("Region") + regionRecord(*m_server));
+    QCOMPARE(m_server->receivedCount(4, 5), 1);
+}
+
+void tst_StandinServer::compressedRequestIsAccepted()
+{
+    RawClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    client.send(frame(4, 5, qCompress(hex(RegionPageRequest).mid(8)), 1));
+    QVERIFY(client.waitFrames(1));
+    QCOMPARE(client.frames().at(0).body, bytes("Region") + regionRecord(*m_server));
+}
+
+void tst_StandinServer::longRepliesAreCompressed()
+{
+    RawClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    client.send(hex(OrgPageRequest) + hex(RegionPageRequest));
+    QVERIFY(client.waitFrames(2));
+
+    MoxOStream org;
+    org.writeByteArray("org");
+    m_server->data().table("org")->writeList(org, 0, -1, -1);
+    const QByteArray orgBody(org.buffer()->constData(), org.buffer()->len);
+    QVERIFY(orgBody.size() + 8 > 1024);
+
+    const Frame& big = client.frames().at(0);
+    QCOMPARE(big.flags, quint8(1));
+    QVERIFY(big.wireLength < orgBody.size() + 8);
+    QCOMPARE(big.body, orgBody);
+
+    const Frame& small = client.frames().at(1);
+    QVERIFY(small.wireLength <= 1024);
+    QCOMPARE(small.flags, quint8(0));
+}
+
+void tst_StandinServer::unknownDeviceIsLoggedAndIgnored()
+{
+    RawClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    client.send(frame(99, 1, hex("01 02 03")) + frame(4, 77) + hex(RegionPageRequest));
+    QVERIFY(client.waitFrames(1));
+    QCOMPARE(client.frames().size(), 1);
+    QCOMPARE(client.frames().at(0).cmd, quint8(6));
+    QVERIFY(client.isConnected());
+
+    QCOMPARE(m_server->received().size(), 3);
+    QCOMPARE(m_server->received().at(0).devId, quint8(99));
+    QCOMPARE(m_server->received().at(0).body, hex("01 02 03"));
+    QCOMPARE(m_server->received().at(1).msgId, quint8(77));
+}
+
+void tst_StandinServer::programPrintsPortAndStopsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void tst_StandinServer::programPrintsPortAndStopsOnSignal()
+{
+    QFETCH(int, signalNumber);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../kels-standin");
+    if (!QFileInfo::exists(program))
+        QSKIP("kels-standin is not built");
+
+    QProcess process;
+    process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(waitFor([&] { return process.canReadLine(); }));
+    const QString line = QString::fromLatin1(process.readLine());
+    const QRegularExpression pattern(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\n$"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+
+    RawClient client;
+    QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
+    client.send(hex(RegionPageRequest));
+    QVERIFY(client.waitFrames(1));
+
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(client.waitClosed());
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void tst_StandinServer::programRefusesBadData()
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../kels-standin");
+    if (!QFileInfo::exists(program))
+        QSKIP("kels-standin is not built");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"tables": {"City": [{"id": 1, "name": 5}]}})");
+    file.close();
+
+    QProcess process;
+    process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), path});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QVERIFY(process.readAllStandardError().contains("City[0]: field \"name\""));
+}
+
+QTEST_GUILESS_MAIN(tst_StandinServer)
+#include "tst_standinserver.moc"
