@@ -2,7 +2,9 @@
 // one recvPacket per message) beside a bare QTcpSocket that only reads the
 // same bytes. Each iteration the peer writes 1024 messages of 1024 bytes and
 // the event loop runs until the reader has seen all of them. The ratio of
-// the two throughputs is printed at the end; the target is 0.70 or more.
+// the two throughputs (medians when repeated) is printed at the end; the
+// target is 0.70 or more. A fair reading on a busy machine:
+//   bench_frames --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 
 #include "CommTcpSocket.h"
 #include "MoxModel.h"
@@ -136,15 +138,34 @@ BENCHMARK(BM_BareTcpSocketRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> bytesPerSecond;
+    double bytesPerSecond(const std::string& name) const
+    {
+        const auto median = medians.find(name);
+        if (median != medians.end())
+            return median->second;
+        const auto it = last.find(name);
+        return it != last.end() ? it->second : 0.0;
+    }
+
+private:
+    std::map<std::string, double> medians;
+    std::map<std::string, double> last;
+
+public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark.
         for (const Run& run : runs) {
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                bytesPerSecond[run.run_name.function_name] = it->second.value;
+            if (it == run.counters.end())
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = it->second.value;
+            else if (run.run_type == Run::RT_Iteration)
+                last[name] = it->second.value;
         }
     }
 };
@@ -159,8 +180,8 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double framed = reporter.bytesPerSecond["BM_CommTcpSocketRecv"];
-    const double bare = reporter.bytesPerSecond["BM_BareTcpSocketRecv"];
+    const double framed = reporter.bytesPerSecond("BM_CommTcpSocketRecv");
+    const double bare = reporter.bytesPerSecond("BM_BareTcpSocketRecv");
     if (framed > 0 && bare > 0)
         std::printf("CommTcpSocket / bare QTcpSocket throughput: %.2f (target 0.70)\n", framed / bare);
     benchmark::Shutdown();

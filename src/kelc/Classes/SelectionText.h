@@ -5,6 +5,7 @@
 #include <QString>
 
 class QHeaderView;
+class QTableView;
 
 // Clipboard text of selected cells: ordered by row, then by the column's
 // visual position; cells of a row joined by TAB, rows by newline.
@@ -18,8 +19,13 @@ enum class CellFormat {
     FlattenLines
 };
 
+// The visible selected cells of a table view (what its selectedIndexes()
+// gives), read straight from the selection ranges: a copy of many rows
+// builds no index lists.
+QString fromTableView(const QTableView* view, CellFormat format);
+
 // Cells that fall on the same row number and visual column (in a tree, rows
-// of different parents) are copied once.
+// of different parents) are copied once, the last one listed.
 QString fromIndexes(const QModelIndexList& indexes, const QHeaderView* header, CellFormat format);
 
 QString formatCell(QString text, CellFormat format);

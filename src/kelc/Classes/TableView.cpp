@@ -41,8 +41,7 @@ void TableView::restoreHeaderState(const QByteArray& blob)
 
 QString TableView::selectionText() const
 {
-    return SelectionText::fromIndexes(selectedIndexes(), horizontalHeader(),
-                                      SelectionText::CellFormat::QuoteMultiline);
+    return SelectionText::fromTableView(this, SelectionText::CellFormat::QuoteMultiline);
 }
 
 void TableView::copySelection()

@@ -43,11 +43,12 @@ CommFrameAssembler::Result CommFrameAssembler::feed(const char*& data, qint64& s
 
     if (m_pos == 0) {
         m_length = 0;
-        put(data, 1);
-        ++data;
-        --size;
-        if (quint8(m_buf->data.at(0)) != CommMsgHeader::StartByte)
+        if (quint8(*data) != CommMsgHeader::StartByte) {
+            put(data, 1);
+            ++data;
+            --size;
             return fail(BadStartByte);
+        }
     }
 
     if (m_pos < CommMsgHeader::Size) {

@@ -14,10 +14,19 @@ const int readChunkSize = 64 * 1024;
 
 CommTcpSocket* g_commSocket = nullptr;
 
+// Counters are checked for their type once, when the socket takes them, so
+// that counting a message costs no dynamic_cast.
+MoxTModelPtr<MoxUIntModel> checkedCounter(const MoxTModelPtr<MoxUIntModel>& counter)
+{
+    return counter.typed() ? counter : MoxTModelPtr<MoxUIntModel>();
+}
+
 void addToCounter(const MoxTModelPtr<MoxUIntModel>& counter, quint32 n, const void* source)
 {
-    if (MoxUIntModel* model = counter.typed())
-        model->setValue(model->value() + n, source);
+    if (MoxModel* model = counter.get()) {
+        auto* uintModel = static_cast<MoxUIntModel*>(model);
+        uintModel->setValue(uintModel->value() + n, source);
+    }
 }
 
 } // namespace
@@ -39,10 +48,10 @@ CommTcpSocket::CommTcpSocket(QObject* parent, const QString& name, MoxFixedBuf* 
                              const MoxTModelPtr<MoxUIntModel>& txFullCount,
                              const MoxTModelPtr<MoxUIntModel>& rxFullCount)
     : QObject(parent)
-    , m_txCount(txCount)
-    , m_rxCount(rxCount)
-    , m_txFullCount(txFullCount)
-    , m_rxFullCount(rxFullCount)
+    , m_txCount(checkedCounter(txCount))
+    , m_rxCount(checkedCounter(rxCount))
+    , m_txFullCount(checkedCounter(txFullCount))
+    , m_rxFullCount(checkedCounter(rxFullCount))
     , m_name(name)
 {
     createMessages(rxBuf, txBuf);

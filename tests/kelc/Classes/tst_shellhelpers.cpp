@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -68,12 +69,12 @@ void TestShellHelpers::dateTexts_data()
 
     QTest::newRow("today") << today << noon << noon.toString("dd MMM") << "12:05" << "Сегод 12:05";
     QTest::newRow("yesterday") << today << QDateTime(today.addDays(-1), QTime(23, 59))
-                               << QDateTime(today.addDays(-1)).toString("dd MMM") << "Вч 23:59" << "Вчера 23:59";
+                               << today.addDays(-1).toString("dd MMM") << "Вч 23:59" << "Вчера 23:59";
     QTest::newRow("this year") << today << QDateTime(QDate(2024, 3, 2), QTime(8, 9)) << thisYear << thisYear
                                << thisYear + " 08:09";
     QTest::newRow("tomorrow is just a day") << today << QDateTime(today.addDays(1), QTime(1, 2))
-                                            << QDateTime(today.addDays(1)).toString("dd MMM")
-                                            << QDateTime(today.addDays(1)).toString("dd MMM")
+                                            << today.addDays(1).toString("dd MMM")
+                                            << today.addDays(1).toString("dd MMM")
                                             << QDateTime(today.addDays(1), QTime(1, 2)).toString("dd MMM hh:mm");
     QTest::newRow("other year") << today << QDateTime(QDate(2023, 6, 15), QTime(10, 0)) << "15.06.2023"
                                 << "15.06.2023" << "15.06.2023 10:00";

@@ -468,14 +468,15 @@ private slots:
         QCOMPARE(view.selectionText(), QStringLiteral("r1c2\tr1c1\tr1c3\nr2c1"));
     }
 
-    void copySkipsHiddenColumns()
+    void copySkipsHiddenRowsAndColumns()
     {
-        GridModel model(2, 3);
+        GridModel model(3, 3);
         TableView view;
         view.setModel(&model);
         view.setColumnHidden(1, true);
+        view.setRowHidden(1, true);
         view.selectAll();
-        QCOMPARE(view.selectionText(), QStringLiteral("r0c0\tr0c2\nr1c0\tr1c2"));
+        QCOMPARE(view.selectionText(), QStringLiteral("r0c0\tr0c2\nr2c0\tr2c2"));
     }
 
     void copyCellFormat_data()
