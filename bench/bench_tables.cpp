@@ -119,6 +119,17 @@ void BM_TrmReadListInPlace(benchmark::State& state)
 }
 BENCHMARK(BM_TrmReadListInPlace)->Unit(benchmark::kMillisecond);
 
+// The share of the hash alone in the readList figure: one pass over the
+// record's bytes.
+void BM_TrmRecordHashOnly(benchmark::State& state)
+{
+    const MoxFixedBuf& record = trmRecord();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tableContentHash(record.constData(), record.len));
+    state.SetBytesProcessed(int64_t(state.iterations()) * record.len);
+}
+BENCHMARK(BM_TrmRecordHashOnly)->Unit(benchmark::kMillisecond);
+
 bool readText(QDataStream& in, QString& out)
 {
     qint32 bytes = 0;

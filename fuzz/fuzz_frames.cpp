@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint64 length = qint64(size - 2);
 
     const Outcome whole = assemble(stream, length, [length] { return length; });
-    const Outcome pieces = assemble(stream, length, [&state] {
+    const Outcome sliced = assemble(stream, length, [&state] {
         state = state * 1103515245u + 12345u;
         return qint64((state >> 16) % 23 + 1);
     });
-    if (!(whole == pieces))
+    if (!(whole == sliced))
         abort();
     return 0;
 }

@@ -23,11 +23,23 @@ void silent(QtMsgType, const QMessageLogContext&, const QString&)
 {
 }
 
+QString& varPath()
+{
+    static QString path;
+    return path;
+}
+
+void tearDown()
+{
+    QDir(varPath()).removeRecursively();
+}
+
 bool setUp()
 {
     qInstallMessageHandler(silent);
-    const QString var = QDir::tempPath() + QStringLiteral("/fuzz_tablecache.%1").arg(qint64(::getpid()));
-    MoxApplication::setVariable("VAR_PATH", var);
+    varPath() = QDir::tempPath() + QStringLiteral("/fuzz_tablecache.%1").arg(qint64(::getpid()));
+    MoxApplication::setVariable("VAR_PATH", varPath());
+    std::atexit(tearDown);
     return QDir().mkpath(Cache::cacheDir());
 }
 

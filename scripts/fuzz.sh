@@ -9,6 +9,7 @@ kelc_install_deps
 
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 if ! ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     echo "no fuzz targets"
     exit 0

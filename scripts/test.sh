@@ -9,7 +9,15 @@ kelc_install_deps
 
 build=${BUILD_DIR:-$root/build}
 jobs=$(nproc 2>/dev/null || echo 2)
+# Let ccache share objects between clones of the repository.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+if [ "${KELC_SANITIZE:-OFF}" = ON ]; then
+    build_type=${KELC_BUILD_TYPE:-Debug}
+else
+    build_type=${KELC_BUILD_TYPE:-RelWithDebInfo}
+fi
 cmake -S "$root" -B "$build" \
+    -DCMAKE_BUILD_TYPE="$build_type" \
     -DKELC_SANITIZE="${KELC_SANITIZE:-OFF}" \
     -DKELC_BUILD_FUZZ="${KELC_BUILD_FUZZ:-OFF}" \
     -DKELC_BUILD_TESTS=ON

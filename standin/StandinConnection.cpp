@@ -49,13 +49,15 @@ quint16 StandinConnection::peerPort() const
 
 void StandinConnection::readAvailable()
 {
+    if (m_readChunk.size() < ReadChunk)
+        m_readChunk.resize(int(ReadChunk));
     while (!m_closing && m_socket->bytesAvailable() > 0) {
-        m_readChunk = m_socket->read(ReadChunk);
-        if (m_readChunk.isEmpty())
+        const qint64 n = m_socket->read(m_readChunk.data(), ReadChunk);
+        if (n <= 0)
             break;
-        m_bytesReceived += m_readChunk.size();
+        m_bytesReceived += n;
         const char* data = m_readChunk.constData();
-        qint64 size = m_readChunk.size();
+        qint64 size = n;
         while (size > 0 && !m_closing) {
             const CommFrameAssembler::Result result = m_assembler.feed(data, size);
             if (result == CommFrameAssembler::NeedMore)

@@ -168,14 +168,15 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
         buf.data = bytes;
         buf.len = bytes.size();
         MoxIStream in(&buf, 0);
+        const QString tableName = QString::fromLatin1(name);
         if (!table->loadList(in) || in.remaining() != 0)
-            return setError(error, QStringLiteral("table \"%1\": rows do not read back").arg(QString::fromLatin1(name)));
+            return setError(error, QStringLiteral("table \"%1\": rows do not read back").arg(tableName));
         // The table must write exactly what it read, or the hashes of the
         // two sides would differ.
         MoxOStream check;
         table->writeList(check, 0, -1, -1);
         if (bytesOf(check) != bytes)
-            return setError(error, QStringLiteral("table \"%1\": rows do not write back the same").arg(QString::fromLatin1(name)));
+            return setError(error, QStringLiteral("table \"%1\": rows do not write back the same").arg(tableName));
     }
 
     QHash<QString, Account> accounts;

@@ -1,6 +1,7 @@
 #include "StandinServer.h"
 
 #include "StandinConnection.h"
+#include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
 
 #include <QTcpServer>
@@ -13,6 +14,9 @@ StandinServer::StandinServer(QObject* parent)
     connect(m_tcpServer, &QTcpServer::newConnection, this, &StandinServer::acceptConnections);
     m_tableData = static_cast<StandinTableDataDevice*>(
         registerDevice(std::make_unique<StandinTableDataDevice>(&m_data)));
+    m_system = static_cast<StandinSystemDevice*>(registerDevice(std::make_unique<StandinSystemDevice>()));
+    m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
+    m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
 }
 
 StandinServer::~StandinServer()
@@ -23,7 +27,10 @@ StandinServer::~StandinServer()
 bool StandinServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_tcpServer->listen(address, port)) {
-        log(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(m_tcpServer->errorString()));
+        log(QStringLiteral("cannot listen on %1:%2: %3")
+                .arg(address.toString())
+                .arg(port)
+                .arg(m_tcpServer->errorString()));
         return false;
     }
     return true;
@@ -144,6 +151,11 @@ void StandinServer::dispatch(StandinConnection* connection, const MoxFixedBuf& m
     StandinDevice* device = this->device(header.devId);
     if (!device) {
         log(QStringLiteral("#%1: no device %2 (command %3)").arg(connection->id()).arg(header.devId).arg(header.msgId));
+        return;
+    }
+    const bool sessionDevice = device == m_system || device == m_auth || device == m_update;
+    if (m_requireLogin && !sessionDevice && !(m_auth && m_auth->isLoggedIn(connection))) {
+        log(QStringLiteral("#%1: device %2 refused before login").arg(connection->id()).arg(header.devId));
         return;
     }
     MoxIStream body(const_cast<MoxFixedBuf*>(&msg), CommMsgHeader::Size);

@@ -14,6 +14,9 @@
 class QTcpServer;
 class StandinConnection;
 class StandinTableDataDevice;
+class StandinSystemDevice;
+class StandinAuthDevice;
+class StandinUpdateDevice;
 
 // A stand-in for the kels server, good enough to run the client against:
 // frames messages, dispatches them to devices by number and serves the
@@ -51,6 +54,14 @@ public:
     StandinDevice* registerDevice(std::unique_ptr<StandinDevice> device);
     StandinDevice* device(CommMsgHeader::DevId devId) const;
     StandinTableDataDevice* tableData() const { return m_tableData; }
+    StandinSystemDevice* systemDevice() const { return m_system; }
+    StandinAuthDevice* authDevice() const { return m_auth; }
+    StandinUpdateDevice* updateDevice() const { return m_update; }
+
+    // Devices other than system, login and update answer only a connection
+    // that has logged in; tests of a single device may switch that off.
+    void setRequireLogin(bool on) { m_requireLogin = on; }
+    bool requireLogin() const { return m_requireLogin; }
 
     QList<StandinConnection*> connections() const;
     StandinConnection* connection(int id) const;
@@ -96,6 +107,10 @@ private:
     std::map<CommMsgHeader::DevId, std::unique_ptr<StandinDevice>> m_devices;
     StandinTableDataDevice* m_tableData = nullptr;
     QList<StandinConnection*> m_connections;
+    StandinSystemDevice* m_system = nullptr;
+    StandinAuthDevice* m_auth = nullptr;
+    StandinUpdateDevice* m_update = nullptr;
+    bool m_requireLogin = true;
     QVector<Received> m_received;
     int m_receivedLimit = 100000;
 };

@@ -101,7 +101,8 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
     const QVector<int> types = ids(tables.value(QLatin1String("TrmType")).toArray());
     if (count > 0 && (places.isEmpty() || orgs.isEmpty() || streets.isEmpty() || descriptions.isEmpty()
                       || types.isEmpty() || software.isEmpty()))
-        return fail(QStringLiteral("places, orgs, streets, descriptions, software and the TrmType table must not be empty"));
+        return fail(QStringLiteral("places, orgs, streets, descriptions, software and the TrmType table "
+                                   "must not be empty"));
 
     // Service terms of an organisation: those of its contracts.
     QHash<int, int> contractOrg;

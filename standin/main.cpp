@@ -2,6 +2,7 @@
 #include "StandinData.h"
 #include "StandinPassword.h"
 #include "StandinServer.h"
+#include "StandinSessionDevices.h"
 #include "StandinSignalWatcher.h"
 
 #include <QCommandLineParser>
@@ -16,7 +17,8 @@ namespace {
 
 void logLine(const QString& text)
 {
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text + QLatin1Char('\n');
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text + QLatin1Char('\n');
     std::fputs(line.toLocal8Bit().constData(), stderr);
 }
 
@@ -47,18 +49,28 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in server for the kelc client."));
     parser.addHelpOption();
-    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address to bind (default 127.0.0.1)."),
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("Address to bind (default 127.0.0.1)."),
                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port; 0 takes a free one (default 4243)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("TCP port; 0 takes a free one (default 4243)."),
                                         QStringLiteral("port"), QStringLiteral("4243"));
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data file (default: the built-in demo data)."),
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Data file (default: the built-in demo data)."),
                                         QStringLiteral("file"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Log nothing but errors."));
-    const QCommandLineOption passwordOption(QStringLiteral("make-password"),
-                                            QStringLiteral("Read a password from standard input and print its entry for the data file."));
-    const QCommandLineOption iterationsOption(QStringLiteral("iterations"), QStringLiteral("PBKDF2 iterations for --make-password."),
+    const QCommandLineOption passwordOption(
+        QStringLiteral("make-password"),
+        QStringLiteral("Read a password from standard input and print its entry for the data file."));
+    const QCommandLineOption iterationsOption(QStringLiteral("iterations"),
+                                              QStringLiteral("PBKDF2 iterations for --make-password."),
                                               QStringLiteral("n"), QString::number(StandinPassword::DefaultIterations));
-    parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption});
+    const QCommandLineOption offerOption(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Offer an update: the version and the installer's file name, e.g. 1.5.0:kelc-setup-1.5.0.exe."),
+        QStringLiteral("version:installer"));
+    parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
+                       offerOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -93,6 +105,14 @@ int main(int argc, char* argv[])
     if (!server.data().loadFile(dataPath, &error)) {
         logLine(QStringLiteral("cannot load data: ") + error);
         return 1;
+    }
+    if (parser.isSet(offerOption)) {
+        const QStringList offer = parser.value(offerOption).split(QLatin1Char(':'));
+        if (offer.size() != 2 || offer.at(0).isEmpty() || offer.at(1).isEmpty()) {
+            logLine(QStringLiteral("bad --offer-update: ") + parser.value(offerOption));
+            return 2;
+        }
+        server.updateDevice()->setOffer(offer.at(0), offer.at(1));
     }
     if (!server.listen(address, quint16(port))) {
         logLine(QStringLiteral("cannot listen: ") + server.errorString());

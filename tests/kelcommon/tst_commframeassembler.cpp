@@ -4,7 +4,7 @@
 
 namespace {
 
-// Feeds the stream in pieces of `chunk` bytes; collects every message as it
+// Feeds the stream in slices of `chunk` bytes; collects every message as it
 // stands in the buffer after unpack(), stops at the first failure.
 struct Run
 {

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -502,6 +503,13 @@ void TestMoxEditors::byteEditorsAlwaysNotify()
     QCOMPARE(bufCounter.changes, 1);
     QCOMPARE(bytesCounter.source, sourceOf(bytesDialog));
     QCOMPARE(bytes->value(), QByteArray("\x01\xab\x5c"));
+
+    // Ctrl+Return applies from inside the text too; Return alone is a new line.
+    bufDialog->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(bufDialog->textEdit(), Qt::Key_Return);
+    QTest::keyClick(bufDialog->textEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(bufCounter.changes, 2);
+    QCOMPARE(QByteArray(buf->value().constData(), buf->value().len), QByteArray("A\n"));
 }
 
 void TestMoxEditors::dateTimeEditorHasNoField()

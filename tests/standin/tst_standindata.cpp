@@ -155,7 +155,12 @@ void tst_StandinData::badDataIsRefused_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("error");
 
-    const QByteArray pw = R"({"salt": "c2FsdHNhbHRzYWx0c2FsdA==", "iterations": 1000, "pbkdf2_sha256": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})";
+    const QByteArray pw = R"({"salt": "c2FsdHNhbHRzYWx0c2FsdA==", "iterations": 1000,
+                              "pbkdf2_sha256": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})";
+    // Users beside a group 1.
+    auto users = [](const QByteArray& rows) {
+        return R"({"tables": {"Group": [{"id": 1}], "User": [)" + rows + "]}}";
+    };
 
     QTest::newRow("not JSON") << QByteArray("{\"tables\": ") << "JSON error";
     QTest::newRow("unknown table") << QByteArray(R"({"tables": {"Cities": []}})") << "unknown table \"Cities\"";
@@ -175,12 +180,12 @@ void tst_StandinData::badDataIsRefused_data()
                                   << "Job[1]: id 3 appears twice";
     QTest::newRow("missing id") << QByteArray(R"({"tables": {"Job": [{"name": "Инженер"}]}})")
                                 << "Job[0]: id must be a positive number";
-    QTest::newRow("password in clear") << QByteArray(R"({"tables": {"Group": [{"id": 1}], "User": [{"id": 1, "login": "demo", "group": 1, "password": "demo"}]}})")
+    QTest::newRow("password in clear") << users(R"({"id": 1, "login": "demo", "group": 1, "password": "demo"})")
                                        << "User[0]: password must be an object";
-    QTest::newRow("unknown group") << QByteArray(R"({"tables": {"Group": [{"id": 1}], "User": [{"id": 1, "login": "demo", "group": 2, "password": )" + pw + "}]}}")
+    QTest::newRow("unknown group") << users(R"({"id": 1, "login": "demo", "group": 2, "password": )" + pw + "}")
                                    << "User[0]: group 2 does not exist";
-    QTest::newRow("login twice") << QByteArray(R"({"tables": {"Group": [{"id": 1}], "User": [{"id": 1, "login": "a", "group": 1, "password": )" + pw
-                                               + R"(}, {"id": 2, "login": "a", "group": 1, "password": )" + pw + "}]}}")
+    QTest::newRow("login twice") << users(R"({"id": 1, "login": "a", "group": 1, "password": )" + pw + "}, "
+                                          + R"({"id": 2, "login": "a", "group": 1, "password": )" + pw + "}")
                                  << "User[1]: login \"a\" appears twice";
     QTest::newRow("terminal count") << QByteArray(R"({"generate": {"Trm": {"count": 1000000}}})") << "count must be";
 }
@@ -233,7 +238,8 @@ void tst_StandinData::putAndRemoveRows()
     row.name = QStringLiteral("Ярославская область");
     QVERIFY(data.putRow("Region", rowBytes(row), &index));
     QCOMPARE(index, 3);
-    QCOMPARE(regionNames(data), (QStringList{"1 Москва", "2 Тульская область", "3 Калужская область", "9 Ярославская область"}));
+    QCOMPARE(regionNames(data), (QStringList{"1 Москва", "2 Тульская область", "3 Калужская область",
+                                             "9 Ярославская область"}));
 
     QVERIFY(data.removeRow("Region", 1, &index));
     QCOMPARE(index, 0);
@@ -244,7 +250,8 @@ void tst_StandinData::putAndRemoveRows()
 
     // The hash follows the rows: equal to that of a table loaded with them.
     StandinData fresh;
-    QVERIFY(fresh.loadJson(R"({"tables": {"Region": [{"id": 2, "name": "Тульская область"}, {"id": 3, "name": "Калужская область"}]}})"));
+    QVERIFY(fresh.loadJson(R"({"tables": {"Region": [{"id": 2, "name": "Тульская область"},
+                                                     {"id": 3, "name": "Калужская область"}]}})"));
     QCOMPARE(table->checksum(), fresh.table("Region")->checksum());
     QVERIFY(table->checksum() != before);
 }

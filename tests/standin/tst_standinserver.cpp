@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
@@ -23,6 +25,22 @@ const char* const RegionPageRequest = "fe 1a 00 00 00 00 04 05  06 00 00 00 52 6
 // The same for "org", whose rows (with their mail templates) make a reply
 // well over 1024 bytes.
 const char* const OrgPageRequest = "fe 17 00 00 00 00 04 05  03 00 00 00 6f 72 67  00 00 00 00  d0 07 00 00";
+
+// Two organisations with their mail templates make a page well over 1024
+// bytes; the regions one well under.
+QByteArray fixture()
+{
+    const QString longText =
+        QStringLiteral("Новая заявка\nПо терминалу вашей организации зарегистрирована заявка. ").repeated(4);
+    QJsonArray orgs;
+    for (int id : {1, 2}) {
+        orgs.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Банк %1").arg(id)},
+                                {"newTaskEmail", longText}, {"taskStateEmail", longText}});
+    }
+    const QJsonArray regions{QJsonObject{{"id", 1}, {"name", "Москва"}},
+                             QJsonObject{{"id", 2}, {"name", "Тверская область"}}};
+    return QJsonDocument(QJsonObject{{"tables", QJsonObject{{"org", orgs}, {"Region", regions}}}}).toJson();
+}
 
 QByteArray regionRecord(const StandinServer& server)
 {
@@ -62,8 +80,9 @@ private:
 void tst_StandinServer::init()
 {
     m_server.reset(new StandinServer);
+    m_server->setRequireLogin(false);  // these cases speak to one device directly
     QString error;
-    QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+    QVERIFY2(m_server->data().loadJson(fixture(), &error), qPrintable(error));
     QVERIFY(m_server->listen());
 }
 
@@ -232,9 +251,10 @@ void tst_StandinServer::programPrintsPortAndStopsOnSignal()
     const QRegularExpressionMatch match = pattern.match(line);
     QVERIFY2(match.hasMatch(), qPrintable(line));
 
+    // The program asks for a login before device 4; the update file needs none.
     RawClient client;
     QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
-    client.send(hex(RegionPageRequest));
+    client.send(frame(19, 3, text(QStringLiteral("kelc-win32-1.lastver")) + le32(0)));
     QVERIFY(client.waitFrames(1));
 
     ::kill(pid_t(process.processId()), signalNumber);

@@ -27,7 +27,8 @@ const char* const Subscription =
 const char* const RegionPageRequest = "fe 1a 00 00 00 00 04 05  06 00 00 00 52 65 67 69 6f 6e  00 00 00 00  d0 07 00 00";
 
 const QByteArray Fixture = R"({"tables": {
-    "Region": [{"id": 1, "name": "Москва"}, {"id": 2, "name": "Тверская область"}, {"id": 3, "name": "Калужская область"}],
+    "Region": [{"id": 1, "name": "Москва"}, {"id": 2, "name": "Тверская область"},
+               {"id": 3, "name": "Калужская область"}],
     "TrmEvent": [{"id": 1, "code": "WD_OFFLINE", "stateMask": "0x8000000", "subject": "Нет связи с WD", "type": "0x8",
                   "autotask": 1, "sendsms": 1}]}})";
 
@@ -97,6 +98,7 @@ private:
 void tst_StandinTableData::init()
 {
     m_server.reset(new StandinServer);
+    m_server->setRequireLogin(false);  // these cases speak to one device directly
     QString error;
     QVERIFY2(m_server->data().loadJson(Fixture, &error), qPrintable(error));
     QVERIFY(m_server->listen());

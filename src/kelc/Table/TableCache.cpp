@@ -96,7 +96,7 @@ bool Cache::readFile(MoxFixedBuf& buffer, const QString& name) const
     if (size > MaxFileSize || qint64(buffer.len) + size > MaxFileSize)
         return false;
     const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError || qint64(buffer.len) + content.size() > MaxFileSize)
         return false;
     if (buffer.len == 0 && buffer.data.isEmpty()) {
         buffer.data = content;

@@ -13,8 +13,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <typeinfo>
-
 #if defined(__GNUG__)
 #include <cxxabi.h>
 #include <cstdlib>
@@ -209,7 +207,8 @@ MoxModelTreeWidget::MoxModelTreeWidget(QWidget* parent, const MoxModelPtr& model
         setGeometry(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2);
     }
 
-    new MoxModelTreeWidgetItem(m_tree, m_model);
+    if (m_model)
+        new MoxModelTreeWidgetItem(m_tree, m_model);
     restoreSettings();
 }
 
@@ -273,6 +272,7 @@ void MoxModelTreeWidget::updateTree()
     saveSettings();
     deleteRows();
     if (m_model)
+        if (m_model)
         new MoxModelTreeWidgetItem(m_tree, m_model);
     restoreSettings();
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTreeWidgetItem>
 
+#include <typeinfo>
+
 class QAction;
 class QListWidget;
 class QTreeWidget;

@@ -315,11 +315,6 @@ void MoxFixedBufModelModifyDialog::changeModelEvent(MoxChangeModelEvent* event)
         load(m);
 }
 
-bool MoxFixedBufModelModifyDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    return MoxModelModifyDialog::eventFilter(watched, event);
-}
-
 // Byte array
 
 MoxByteArrayModelModifyDialog::MoxByteArrayModelModifyDialog(const MoxModelPtr& model, QWidget* parent)
@@ -357,11 +352,6 @@ void MoxByteArrayModelModifyDialog::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (auto* m = dynamic_cast<MoxByteArrayModel*>(event->model.get()))
         load(m);
-}
-
-bool MoxByteArrayModelModifyDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    return MoxModelModifyDialog::eventFilter(watched, event);
 }
 
 // Bool

@@ -96,7 +96,6 @@ public:
     QPlainTextEdit* textEdit() const { return m_textEdit; }
     bool apply() override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load(const MoxFixedBufModel* model);
@@ -112,7 +111,6 @@ public:
     QPlainTextEdit* textEdit() const { return m_textEdit; }
     bool apply() override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load(const MoxByteArrayModel* model);

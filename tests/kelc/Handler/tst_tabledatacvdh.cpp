@@ -510,6 +510,7 @@ void tst_TableDataCvdh::sessionFetchesEveryTableAndReloadsFromCache()
                                  {"paidUp", i % 2}});
     }
     StandinServer server;
+    server.setRequireLogin(false);  // the table device alone, without a login
     QString error;
     QVERIFY2(server.data().loadJson(demoWith("settlements", lines), &error), qPrintable(error));
     QVERIFY(server.listen());
@@ -584,13 +585,15 @@ void tst_TableDataCvdh::paging()
     QFETCH(QList<int>, firsts);
 
     StandinServer server;
+    server.setRequireLogin(false);  // the table device alone, without a login
     QVERIFY(server.data().loadJson(regionTable(rows)));
     server.tableData()->setPageRowLimit(pageLimit);
     QVERIFY(server.listen());
 
     Client client;
     // Rows the server no longer has.
-    client.load("Region", record(3, 0, 3, region(1, "Москва") + region(2, "Тверская область") + region(3, "Калужская область")));
+    client.load("Region", record(3, 0, 3, region(1, "Москва") + region(2, "Тверская область")
+                                              + region(3, "Калужская область")));
     QVERIFY(client.connectTo(server.serverPort()));
     QVERIFY(TableDataCvdh::sendReqSubscribe(client.socket.get()));
     QVERIFY(waitFor([&] { return client.changes.counts.value("Region") == 1; }));
@@ -619,6 +622,7 @@ void tst_TableDataCvdh::pushAfterServerChange()
     QFETCH(int, announced);
 
     StandinServer server;
+    server.setRequireLogin(false);  // the table device alone, without a login
     QVERIFY(server.data().loadFile(StandinData::demoPath()));
     server.tableData()->setPushMode(StandinTableDataDevice::PushMode(mode));
     QVERIFY(server.listen());
@@ -651,6 +655,7 @@ void tst_TableDataCvdh::pushAfterServerChange()
 void tst_TableDataCvdh::stuckPagesDoNotLoop()
 {
     StandinServer server;
+    server.setRequireLogin(false);  // the table device alone, without a login
     QVERIFY(server.data().loadFile(StandinData::demoPath()));
     // Pages that carry no row.
     server.tableData()->setPageRowLimit(0);
