@@ -272,7 +272,10 @@ void KelcClientHandler::timerEvent(QTimerEvent* event)
     const int id = event->timerId();
     if (id == m_keepaliveTimerId) {
         SystemCvdh::sendReqKeepalive(m_socket);
-        restartTimer(m_answerTimerId, KeepaliveAnswerTimeout);
+        // The deadline runs from the oldest unanswered keepalive: restarting
+        // it here would let a period of 10 s postpone it for ever.
+        if (!m_answerTimerId)
+            m_answerTimerId = startTimer(KeepaliveAnswerTimeout);
     } else if (id == m_answerTimerId) {
         stopTimer(m_answerTimerId);
         m_socket->disconnectFromHost();

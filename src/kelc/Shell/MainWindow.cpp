@@ -54,6 +54,15 @@ const PageSpec pageSpecs[] = {
 // Uploads may take long on a slow line; past this the window closes anyway.
 constexpr int CloseWaitMs = 5 * 200 * 1000;
 
+// Bits of the current user's rights masks that gate parts of the window.
+constexpr quint64 FileManagerRight = 0x1;         // general mask
+constexpr quint64 SystemParametersRights = 0x6;   // general mask: edit or view
+constexpr quint64 TerminalsRight = 0x1;           // terminal mask
+constexpr quint64 RequestsRight = 0x1;            // request mask
+constexpr quint64 IssueListRight = 0x1;           // issue mask
+constexpr quint64 ZipTypesRightAtStart = 0x1;     // spare-part mask, when the window is built
+constexpr quint64 ZipTypesRightLater = 0x2;       // spare-part mask, after the group table changed
+
 MainWindowModel* windowModel()
 {
     RootModel* root = rootModelPtr.typed();
@@ -177,9 +186,12 @@ MainWindow::MainWindow(QWidget* parent)
     m_tabWidget->setCurrentIndex(MoxUserSettings().value(tabIndexKey(), 0).toInt());
 
     if (model) {
-        const QList<MoxModel*>& children = model->children();
-        for (int i = 2; i < children.size() && i <= 13; ++i)
-            attach(children.at(i));
+        for (const MoxModelPtr& flagModel :
+             {model->isVisibleLogWidget, model->isVisibleTrmTableWidget, model->isVisibleTrmGridWidget,
+              model->isVisibleTrmTaskWidget, model->isVisibleIssueTableWidget, model->isVisibleIssueDescWidget,
+              model->isVisibleIssueListWidget, model->isVisibleTrmsMapWidget, model->isVisibleIssueCalendarWidget,
+              model->isVisibleIssueProjectTree, model->isVisibleIssueTabUsers, model->isVisibleSettlmentTabUsers})
+            attach(flagModel);
     }
     if (comm) {
         attach(comm->state);
@@ -192,7 +204,7 @@ MainWindow::MainWindow(QWidget* parent)
             attach(tables->groupTableModel);
     }
 
-    updateToolActions(0x1);
+    updateToolActions(ZipTypesRightAtStart);
     applyBackground(this);
     connectPages();
 }
@@ -257,7 +269,7 @@ void MainWindow::createMenus()
     QMenu* params = bar->addMenu(tr("Параметры"));
     if (debugMode)
         addMenuAction(params, tr("&Модель"), "showModelTreeWidget", QKeySequence(QStringLiteral("Ctrl+M")));
-    if ((generalRights() & 0x1) && ShellRegistry::toolOpener(ShellTool::FileManager))
+    if ((generalRights() & FileManagerRight) && ShellRegistry::toolOpener(ShellTool::FileManager))
         addMenuAction(params, tr("&Менеджер файлов"), "serverFileManager", QKeySequence(QStringLiteral("Alt+F")));
     for (QAction* action : {m_systemParamsAction.data(), m_zipTypeTableAction.data(), m_zipTypeTreeAction.data()}) {
         if (action)
@@ -274,9 +286,9 @@ void MainWindow::createMenus()
         };
         if (ShellRegistry::pageFactory(ShellPage::TrmTable))
             addFlag("Оборудование", model->isVisibleTrmTableWidget);
-        if ((trmRights() & 0x1) && ShellRegistry::monitoringFactory())
+        if ((trmRights() & TerminalsRight) && ShellRegistry::monitoringFactory())
             addFlag("Мониторинг", model->isVisibleTrmGridWidget);
-        if ((taskRights() & 0x1) && ShellRegistry::pageFactory(ShellPage::TrmTaskTable))
+        if ((taskRights() & RequestsRight) && ShellRegistry::pageFactory(ShellPage::TrmTaskTable))
             addFlag("Заявки", model->isVisibleTrmTaskWidget);
         if (ShellRegistry::pageFactory(ShellPage::IssueTable)) {
             addFlag("Задачи", model->isVisibleIssueTableWidget);
@@ -308,11 +320,11 @@ bool MainWindow::pageWanted(ShellPage page) const
     case ShellPage::TeamUser:
         return flag(model->isVisibleIssueTabUsers);
     case ShellPage::IssueList:
-        return (issueRights() & 0x1) && flag(model->isVisibleIssueListWidget);
+        return (issueRights() & IssueListRight) && flag(model->isVisibleIssueListWidget);
     case ShellPage::TrmTable:
         return flag(model->isVisibleTrmTableWidget);
     case ShellPage::TrmTaskTable:
-        return (taskRights() & 0x1) && flag(model->isVisibleTrmTaskWidget);
+        return (taskRights() & RequestsRight) && flag(model->isVisibleTrmTaskWidget);
     case ShellPage::Settlements:
         return flag(model->isVisibleSettlmentTabUsers);
     }
@@ -380,7 +392,7 @@ void MainWindow::updateDocks(bool restore)
     }
 
     const ShellRegistry::WidgetFactory monitoring = ShellRegistry::monitoringFactory();
-    if (model && (trmRights() & 0x1) && flag(model->isVisibleTrmGridWidget) && monitoring) {
+    if (model && (trmRights() & TerminalsRight) && flag(model->isVisibleTrmGridWidget) && monitoring) {
         if (!m_trmGridDock) {
             m_trmGridDock = new QDockWidget(QStringLiteral("Мониторинг"), this);
             m_trmGridDock->setObjectName(QStringLiteral("_trmGridDockWidget"));
@@ -437,7 +449,7 @@ void MainWindow::updateConnectionStatus()
 void MainWindow::updateToolActions(quint64 zipBit)
 {
     if (m_systemParamsAction)
-        m_systemParamsAction->setVisible(generalRights() & 0x6);
+        m_systemParamsAction->setVisible(generalRights() & SystemParametersRights);
     const bool zip = zipRights() & zipBit;
     if (m_zipTypeTableAction)
         m_zipTypeTableAction->setVisible(zip);
@@ -501,7 +513,7 @@ void MainWindow::changeModelEvent(MoxChangeModelEvent* event)
         return;
     if (StaticTableModel* tables = data->staticTableModel.typed()) {
         if (changed == tables->groupTableModel) {
-            updateToolActions(0x2);
+            updateToolActions(ZipTypesRightLater);
             return;
         }
     }

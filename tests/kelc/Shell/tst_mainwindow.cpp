@@ -705,18 +705,24 @@ void TestMainWindow::geometryStateAndTabSaved()
     m_root.reset();
     m_root.reset(new RootModel);
     rootModelPtr = m_root.data();
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.geometry(), geometry);
-    QCOMPARE(window.tabWidget()->currentIndex(), 2);
-    QCOMPARE(window.dockWidgetArea(window.monitoringDock()), Qt::LeftDockWidgetArea);
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.geometry(), geometry);
+        QCOMPARE(window.tabWidget()->currentIndex(), 2);
+        QCOMPARE(window.dockWidgetArea(window.monitoringDock()), Qt::LeftDockWidgetArea);
 
-    // Hiding the log keeps the place of the monitoring dock for later.
-    model()->isVisibleLogWidget->setValue(false, nullptr);
+        // Hiding the log keeps the place of the monitoring dock for later.
+        model()->isVisibleLogWidget->setValue(false, nullptr);
+        QVERIFY(!window.findChild<MoxLogDockWidget*>());
+        model()->isVisibleTrmGridWidget->setValue(false, nullptr);
+        model()->isVisibleTrmGridWidget->setValue(true, nullptr);
+        QCOMPARE(window.dockWidgetArea(window.monitoringDock()), Qt::LeftDockWidgetArea);
+    }
+    // A window built without the log still finds the dock where it was.
+    MainWindow window;
     QVERIFY(!window.findChild<MoxLogDockWidget*>());
-    model()->isVisibleTrmGridWidget->setValue(false, nullptr);
-    model()->isVisibleTrmGridWidget->setValue(true, nullptr);
     QCOMPARE(window.dockWidgetArea(window.monitoringDock()), Qt::LeftDockWidgetArea);
 }
 

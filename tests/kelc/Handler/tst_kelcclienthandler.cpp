@@ -1,0 +1,348 @@
+#include <QtTest>
+
+#include "CredentialStore.h"
+#include "CurrentUser.h"
+#include "KelcClientHandler.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+#include "StandinConnection.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+
+namespace {
+
+class FakeSessionUi : public SessionUi
+{
+public:
+    QStringList errors;
+    QList<QUrl> opened;
+    bool agreeToUpdate = false;
+    int questions = 0;
+
+    void showServerError(const QString& text) override { errors.append(text); }
+    bool askForUpdate() override { ++questions; return agreeToUpdate; }
+    void openUrl(const QUrl& url) override { opened.append(url); }
+};
+
+// Records every application state the session passes through.
+class StateRecorder : public MoxHandler
+{
+public:
+    QList<int> states;
+    void changeModelEvent(MoxChangeModelEvent* e) override
+    {
+        if (auto* model = dynamic_cast<MoxIntModel*>(e->model.get()))
+            states.append(model->value());
+    }
+};
+
+using DevCmd = QPair<int, int>;
+
+} // namespace
+
+class TestKelcClientHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
+                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        CredentialStore::setInstance(&m_store);
+        SessionUi::setInstance(&m_ui);
+    }
+
+    void init()
+    {
+        m_ui.errors.clear();
+        m_ui.opened.clear();
+        m_ui.questions = 0;
+        m_ui.agreeToUpdate = false;
+        m_server.reset(new StandinServer);
+        QString error;
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        QVERIFY(m_server->listen());
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.data();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
+        comm()->rxTimeout->setValue(5000, nullptr);
+        m_recorder.reset(new StateRecorder);
+        m_recorder->attach(m_root->dataModel->appStateModel);
+        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+    }
+
+    void cleanup()
+    {
+        m_handler.reset();
+        m_recorder.reset();
+        m_root.reset();
+        m_server.reset();
+        MoxUserSettings s;
+        s.settings()->clear();
+    }
+
+    CommClientModel* comm() { return m_root->commClientModel.typed(); }
+
+    void login(const QString& user, const QString& password)
+    {
+        comm()->login->setValue(user, nullptr);
+        comm()->password->setValue(password, nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+    }
+
+    QList<DevCmd> receivedCommands() const
+    {
+        QList<DevCmd> result;
+        for (const StandinServer::Received& r : m_server->received())
+            result.append(DevCmd(r.devId, r.msgId));
+        return result;
+    }
+
+    StandinConnection* serverConnection() const
+    {
+        const QList<StandinConnection*> connections = m_server->connections();
+        return connections.isEmpty() ? nullptr : connections.first();
+    }
+
+    void buildingSendsNothing()
+    {
+        QTest::qWait(50);
+        QVERIFY(m_server->connections().isEmpty());
+        QCOMPARE(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV));
+        QCOMPARE(commSocket(), m_handler->socket());
+        m_handler.reset();
+        QVERIFY(commSocket() == nullptr);
+    }
+
+    void fullWalk()
+    {
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QCOMPARE(m_recorder->states, (QList<int>{3, 5, 6, 9, 10, 17}));
+
+        QTRY_VERIFY(m_server->received().size() >= 5);
+        const QList<DevCmd> first = receivedCommands().mid(0, 5);
+        QCOMPARE(first, (QList<DevCmd>{DevCmd(19, 3), DevCmd(2, 1), DevCmd(4, 1), DevCmd(7, 7), DevCmd(3, 3)}));
+        const QByteArray loginBody = m_server->received().at(1).body;
+        QVERIFY(loginBody.startsWith(QByteArray::fromHex("1200")));
+
+        QCOMPARE(currentUserGroup().id, 1);
+        for (int i = 0; i < GroupTableRow::MaskCount; ++i)
+            QCOMPARE(currentUserGroup().masks[i], Q_UINT64_C(0xFFFFFFFFFFFFFFFF));
+        QCOMPARE(m_root->dataModel->userId->value(), 1);
+        QCOMPARE(comm()->failConnectingCount->value(), 0);
+        QCOMPARE(comm()->sessionKeepaliveTime->value(), StandinAuthDevice::DefaultKeepalive);
+        QVERIFY(comm()->txCount->value() > 0);
+        QVERIFY(comm()->rxCount->value() > 0);
+    }
+
+    void narrowerRights()
+    {
+        login(QStringLiteral("ikuznetsov"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QVERIFY(currentUserGroup().masks[0] != Q_UINT64_C(0xFFFFFFFFFFFFFFFF));
+    }
+
+    void refusal_data()
+    {
+        QTest::addColumn<bool>("refuseAll");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << false << QString() << QStringLiteral("wrong");
+        QTest::newRow("with a reason") << true << QStringLiteral("Учётная запись заблокирована") << QStringLiteral("demo");
+    }
+
+    void refusal()
+    {
+        QFETCH(bool, refuseAll);
+        QFETCH(QString, reason);
+        QFETCH(QString, password);
+        m_server->authDevice()->setRefuseAll(refuseAll, reason);
+        login(QStringLiteral("demo"), password);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_FAIL), 10000);
+        QCOMPARE(m_root->dataModel->lastErrorStr->value(), reason);
+        // The connection stays; nothing is served before a login.
+        QVERIFY(comm()->isEnable->value());
+        QCOMPARE(m_server->receivedCount(4, 1), 0);
+
+        // Asking again on the kept connection logs in.
+        m_server->authDevice()->setRefuseAll(false);
+        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        setAppState(APPSTATE_REQ_LOGIN, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+    }
+
+    void serverLogoutAndErrorText()
+    {
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        StandinConnection* connection = serverConnection();
+        QVERIFY(connection);
+
+        QVERIFY(StandinSystemDevice::pushError(connection, QStringLiteral("<b>Сбой</b> базы")));
+        QTRY_COMPARE(m_ui.errors, QStringList{QStringLiteral("<b>Сбой</b> базы")});
+
+        QVERIFY(m_server->authDevice()->pushLogout(connection));
+        QTRY_COMPARE(appState(), int(APPSTATE_LOGOUT));
+        QTRY_VERIFY(!comm()->isEnable->value());
+        QTRY_VERIFY(m_server->connections().isEmpty());
+        QCOMPARE(appState(), int(APPSTATE_LOGOUT));
+    }
+
+    void updateOffered_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<QString>("installer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("endState");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("accepted") << true << QStringLiteral("kelc-setup-1.5.0.exe") << 1 << int(APPSTATE_QUIT)
+                                  << QStringLiteral("https://portal.example.invalid/bv/kelc-setup-1.5.0.exe");
+        QTest::newRow("cancelled") << false << QStringLiteral("kelc-setup-1.5.0.exe") << 1 << int(APPSTATE_LOGIN_SUCCESS) << QString();
+        QTest::newRow("name with a path") << true << QStringLiteral("../../evil.exe") << 0 << int(APPSTATE_LOGIN_SUCCESS) << QString();
+        QTest::newRow("name with a query") << true << QStringLiteral("a.exe?x=1") << 0 << int(APPSTATE_LOGIN_SUCCESS) << QString();
+    }
+
+    void updateOffered()
+    {
+        QFETCH(bool, agree);
+        QFETCH(QString, installer);
+        QFETCH(int, questions);
+        QFETCH(int, endState);
+        QFETCH(QString, link);
+        m_ui.agreeToUpdate = agree;
+        m_server->updateDevice()->setOffer(QStringLiteral("1.5.0"), installer);
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), endState, 10000);
+        QCOMPARE(m_ui.questions, questions);
+        if (link.isEmpty())
+            QVERIFY(m_ui.opened.isEmpty());
+        else
+            QCOMPARE(m_ui.opened, QList<QUrl>{QUrl(link)});
+    }
+
+    void sameVersionAsksNothing()
+    {
+        m_server->updateDevice()->setOffer(QStringLiteral("1.4.2 "), QStringLiteral("x.exe"));
+        m_ui.agreeToUpdate = false;
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QCOMPARE(m_ui.questions, 1);  // a trailing space is another version
+
+        cleanup();
+        init();
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QCOMPARE(m_ui.questions, 0);
+    }
+
+    void silentUpdateAnswerTimesOut()
+    {
+        comm()->rxTimeout->setValue(300, nullptr);
+        m_server->updateDevice()->setSilent(true);
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QVERIFY(m_recorder->states.contains(APPSTATE_CHECK_APP_UPDATE));
+    }
+
+    void silentLoginAnswerTimesOut()
+    {
+        comm()->rxTimeout->setValue(300, nullptr);
+        m_server->authDevice()->setSilent(true);
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_NOT_LOGIN_ANSWER), 10000);
+        QVERIFY(!comm()->isEnable->value());
+    }
+
+    void cannotConnect()
+    {
+        const quint16 port = m_server->serverPort();
+        m_server.reset();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), port), nullptr);
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_CANNOT_CONNECT_TO_SRV), 10000);
+        QVERIFY(!comm()->isEnable->value());
+        QCOMPARE(comm()->failConnectingCount->value(), 1);
+    }
+
+    void hostOverrideFromCommandLine()
+    {
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), 1), nullptr);
+        MoxApplication::variables.insert("clHost", QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort()));
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        MoxApplication::variables.remove("clHost");
+    }
+
+    void dropMapping_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("connecting") << 3 << 4;
+        QTest::newRow("waiting for login") << 10 << 11;
+        QTest::newRow("server logout stays") << 13 << 13;
+        QTest::newRow("self logout stays") << 14 << 14;
+        QTest::newRow("change server stays") << 15 << 15;
+        QTest::newRow("disconnected stays") << 2 << 2;
+        QTest::newRow("logged in") << 17 << 2;
+        QTest::newRow("update check") << 6 << 2;
+    }
+
+    void dropMapping()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        // States are set quietly: the controller must not react to them here.
+        m_root->dataModel->appStateModel->setValueQuietly(before);
+        comm()->isEnable->setValueQuietly(true);
+        emit m_handler->socket()->stateChanged(CommTcpSocket::Disconnected);
+        QCOMPARE(appState(), after);
+        QVERIFY(!comm()->isEnable->value());
+        QCOMPARE(comm()->failConnectingCount->value(), 1);
+        QCOMPARE(comm()->state->value(), int(CommTcpSocket::Disconnected));
+    }
+
+    void selfLogoutClearsPassword()
+    {
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        setAppState(APPSTATE_SELF_LOGOUT, nullptr);
+        QVERIFY(comm()->password->value().isEmpty());
+        QVERIFY(!comm()->isEnable->value());
+        QTRY_COMPARE(comm()->state->value(), int(CommTcpSocket::Disconnected));
+        QCOMPARE(appState(), int(APPSTATE_SELF_LOGOUT));
+    }
+
+    // The keepalive period cannot go below 10 s, so both cases share one run.
+    void keepalive()
+    {
+        m_server->authDevice()->setKeepalive(5000);  // clamped to 10000
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QCOMPARE(comm()->sessionKeepaliveTime->value(), 10000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(comm()->pingCount->value(), 1u, 15000);
+        QCOMPARE(m_server->receivedCount(1, 10), 1);
+
+        m_server->systemDevice()->setAnswerKeepalive(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(1, 10), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV), 15000);
+        QVERIFY(!comm()->isEnable->value());
+        QCOMPARE(comm()->pingCount->value(), 1u);
+    }
+
+private:
+    QScopedPointer<MoxApplication> m_app;
+    MemoryCredentialStore m_store;
+    FakeSessionUi m_ui;
+    QScopedPointer<StandinServer> m_server;
+    QScopedPointer<RootModel> m_root;
+    QScopedPointer<StateRecorder> m_recorder;
+    QScopedPointer<KelcClientHandler> m_handler;
+};
+
+QTEST_GUILESS_MAIN(TestKelcClientHandler)
+#include "tst_kelcclienthandler.moc"
