@@ -1,10 +1,26 @@
+#include "AboutBox.h"
+#include "AppUpdater.h"
+#include "AuthDialog.h"
+#include "ChangeHistoryDialog.h"
+#include "CurrentUser.h"
+#include "ImageStore.h"
+#include "KelcClientHandler.h"
+#include "MainWindow.h"
 #include "MoxApplication.h"
 #include "MoxLogFile.h"
-#include "MoxLogWidget.h"
+#include "MoxValueModelModifyDialogs.h"
+#include "RootModel.h"
+#include "ShellResources.h"
+#include "SoundScheme.h"
+#include "StdinDriver.h"
+#include "TableCache.h"
+#include "TaskReadMarks.h"
+#include "WidgetSessionUi.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
+
+#include <memory>
 
 namespace {
 
@@ -22,24 +38,113 @@ void setPathVariables()
     MoxApplication::setVariable("SOUNDS_PATH", QStringLiteral("$SHARE_PATH$/sounds"));
 }
 
+struct CommandLine
+{
+    bool showVersion = false;
+    bool changelog = false;
+};
+
+CommandLine readCommandLine(const QStringList& arguments)
+{
+    CommandLine result;
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("-V")) {
+        result.showVersion = true;
+        return result;
+    }
+    static const QLatin1String hostPrefix("--host=");
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--debug"))
+            debugMode = true;
+        else if (argument.startsWith(hostPrefix, Qt::CaseInsensitive))
+            MoxApplication::variables.insert("clHost", argument.mid(hostPrefix.size()));
+        else if (argument == QLatin1String("--changelog"))
+            result.changelog = true;
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // Without TZ every date read from the server asks the C library to
+    // look the zone up again.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+
     QApplication app(argc, argv);
     MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
     setPathVariables();
+    initShellResources();
 
-    QMainWindow window;
-    window.setWindowTitle(MoxApplication::applicationName());
-    MoxLogDockWidget::createInstance(&window, Qt::BottomDockWidgetArea, 500);
-    window.resize(800, 500);
-    window.show();
+    std::unique_ptr<StdinDriver> driver;
+    if (StdinDriver::isRequested())
+        driver.reset(new StdinDriver);
+
+    const CommandLine commandLine = readCommandLine(QCoreApplication::arguments());
+    if (commandLine.showVersion) {
+        showAboutBox(nullptr);
+        return 0;
+    }
 
     if (logLevelMask() & MOX_LOG_NOTICE)
         MoxLogFile(QString()).write(MOX_LOG_NOTICE, QStringLiteral("App start."));
 
-    const int rc = app.exec();
-    MoxLogDockWidget::deleteInstance();
-    return rc;
+    initSharedTypes();
+    moxInstallModelEditors();
+    WidgetSessionUi sessionUi;
+    SessionUi::setInstance(&sessionUi);
+    setIconsPath(MoxApplication::variableString("ICONS_PATH"));
+    loadImages(MoxApplication::variableString("IMAGES_PATH"));
+
+    SoundScheme soundScheme;
+    RootModel rootModel;
+    rootModelPtr = &rootModel;
+    if (driver)
+        driver->watchAppState();
+
+    std::unique_ptr<KelcClientHandler> clientHandler;
+    for (;;) {
+        clientHandler.reset();
+        clientHandler.reset(new KelcClientHandler(nullptr, rootModel.commClientModel, rootModel.dataModel));
+        {
+            AuthDialog dialog(nullptr, rootModel.commClientModel);
+            dialog.exec();
+        }
+
+        if (appState() == APPSTATE_APP_UPDATE) {
+            QApplication::exec();
+        }
+        if (appState() == APPSTATE_INSTALL_UPDATE) {
+            launchInstaller();
+            break;
+        }
+        if (appState() <= APPSTATE_NOT_AUTHORISE)
+            break;
+
+        auto cache = std::make_unique<Cache>(rootModelPtr.get());
+        cache->loadAll();
+        loadTaskReadMarks();
+
+        auto mainWindow = std::make_unique<MainWindow>();
+        mainWindow->show();
+        if (commandLine.changelog)
+            showChangeHistory(mainWindow.get(), mainWindow.get());
+        auto soundHandler = std::make_unique<SoundHandler>();
+
+        QApplication::exec();
+
+        cache->saveAll();
+        soundHandler.reset();
+        mainWindow.reset();
+        saveTaskReadMarks();
+        cache.reset();
+
+        if (appState() == APPSTATE_QUIT)
+            break;
+    }
+
+    clientHandler.reset();
+    SessionUi::setInstance(nullptr);
+    return 0;
 }

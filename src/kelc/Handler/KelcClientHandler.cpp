@@ -57,6 +57,12 @@ KelcClientHandler::~KelcClientHandler()
     stopTimer(m_replyTimerId);
     if (commSocket() == m_socket)
         setCommSocket(nullptr);
+    // The socket dies with this controller, possibly before it reported the
+    // close: the next controller must not find a connection that is gone.
+    if (CommClientModel* comm = m_comm.typed()) {
+        if (comm->state->value() != CommTcpSocket::Disconnected && comm->state->value() != 0)
+            comm->state->setValue(CommTcpSocket::Disconnected, this);
+    }
     // A handler deleted here must not be offered a message any more.
     const QList<VirtualDevHandler*> handlers = m_handlers;
     m_handlers.clear();

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MoxApplication.h"
 #include "MoxLogWidget.h"
+#include "MoxModelTreeWidget.h"
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
@@ -439,6 +440,8 @@ void TestMainWindow::menus()
     if (debug) {
         QCOMPARE(actionNamed(window, "changeServerAction")->shortcut(), QKeySequence(QStringLiteral("Alt+F2")));
         QCOMPARE(actionNamed(window, "showModelTreeWidget")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+        actionNamed(window, "showModelTreeWidget")->trigger();
+        QVERIFY(window.findChild<MoxModelTreeWidget*>());
     }
     // "Окно" entries show their flag.
     for (QAction* action : menuAt(window, 2)->actions())

@@ -1,0 +1,163 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+// Runs the real client binary against the real stand-in server, driven
+// through the client's test driver on standard input.
+class TestClientSmoke : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString binary(const QString& name) const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../") + name;
+    }
+
+    bool startServer(QProcess& server, quint16& port)
+    {
+        server.start(binary(QStringLiteral("kels-standin")), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                              QStringLiteral("--quiet")});
+        if (!server.waitForStarted())
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!server.canReadLine() && timer.elapsed() < 20000)
+            server.waitForReadyRead(100);
+        const QString line = QString::fromLatin1(server.readLine());
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\n$")).match(line);
+        if (!match.hasMatch())
+            return false;
+        port = quint16(match.captured(1).toUInt());
+        return true;
+    }
+
+    void startClient(QProcess& client, const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELC_TEST_DRIVER"), QStringLiteral("1"));
+        client.setProcessEnvironment(env);
+        client.start(binary(QStringLiteral("kelc")), arguments);
+    }
+
+    // Waits for "state <n>" on the client's output.
+    bool waitState(QProcess& client, QByteArray& seen, int state, int timeout = 20000)
+    {
+        const QByteArray wanted = "state " + QByteArray::number(state) + '\n';
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeout) {
+            seen += client.readAllStandardOutput();
+            const int at = seen.indexOf(wanted);
+            if (at >= 0) {
+                seen.remove(0, at + wanted.size());
+                return true;
+            }
+            if (client.state() == QProcess::NotRunning)
+                return false;
+            client.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    QString varPath() const
+    {
+        return QDir::homePath() + QStringLiteral("/Ulmar/Brevantor/var");
+    }
+
+private slots:
+    void loginLogoutQuit()
+    {
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, port));
+
+        QProcess client;
+        startClient(client, {QStringLiteral("--host=127.0.0.1:%1").arg(port)});
+        QVERIFY(client.waitForStarted());
+        QByteArray seen;
+        QTest::qWait(300);
+        client.write("login demo demo\n");
+        QVERIFY2(waitState(client, seen, 17), seen.constData());
+
+        client.write("logout\n");
+        QVERIFY(waitState(client, seen, 14));
+        QTest::qWait(300);
+        client.write("login demo demo\n");
+        QVERIFY(waitState(client, seen, 17));
+
+        client.write("quit\n");
+        QVERIFY(waitState(client, seen, 1));
+        QVERIFY(client.waitForFinished(20000));
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 0);
+
+        // The cache and the read marks were saved, the settings written.
+        QVERIFY(QFile::exists(varPath() + QStringLiteral("/cache/City.dat")));
+        QVERIFY(QFile::exists(varPath() + QStringLiteral("/taskread.dat")));
+        QSettings settings(QStringLiteral("Ulmar"), QStringLiteral("Brevantor"));
+        QCOMPARE(settings.value(QStringLiteral("commClientModel/login")).toString(), QStringLiteral("demo"));
+        QFile file(settings.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("password=demo"));
+
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+
+    void failedLoginEndsTheProgram()
+    {
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, port));
+        QProcess client;
+        startClient(client, {QStringLiteral("--host=127.0.0.1:%1").arg(port)});
+        QVERIFY(client.waitForStarted());
+        QByteArray seen;
+        QTest::qWait(300);
+        client.write("login demo wrong\n");
+        QVERIFY(waitState(client, seen, 12));
+        client.write("close-modal\n");
+        QVERIFY(client.waitForFinished(20000));
+        QCOMPARE(client.exitCode(), 0);
+        server.terminate();
+        server.waitForFinished(10000);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("-V alone") << QStringList{QStringLiteral("-V")} << false;
+        QTest::newRow("-v lower case") << QStringList{QStringLiteral("-v")} << true;
+        QTest::newRow("-V with more") << QStringList{QStringLiteral("-V"), QStringLiteral("--debug")} << true;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, started);
+        QDir(varPath()).removeRecursively();
+        QProcess client;
+        startClient(client, arguments);
+        QVERIFY(client.waitForStarted());
+        QTest::qWait(1500);
+        client.write("close-modal\n");
+        QVERIFY(client.waitForFinished(20000));
+        QCOMPARE(client.exitCode(), 0);
+        // "App start." goes to the application log only when the program started.
+        const QStringList logs = QDir(varPath() + QStringLiteral("/log/Brevantor"))
+                                     .entryList({QStringLiteral("Brevantor-*.log")}, QDir::Files);
+        QCOMPARE(!logs.isEmpty(), started);
+        if (started) {
+            QFile log(varPath() + QStringLiteral("/log/Brevantor/") + logs.first());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(log.readAll().contains("[N]: App start."));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientSmoke)
+#include "tst_clientsmoke.moc"
