@@ -1,6 +1,7 @@
 #include "StdinDriver.h"
 
 #include "AuthDialog.h"
+#include "MoxApplication.h"
 #include "RootModel.h"
 
 #include <QAction>
@@ -70,6 +71,12 @@ void StdinDriver::run(const QByteArray& line)
     } else if (command == "screenshot" && words.size() == 2) {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             screen->grabWindow(0).save(QString::fromLocal8Bit(words.at(1)), "PNG");
+    } else if (command == "paths") {
+        for (const char* name : {"WORK_PATH", "VAR_PATH", "CONF_PATH", "LOG_PATH", "SHARE_PATH", "ICONS_PATH",
+                                 "IMAGES_PATH", "SOUNDS_PATH"}) {
+            std::printf("path %s=%s\n", name, MoxApplication::variableString(name).toLocal8Bit().constData());
+        }
+        std::fflush(stdout);
     } else if (command == "close-modal") {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();

@@ -11,7 +11,7 @@ class QSocketNotifier;
 // KELC_TEST_DRIVER=1 is set: "login <user> <password>" fills in and presses
 // the login dialog, "close-modal" closes the active modal window, "logout"
 // and "quit" act as the main window's menu entries, "screenshot <file>"
-// saves the screen as PNG. Every application
+// saves the screen as PNG, "paths" prints the path variables. Every application
 // state is echoed as "state <n>" on standard output.
 class StdinDriver : public QObject, public MoxHandler
 {

@@ -107,6 +107,42 @@ private slots:
         QVERIFY(server.waitForFinished(10000));
     }
 
+    void pathVariablesInTheBuiltTree()
+    {
+        QProcess client;
+        startClient(client, {});
+        QVERIFY(client.waitForStarted());
+        QTest::qWait(500);
+        client.write("paths\n");
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (out.count("path ") < 8 && timer.elapsed() < 20000) {
+            client.waitForReadyRead(100);
+            out += client.readAllStandardOutput();
+        }
+        client.write("close-modal\n");
+        QVERIFY(client.waitForFinished(20000));
+
+        QMap<QString, QString> paths;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.startsWith("path "))
+                continue;
+            const int eq = line.indexOf('=');
+            paths.insert(QString::fromLocal8Bit(line.mid(5, eq - 5)), QString::fromLocal8Bit(line.mid(eq + 1)));
+        }
+        const QString work = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
+        QCOMPARE(paths.value(QStringLiteral("WORK_PATH")), work);
+        QCOMPARE(paths.value(QStringLiteral("VAR_PATH")), varPath());
+        QCOMPARE(paths.value(QStringLiteral("CONF_PATH")), work + QStringLiteral("/etc/Brevantor"));
+        QCOMPARE(paths.value(QStringLiteral("LOG_PATH")), varPath() + QStringLiteral("/log/Brevantor"));
+        QCOMPARE(paths.value(QStringLiteral("SHARE_PATH")), work + QStringLiteral("/usr/share/Brevantor"));
+        QCOMPARE(paths.value(QStringLiteral("SOUNDS_PATH")), work + QStringLiteral("/usr/share/Brevantor/sounds"));
+        QVERIFY(QFile::exists(paths.value(QStringLiteral("SOUNDS_PATH")) + QStringLiteral("/alarm01.wav")));
+        QVERIFY(QDir(paths.value(QStringLiteral("ICONS_PATH"))).exists());
+        QVERIFY(QDir(paths.value(QStringLiteral("IMAGES_PATH")) + QStringLiteral("/trmstate")).exists());
+    }
+
     void failedLoginEndsTheProgram()
     {
         QProcess server;
