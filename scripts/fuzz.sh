@@ -16,7 +16,7 @@ if ! ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target fuzzers
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 failed=0
 passed=0
