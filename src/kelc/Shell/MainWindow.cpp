@@ -31,7 +31,7 @@
 
 namespace {
 
-struct PageSpec
+struct PageEntry
 {
     ShellPage page;
     int position;
@@ -41,7 +41,7 @@ struct PageSpec
 };
 
 // In the order in which the pages are built; a position past the end appends.
-const PageSpec pageSpecs[] = {
+const PageEntry pageEntries[] = {
     {ShellPage::IssueTable, 0, "Задачи", ":/Icon/issue.png", true},
     {ShellPage::IssueProjectTree, 2, "Проекты", ":/Icon/issue.png", true},
     {ShellPage::TeamUser, 3, "Пользователи/Группы", ":/Icon/issue.png", true},
@@ -333,20 +333,20 @@ bool MainWindow::pageWanted(ShellPage page) const
 
 void MainWindow::updateTabs()
 {
-    for (const PageSpec& spec : pageSpecs) {
-        QPointer<QWidget>& page = m_pages[int(spec.page)];
-        const ShellRegistry::WidgetFactory factory = ShellRegistry::pageFactory(spec.page);
-        if (pageWanted(spec.page) && factory) {
+    for (const PageEntry& entry : pageEntries) {
+        QPointer<QWidget>& page = m_pages[int(entry.page)];
+        const ShellRegistry::WidgetFactory factory = ShellRegistry::pageFactory(entry.page);
+        if (pageWanted(entry.page) && factory) {
             if (page)
                 continue;
             page = factory(m_tabWidget);
             if (!page)
                 continue;
-            if (spec.background)
+            if (entry.background)
                 applyBackground(page);
-            m_tabWidget->insertTab(spec.position, page, QIcon(QLatin1String(spec.icon)),
-                                   QString::fromUtf8(spec.caption));
-            if (spec.page == ShellPage::IssueProjectTree) {
+            m_tabWidget->insertTab(entry.position, page, QIcon(QLatin1String(entry.icon)),
+                                   QString::fromUtf8(entry.caption));
+            if (entry.page == ShellPage::IssueProjectTree) {
                 QWidget* issues = m_pages[int(ShellPage::IssueTable)];
                 if (issues) {
                     connectByName(page, "signal_switchTab", m_tabWidget, "setCurrentIndex");

@@ -24,8 +24,8 @@ namespace {
 // Terminals in table order 3, 1, 5, 2, 4; see the columns below.
 TrmTable* terminals()
 {
-    struct Spec { int id; qint64 cts; int org; int type; int city; const char* addr; const char* intnum; const char* srnum; const char* pcnum; int wdha; };
-    static const Spec specs[] = {
+    struct Sample { int id; qint64 cts; int org; int type; int city; const char* addr; const char* intnum; const char* srnum; const char* pcnum; int wdha; };
+    static const Sample samples[] = {
         {3, 2000, 9, 2, 4, "a", "y", "S1", "q", 5},
         {1, 3000, 7, 2, 5, "b", "X", "s2", "p", 1},
         {5, 5000, 7, 1, 4, "B", "w", "s0", "r", 0},
@@ -33,7 +33,7 @@ TrmTable* terminals()
         {4, 0, 3, 3, 6, "c", "X", "s3", "p", 2},
     };
     auto* table = new TrmTable;
-    for (const Spec& s : specs) {
+    for (const Sample& s : samples) {
         TrmTableRow row;
         row.id = s.id;
         row.cts = s.cts ? QDateTime::fromMSecsSinceEpoch(s.cts) : QDateTime();
@@ -225,10 +225,10 @@ void tst_TableSorts::trmSortByIdOrder()
 void tst_TableSorts::cityOrders()
 {
     CityTable cities;
-    const struct { int id; const char* name; int region; } specs[] = {
+    const struct { int id; const char* name; int region; } samples[] = {
         {1, "b", 3}, {2, "C", 1}, {3, "a", 3}, {4, "d", 2}, {5, "E", 1},
     };
-    for (const auto& s : specs) {
+    for (const auto& s : samples) {
         CityTableRow row;
         row.id = s.id;
         row.name = QLatin1String(s.name);
