@@ -77,12 +77,14 @@ quint32 tableContentHash(const void *data, int len)
 {
     const uchar *p = static_cast<const uchar *>(data);
     quint32 h = 0;
+    // The top nibble is shifted out by the next step before it can reach
+    // the lower bits, so clearing it once at the end gives the same hash
+    // with one operation less in the loop's dependency chain.
     for (int i = 0; i < len; ++i) {
         h = (h << 4) + p[i];
         h ^= (h & 0xF0000000u) >> 23;
-        h &= 0x0FFFFFFFu;
     }
-    return h;
+    return h & 0x0FFFFFFFu;
 }
 
 quint16 crc16Ccitt(const void *data, quint32 len, quint16 init, quint16 finalXor)
