@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include "StandinTestData.h"
+
 #include <memory>
 
 using namespace wire;
@@ -62,14 +64,6 @@ QVector<int> pageShape(const QByteArray& body)
     }
     shape.append(rows);
     return shape;
-}
-
-QByteArray regionRows(int n)
-{
-    QJsonArray rows;
-    for (int i = 1; i <= n; ++i)
-        rows.append(QJsonObject{{"id", i}, {"name", QStringLiteral("Район %1").arg(i)}});
-    return QJsonDocument(QJsonObject{{"tables", QJsonObject{{"Region", rows}}}}).toJson();
 }
 
 } // namespace
@@ -175,7 +169,7 @@ void tst_StandinTableData::pageRanges()
     QFETCH(int, byteLimit);
     QFETCH(QVector<int>, shape);
 
-    QVERIFY(m_server->data().loadJson(regionRows(2001)));
+    QVERIFY(m_server->data().loadJson(regionTableData(2001)));
     if (byteLimit)
         m_server->tableData()->setPageByteLimit(byteLimit);
     RawClient client;

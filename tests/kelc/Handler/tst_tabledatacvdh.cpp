@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "StandinTestData.h"
+
 #include <memory>
 
 using namespace wire;
@@ -203,14 +205,6 @@ QByteArray demoWith(const QString& table, const QJsonArray& rows)
     tables.insert(table, rows);
     top.insert("tables", tables);
     return QJsonDocument(top).toJson();
-}
-
-QByteArray regionTable(int n)
-{
-    QJsonArray rows;
-    for (int i = 1; i <= n; ++i)
-        rows.append(QJsonObject{{"id", i}, {"name", QStringLiteral("Район %1").arg(i)}});
-    return QJsonDocument(QJsonObject{{"tables", QJsonObject{{"Region", rows}}}}).toJson();
 }
 
 } // namespace
@@ -586,7 +580,7 @@ void tst_TableDataCvdh::paging()
 
     StandinServer server;
     server.setRequireLogin(false);  // the table device alone, without a login
-    QVERIFY(server.data().loadJson(regionTable(rows)));
+    QVERIFY(server.data().loadJson(regionTableData(rows)));
     server.tableData()->setPageRowLimit(pageLimit);
     QVERIFY(server.listen());
 

@@ -9,28 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "CityTableFixture.h"
+
 #include <memory>
 
 namespace {
 
-#define ROW9 "09000000" "02000000" "04000000" "10043d04"   // 9, region 2, "Ан"
-#define ROW10 "0a000000" "03000000" "02000000" "6200"      // 10, region 3, "b"
 #define TAG "05000000" "5446303031"                        // int32 5, "TF001"
-
-CityTableRow city(int id, int region, const QString& name)
-{
-    CityTableRow row;
-    row.id = id;
-    row.region = region;
-    row.name = name;
-    return row;
-}
-
-void fill(CityTable& table)
-{
-    table.append(city(9, 2, QStringLiteral("Ан")));
-    table.append(city(10, 3, QStringLiteral("b")));
-}
 
 QString describe(const CityTable& table)
 {

@@ -3,31 +3,16 @@
 
 #include <QtTest>
 
+#include "CityTableFixture.h"
+
 namespace {
 
 // City rows as they travel: int32 id, int32 region, text.
-#define ROW9 "09000000" "02000000" "04000000" "10043d04"   // 9, region 2, "Ан"
-#define ROW10 "0a000000" "03000000" "02000000" "6200"      // 10, region 3, "b"
 #define ROW11 "0b000000" "03000000" "02000000" "6300"      // 11, region 3, "c"
 #define ROW12X "0c000000" "05000000" "02000000" "7800"     // 12, region 5, "x"
 
 // Hash of the whole-table record of [ROW9, ROW10].
 const int twoRowHash = 0x53936a0;
-
-CityTableRow city(int id, int region, const QString& name)
-{
-    CityTableRow row;
-    row.id = id;
-    row.region = region;
-    row.name = name;
-    return row;
-}
-
-void fill(CityTable& table)
-{
-    table.append(city(9, 2, QStringLiteral("Ан")));
-    table.append(city(10, 3, QStringLiteral("b")));
-}
 
 // "9:Ан:2,10:b:3"
 QString describe(const CityTable& table)
