@@ -24,9 +24,15 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
     name=$(basename "$exe")
     corpus="$root/fuzz/corpus/$name"
     mkdir -p "$corpus"
+    # Multi-row records and cache files need more than libFuzzer's default
+    # 4096 bytes to reach their later rows.
+    case $name in
+        fuzz_listrecord|fuzz_tablecache) max_len=1048576 ;;
+        *) max_len=65536 ;;
+    esac
     if [ -n "${FUZZ_SECONDS:-}" ]; then
         work=$(mktemp -d)
-        "$exe" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
+        "$exe" -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
         rm -rf "$work"
     else
         if "$exe" -runs=0 "$corpus" >/dev/null 2>&1 || "$exe" -runs=0 "$corpus"; then

@@ -12,7 +12,9 @@
 #include "RootModel.h"
 #include "ShellResources.h"
 #include "SoundScheme.h"
+#ifdef KELC_WITH_TEST_DRIVER
 #include "StdinDriver.h"
+#endif
 #include "TableCache.h"
 #include "TaskReadMarks.h"
 #include "WidgetSessionUi.h"
@@ -77,9 +79,11 @@ int main(int argc, char* argv[])
     setPathVariables();
     initShellResources();
 
+#ifdef KELC_WITH_TEST_DRIVER
     std::unique_ptr<StdinDriver> driver;
     if (StdinDriver::isRequested())
         driver.reset(new StdinDriver);
+#endif
 
     const CommandLine commandLine = readCommandLine(QCoreApplication::arguments());
     if (commandLine.showVersion) {
@@ -100,8 +104,10 @@ int main(int argc, char* argv[])
     SoundScheme soundScheme;
     RootModel rootModel;
     rootModelPtr = &rootModel;
+#ifdef KELC_WITH_TEST_DRIVER
     if (driver)
         driver->watchAppState();
+#endif
 
     std::unique_ptr<KelcClientHandler> clientHandler;
     for (;;) {

@@ -355,8 +355,15 @@ void tst_MoxStream::readDataSize()
 
     QByteArray skip(3, '\0');
     QVERIFY(in.readData(skip.data(), 3));
-    QTest::ignoreMessage(QtDebugMsg, "15/4/12/21");
+    // A short block is reported through the result only: hostile input
+    // must not be able to flood the log.
+    static int messages;
+    messages = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString&) { ++messages; });
     QCOMPARE(in.readDataSize(), -1);
+    qInstallMessageHandler(previous);
+    QCOMPARE(messages, 0);
     QCOMPARE(in.pos(), 15);
 
     MoxFixedBuf negative = received("fe ff ff ff");
@@ -398,8 +405,7 @@ void tst_MoxStream::readString()
     MoxFixedBuf buf = received(body);
     MoxIStream in(&buf, headerSize);
     QString out = QStringLiteral("previous");
-    if (!debugMessage.isEmpty())
-        QTest::ignoreMessage(QtDebugMsg, debugMessage.constData());
+    Q_UNUSED(debugMessage)
     QCOMPARE(in.readString(out), ok);
     if (ok) {
         QCOMPARE(out, text);
@@ -432,8 +438,7 @@ void tst_MoxStream::readByteArray()
     MoxFixedBuf buf = received(body);
     MoxIStream in(&buf, headerSize);
     QByteArray out("previous");
-    if (!debugMessage.isEmpty())
-        QTest::ignoreMessage(QtDebugMsg, debugMessage.constData());
+    Q_UNUSED(debugMessage)
     QCOMPARE(in.readByteArray(out), ok);
     if (ok) {
         QCOMPARE(out, bytes);

@@ -2,7 +2,6 @@
 
 #include "CommTcpSocket.h"
 #include "MoxSettings.h"
-#include "SessionUi.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -81,10 +80,6 @@ QString parseLastVersionReply(CommTcpSocket* socket)
 
     QString installer = QString::fromUtf8(file.readLine(LastVersion::MaxLineLength + 1)).trimmed();
     if (!isPlainInstallerName(installer))
-        return QString();
-
-    SessionUi* ui = SessionUi::instance();
-    if (!ui || !ui->askForUpdate())
         return QString();
     return installer;
 }

@@ -24,9 +24,9 @@ constexpr int MaxLineLength = 256;
 
 bool requestLastVersion(CommTcpSocket* socket);
 
-// The installer name when an update is to be fetched (the user agreed),
-// otherwise empty. Any message may be handed in; only 19/4 for the
-// information file can offer an update.
+// The installer name when the server offers another version, otherwise
+// empty. Any message may be handed in; only 19/4 for the information file
+// can offer an update. Asking the user is the caller's business.
 QString parseLastVersionReply(CommTcpSocket* socket);
 
 // An installer name travels from the server into a web link and a local

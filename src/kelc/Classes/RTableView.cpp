@@ -1,5 +1,7 @@
 #include "RTableView.h"
 
+#include "WidgetTips.h"
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QToolTip>
@@ -31,7 +33,7 @@ void RTableModel::showToolTip(const QString& text)
 {
     if (!m_view)
         return;
-    QToolTip::showText(m_view->mapToGlobal(QPoint(10, 10)), text, m_view, m_view->rect());
+    QToolTip::showText(m_view->mapToGlobal(QPoint(10, 10)), plainToolTipText(text), m_view, m_view->rect());
 }
 
 void RTableModel::visibleRows(int* first, int* last) const

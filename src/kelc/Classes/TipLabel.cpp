@@ -49,6 +49,8 @@ void TipLabel::setState(State state)
 void TipLabel::showText(const QString& text)
 {
     setWordWrap(Qt::mightBeRichText(text));
+    // Tips carry server texts too: shown as they are, never as markup.
+    setTextFormat(Qt::PlainText);
     setText(text);
     const QFontMetrics metrics(font());
     QSize extra(1, 0);

@@ -3,6 +3,7 @@
 #include "MoxHelpers.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -17,7 +18,12 @@ void showWidgetTip(QWidget* widget, const QString& text)
         return;
     const QWidget* parent = widget->parentWidget();
     const QPoint position = parent ? parent->mapToGlobal(widget->pos()) : widget->pos();
-    QToolTip::showText(position, text, widget, QRect(0, 0, widget->width(), widget->height()));
+    QToolTip::showText(position, plainToolTipText(text), widget, QRect(0, 0, widget->width(), widget->height()));
+}
+
+QString plainToolTipText(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 void showRequiredFieldTip(QWidget* widget)
@@ -31,10 +37,14 @@ void showMessageLabel(QWidget* dialog, const QString& text)
         return;
     auto* label = dialog->findChild<QLabel*>(QLatin1String(MessageLabelName));
     if (label) {
+        label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setParent(dialog);
     } else {
-        label = new QLabel(text, dialog);
+        label = new QLabel(dialog);
+        // Callers pass server texts: never markup or links.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
         label->setObjectName(QLatin1String(MessageLabelName));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Raised);
@@ -48,6 +58,8 @@ void showMessageLabel(QWidget* dialog, const QString& text)
 void styleInfoLabel(QLabel* label)
 {
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Info labels show server texts: selectable, never markup or links.
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setFrameShape(QFrame::Box);
     label->setAutoFillBackground(true);

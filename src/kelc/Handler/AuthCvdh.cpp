@@ -38,7 +38,14 @@ bool AuthCvdh::sendReqLogin(const QString& login, const QString& password)
     msg->writeInt16(LoginRequestTag);
     msg->writeString(login);
     msg->writeString(password);
-    return sendCommRequest();
+    const bool sent = sendCommRequest();
+    // The password must not linger in the transmit buffer, where the model
+    // window or a later short request could show it.
+    if (CommTcpSocket* socket = commSocket()) {
+        socket->txBuf()->data.fill('\0');
+        socket->txMsg()->setMsgHeader(0, 0);
+    }
+    return sent;
 }
 
 bool AuthCvdh::recvLoginOk(CommTcpSocket* socket)

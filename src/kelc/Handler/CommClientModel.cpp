@@ -125,8 +125,11 @@ CommClientModel::CommClientModel(MoxModel* parent, const QString& name)
     , rxFullCount(this, QStringLiteral("rxFullCount"), 0u)
     , pingCount(this, QStringLiteral("pingCount"), 0u)
 {
-    // The password of the login is held in memory only.
+    // The password of the login is held in memory only; the buffers carry
+    // it (and other users' data) too, so the model window hides them.
     password->setSecret(true);
+    rxBuf->setSecret(true);
+    txBuf->setSecret(true);
 
     MoxUserSettings settings;
     for (const MoxModelPtr& child : persistentChildren())

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace {
@@ -109,6 +110,17 @@ void KelcClientHandler::changeModelEvent(MoxChangeModelEvent* event)
     }
 }
 
+MoxHostAddressPort KelcClientHandler::serverAddress(const CommClientModel* comm)
+{
+    const QString override = MoxApplication::variable("clHost").toString();
+    if (!override.isEmpty()) {
+        const MoxHostAddressPort fromCommandLine(override);
+        if (fromCommandLine.isValid())
+            return fromCommandLine;
+    }
+    return comm ? comm->hostAddressPort->value() : MoxHostAddressPort();
+}
+
 void KelcClientHandler::connectToServer()
 {
     CommClientModel* comm = m_comm.typed();
@@ -132,13 +144,7 @@ void KelcClientHandler::connectToServer()
         m_socket->tcpSocket()->setProxy(QNetworkProxy());
     }
 
-    MoxHostAddressPort address = comm->hostAddressPort->value();
-    const QString override = MoxApplication::variable("clHost").toString();
-    if (!override.isEmpty()) {
-        const MoxHostAddressPort fromCommandLine(override);
-        if (fromCommandLine.isValid())
-            address = fromCommandLine;
-    }
+    const MoxHostAddressPort address = serverAddress(comm);
     if (address.isValid())
         m_socket->connectToHost(address.host(), address.port(), ConnectRetryInterval);
 }
@@ -155,6 +161,11 @@ void KelcClientHandler::socketStateChanged(CommTcpSocket::State state)
         setAppState(APPSTATE_CONNECTING_TO_SRV, this);
         return;
     case CommTcpSocket::Connected:
+        // Timers of an earlier connection have no say over this one.
+        ++m_connectionGeneration;
+        stopTimer(m_keepaliveTimerId);
+        stopTimer(m_answerTimerId);
+        stopTimer(m_replyTimerId);
         setAppState(APPSTATE_CONNECTED_TO_SRV, this);
         return;
     case CommTcpSocket::Disconnected:
@@ -201,19 +212,19 @@ void KelcClientHandler::socketRecvPacket()
         return;
 
     if (appState() == APPSTATE_CHECK_APP_UPDATE) {
+        if (m_updateQuestionPending)
+            return;
         stopTimer(m_replyTimerId);
         const QString installer = parseLastVersionReply(m_socket);
-        if (!installer.isEmpty()) {
-            disconnect(m_socket, nullptr, this, nullptr);
-            if (SessionUi* ui = SessionUi::instance()) {
-                const QUrl link = installerUrl(installer);
-                if (link.isValid())
-                    ui->openUrl(link);
-            }
-            setAppState(APPSTATE_QUIT, this);
-        } else {
+        if (installer.isEmpty()) {
             setAppState(APPSTATE_REQ_LOGIN, this);
+            return;
         }
+        // The question is a modal box: it must not run inside the socket's
+        // reading loop, so it is asked from the event loop.
+        m_updateQuestionPending = true;
+        const quint32 connection = m_connectionGeneration;
+        QTimer::singleShot(0, this, [this, installer, connection] { answerUpdateOffer(installer, connection); });
         return;
     }
 
@@ -224,6 +235,26 @@ void KelcClientHandler::socketRecvPacket()
             return;
     }
     comm->rxBuf->emitChanged(this);
+}
+
+void KelcClientHandler::answerUpdateOffer(const QString& installer, quint32 connection)
+{
+    SessionUi* ui = SessionUi::instance();
+    const bool fetch = ui && ui->askForUpdate();
+    m_updateQuestionPending = false;
+    // The connection the offer came on may have dropped while the user
+    // thought about it: its session is over either way.
+    if (connection != m_connectionGeneration || appState() != APPSTATE_CHECK_APP_UPDATE)
+        return;
+    if (!fetch) {
+        setAppState(APPSTATE_REQ_LOGIN, this);
+        return;
+    }
+    disconnect(m_socket, nullptr, this, nullptr);
+    const QUrl link = installerUrl(installer);
+    if (link.isValid())
+        ui->openUrl(link);
+    setAppState(APPSTATE_QUIT, this);
 }
 
 void KelcClientHandler::appStateModelChanged()

@@ -32,6 +32,10 @@ public:
 
     void connectToServer();
 
+    // The address the session connects to: the "--host=" value when it is
+    // valid, else the configured one.
+    static MoxHostAddressPort serverAddress(const CommClientModel* comm);
+
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -42,6 +46,7 @@ private slots:
 
 private:
     void appStateModelChanged();
+    void answerUpdateOffer(const QString& installer, quint32 connection);
     void stopTimer(int& timerId);
     void restartTimer(int& timerId, int interval);
 
@@ -53,6 +58,10 @@ private:
     // Bounds the wait for the update answer and for the login answer.
     int m_replyTimerId = 0;
     QList<VirtualDevHandler*> m_handlers;
+    // Counts the connections made, so that work deferred for one of them
+    // is dropped once another has taken its place.
+    quint32 m_connectionGeneration = 0;
+    bool m_updateQuestionPending = false;
 };
 
 #endif // KELCCLIENTHANDLER_H

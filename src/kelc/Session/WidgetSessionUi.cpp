@@ -4,12 +4,36 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 
+WidgetSessionUi::~WidgetSessionUi()
+{
+    delete m_errorBox.data();
+}
+
 void WidgetSessionUi::showServerError(const QString& text)
 {
+    if (m_pendingErrors.size() >= MaxPendingErrors)
+        m_pendingErrors.dequeue();
+    m_pendingErrors.enqueue(text);
+    if (!m_errorBox)
+        showNextError();
+}
+
+void WidgetSessionUi::showNextError()
+{
+    if (m_pendingErrors.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::translate("SessionUi", "Ошибка"),
+                                m_pendingErrors.dequeue(), QMessageBox::Ok);
     // Server text is shown as it is: no markup, no links.
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("SessionUi", "Ошибка"), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QDialog::finished, this, [this] {
+        m_errorBox.clear();
+        showNextError();
+    });
+    m_errorBox = box;
+    box->show();
 }
 
 bool WidgetSessionUi::askForUpdate()

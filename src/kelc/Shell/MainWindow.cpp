@@ -4,6 +4,7 @@
 #include "AuthDialog.h"
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
+#include "KelcClientHandler.h"
 #include "MoxApplication.h"
 #include "MoxBoolModelAction.h"
 #include "MoxLogWidget.h"
@@ -25,11 +26,20 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
+
+// A lost or refused session (every state from 2 to 15 but the update and the
+// user's own log-out) brings the login dialog over the window.
+bool opensLoginDialog(int state)
+{
+    return state >= APPSTATE_DISCONNECTED_FROM_SRV && state <= APPSTATE_SELF_CHANGESERVER
+           && state != APPSTATE_APP_UPDATE && state != APPSTATE_SELF_LOGOUT;
+}
 
 struct PageEntry
 {
@@ -131,8 +141,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     RootModel* root = rootModelPtr.typed();
     CommClientModel* comm = root ? root->commClientModel.typed() : nullptr;
-    setWindowTitle(MoxApplication::applicationName() + QLatin1Char('-') + QCoreApplication::applicationVersion()
-                   + QStringLiteral(" - ") + (comm ? comm->login->value() : QString()));
+    updateWindowTitle();
 
     setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
     setStyleSheet(QStringLiteral("QMainWindow::separator {width: 5px;}"));
@@ -428,7 +437,8 @@ void MainWindow::updateConnectionStatus()
     CommClientModel* comm = commClientModel();
     QString text = QStringLiteral("-");
     if (comm) {
-        const QString address = comm->hostAddressPort->toString();
+        // The address the session really uses ("--host=" wins over the setting).
+        const QString address = KelcClientHandler::serverAddress(comm).toString();
         switch (comm->state->value()) {
         case 1:
             text = QStringLiteral("Connecting: ") + address;
@@ -457,9 +467,36 @@ void MainWindow::updateToolActions(quint64 zipBit)
         m_zipTypeTreeAction->setVisible(zip);
 }
 
+void MainWindow::scheduleLoginDialog()
+{
+    // This notification is raised from inside the socket and the session
+    // controller (a drop, a time-out, a refused login). The dialog's modal
+    // loop must not run on that stack: the controller still has to finish
+    // tearing the old connection down, and the socket's reading loop would
+    // stay blocked for the new one. So the dialog opens from the event loop.
+    if (m_loginDialogPending)
+        return;
+    m_loginDialogPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_loginDialogPending = false;
+        // The session may have moved on meanwhile (logged in again, quit).
+        if (opensLoginDialog(appState()))
+            AuthDialog::showModal(this);
+    });
+}
+
+void MainWindow::updateWindowTitle()
+{
+    CommClientModel* comm = commClientModel();
+    setWindowTitle(MoxApplication::applicationName() + QLatin1Char('-') + QCoreApplication::applicationVersion()
+                   + QStringLiteral(" - ") + (comm ? comm->login->value() : QString()));
+}
+
 void MainWindow::onLoginSuccess()
 {
     AuthDialog::destroyInstance();
+    // A re-login may be another user: the title names who is logged in now.
+    updateWindowTitle();
     updateTabs();
     updateDocks(true);
 }
@@ -533,12 +570,10 @@ void MainWindow::changeModelEvent(MoxChangeModelEvent* event)
     case APPSTATE_NOT_AUTHORISE:
         break;
     default:
-        if (state >= APPSTATE_DISCONNECTED_FROM_SRV && state <= APPSTATE_SELF_CHANGESERVER) {
+        if (opensLoginDialog(state)) {
             setWindowTitle(MoxApplication::applicationName() + QLatin1Char('-')
                            + QCoreApplication::applicationVersion());
-            // Runs nested in this notification; the later states of the
-            // session are delivered inside it.
-            AuthDialog::showModal(this);
+            scheduleLoginDialog();
         }
         break;
     }

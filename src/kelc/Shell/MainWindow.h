@@ -68,6 +68,8 @@ private:
     void updateConnectionStatus();
     void updateToolActions(quint64 zipBit);
     void onLoginSuccess();
+    void scheduleLoginDialog();
+    void updateWindowTitle();
     void connectPages();
     bool pageWanted(ShellPage page) const;
     void openTool(ShellTool tool);
@@ -92,6 +94,7 @@ private:
     // Closing waits for queued uploads without blocking the event loop.
     QTimer* m_closeWaitTimer = nullptr;
     bool m_closeWaitStarted = false;
+    bool m_loginDialogPending = false;
     bool m_closeWaitOver = false;
 };
 

@@ -76,9 +76,13 @@ bool uncompressBody(MoxFixedBuf& buf, QByteArray& scratch)
         return true;
     }
     // zlib stops at the declared size: a stream that would write more is
-    // refused instead of growing the output.
-    if (scratch.size() < int(declared) + 1)
-        scratch.resize(int(declared) + 1);
+    // refused instead of growing the output. Sized in 64 bits and checked
+    // here, where the size is used, not only by the bound above.
+    const qint64 scratchSize = qint64(declared) + 1;
+    if (scratchSize > qint64(INT_MAX) - header)
+        return false;
+    if (scratch.size() < scratchSize)
+        scratch.resize(int(scratchSize));
     uLongf plain = declared;
     const int rc = uncompress(reinterpret_cast<Bytef*>(scratch.data()), &plain,
                               reinterpret_cast<const Bytef*>(body + 4), uLong(packedSize));

@@ -244,6 +244,10 @@ void CommTcpSocket::tcpSocketStateChanged(QAbstractSocket::SocketState socketSta
     case QAbstractSocket::ConnectedState:
         if (logs(MOX_LOG_NOTICE))
             log(MOX_LOG_NOTICE, QLatin1String("Connected ") + peerText());
+        // A new connection starts with a clean frame and a generation of its
+        // own, whatever the last one left behind.
+        ++m_generation;
+        m_assembler->reset();
         m_connected = true;
         emit stateChanged(Connected);
         break;
@@ -283,10 +287,11 @@ void CommTcpSocket::tcpSocketReadyRead()
 {
     // Bytes that arrive while a receiver runs a nested event loop stay in the
     // Qt socket; the running loop below takes them once the receiver returns.
-    if (m_reading)
+    if (m_reading && m_readingGeneration == m_generation)
         return;
     QPointer<CommTcpSocket> self(this);
     m_reading = true;
+    m_readingGeneration = m_generation;
     if (m_chunk.size() < readChunkSize)
         m_chunk.resize(readChunkSize);
 
@@ -298,6 +303,8 @@ void CommTcpSocket::tcpSocketReadyRead()
         if (left <= 0)
             break;
         const quint32 generation = m_generation;
+        // This loop now serves whatever connection is current.
+        m_readingGeneration = generation;
         const char* data = m_chunk.constData();
         while (left > 0 && generation == m_generation) {
             const CommFrameAssembler::Result result = m_assembler->feed(data, left);

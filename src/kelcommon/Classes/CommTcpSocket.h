@@ -125,9 +125,13 @@ private:
     // A receiver of recvPacket may run a nested event loop (a modal box);
     // the reading loop must not be entered again meanwhile, or the next
     // message would overwrite the one being handled.
+    // The guard belongs to one connection: a loop of a connection that is
+    // gone must not keep the next one from being read.
     bool m_reading = false;
-    // Bumped on every drop, so a running reading loop notices that the rest
-    // of its chunk belongs to a connection that is gone.
+    quint32 m_readingGeneration = 0;
+    // Bumped on every drop and every new connection, so a running reading
+    // loop notices that the rest of its chunk belongs to a connection that
+    // is gone.
     quint32 m_generation = 0;
     QByteArray m_chunk;
 };

@@ -5,6 +5,9 @@
 #include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 MoxLogTextEdit::MoxLogTextEdit(QWidget *parent)
@@ -44,7 +47,18 @@ MoxLogWidget::MoxLogWidget(QWidget *parent, int maxLines)
 
 void MoxLogWidget::onLogWrite(const QString &value)
 {
-    m_textEdit->append(value);
+    // Log lines carry server and user texts: they show exactly as in the
+    // file, never as markup (QTextEdit::append would guess rich text).
+    QScrollBar *bar = m_textEdit->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    QTextDocument *document = m_textEdit->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    if (!document->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(value);
+    if (atBottom)
+        bar->setValue(bar->maximum());
 }
 
 MoxLogDockWidget *MoxLogDockWidget::s_instance = nullptr;

@@ -1,6 +1,5 @@
 #include "MoxStream.h"
 
-#include <QDebug>
 
 void MoxFixedBuf::appendSlow(const void* src, int n)
 {
@@ -105,10 +104,10 @@ int MoxIStream::readDataSize()
     qint32 count;
     std::memcpy(&count, m_buf->data.constData() + m_pos, 4);
     count = qFromLittleEndian(count);
-    if (qint64(m_pos) + 4 + count > m_buf->len) {
-        qDebug().noquote() << QStringLiteral("%1/4/%2/%3").arg(m_pos).arg(count).arg(m_buf->len);
+    // A short block is the caller's to report: hostile input must not be
+    // able to flood the log.
+    if (qint64(m_pos) + 4 + count > m_buf->len)
         return -1;
-    }
     return count;
 }
 

@@ -588,6 +588,11 @@ void TestMainWindow::loginDialogWhenSessionDrops()
 
     int nestedDialogs = -1;
     QPointer<AuthDialog> seen;
+    setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    // The dialog opens from the event loop, never inside the notification
+    // (which comes from the socket and the session controller).
+    QVERIFY(!AuthDialog::currentInstance());
+    bool done = false;
     QTimer::singleShot(0, this, [&] {
         seen = AuthDialog::currentInstance();
         QVERIFY(seen);
@@ -602,8 +607,9 @@ void TestMainWindow::loginDialogWhenSessionDrops()
         // The session comes back with other rights.
         setRights({0, 0, 0, 1, 0, 0});
         setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+        done = true;
     });
-    setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    QTRY_VERIFY(done);
 
     QCOMPARE(nestedDialogs, 1);
     QVERIFY(!seen);
@@ -612,17 +618,20 @@ void TestMainWindow::loginDialogWhenSessionDrops()
     QVERIFY(window.page(ShellPage::TrmTaskTable));
     QCOMPARE(window.tabWidget()->tabText(window.tabWidget()->indexOf(window.page(ShellPage::TrmTaskTable))),
              QStringLiteral("Заявки"));
-    // The title keeps the form without the user name.
-    QCOMPARE(window.windowTitle(), QStringLiteral("Brevantor-1.4.2"));
+    // The title names the user again, as after the first login.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Brevantor-1.4.2 - ivanov"));
 
     // "Сменить сервер" (debug) asks for a login again without closing.
-    QTimer::singleShot(0, this, [] {
+    setAppState(APPSTATE_SELF_CHANGESERVER, nullptr);
+    bool rejected = false;
+    QTimer::singleShot(0, this, [&] {
         QVERIFY(AuthDialog::currentInstance());
         AuthDialog::currentInstance()->reject();
+        rejected = true;
     });
-    setAppState(APPSTATE_SELF_CHANGESERVER, nullptr);
+    QTRY_VERIFY(rejected);
     QVERIFY(window.isVisible());
-    QVERIFY(!AuthDialog::currentInstance());
+    QTRY_VERIFY(!AuthDialog::currentInstance());
 }
 
 void TestMainWindow::statesThatLeaveTheWindowAlone_data()
