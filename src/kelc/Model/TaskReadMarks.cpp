@@ -73,9 +73,11 @@ void saveTaskReadMarks()
     const QString path = taskReadMarksFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // A crash halfway must not leave a truncated file behind.
+    // Unbuffered, so that a short write (disk full) is seen before commit.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(*array);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (file.write(*array) != array->size())
+            file.cancelWriting();
         if (!file.commit())
             logWarning(QStringLiteral("Read marks not saved: %1").arg(file.errorString()));
     }

@@ -76,7 +76,10 @@ bool Cache::writeFile(const QByteArray& bytes, const QString& name) const
     if (!QDir().mkpath(dir))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write reports success and the flush at commit
+    // swallows a short write (disk full, file size limit), which would put
+    // a truncated file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

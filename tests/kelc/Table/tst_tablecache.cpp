@@ -13,6 +13,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 #define TAG "05000000" "5446303031"                        // int32 5, "TF001"
@@ -51,6 +54,8 @@ private slots:
     void saveAllThenLoadAll();
     void loadGivesWholeTableHashAfterPagedDownload();
     void unwritableCacheDir();
+    void failedWriteKeepsTheOldFile();
+    void oversizedFileIsIgnored();
 
 private:
     QString filePath(const QString& name) const { return m_dir->path() + QStringLiteral("/cache/") + name; }
@@ -276,3 +281,61 @@ void tst_TableCache::unwritableCacheDir()
 
 QTEST_GUILESS_MAIN(tst_TableCache)
 #include "tst_tablecache.moc"
+
+void tst_TableCache::failedWriteKeepsTheOldFile()
+{
+    Cache cache(nullptr);
+    CityTable table;
+    fill(table);
+    QVERIFY(cache.saveTable(table));
+    const QString path = filePath(QStringLiteral("City.dat"));
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    // A disk that fills up half-way through the write: files may not grow
+    // past 4 KiB, so the new, larger content cannot be written whole.
+    for (int id = 100; id < 400; ++id)
+        table.append(city(id, 1, QStringLiteral("Населённый пункт %1").arg(id)));
+    QVERIFY(Cache::fileContent(table).size() > 4096);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = cache.saveTable(table);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!written);
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), old);
+    CityTable back;
+    QVERIFY(cache.loadTable(back));
+    QCOMPARE(describe(back), QStringLiteral("9:Ан,10:b"));
+}
+
+void tst_TableCache::oversizedFileIsIgnored()
+{
+    Cache cache(nullptr);
+    CityTable table;
+    fill(table);
+    QVERIFY(cache.saveTable(table));
+
+    // A valid file with a tail that takes it past the bound (sparse: the
+    // test writes no half gigabyte).
+    QFile file(filePath(QStringLiteral("City.dat")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(Cache::MaxFileSize + 1));
+    file.close();
+
+    CityTable other;
+    other.append(city(1, 1, QStringLiteral("x")));
+    const int hash = other.checksum();
+    QVERIFY(!cache.loadTable(other));
+    QCOMPARE(describe(other), QStringLiteral("1:x"));
+    QCOMPARE(other.cachedHash(), hash);
+}
