@@ -80,6 +80,13 @@ bool StandinConnection::send(quint8 devId, quint8 msgId, const QByteArray& body)
     return send(m_tx);
 }
 
+bool StandinConnection::sendRaw(const QByteArray& bytes)
+{
+    if (m_closing)
+        return false;
+    return m_socket->write(bytes) == bytes.size();
+}
+
 bool StandinConnection::send(MoxFixedBuf& buf)
 {
     if (m_closing)

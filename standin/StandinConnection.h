@@ -36,6 +36,9 @@ public:
     // The same for a message already built in buf (header included); the
     // buffer is compressed and its length written in place.
     bool send(MoxFixedBuf& buf);
+    // Writes bytes as they are, framing or not: tests script broken peers
+    // with it (a frame cut short, a bad start byte, a hostile length).
+    bool sendRaw(const QByteArray& bytes);
 
     // Closes the connection; closed() follows from the event loop.
     void close(const QString& reason = QString());

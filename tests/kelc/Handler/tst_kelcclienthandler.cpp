@@ -104,7 +104,11 @@ private slots:
     StandinConnection* serverConnection() const
     {
         const QList<StandinConnection*> connections = m_server->connections();
-        return connections.isEmpty() ? nullptr : connections.first();
+        for (StandinConnection* connection : connections) {
+            if (connection->isOpen())
+                return connection;
+        }
+        return nullptr;
     }
 
     void buildingSendsNothing()
@@ -314,6 +318,34 @@ private slots:
         QVERIFY(!comm()->isEnable->value());
         QTRY_COMPARE(comm()->state->value(), int(CommTcpSocket::Disconnected));
         QCOMPARE(appState(), int(APPSTATE_SELF_LOGOUT));
+    }
+
+    // A keepalive left unanswered by a connection that then drops must not
+    // cut the next connection when its deadline comes.
+    void answerDeadlineDiesWithItsConnection()
+    {
+        m_server->authDevice()->setKeepalive(10000);
+        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        m_server->systemDevice()->setAnswerKeepalive(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(1, 10), 1, 15000);
+
+        // The answer is now due within 10 s; the server drops the line and
+        // the user logs in again at once.
+        serverConnection()->close();
+        QTRY_COMPARE(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV));
+        m_server->systemDevice()->setAnswerKeepalive(true);
+        comm()->isEnable->setValue(true, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        StandinConnection* second = serverConnection();
+        QVERIFY(second);
+
+        // Two answered keepalives later the old deadline is long past.
+        const quint32 pings = comm()->pingCount->value();
+        QTRY_COMPARE_WITH_TIMEOUT(comm()->pingCount->value(), pings + 2, 30000);
+        QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
+        QCOMPARE(serverConnection(), second);
+        QVERIFY(second->isOpen());
     }
 
     // The keepalive period cannot go below 10 s, so both cases share one run.

@@ -1,0 +1,303 @@
+// The session lost and logged in again through the login dialog that the
+// main window opens, against the stand-in server: whatever way the
+// connection was lost, the new session must be exactly a first one.
+
+#include "AuthDialog.h"
+#include "CredentialStore.h"
+#include "KelcClientHandler.h"
+#include "MainWindow.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "StandinConnection.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+#include "WidgetSessionUi.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <algorithm>
+
+#include <memory>
+
+namespace {
+
+enum class Drop {
+    ServerSilent,      // keepalives go unanswered past the deadline
+    ServerRestarted,   // killed and started again on the same port
+    ReplyCut,          // a frame cut short, then the peer closes
+    PeerCloses,
+    BadStartByte,
+    OversizedLength,
+    BadCompressedBody,
+};
+
+// Logs in again whenever the login dialog is up: the dialog runs its own
+// modal loop, so it is driven from a timer inside that loop.
+class DialogDriver : public QObject
+{
+public:
+    explicit DialogDriver(const QString& password)
+        : m_password(password)
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] { drive(); });
+        m_timer.start();
+    }
+
+    int logins = 0;
+
+private:
+    void drive()
+    {
+        AuthDialog* dialog = AuthDialog::currentInstance();
+        if (!dialog || !dialog->isVisible() || dialog == m_driven)
+            return;
+        dialog->passwordEdit()->setText(m_password);
+        if (!dialog->loginButton()->isEnabled())
+            return;
+        m_driven = dialog;
+        dialog->loginButton()->click();
+        ++logins;
+    }
+
+    QString m_password;
+    QTimer m_timer;
+    QPointer<AuthDialog> m_driven;
+};
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Drop)
+
+class TestRelogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
+                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        CredentialStore::setInstance(&m_store);
+        m_ui.reset(new WidgetSessionUi);
+        SessionUi::setInstance(m_ui.data());
+    }
+
+    void cleanupTestCase()
+    {
+        SessionUi::setInstance(nullptr);
+        m_ui.reset();
+    }
+
+    void init()
+    {
+        startServer(0);
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.data();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
+                                          nullptr);
+        comm()->rxTimeout->setValue(5000, nullptr);
+        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        AuthDialog::destroyInstance();
+        m_handler.reset();
+        m_root.reset();
+        m_server.reset();
+        MoxUserSettings settings;
+        settings.settings()->clear();
+    }
+
+    void reloginAfterDrop_data()
+    {
+        QTest::addColumn<Drop>("drop");
+        QTest::newRow("server silent past the deadline") << Drop::ServerSilent;
+        QTest::newRow("server killed and restarted") << Drop::ServerRestarted;
+        QTest::newRow("reply cut mid-frame") << Drop::ReplyCut;
+        QTest::newRow("peer closes") << Drop::PeerCloses;
+        QTest::newRow("bad start byte") << Drop::BadStartByte;
+        QTest::newRow("oversized length") << Drop::OversizedLength;
+        QTest::newRow("bad compressed body") << Drop::BadCompressedBody;
+    }
+
+    void reloginAfterDrop()
+    {
+        QFETCH(Drop, drop);
+        firstLogin();
+        const int firstConnection = serverConnection()->id();
+
+        DialogDriver driver(QStringLiteral("demo"));
+        loseSession(drop);
+
+        // The main window brings the dialog up; the driver logs in again.
+        QTRY_COMPARE_WITH_TIMEOUT(driver.logins, 1, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 15000);
+        QTRY_VERIFY(!AuthDialog::currentInstance());
+
+        StandinConnection* connection = serverConnection();
+        QVERIFY(connection);
+        QVERIFY(drop == Drop::ServerRestarted || connection->id() != firstConnection);
+        assertSessionEstablished(connection->id());
+    }
+
+    // The error box of device 1 command 14: plain text, and the socket goes
+    // on reading while it is up.
+    void serverErrorBoxDoesNotBlockTheSession()
+    {
+        firstLogin();
+        StandinConnection* connection = serverConnection();
+        QVERIFY(connection);
+        const QString text = QStringLiteral("<a href='http://example.invalid/'>Сервер</a> перегружен");
+        MoxFixedBuf body;
+        MoxOStream(&body).writeString(text);
+        QVERIFY(connection->send(1, 14, QByteArray(body.data.constData(), body.len)));
+
+        QTRY_VERIFY(m_ui->errorBox());
+        QCOMPARE(m_ui->errorBox()->text(), text);
+        QCOMPARE(m_ui->errorBox()->textFormat(), Qt::PlainText);
+        QCOMPARE(m_ui->errorBox()->windowTitle(), QStringLiteral("Ошибка"));
+
+        // While the box is open, keepalives are still answered.
+        const quint32 pings = comm()->pingCount->value();
+        QTRY_COMPARE_WITH_TIMEOUT(comm()->pingCount->value(), pings + 1, 15000);
+        QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
+
+        // A flood of errors keeps one box on screen and a bounded queue.
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(connection->send(1, 14, QByteArray(body.data.constData(), body.len)));
+        QTRY_COMPARE(m_ui->pendingErrorCount(), int(WidgetSessionUi::MaxPendingErrors));
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                               [](QWidget* w) { return qobject_cast<QMessageBox*>(w) && w->isVisible(); }),
+                 1L);
+        QPointer<QMessageBox> first = m_ui->errorBox();
+        first->accept();
+        QTRY_VERIFY(m_ui->errorBox() && m_ui->errorBox() != first);
+        QCOMPARE(m_ui->pendingErrorCount(), int(WidgetSessionUi::MaxPendingErrors) - 1);
+        while (m_ui->errorBox()) {
+            m_ui->errorBox()->accept();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_ui->pendingErrorCount(), 0);
+    }
+
+private:
+    CommClientModel* comm() { return m_root->commClientModel.typed(); }
+
+    void startServer(quint16 port)
+    {
+        m_server.reset(new StandinServer);
+        QString error;
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, port));
+        m_server->authDevice()->setKeepalive(10000);
+    }
+
+    StandinConnection* serverConnection() const
+    {
+        const QList<StandinConnection*> connections = m_server->connections();
+        for (StandinConnection* connection : connections) {
+            if (connection->isOpen())
+                return connection;
+        }
+        return nullptr;
+    }
+
+    // What main() does before the main window: the session controller logs
+    // in, then the window is built.
+    void firstLogin()
+    {
+        comm()->login->setValue(QStringLiteral("demo"), nullptr);
+        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Brevantor-1.4.2 - demo"));
+    }
+
+    void loseSession(Drop drop)
+    {
+        StandinConnection* connection = serverConnection();
+        QVERIFY(connection);
+        switch (drop) {
+        case Drop::ServerSilent: {
+            // The dialog may come up and log in again inside this wait.
+            QSignalSpy closed(m_server.data(), &StandinServer::connectionClosed);
+            m_server->systemDevice()->setAnswerKeepalive(false);
+            QTRY_VERIFY_WITH_TIMEOUT(closed.count() > 0, 30000);
+            m_server->systemDevice()->setAnswerKeepalive(true);
+            break;
+        }
+        case Drop::ServerRestarted: {
+            const quint16 port = m_server->serverPort();
+            m_server.reset();
+            startServer(port);
+            break;
+        }
+        case Drop::ReplyCut:
+            // A keepalive answer that announces 64 bytes and brings 12.
+            QVERIFY(connection->sendRaw(hex("FE 40 00 00 00 00 01 0B 01 02 03 04")));
+            connection->close();
+            break;
+        case Drop::PeerCloses:
+            connection->close();
+            break;
+        case Drop::BadStartByte:
+            QVERIFY(connection->sendRaw(hex("00 08 00 00 00 00 01 0B")));
+            break;
+        case Drop::OversizedLength:
+            QVERIFY(connection->sendRaw(hex("FE FF FF FF FF 00 01 0B")));
+            break;
+        case Drop::BadCompressedBody:
+            // Compressed, declaring 0xFFFFFFF0 plain bytes.
+            QVERIFY(connection->sendRaw(hex("FE 14 00 00 00 01 01 0B FF FF FF F0 78 9C 03 00 00 00 00 01")));
+            break;
+        }
+    }
+
+    // The new connection carries a whole session: the three subscriptions,
+    // the user's name in the title, keepalives answered.
+    void assertSessionEstablished(int connectionId)
+    {
+        QTRY_VERIFY(receivedOn(connectionId, 4, 1) && receivedOn(connectionId, 7, 7)
+                    && receivedOn(connectionId, 3, 3));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Brevantor-1.4.2 - demo"));
+        QVERIFY(m_window->isVisible());
+        const quint32 pings = comm()->pingCount->value();
+        QTRY_VERIFY_WITH_TIMEOUT(comm()->pingCount->value() >= pings + 2, 30000);
+        QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
+        QCOMPARE(serverConnection()->id(), connectionId);
+    }
+
+    bool receivedOn(int connectionId, int devId, int msgId) const
+    {
+        for (const StandinServer::Received& received : m_server->received()) {
+            if (received.connectionId == connectionId && received.devId == devId && received.msgId == msgId)
+                return true;
+        }
+        return false;
+    }
+
+    QScopedPointer<MoxApplication> m_app;
+    MemoryCredentialStore m_store;
+    QScopedPointer<WidgetSessionUi> m_ui;
+    QScopedPointer<StandinServer> m_server;
+    QScopedPointer<RootModel> m_root;
+    QScopedPointer<KelcClientHandler> m_handler;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QTEST_MAIN(TestRelogin)
+#include "tst_relogin.moc"
