@@ -196,6 +196,14 @@ void StandinIssueDevice::handle(StandinConnection* connection, const CommMsgHead
     }
 }
 
+void StandinIssueDevice::pushPlanChanged()
+{
+    if (!server())
+        return;
+    if (auto* calendar = dynamic_cast<StandinScriptedDevice*>(server()->device(CalendarDev)))
+        calendar->push(5);
+}
+
 void StandinIssueDevice::replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code)
 {
     MoxOStream out;
@@ -255,6 +263,7 @@ void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)
         code = NotFound;
     else if (!(m_store->rightsOf(*issue, userOf(c)) & 32))
         code = NoRight;
+    const bool wasPlanned = code == 0 && issue->plan.planned;
     if (code == 0)
         m_store->removeIssue(id);
     MoxOStream out;
@@ -264,6 +273,8 @@ void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)
     reply(c, 3, 4, bytesOf(out));
     if (code == 0)
         push(15);
+    if (wasPlanned)
+        pushPlanChanged();
 }
 
 void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
@@ -306,10 +317,8 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
     replyCode(c, 5, 6, code);
     if (code == 0) {
         push(15);
-        if (executorChanged && issue->plan.planned && server()) {
-            if (auto* calendar = dynamic_cast<StandinScriptedDevice*>(server()->device(CalendarDev)))
-                calendar->push(5);
-        }
+        if (executorChanged && issue->plan.planned)
+            pushPlanChanged();
     }
 }
 
@@ -333,6 +342,7 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         code = rights == 0 ? NotFound : (rights & needed) ? 0 : NoRight;
     }
     StandinIssueStore::Step changed;
+    bool planMoved = false;
     if (code == 0 && msgId == 22) {
         // A comment edited by its author.
         auto it = std::find_if(issue->steps.begin(), issue->steps.end(),
@@ -353,8 +363,10 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         st.text = row.description;
         if (row.state != 2) {
             issue->state = row.state;
-            if (row.executorId != 0)
+            if (row.executorId != 0 && row.executorId != issue->executorId) {
+                planMoved = issue->plan.planned;
                 issue->executorId = row.executorId;
+            }
             if (row.state == 600 || row.state == 800)
                 issue->done = st.time;
         }
@@ -368,6 +380,8 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
     reply(c, msgId, replyId, bytesOf(out));
     if (code == 0)
         push(15);
+    if (planMoved)
+        pushPlanChanged();
 }
 
 void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
