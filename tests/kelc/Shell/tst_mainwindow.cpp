@@ -534,6 +534,14 @@ void TestMainWindow::connectionLabel()
     comm()->state->setValue(state, nullptr);
     QCOMPARE(window.connectionLabel()->text(), text);
     QCOMPARE(window.windowTitle(), QStringLiteral("Brevantor-1.4.2 - ivanov"));
+
+    // With "--host=" the session talks to that address, and so says the label.
+    MoxApplication::variables.insert("clHost", QStringLiteral("10.1.2.3:5000"));
+    comm()->state->setValue(0, nullptr);
+    comm()->state->setValue(state, nullptr);
+    MoxApplication::variables.remove("clHost");
+    QCOMPARE(window.connectionLabel()->text(), QString(text).replace(QStringLiteral("kels.example:4243"),
+                                                                     QStringLiteral("10.1.2.3:5000")));
 }
 
 void TestMainWindow::trafficLabels()
