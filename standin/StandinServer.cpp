@@ -4,6 +4,7 @@
 #include "StandinIssueDevices.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTrmStatusDevice.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +20,7 @@ StandinServer::StandinServer(QObject* parent)
     m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
     registerStandinIssueDevices(this);
+    registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data));
 }
 
 StandinServer::~StandinServer()

@@ -6,6 +6,7 @@
 #include "SessionUi.h"
 #include "SystemCvdh.h"
 #include "TableDataCvdh.h"
+#include "TrmStatusCvdh.h"
 
 #include <QDebug>
 #include <QNetworkProxy>
@@ -17,7 +18,6 @@ namespace {
 
 // Senders of the terminal devices; their handlers come with the terminal views.
 constexpr CommMsgHeader::MsgId TrmTableReqTable = 7;
-constexpr CommMsgHeader::MsgId TrmStatusReqStates = 3;
 
 } // namespace
 
@@ -31,6 +31,7 @@ KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommCli
     DataModel* data = m_data.typed();
     Q_ASSERT(comm && data);
 
+    m_handlers.append(new TrmStatusCvdh(m_data));
     m_handlers.append(new TableDataCvdh(data->staticTableModel));
     m_handlers.append(new SystemCvdh);
     m_handlers.append(new AuthCvdh);
@@ -297,7 +298,7 @@ void KelcClientHandler::appStateModelChanged()
         restartTimer(m_keepaliveTimerId, comm->sessionKeepaliveTime->value());
         TableDataCvdh::sendReqSubscribe(m_socket);
         sendCommHeaderRequest(KelcDev::TrmTable, TrmTableReqTable);
-        sendCommHeaderRequest(KelcDev::TrmStatus, TrmStatusReqStates);
+        TrmStatusCvdh::sendReqStates(m_socket);
         break;
     default:
         break;
