@@ -328,11 +328,12 @@ void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream&
         answer(connection, ResDelete, BadRequest);
         return;
     }
-    if (!removeTerminal(id)) {
+    if (!removeRow(id)) {
         answer(connection, ResDelete, NotFound);
         return;
     }
     answer(connection, ResDelete, Done);
+    announceChange();
 }
 
 int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QString* error)
@@ -353,13 +354,18 @@ int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QStr
     return values.at(0).toInt();
 }
 
+bool StandinTrmTableDevice::removeRow(int id)
+{
+    return server() ? server()->removeRow(QByteArrayLiteral("Trm"), id)
+                    : m_data->removeRow(QByteArrayLiteral("Trm"), id);
+}
+
 bool StandinTrmTableDevice::removeTerminal(int id)
 {
-    const bool removed = server() ? server()->removeRow(QByteArrayLiteral("Trm"), id)
-                                  : m_data->removeRow(QByteArrayLiteral("Trm"), id);
-    if (removed)
-        announceChange();
-    return removed;
+    if (!removeRow(id))
+        return false;
+    announceChange();
+    return true;
 }
 
 int StandinTrmTableDevice::announceChange()

@@ -79,6 +79,7 @@ private:
     // Every terminal row, in table order; false when the table is missing.
     bool readRows(QVector<StandinSchema::Values>* rows) const;
     bool putValues(const StandinSchema::Values& values);
+    bool removeRow(int id);
     // Fills id, cts, owner and intnum of a new row.
     void completeNewRow(StandinSchema::Values& values, int ownerId) const;
     bool mayEdit(int userId) const;
