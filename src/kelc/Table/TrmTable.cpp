@@ -236,3 +236,19 @@ void TrmTable::sortByIdOrder(int column, int order, const QVector<int>& idOrder)
         return order == 0 ? ranks.at(a) < ranks.at(b) : ranks.at(b) < ranks.at(a);
     }));
 }
+
+void checkTrmId(CheckIdLists& lists, int id)
+{
+    if (lists.ids.contains(id))
+        lists.removed.removeAll(id);
+    else
+        lists.added.append(id);
+}
+
+void uncheckTrmId(CheckIdLists& lists, int id)
+{
+    if (lists.ids.contains(id))
+        lists.removed.append(id);
+    else
+        lists.added.removeAll(id);
+}

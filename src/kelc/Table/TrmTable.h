@@ -1,6 +1,7 @@
 #ifndef TRMTABLE_H
 #define TRMTABLE_H
 
+#include "CheckIdLists.h"
 #include "Table.h"
 #include "TableModel.h"
 #include "TableRow.h"
@@ -70,5 +71,12 @@ class TrmTableModel : public TableModelOf<TrmTable>
 public:
     using TableModelOf::TableModelOf;
 };
+
+// Check mode of the terminal pickers. Checking an id of lists.ids takes it
+// out of removed; checking any other id appends it to added, as often as it
+// is checked. Unchecking an id of lists.ids appends it to removed; unchecking
+// any other id takes every occurrence out of added.
+void checkTrmId(CheckIdLists& lists, int id);
+void uncheckTrmId(CheckIdLists& lists, int id);
 
 #endif // TRMTABLE_H
