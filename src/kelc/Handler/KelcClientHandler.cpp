@@ -7,19 +7,13 @@
 #include "SystemCvdh.h"
 #include "TableDataCvdh.h"
 #include "TrmCmdCvdh.h"
+#include "TrmStatusCvdh.h"
 #include "TrmTableCvdh.h"
 
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimerEvent>
-
-namespace {
-
-// Senders of the terminal devices; their handlers come with the terminal views.
-constexpr CommMsgHeader::MsgId TrmStatusReqStates = 3;
-
-} // namespace
 
 KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommClientModel>& commClientModel,
                                      const MoxTModelPtr<DataModel>& dataModel)
@@ -32,6 +26,7 @@ KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommCli
     Q_ASSERT(comm && data);
 
     m_handlers.append(new TrmTableCvdh(data->staticTableModel->trmTableModel));
+    m_handlers.append(new TrmStatusCvdh(m_data));
     m_handlers.append(new TableDataCvdh(data->staticTableModel));
     m_handlers.append(new SystemCvdh);
     m_handlers.append(new AuthCvdh);
@@ -269,7 +264,7 @@ void KelcClientHandler::appStateModelChanged()
         restartTimer(m_keepaliveTimerId, comm->sessionKeepaliveTime->value());
         TableDataCvdh::sendReqSubscribe(m_socket);
         TrmTableCvdh::sendReqTable(m_socket);
-        sendCommHeaderRequest(KelcDev::TrmStatus, TrmStatusReqStates);
+        TrmStatusCvdh::sendReqStates(m_socket);
         break;
     default:
         break;
