@@ -15,6 +15,7 @@
 #include "StdinDriver.h"
 #include "TableCache.h"
 #include "TaskReadMarks.h"
+#include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ int main(int argc, char* argv[])
 
     initSharedTypes();
     moxInstallModelEditors();
+    registerTrmGridWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));
