@@ -139,7 +139,10 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
             return setError(error, QStringLiteral("cannot generate table \"%1\"").arg(it.key()));
         QJsonArray rows = tables.value(it.key()).toArray();
         QString why;
-        if (!StandinTerminalGenerator::generate(it.value().toObject(), tables, &rows, &why))
+        QJsonObject config = it.value().toObject();
+        if (m_generatedTerminalCount >= 0)
+            config.insert(QLatin1String("count"), m_generatedTerminalCount);
+        if (!StandinTerminalGenerator::generate(config, tables, &rows, &why))
             return setError(error, why);
         tables.insert(it.key(), rows);
     }

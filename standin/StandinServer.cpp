@@ -4,6 +4,7 @@
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTrmCmdDevice.h"
+#include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
 
 #include <QTcpServer>
@@ -19,6 +20,7 @@ StandinServer::StandinServer(QObject* parent)
     m_system = static_cast<StandinSystemDevice*>(registerDevice(std::make_unique<StandinSystemDevice>()));
     m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
+    registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmCmdDevice>());
 }
