@@ -6,31 +6,35 @@
 #include <QPair>
 #include <QVector>
 
-#include <functional>
-
 // Device 5: watchdog commands. Logs each (terminal, code), answers with a
-// 12-byte block (terminal id, code, result 0) and lets the live state of
-// the terminal show what the command did.
+// 12-byte block (terminal id, code, result 0) and shows what a command did
+// in the terminal's live state (status device): 20005 and 20004 set the
+// terminal link OFFLINE and ONLINE, 21001 sets the eight device levels to
+// OK, 21002 the anti-skimmer and the shock sensor, and 20018 (unit reboot)
+// takes the watchdog OFFLINE for a few seconds.
 class StandinTrmCmdDevice : public StandinDevice
 {
 public:
     using Command = QPair<int, int>; // terminal id, code
-    // Applies a command to the live state of a terminal.
-    using Effect = std::function<void(int trmId, int code)>;
+
+    static constexpr int DefaultRebootTime = 5000;
 
     StandinTrmCmdDevice();
 
     void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
 
     const QVector<Command>& commands() const { return m_commands; }
-    void setEffect(Effect effect) { m_effect = std::move(effect); }
     // Tests: commands are logged but not answered.
     void setSilent(bool on) { m_silent = on; }
+    // How long a rebooting unit stays OFFLINE, in ms.
+    void setRebootTime(int ms) { m_rebootTime = qMax(0, ms); }
 
 private:
+    void apply(int trmId, int code);
+
     QVector<Command> m_commands;
-    Effect m_effect;
     bool m_silent = false;
+    int m_rebootTime = DefaultRebootTime;
 };
 
 #endif // STANDINTRMCMDDEVICE_H

@@ -2,6 +2,7 @@
 // devices over loopback, with the demo data's generated terminals.
 #include "StandinServer.h"
 #include "StandinTrmCmdDevice.h"
+#include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
 
 #include "JsonHandler.h"
@@ -340,8 +341,6 @@ private slots:
     void watchdogCommands()
     {
         RawClient& client = loggedIn(QStringLiteral("demo"));
-        QList<QPair<int, int>> applied;
-        m_cmd->setEffect([&](int trm, int code) { applied.append({trm, code}); });
         client.send(hex("fe 14 00 00 00 00 05 01 08 00 00 00 07 00 00 00 32 4e 00 00"));
         client.send(frame(5, 1, le32(4) + le32(7)));
         client.send(frame(5, 1, le32(8) + le32(1003) + le32(21001)));
@@ -352,8 +351,51 @@ private slots:
         QCOMPARE(client.frames().at(2).body, le32(12) + le32(1003) + le32(21001) + le32(0));
         QCOMPARE(m_cmd->commands().size(), 2);
         QCOMPARE(m_cmd->commands().at(0), qMakePair(7, 20018));
-        QCOMPARE(applied.size(), 2);
-        QCOMPARE(applied.at(1), qMakePair(1003, 21001));
+        QCOMPARE(m_cmd->commands().at(1), qMakePair(1003, 21001));
+    }
+
+    // What a command does shows in the terminal's live state.
+    void commandsChangeTheLiveState_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<quint64>("before");
+        QTest::addColumn<quint64>("after");
+        const quint64 levelsAtError = 0x3FFFC00ULL;   // bits 10..25: eight levels at 3
+        const quint64 levelsOk = 0x1555400ULL;
+        QTest::newRow("OFFLINE") << 20005 << (quint64(1) << 28) << (quint64(2) << 28);
+        QTest::newRow("ONLINE") << 20004 << (quint64(2) << 28) << (quint64(1) << 28);
+        QTest::newRow("device errors") << 21001 << (levelsAtError | 0x3C) << (levelsOk | 0x3C);
+        QTest::newRow("shock and skimmer") << 21002 << (quint64(0x3C) | levelsAtError) << (quint64(0x14) | levelsAtError);
+        QTest::newRow("unknown code") << 20019 << levelsAtError << levelsAtError;
+    }
+
+    void commandsChangeTheLiveState()
+    {
+        QFETCH(int, code);
+        QFETCH(quint64, before);
+        QFETCH(quint64, after);
+        StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(m_server.get());
+        QVERIFY(status);
+        const int trmId = status->terminalIds().value(3);
+        QVERIFY(trmId > 0);
+        QVERIFY(status->setState(trmId, before));
+        RawClient& client = loggedIn(QStringLiteral("demo"));
+        client.send(frame(5, 1, le32(8) + le32(trmId) + le32(code)));
+        QVERIFY(waitFor([&] { return m_cmd->commands().size() == 1; }));
+        QCOMPARE(status->state(trmId), after);
+    }
+
+    void rebootTakesTheWatchdogOfflineForAWhile()
+    {
+        StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(m_server.get());
+        const int trmId = status->terminalIds().value(0);
+        const quint64 online = quint64(1) << 26;
+        QVERIFY(status->setState(trmId, online | 0x14));
+        m_cmd->setRebootTime(100);
+        RawClient& client = loggedIn(QStringLiteral("demo"));
+        client.send(frame(5, 1, le32(8) + le32(trmId) + le32(20018)));
+        QVERIFY(waitFor([&] { return status->state(trmId) == ((quint64(2) << 26) | 0x14); }));
+        QVERIFY(waitFor([&] { return status->state(trmId) == (online | 0x14); }));
     }
 
 private:
