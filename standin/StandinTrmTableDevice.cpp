@@ -202,10 +202,16 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
     }
 
     const quint64 permission = permissionOf(userIdOf(connection));
+    QHash<int, QString> projectNames;
+    QVector<StandinSchema::Values> projects;
+    tableValues(m_data, QByteArrayLiteral("IssueProject"), &projects);
+    for (const StandinSchema::Values& project : projects)
+        projectNames.insert(project.value(0).toInt(),
+                            field(QByteArrayLiteral("IssueProject"), project, QStringLiteral("name")).toString());
     QJsonArray devices;
     const int start = qMax(0, offset);
     for (int k = start; k < matches.size() && k < start + ListPageRows; ++k)
-        devices.append(jsonOf(rows.at(matches.at(k)), permission));
+        devices.append(jsonOf(rows.at(matches.at(k)), permission, projectNames));
     QJsonObject data;
     data.insert(QStringLiteral("total"), matches.size() + m_script.totalExcess);
     data.insert(QStringLiteral("devices"), devices);
@@ -213,7 +219,8 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
     connection->send(TrmTableDev, ResList, bytesOf(out));
 }
 
-QJsonObject StandinTrmTableDevice::jsonOf(const StandinSchema::Values& values, quint64 permission) const
+QJsonObject StandinTrmTableDevice::jsonOf(const StandinSchema::Values& values, quint64 permission,
+                                          const QHash<int, QString>& projectNames) const
 {
     QJsonObject object;
     for (int i = 0; i < m_schema->fields.size(); ++i) {
@@ -231,10 +238,8 @@ QJsonObject StandinTrmTableDevice::jsonOf(const StandinSchema::Values& values, q
         }
     }
     object.insert(QStringLiteral("permission"), double(permission));
-    const int projectId = object.value(QStringLiteral("project_id")).toInt();
-    const StandinSchema::Values project = rowById(m_data, QByteArrayLiteral("IssueProject"), projectId);
     object.insert(QStringLiteral("project_name"),
-                  field(QByteArrayLiteral("IssueProject"), project, QStringLiteral("name")).toString());
+                  projectNames.value(object.value(QStringLiteral("project_id")).toInt()));
     return object;
 }
 

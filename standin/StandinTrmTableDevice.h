@@ -4,6 +4,7 @@
 #include "StandinDevice.h"
 #include "StandinSchema.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QVector>
 
@@ -84,7 +85,8 @@ private:
     void completeNewRow(StandinSchema::Values& values, int ownerId) const;
     bool mayEdit(int userId) const;
     int userIdOf(const StandinConnection* connection) const;
-    QJsonObject jsonOf(const StandinSchema::Values& values, quint64 permission) const;
+    QJsonObject jsonOf(const StandinSchema::Values& values, quint64 permission,
+                       const QHash<int, QString>& projectNames) const;
 
     StandinData* m_data;
     const StandinSchema::Table* m_schema;
