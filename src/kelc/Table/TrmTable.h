@@ -16,6 +16,15 @@ class QJsonObject;
 class TrmTableRow : public TableRow
 {
 public:
+    TrmTableRow() = default;
+    TrmTableRow(const TrmTableRow&) = default;
+    TrmTableRow(TrmTableRow&&) = default;
+    TrmTableRow& operator=(TrmTableRow&&) = default;
+    // Texts already shared with the source are left alone: views copy the
+    // table into their own rows on every change, and most texts have not
+    // changed since the last copy.
+    TrmTableRow& operator=(const TrmTableRow& other);
+
     qint32 id = 0;
     QDateTime cts;
     bool blocked = false;

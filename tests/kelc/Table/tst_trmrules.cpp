@@ -2,6 +2,7 @@
 #include "LiabilityTables.h"
 #include "TrmTable.h"
 
+#include <QDateTime>
 #include <QtTest>
 
 class TestTrmRules : public QObject
@@ -33,6 +34,53 @@ private slots:
         QVERIFY(lists.isChecked(2));
         QVERIFY(lists.isChecked(1));
         QCOMPARE(lists.ids, (QList<int>{1, 2}));
+    }
+
+    // The assignment that skips shared texts still copies every field.
+    void rowAssignmentCopiesEveryField()
+    {
+        TrmTableRow source;
+        source.id = 7;
+        source.cts = QDateTime::fromMSecsSinceEpoch(1428998000123);
+        source.blocked = true;
+        source.crtUserId = 3;
+        source.wdha = 5007;
+        source.orgId = 2;
+        source.trmTypeId = 4;
+        source.trmSoftId = 110;
+        source.descrip = QStringLiteral("Банкомат в ТЦ");
+        source.cityId = 9;
+        source.cityAddr = QStringLiteral("ул. Ленина, д. 1");
+        source.lat = 55.75f;
+        source.lon = 37.62f;
+        source.intnum = QStringLiteral("ATM00007");
+        source.srnum = QStringLiteral("SN123");
+        source.pcnum = QStringLiteral("0034");
+        source.assignts = QDateTime::fromMSecsSinceEpoch(1429998000000);
+        source.liabilityId = 5;
+        source.permission = 0x3E;
+        source.owner_id = 1;
+        source.owner_name = QStringLiteral("Демидов");
+        source.project_id = 8;
+        source.project_name = QStringLiteral("Проект");
+        source.kmxParams = QStringLiteral(",DC1_HI=12");
+
+        TrmTableRow target;
+        target.descrip = QStringLiteral("старое");
+        target = source;
+        auto bytes = [](const TrmTableRow& row) {
+            MoxOStream out;
+            row.writeDataTo(out);
+            return QByteArray(out.buffer()->constData(), out.buffer()->len);
+        };
+        QCOMPARE(bytes(target), bytes(source));
+        QCOMPARE(target.project_name, source.project_name);
+        QVERIFY(target.descrip.isSharedWith(source.descrip));
+
+        // Assigning again keeps the shared texts and still follows changes.
+        source.srnum = QStringLiteral("SN124");
+        target = source;
+        QCOMPARE(bytes(target), bytes(source));
     }
 
     void liabilityShortText_data()
