@@ -1,10 +1,14 @@
 // The monitoring grid end to end: the real session controller, device
 // handlers and page against the stand-in server over loopback.
+#include "AuthDialog.h"
 #include "CredentialStore.h"
+#include "CurrentUser.h"
 #include "KelcClientHandler.h"
+#include "MainWindow.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "RootModel.h"
+#include "ShellRegistry.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinTrmStatusDevice.h"
@@ -15,6 +19,7 @@
 #include "TrmListModel.h"
 #include "TrmStateText.h"
 
+#include <QDockWidget>
 #include <QPainter>
 #include <QtTest>
 
@@ -114,6 +119,29 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(shownIds(page).size(), expected.size() + 1);
         QCOMPARE(trmTable()->size(), n + 1);
+    }
+
+    // The main window's "Мониторинг" dock holds the page.
+    void monitoringDock()
+    {
+        ShellRegistry::clear();
+        registerTrmGridWindows();
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), m_server->data().table("Trm")->size(), 10000);
+        QVERIFY(trmRights() & 0x1);
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(window.monitoringDock());
+            auto* page = qobject_cast<TrmGridWidget*>(window.monitoringDock()->widget());
+            QVERIFY(page);
+            int expected = 0;
+            for (const TrmTableRow* row : trmTable()->rows())
+                expected += row->wdha > 0 && !row->blocked;
+            QCOMPARE(page->model()->rowCount(), expected);
+        }
+        AuthDialog::destroyInstance();
+        ShellRegistry::clear();
     }
 
     // A server that first sends no table at all, then a table whose pages
