@@ -84,6 +84,7 @@ private slots:
     void stateSetterStampsChangedDevices();
     void scriptedPushes();
     void feedPushesAtItsRate();
+    void feedIsRepeatableWithASeed();
 
 private:
     std::unique_ptr<StandinServer> m_server;
@@ -264,6 +265,39 @@ void TestStandinTrmStatus::feedPushesAtItsRate()
         }
     }
     QVERIFY(m_status->feedRecordCount() >= 30);
+}
+
+void TestStandinTrmStatus::feedIsRepeatableWithASeed()
+{
+    // Two servers with the same data and seed push the same changes to the
+    // same terminals; the times they stamp may differ.
+    QList<QList<QPair<int, quint64>>> runs;
+    for (int run = 0; run < 2; ++run) {
+        StandinServer server;
+        QString error;
+        QVERIFY2(server.data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        server.setRequireLogin(false);
+        QVERIFY(server.listen());
+        StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(&server);
+        status->setSeed(777);
+        RawClient client;
+        QVERIFY(client.connectTo(server.serverPort()));
+        QTRY_COMPARE(server.connections().size(), 1);
+        status->setStatusRate(200);
+        QVERIFY(client.waitFrames(2));
+        status->setStatusRate(0);
+        QList<QPair<int, quint64>> seen;
+        for (int i = 0; i < 2; ++i) {
+            qint32 stamp = 0;
+            QList<Record> records;
+            QVERIFY(parseSet(client.frames().at(i).body, &stamp, &records));
+            for (const Record& r : records)
+                seen.append({r.id, r.state});
+        }
+        QCOMPARE(seen.size(), 40);
+        runs.append(seen);
+    }
+    QCOMPARE(runs.at(0), runs.at(1));
 }
 
 QTEST_MAIN(TestStandinTrmStatus)

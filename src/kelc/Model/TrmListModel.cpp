@@ -138,19 +138,19 @@ TrmModel::~TrmModel() = default;
 
 MoxTModelPtr<TrmModel> TrmListModel::findOrCreateTrm(int trmId)
 {
-    auto it = m_terminals.find(trmId);
-    if (it != m_terminals.end() && it.value())
-        return it.value();
+    if (TrmModel* known = findTrm(trmId))
+        return MoxTModelPtr<TrmModel>(known);
     MoxTModelPtr<TrmModel> terminal(this, QString::number(trmId), trmId);
-    if (it != m_terminals.end())
-        it.value() = terminal;
-    else
-        m_terminals.insert(trmId, terminal);
+    m_terminals.insert(trmId, terminal);
+    m_index.insert(trmId, terminal);
     return terminal;
 }
 
 TrmModel* TrmListModel::findTrm(int trmId) const
 {
+    auto hit = m_index.constFind(trmId);
+    if (hit != m_index.constEnd() && hit.value())
+        return static_cast<TrmModel*>(hit.value().get());   // only terminal models go in here
     auto it = m_terminals.constFind(trmId);
     return it == m_terminals.constEnd() ? nullptr : it.value().typed();
 }

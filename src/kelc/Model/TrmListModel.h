@@ -6,6 +6,7 @@
 #include "MoxValueModels.h"
 #include "TrmState.h"
 
+#include <QHash>
 #include <QMap>
 
 class MoxIStream;
@@ -103,11 +104,15 @@ public:
     // The live model or null; creates nothing.
     TrmModel* findTrm(int trmId) const;
 
+    // In id order. Entries added here directly are found too, only slower.
     QMap<int, MoxTModelPtr<TrmModel>>& terminals() { return m_terminals; }
     const QMap<int, MoxTModelPtr<TrmModel>>& terminals() const { return m_terminals; }
 
 private:
     QMap<int, MoxTModelPtr<TrmModel>> m_terminals;
+    // Look-up by id for the status reader, which finds a terminal per
+    // record: the tree map costs a cache miss per level at 20,000 entries.
+    QHash<int, MoxTModelPtr<TrmModel>> m_index;
 };
 
 // Holds the change times of every terminal's devices. Writers store them

@@ -1,7 +1,7 @@
 #ifndef TRMSTATE_H
 #define TRMSTATE_H
 
-#include <QMap>
+#include <QHash>
 #include <QtGlobal>
 
 #include <array>
@@ -221,7 +221,9 @@ public:
     static bool readTimes(TrmChangeTimes& times, MoxIStream& in);
 
 private:
-    QMap<int, TrmChangeTimes> m_times;
+    // No operation walks the terminals in order, and the status reader looks
+    // one up per record: a hash.
+    QHash<int, TrmChangeTimes> m_times;
 };
 
 #endif // TRMSTATE_H

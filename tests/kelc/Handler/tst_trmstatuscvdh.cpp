@@ -7,6 +7,7 @@
 
 #include "WireTestUtil.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -115,6 +116,7 @@ private slots:
     void otherCommands_data();
     void otherCommands();
     void hostileBodies();
+    void requestBytes();
 
 private:
     DataModel* data() const { return m_root->dataModel.typed(); }
@@ -324,6 +326,25 @@ void TestTrmStatusCvdh::hostileBodies()
     lying[1] = char(0xff);
     QVERIFY(deliver(lying));
     QCOMPARE(list()->findTrm(2)->temperature->value(), 4);
+}
+
+void TestTrmStatusCvdh::requestBytes()
+{
+    // No session socket: nothing to send on.
+    QVERIFY(!TrmStatusCvdh::sendReqStates(nullptr));
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    m_socket->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), 0);
+    QVERIFY(waitFor([&] { return server.hasPendingConnections() && m_socket->isConnected(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    QVERIFY(TrmStatusCvdh::sendReqStates(m_socket.get()));
+    QByteArray received;
+    QVERIFY(waitFor([&] {
+        received += peer->readAll();
+        return received.size() >= 8;
+    }));
+    QCOMPARE(received, hex("fe 08 00 00 00 00 03 03"));
 }
 
 QTEST_MAIN(TestTrmStatusCvdh)
