@@ -4,7 +4,9 @@
 #include "StandinIssueDevices.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTrmCmdDevice.h"
 #include "StandinTrmStatusDevice.h"
+#include "StandinTrmTableDevice.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,6 +23,8 @@ StandinServer::StandinServer(QObject* parent)
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
     registerStandinIssueDevices(this);
     registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data));
+    registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
+    registerDevice(std::make_unique<StandinTrmCmdDevice>());
 }
 
 StandinServer::~StandinServer()

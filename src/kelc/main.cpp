@@ -17,6 +17,7 @@
 #endif
 #include "TableCache.h"
 #include "TaskReadMarks.h"
+#include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ int main(int argc, char* argv[])
 
     initSharedTypes();
     moxInstallModelEditors();
+    registerTrmGridWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

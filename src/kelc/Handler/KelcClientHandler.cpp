@@ -6,20 +6,15 @@
 #include "SessionUi.h"
 #include "SystemCvdh.h"
 #include "TableDataCvdh.h"
+#include "TrmCmdCvdh.h"
 #include "TrmStatusCvdh.h"
+#include "TrmTableCvdh.h"
 
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTimerEvent>
-
-namespace {
-
-// Senders of the terminal devices; their handlers come with the terminal views.
-constexpr CommMsgHeader::MsgId TrmTableReqTable = 7;
-
-} // namespace
 
 KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommClientModel>& commClientModel,
                                      const MoxTModelPtr<DataModel>& dataModel)
@@ -31,10 +26,12 @@ KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommCli
     DataModel* data = m_data.typed();
     Q_ASSERT(comm && data);
 
+    m_handlers.append(new TrmTableCvdh(data->staticTableModel->trmTableModel));
     m_handlers.append(new TrmStatusCvdh(m_data));
     m_handlers.append(new TableDataCvdh(data->staticTableModel));
     m_handlers.append(new SystemCvdh);
     m_handlers.append(new AuthCvdh);
+    m_handlers.append(new TrmCmdCvdh);
 
     m_socket = new CommTcpSocket(this, QStringLiteral("KelcTcpClient"), &comm->rxBuf->buffer(),
                                  &comm->txBuf->buffer(), comm->isLogEnable->value(), comm->txCount,
@@ -297,7 +294,7 @@ void KelcClientHandler::appStateModelChanged()
     case APPSTATE_LOGIN_SUCCESS:
         restartTimer(m_keepaliveTimerId, comm->sessionKeepaliveTime->value());
         TableDataCvdh::sendReqSubscribe(m_socket);
-        sendCommHeaderRequest(KelcDev::TrmTable, TrmTableReqTable);
+        TrmTableCvdh::sendReqTable(m_socket);
         TrmStatusCvdh::sendReqStates(m_socket);
         break;
     default:
