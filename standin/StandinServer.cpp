@@ -1,6 +1,8 @@
 #include "StandinServer.h"
 
 #include "StandinConnection.h"
+#include "StandinFileManagerDevice.h"
+#include "StandinFileTransferDevice.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
 
@@ -17,6 +19,8 @@ StandinServer::StandinServer(QObject* parent)
     m_system = static_cast<StandinSystemDevice*>(registerDevice(std::make_unique<StandinSystemDevice>()));
     m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
+    static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
+    registerDevice(std::make_unique<StandinFileTransferDevice>());
 }
 
 StandinServer::~StandinServer()

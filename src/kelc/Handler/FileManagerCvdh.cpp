@@ -188,6 +188,18 @@ void FileManagerCvdh::runDeferred(Deferred& deferred)
     deferred.clear();
 }
 
+void FileManagerCvdh::postDeferred(const Deferred& deferred)
+{
+    // Replies are handled inside the socket's dispatch: boxes and dialogs
+    // wait for the event loop.
+    if (deferred.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, deferred] {
+        Deferred actions = deferred;
+        runDeferred(actions);
+    });
+}
+
 void FileManagerCvdh::deferError(Deferred& deferred, const QString& text)
 {
     deferred.append([this, text] { showError(text); });
@@ -414,7 +426,7 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
             }
         }
     }
-    runDeferred(deferred);
+    postDeferred(deferred);
 }
 
 // ---------------------------------------------------------------------------
@@ -637,7 +649,7 @@ void FileManagerCvdh::handleDownload(CommTcpSocket* socket, int cmd, bool& claim
             }
         }
     }
-    runDeferred(deferred);
+    postDeferred(deferred);
 }
 
 bool FileManagerCvdh::sendAckLocked(CommTcpSocket* socket, const TrasportFileInfo& info)

@@ -113,6 +113,7 @@ private:
     using Deferred = QList<std::function<void()>>;
 
     void runDeferred(Deferred& deferred);
+    void postDeferred(const Deferred& deferred);
     void deferError(Deferred& deferred, const QString& text);
     void showError(const QString& text);
 
