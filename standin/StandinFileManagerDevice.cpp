@@ -392,7 +392,7 @@ void StandinFileManagerDevice::downloadAck(StandinConnection* connection, MoxISt
     if (index == m_script.wrongOffsetChunk)
         chunk.offset += 1;
     if (index == m_script.oversizeChunk) {
-        chunk.data.append(QByteArray(m_chunkSize, 'Z'));
+        chunk.data.append(QByteArray(transfer.content.size() + 1, 'Z'));
         chunk.checksum = crc16x25(chunk.data);
     }
     if (index == m_script.ackStatusChunk)
