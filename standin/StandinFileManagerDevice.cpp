@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <array>
+
 namespace {
 
 constexpr quint8 DevFileManager = 29;
@@ -24,12 +26,31 @@ QString md5Hex(const QByteArray& content)
 // CRC-16/X-25, reflected polynomial 0x8408, initial and final 0xFFFF.
 quint16 crc16x25(const QByteArray& data)
 {
+    // Eight tables: table k steps the register over a byte and k zero bytes.
+    static const auto tables = [] {
+        std::array<std::array<quint16, 256>, 8> t{};
+        for (int i = 0; i < 256; ++i) {
+            quint16 crc = quint16(i);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
+            t[0][size_t(i)] = crc;
+        }
+        for (size_t k = 1; k < 8; ++k) {
+            for (size_t i = 0; i < 256; ++i)
+                t[k][i] = quint16((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+        }
+        return t;
+    }();
+    const auto* p = reinterpret_cast<const quint8*>(data.constData());
+    const quint8* end = p + data.size();
     quint16 crc = 0xFFFF;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
+    for (; end - p >= 8; p += 8) {
+        const quint16 x = quint16(crc ^ (p[0] | (p[1] << 8)));
+        crc = tables[7][x & 0xFF] ^ tables[6][x >> 8] ^ tables[5][p[2]] ^ tables[4][p[3]] ^ tables[3][p[4]]
+            ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
     }
+    for (; p < end; ++p)
+        crc = quint16((crc >> 8) ^ tables[0][(crc ^ *p) & 0xFF]);
     return quint16(~crc);
 }
 

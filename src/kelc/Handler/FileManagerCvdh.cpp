@@ -547,6 +547,12 @@ bool FileManagerCvdh::download(const TrasportFileInfo& file)
     // Saving a cached copy into a folder, with the lock released.
     FileManagerUi* ui = FileManagerUi::instance();
     const QFileInfo target(copyTarget);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(copySource).canonicalFilePath()) {
+        // Saved into the cache folder itself: the copy is already there.
+        if (ui)
+            ui->showInfo(m_parentWidget, QStringLiteral("Файл %1 был успешно сохранен").arg(copyTarget));
+        return true;
+    }
     if (target.exists() || target.isSymLink()) {
         if (target.isDir() || target.isSymLink() || !ui || !ui->askReplace(m_parentWidget, copyTarget))
             return false;

@@ -519,6 +519,44 @@ private slots:
         QCOMPARE(filesUnder(folder), QStringList{QStringLiteral("отчёт.txt")});
     }
 
+    void saveCachedCopyToFolder()
+    {
+        QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenEdit)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
+        const int requests = m_server->receivedCount(KelcDev::FileManager, 7);
+        const QString folder = m_dir->path() + QStringLiteral("/Документы");
+        QDir().mkpath(folder);
+        const QString saved = folder + QStringLiteral("/отчёт.txt");
+        QFile mine(saved);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+        mine.close();
+
+        TrasportFileInfo record = linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenSaveTo);
+        record.cachePath = folder;
+        QVERIFY(!m_manager->download(record));   // asked, refused
+        QCOMPARE(m_ui.replaceQuestions, QStringList{saved});
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("mine"));
+        mine.close();
+
+        m_ui.agreeToReplace = true;
+        QVERIFY(m_manager->download(record));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), m_report);
+        QCOMPARE(m_ui.infos, QStringList{QStringLiteral("Файл %1 был успешно сохранен").arg(saved)});
+        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 7), requests);
+
+        // Into the cache folder itself: nothing is replaced or lost.
+        record.cachePath = cacheDir();
+        QVERIFY(m_manager->download(record));
+        QFile cached(cacheDir() + QStringLiteral("/отчёт.txt"));
+        QVERIFY(cached.open(QIODevice::ReadOnly));
+        QCOMPARE(cached.readAll(), m_report);
+        // Still watched for edits after being saved elsewhere.
+        QCOMPARE(m_manager->downloads().first().openMode, int(TrasportFileInfo::OpenEdit));
+    }
+
     void hostileNames_data()
     {
         QTest::addColumn<QString>("serverPath");

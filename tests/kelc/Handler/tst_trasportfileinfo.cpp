@@ -33,6 +33,14 @@ private slots:
     {
         QCOMPARE(fileChunkChecksum(QByteArray("123456789")), quint16(0x906E));
         QCOMPARE(fileChunkChecksum(QByteArray()), quint16(0x0000));
+        // The sliced form agrees with qChecksum at every length and alignment.
+        QByteArray data(300, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i * 37 + 11);
+        for (int start = 0; start < 8; ++start) {
+            for (int length = 0; length + start <= data.size(); length += 7)
+                QCOMPARE(fileChunkChecksum(data.constData() + start, length), qChecksum(data.constData() + start, uint(length)));
+        }
     }
 
     void fileInfoBytes()
