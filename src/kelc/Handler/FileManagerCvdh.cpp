@@ -138,8 +138,14 @@ void FileManagerCvdh::changeModelEvent(MoxChangeModelEvent* event)
         return;
     m_loggedIn = loggedIn;
     if (!loggedIn) {
-        QMutexLocker locker(&m_mutex);
-        requeueRunningLocked();
+        // The state may drop inside a send made under the lock: requeue from
+        // the event loop, never on that stack.
+        QTimer::singleShot(0, this, [this] {
+            if (isLoggedIn())
+                return;
+            QMutexLocker locker(&m_mutex);
+            requeueRunningLocked();
+        });
         return;
     }
     QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_startUpload);
