@@ -658,6 +658,32 @@ private slots:
         QCOMPARE(copy.readAll(), m_report);
     }
 
+    void wrongSizeNeverCompletes_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("error");
+        // Data past the announced size is refused until the transfer stops.
+        QTest::newRow("smaller") << -10 << QStringLiteral("некорректная MD5 сумма файла");
+        // The server runs out of data and falls silent.
+        QTest::newRow("larger") << 10 << QStringLiteral("Не удалось загрузить файл %1");
+    }
+
+    void wrongSizeNeverCompletes()
+    {
+        QFETCH(int, delta);
+        QFETCH(QString, error);
+        m_manager->setStallTimeout(300);
+        device()->script().sizeDelta = delta;
+        QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenReadOnly)));
+        const QString path = cacheDir() + QStringLiteral("/отчёт.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui.errors.size(), 1, 10000);
+        QCOMPARE(m_ui.errors.first(), error.contains(QStringLiteral("%1")) ? error.arg(path) : error);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(m_shell.calls.isEmpty());
+        QVERIFY(m_manager->downloads().isEmpty());
+        QCOMPARE(filesUnder(cacheDir()), QStringList{FileManagerCvdh::cacheMarkerName()});
+    }
+
     void md5MismatchKeepsTheOldCopy()
     {
         QDir().mkpath(cacheDir());
