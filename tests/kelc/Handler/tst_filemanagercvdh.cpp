@@ -379,7 +379,9 @@ private slots:
         const QString path = writeLocal(QStringLiteral("d.bin"), content);
         m_manager->addUpload(uploadRecord(path, QStringLiteral("drop")));
         QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
-        QTRY_COMPARE(m_manager->uploads().size(), 1);
+        // Requeued from the event loop after the drop.
+        QTRY_COMPARE(m_manager->uploads().value(0).status, 0);
+        QCOMPARE(m_manager->uploads().size(), 1);
         const TrasportFileInfo queued = m_manager->uploads().first();
         QCOMPARE(queued.status, 0);
         QCOMPARE(queued.id, qint64(0));
@@ -742,8 +744,8 @@ private slots:
         const TrasportFileInfo record = linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenReadOnly);
         QVERIFY(m_manager->download(record));
         QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
-        QTRY_COMPARE(m_manager->downloads().size(), 1);
-        QCOMPARE(m_manager->downloads().first().status, 0);
+        QTRY_COMPARE(m_manager->downloads().value(0).status, 0);
+        QCOMPARE(m_manager->downloads().size(), 1);
         QCOMPARE(m_manager->downloads().first().id, qint64(0));
         QVERIFY(m_manager->downloads().first().cachePath.isEmpty());
         QCOMPARE(filesUnder(cacheDir()), QStringList{FileManagerCvdh::cacheMarkerName()});
