@@ -2,6 +2,8 @@
 
 #include "StandinConnection.h"
 #include "StandinIssueDevices.h"
+#include "StandinFileManagerDevice.h"
+#include "StandinFileTransferDevice.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTrmCmdDevice.h"
@@ -25,6 +27,8 @@ StandinServer::StandinServer(QObject* parent)
     registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmCmdDevice>());
+    static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
+    registerDevice(std::make_unique<StandinFileTransferDevice>());
 }
 
 StandinServer::~StandinServer()

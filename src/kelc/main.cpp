@@ -3,6 +3,7 @@
 #include "AuthDialog.h"
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
+#include "FileManagerWindows.h"
 #include "ImageStore.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
@@ -106,6 +107,7 @@ int main(int argc, char* argv[])
     SoundScheme soundScheme;
     RootModel rootModel;
     rootModelPtr = &rootModel;
+    registerFileManagerWindows();
 #ifdef KELC_WITH_TEST_DRIVER
     if (driver)
         driver->watchAppState();

@@ -4,6 +4,7 @@
 #include "LastVersion.h"
 #include "MoxApplication.h"
 #include "SessionUi.h"
+#include "SharedDevHandlers.h"
 #include "SystemCvdh.h"
 #include "TableDataCvdh.h"
 #include "TrmCmdCvdh.h"
@@ -229,6 +230,11 @@ void KelcClientHandler::socketRecvPacket()
     const CommMsgHeader::DevId devId = m_socket->rxMsg().devId();
     const QList<VirtualDevHandler*> handlers = m_handlers;
     for (VirtualDevHandler* handler : handlers) {
+        if (handler->devId() == devId && handler->recvMsg(m_socket))
+            return;
+    }
+    // After the session's own: handlers that outlive it (the file manager).
+    for (VirtualDevHandler* handler : SharedDevHandlers::list()) {
         if (handler->devId() == devId && handler->recvMsg(m_socket))
             return;
     }
