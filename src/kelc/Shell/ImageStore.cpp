@@ -38,6 +38,11 @@ QString iconsPath()
     return g_iconsPath;
 }
 
+QIcon taskStateIcon(int code)
+{
+    return taskStateIconMap.value(code);
+}
+
 QIcon iconByName(const QString& name)
 {
     // QIcon(path) would report pixmaps for a file it cannot read; an icon

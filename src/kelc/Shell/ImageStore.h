@@ -13,6 +13,10 @@ extern QMap<QString, QImage> imageMap;
 // Task and request state icons by state code.
 extern QMap<int, QIcon> taskStateIconMap;
 
+// A copy of the icon stored under exactly this state or group code; a null
+// icon for a code without one (401, for instance).
+QIcon taskStateIcon(int code);
+
 // The folder iconByName() reads from.
 void setIconsPath(const QString& dir);
 QString iconsPath();

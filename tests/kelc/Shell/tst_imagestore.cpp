@@ -97,6 +97,7 @@ void TestImageStore::taskStateIcons_data()
     QTest::newRow("closed") << 800 << "task_closed.png";
     QTest::newRow("rejected") << 900 << "task_reject.png";
     QTest::newRow("unknown") << 500 << QString();
+    QTest::newRow("in work has none") << 401 << QString();
 }
 
 void TestImageStore::taskStateIcons()
@@ -113,7 +114,8 @@ void TestImageStore::taskStateIcons()
     setIconsPath(icons.path());
     loadImages(icons.filePath(QStringLiteral("no-images")));
 
-    const QIcon icon = taskStateIconMap.value(code);
+    const QIcon icon = taskStateIcon(code);
+    QCOMPARE(icon.cacheKey(), taskStateIconMap.value(code).cacheKey());
     if (file.isEmpty()) {
         QVERIFY(!taskStateIconMap.contains(code));
         QVERIFY(icon.isNull());
