@@ -23,37 +23,43 @@ constexpr quint64 InternalUserRight = quint64(1) << 3;
 
 constexpr int ExecutorColumn = 10;
 
-const QFont& unreadFont()
+// Made once: every painted cell asks for its font and background.
+const QVariant& unreadFont()
 {
-    static const QFont font = [] {
+    static const QVariant font = [] {
         QFont f;
         f.setWeight(75);
-        return f;
+        return QVariant(f);
     }();
     return font;
 }
 
 QVariant stateColour(int state)
 {
+    static const QVariant registered = QColor(0, 255, 127, 64);
+    static const QVariant assigned = QColor(29, 24, 255, 80);
+    static const QVariant suspended = QColor(255, 255, 0, 80);
+    static const QVariant done = QColor(128, 128, 128, 48);
+    static const QVariant cancelled = QColor(188, 143, 143, 80);
     switch (state) {
     case 100:
-        return QColor(0, 255, 127, 64);
+        return registered;
     case 200:
     case 300:
     case 400:
-        return QColor(29, 24, 255, 80);
+        return assigned;
     case 500:
     case 505:
     case 510:
     case 550:
-        return QColor(255, 255, 0, 80);
+        return suspended;
     case 600:
     case 700:
     case 710:
     case 750:
-        return QColor(128, 128, 128, 48);
+        return done;
     case 900:
-        return QColor(188, 143, 143, 80);
+        return cancelled;
     default:
         return QVariant();
     }
@@ -84,6 +90,24 @@ QVariant nameIn(const MoxTModelPtr<Model>& model, int id)
 void TaskValueRow::reset(int size)
 {
     m_values.fill(QVariant(), qMax(0, size));
+    m_timeTextsMade = 0;
+}
+
+const QVariant* TaskValueRow::cachedTimeText(int column) const
+{
+    const int k = column - FirstTimeColumn;
+    if (k < 0 || k >= TimeColumnCount || !(m_timeTextsMade & (1u << k)))
+        return nullptr;
+    return &m_timeTexts[size_t(k)];
+}
+
+void TaskValueRow::cacheTimeText(int column, const QVariant& text) const
+{
+    const int k = column - FirstTimeColumn;
+    if (k < 0 || k >= TimeColumnCount)
+        return;
+    m_timeTexts[size_t(k)] = text;
+    m_timeTextsMade |= quint8(1u << k);
 }
 
 const QVariant& TaskValueRow::nullValue()
@@ -206,7 +230,7 @@ QVariant TrmTaskTableViewModel::data(const QModelIndex& index, int role) const
         return displayValue(*row, index.column());
     case Qt::FontRole: {
         const int id = row->value(ValueId).toInt();
-        return id > 0 && !isTaskRead(id) ? QVariant(unreadFont()) : QVariant();
+        return id > 0 && !isTaskRead(id) ? unreadFont() : QVariant();
     }
     case Qt::BackgroundRole:
         return stateColour(row->value(ValueState).toInt());
@@ -251,32 +275,15 @@ QVariant TrmTaskTableViewModel::displayValue(const TaskValueRow& row, int column
     case 0:
         return row.value(ValueId).toInt();
     case 1:
-        return dateCell(row.value(ValueRegistered).toDateTime().isValid() ? row.value(ValueRegistered)
-                                                                           : row.value(ValueAssigned));
-    case 2: {
-        for (int k : {ValueChanged, ValueRegistered, ValueAssigned}) {
-            if (row.value(k).toDateTime().isValid())
-                return dateCell(row.value(k));
-        }
-        return QVariant();
-    }
+    case 2:
     case 3:
-        return dateCell(row.value(ValueAssigned));
-    case 4: {
-        const QDateTime registered = row.value(ValueRegistered).toDateTime();
-        const QDateTime assigned = row.value(ValueAssigned).toDateTime();
-        if (!registered.isValid() || !assigned.isValid())
-            return QVariant();
-        return formatDuration(registered.msecsTo(assigned));
-    }
+    case 4:
     case 5:
-        return dateCell(row.value(ValueCompleted));
-    case 6: {
+        return timeText(row, column);
+    case 6:
         if (!(generalRights() & InternalUserRight))
             return QVariant();
-        const QString text = workingTimeText(row);
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
+        return timeText(row, column);
     case 7:
         return nameIn(m_taskTypes, row.value(ValueType).toInt());
     case 8:
@@ -335,6 +342,50 @@ QVariant TrmTaskTableViewModel::displayValue(const TaskValueRow& row, int column
     default:
         return QVariant();
     }
+}
+
+QVariant TrmTaskTableViewModel::timeText(const TaskValueRow& row, int column) const
+{
+    if (const QVariant* cached = row.cachedTimeText(column))
+        return *cached;
+    QVariant text;
+    switch (column) {
+    case 1:
+        text = dateCell(row.value(ValueRegistered).toDateTime().isValid() ? row.value(ValueRegistered)
+                                                                           : row.value(ValueAssigned));
+        break;
+    case 2:
+        for (int k : {ValueChanged, ValueRegistered, ValueAssigned}) {
+            if (row.value(k).toDateTime().isValid()) {
+                text = dateCell(row.value(k));
+                break;
+            }
+        }
+        break;
+    case 3:
+        text = dateCell(row.value(ValueAssigned));
+        break;
+    case 4: {
+        const QDateTime registered = row.value(ValueRegistered).toDateTime();
+        const QDateTime assigned = row.value(ValueAssigned).toDateTime();
+        if (registered.isValid() && assigned.isValid())
+            text = formatDuration(registered.msecsTo(assigned));
+        break;
+    }
+    case 5:
+        text = dateCell(row.value(ValueCompleted));
+        break;
+    case 6: {
+        const QString working = workingTimeText(row);
+        if (!working.isEmpty())
+            text = working;
+        break;
+    }
+    default:
+        break;
+    }
+    row.cacheTimeText(column, text);
+    return text;
 }
 
 void TrmTaskTableViewModel::sort(int column, Qt::SortOrder order)

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,19 @@ public:
     void reset(int size);
     QVector<QVariant>& values() { return m_values; }
 
+    // Texts of the time columns, made once per row: they depend on the
+    // row's values alone, and making them means local-time conversions.
+    static constexpr int FirstTimeColumn = 1;
+    static constexpr int TimeColumnCount = 6;
+    const QVariant* cachedTimeText(int column) const;
+    void cacheTimeText(int column, const QVariant& text) const;
+
 private:
     static const QVariant& nullValue();
 
     QVector<QVariant> m_values;
+    mutable std::array<QVariant, TimeColumnCount> m_timeTexts;
+    mutable quint8 m_timeTextsMade = 0;
 };
 
 // The item model of every list of service requests. The server filters,
@@ -169,6 +179,7 @@ private:
     void killRequestTimer();
 
     QVariant displayValue(const TaskValueRow& row, int column) const;
+    QVariant timeText(const TaskValueRow& row, int column) const;
     QString workingTimeText(const TaskValueRow& row) const;
     const TrmTableRow* terminalOf(const TaskValueRow& row) const;
     StaticTableModel* tables() const;

@@ -366,6 +366,36 @@ private slots:
         QVERIFY(cell(1, 0, Qt::FontRole).isValid());
     }
 
+    void reusedRowSlotsShowTheirNewValues()
+    {
+        loginAndBuild();
+        m_device->script().silentCommands = {9};
+        RowSpec r;
+        r.id = 11;
+        r.registered = QDateTime(QDate(2015, 4, 14), QTime(10, 0));
+        r.completed = QDateTime(QDate(2015, 4, 14), QTime(12, 0));
+        m_model->fetchMore(QModelIndex());
+        inject(pageReply(m_model->cookie(), 0, {r}, 1));
+        const QString before = m_model->data(m_model->index(0, 1)).toString();
+        const QString workBefore = m_model->data(m_model->index(0, 6)).toString();
+        QVERIFY(!before.isEmpty());
+
+        // Notice 13 empties the model; the next page lands in the same slot.
+        inject(frame(11, 13));
+        QCOMPARE(m_model->rowCount(), 0);
+        r.id = 12;
+        r.registered = QDateTime(QDate(2016, 1, 5), QTime(9, 30));
+        r.completed = QDateTime(QDate(2016, 1, 5), QTime(15, 30));
+        m_model->fetchMore(QModelIndex());
+        inject(pageReply(m_model->cookie(), 0, {r}, 1));
+        QCOMPARE(m_model->data(m_model->index(0, 0)).toInt(), 12);
+        QVERIFY(m_model->data(m_model->index(0, 1)).toString() != before);
+        QCOMPARE(m_model->data(m_model->index(0, 6)).toString(),
+                 formatDurationHours(6 * 3600 * 1000LL) + QStringLiteral(" (") + formatDuration(6 * 3600 * 1000LL)
+                     + QStringLiteral(")"));
+        QVERIFY(m_model->data(m_model->index(0, 6)).toString() != workBefore);
+    }
+
     void valuesPerRowAreClampedToTheLayout()
     {
         loginAndBuild();
