@@ -1,4 +1,5 @@
 #include "StandinServer.h"
+#include "StaticTableModel.h"
 #include "StandinTaskDevice.h"
 #include "TaskTableCvdh.h"
 
@@ -71,7 +72,9 @@ class tst_StandinTaskDevice : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
+    // The demo data is loaded once; every test starts from freshly made
+    // requests and a clean script.
+    void initTestCase()
     {
         m_server.reset(new StandinServer);
         QString error;
@@ -80,7 +83,12 @@ private slots:
         QVERIFY(m_server->listen());
         m_device = static_cast<StandinTaskDevice*>(m_server->device(11));
         QVERIFY(m_device);
-        m_device->ensureGenerated();
+    }
+
+    void init()
+    {
+        m_device->generate(StandinTaskDevice::DefaultCount, StandinTaskDevice::DefaultSeed);
+        m_device->script() = StandinTaskDevice::Script();
         m_client.reset(new RawClient);
         QVERIFY(m_client->connectTo(m_server->serverPort()));
     }
@@ -88,6 +96,10 @@ private slots:
     void cleanup()
     {
         m_client.reset();
+    }
+
+    void cleanupTestCase()
+    {
         m_server.reset();
     }
 
@@ -125,6 +137,16 @@ private slots:
             QVERIFY2(states.contains(s), qPrintable(QString::number(s)));
         for (int e : executors)
             QVERIFY(e == 1 || e >= 10);
+
+        // The user row carries the account's group after the stamp; the
+        // engineers' group may take requests.
+        const UserTable* users = m_server->data().tableSet()->userTableModel->table();
+        QCOMPARE(users->rowById(12)->extraInt, 3);
+        QCOMPARE(users->rowById(10)->extraInt, 2);
+        QCOMPARE(users->rowById(20)->extraInt, 4);
+        const GroupTableRow* engineers = m_server->data().tableSet()->groupTableModel->table()->rowById(3);
+        QVERIFY(engineers->masks[3] & (quint64(1) << 17));
+        QVERIFY(m_server->data().account(QStringLiteral("sorlov")));
     }
 
     void pageEchoesTheCookieAndCounts()

@@ -109,15 +109,25 @@ private slots:
         SessionUi::setInstance(&m_ui);
         QVERIFY(m_varDir.isValid());
         MoxApplication::setVariable("VAR_PATH", m_varDir.path());
-    }
-
-    void init()
-    {
+        // One server for all tests: loading the demo data is the slow part.
         m_server.reset(new StandinServer);
         QString error;
         QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
         QVERIFY(m_server->listen());
         m_device = static_cast<StandinTaskDevice*>(m_server->device(11));
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+    }
+
+    void init()
+    {
+        // No test here changes the requests themselves.
+        m_device->ensureGenerated();
+        m_device->script() = StandinTaskDevice::Script();
+        m_server->clearReceived();
         m_root.reset(new RootModel);
         rootModelPtr = m_root.data();
         comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
@@ -131,7 +141,7 @@ private slots:
         m_model.reset();
         m_handler.reset();
         m_root.reset();
-        m_server.reset();
+        QTRY_VERIFY(m_server->connections().isEmpty());
         saveTaskReadMarks();
         MoxUserSettings s;
         s.settings()->clear();
@@ -536,8 +546,11 @@ private slots:
         }
         for (int i = 0; i < offsets.size(); ++i)
             QCOMPARE(offsets.at(i), i * m_model->pageSize());
-        for (int row = 0; row < total; ++row)
+        for (int row = 0; row < total; ++row) {
             QCOMPARE(m_model->data(m_model->index(row, 0)).toInt(), m_device->requests().at(row).id);
+            // An administrator owns every request.
+            QCOMPARE(m_model->data(m_model->index(row, 0), RightsRole).toInt(), 32);
+        }
         // Reply 15 filled the lists of the filters.
         QVERIFY(!m_model->presentTaskStateIds().isEmpty());
         QVERIFY(m_model->presentTaskStateIds().contains(800));
