@@ -9,6 +9,7 @@
 #include "StandinTrmCmdDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
+#include "StandinTaskDevice.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,6 +30,7 @@ StandinServer::StandinServer(QObject* parent)
     registerDevice(std::make_unique<StandinTrmCmdDevice>());
     static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
     registerDevice(std::make_unique<StandinFileTransferDevice>());
+    registerDevice(std::make_unique<StandinTaskDevice>(&m_data));
 }
 
 StandinServer::~StandinServer()
