@@ -3,6 +3,7 @@
 #include "AuthDialog.h"
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
+#include "DictionaryWindows.h"
 #include "ImageStore.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
@@ -92,6 +93,7 @@ int main(int argc, char* argv[])
 
     initSharedTypes();
     moxInstallModelEditors();
+    registerDictionaryWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

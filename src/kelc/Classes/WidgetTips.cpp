@@ -25,6 +25,38 @@ void showRequiredFieldTip(QWidget* widget)
     showWidgetTip(widget, requiredFieldText());
 }
 
+void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text)
+{
+    if (!widget)
+        return;
+    QToolTip::showText(widget->mapToGlobal(at), text, widget, QRect(0, 0, widget->width(), widget->height()));
+}
+
+QString replyErrorText(int code)
+{
+    return QStringLiteral("Ошибка %1").arg(code);
+}
+
+QString errorCodeText(int code)
+{
+    return QStringLiteral("Error code: %1").arg(code);
+}
+
+void showReplyErrorTip(QWidget* dialog, int code)
+{
+    showWidgetTip(dialog, replyErrorText(code));
+}
+
+void showNoReplyTip(QWidget* dialog)
+{
+    showWidgetTip(dialog, serverNoAnswerText());
+}
+
+void showErrorCodeTip(QWidget* dialog, int code)
+{
+    showWidgetTipAt(dialog, QPoint(ErrorCodeTipX, ErrorCodeTipY), errorCodeText(code));
+}
+
 void showMessageLabel(QWidget* dialog, const QString& text)
 {
     if (!dialog)
