@@ -15,8 +15,10 @@ void showWidgetTip(QWidget* widget, const QString& text)
 {
     if (!widget)
         return;
+    // A window's position is on the screen already, also for a dialog that
+    // has a parent; only a child's is mapped through its parent.
     const QWidget* parent = widget->parentWidget();
-    const QPoint position = parent ? parent->mapToGlobal(widget->pos()) : widget->pos();
+    const QPoint position = parent && !widget->isWindow() ? parent->mapToGlobal(widget->pos()) : widget->pos();
     QToolTip::showText(position, text, widget, QRect(0, 0, widget->width(), widget->height()));
 }
 

@@ -12,6 +12,9 @@ void DictionaryPage::setUpView(TableView* view, int rowHeight)
 {
     view->setAlternatingRowColors(true);
     view->verticalHeader()->hide();
+    // The style's minimum follows the font and would round the rows up.
+    if (view->verticalHeader()->minimumSectionSize() > rowHeight)
+        view->verticalHeader()->setMinimumSectionSize(rowHeight);
     view->verticalHeader()->setDefaultSectionSize(rowHeight);
     view->setShowGrid(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
