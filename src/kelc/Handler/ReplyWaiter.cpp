@@ -4,11 +4,14 @@
 #include "RootModel.h"
 
 #include <QTimer>
-#include <QTimerEvent>
 
 ReplyWaiter::ReplyWaiter(QObject* parent)
     : QObject(parent)
+    , m_timer(new QTimer(this))
 {
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &ReplyWaiter::timeUp);
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
     m_timeout = rxTimeout();
@@ -54,15 +57,17 @@ void ReplyWaiter::wait(bool sent, CommMsgHeader::DevId devId, const QList<CommMs
     m_waiting = true;
     attach(m_rxBuf);
     if (m_timeout > 0)
-        m_timerId = startTimer(m_timeout, Qt::CoarseTimer);
+        m_timer->start(m_timeout);
+}
+
+int ReplyWaiter::remainingTime() const
+{
+    return m_timer->isActive() ? m_timer->remainingTime() : -1;
 }
 
 void ReplyWaiter::stop()
 {
-    if (m_timerId) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-    }
+    m_timer->stop();
     if (m_waiting) {
         m_waiting = false;
         detach(m_rxBuf);
@@ -90,12 +95,8 @@ void ReplyWaiter::changeModelEvent(MoxChangeModelEvent* event)
         emit repliedEmpty();
 }
 
-void ReplyWaiter::timerEvent(QTimerEvent* event)
+void ReplyWaiter::timeUp()
 {
-    if (event->timerId() != m_timerId) {
-        QObject::timerEvent(event);
-        return;
-    }
     stop();
     emit timedOut();
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 
+class QTimer;
+
 // Waits for the reply to one change request: observes the receive buffer
 // between sending and the reply (or the time-out), picks the reply out by
 // device and command alone and reads its int32 result code.
@@ -53,6 +55,8 @@ public:
     void setTimeout(int ms) { m_timeout = ms; }
 
     bool isWaiting() const { return m_waiting; }
+    // ms left until the time-out; -1 without a running timer.
+    int remainingTime() const;
 
     // Call right after the request's sender. A request that could not be
     // sent fails at once (timedOut) instead of waiting out the time-out.
@@ -68,17 +72,17 @@ signals:
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     int rxTimeout() const;
+    void timeUp();
 
     MoxModelPtr m_rxBuf;
     Resend m_resend = Resend::RestartDeadline;
     TimeoutSource m_timeoutSource = TimeoutSource::RxTimeoutAtBuild;
     ShortReply m_shortReply = ShortReply::EndWait;
     int m_timeout = FixedTimeout;
-    int m_timerId = 0;
+    QTimer* m_timer;
     bool m_waiting = false;
     // Tells a queued failure of an unsent request from a later wait.
     quint64 m_generation = 0;

@@ -218,20 +218,25 @@ private slots:
         QFETCH(bool, keep);
         ReplyWaiter waiter;
         waiter.setResend(keep ? ReplyWaiter::Resend::KeepDeadline : ReplyWaiter::Resend::RestartDeadline);
-        waiter.setTimeout(400);
-        QSignalSpy timedOut(&waiter, &ReplyWaiter::timedOut);
-        QElapsedTimer clock;
-        clock.start();
+        // Coarse timers may move by 5 %: the wait between the sends is
+        // longer than that.
+        waiter.setTimeout(2000);
+        QCOMPARE(waiter.remainingTime(), -1);
         waiter.wait(true, 24, {2});
-        QTest::qWait(250);
+        QTest::qWait(400);
+        const int before = waiter.remainingTime();
+        QVERIFY2(before > 0, qPrintable(QString::number(before)));
         waiter.wait(true, 24, {2});
-        QVERIFY(timedOut.wait(5000));
-        const qint64 elapsed = clock.elapsed();
+        const int after = waiter.remainingTime();
         if (keep)
-            QVERIFY2(elapsed < 600, qPrintable(QString::number(elapsed)));
+            QVERIFY2(after <= before, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
         else
-            QVERIFY2(elapsed >= 640, qPrintable(QString::number(elapsed)));
-        QCOMPARE(timedOut.count(), 1);
+            QVERIFY2(after > before, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
+        // Registered once either way: one reply ends the wait.
+        QSignalSpy replied(&waiter, &ReplyWaiter::replied);
+        announceReply(comm(), 24, 2, code(0));
+        QCOMPARE(replied.count(), 1);
+        QCOMPARE(waiter.remainingTime(), -1);
     }
 
     // An unsent request fails at once; a send right after it cancels that.
