@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
+
 void DictionaryPage::setUpView(TableView* view, int rowHeight)
 {
     view->setAlternatingRowColors(true);
