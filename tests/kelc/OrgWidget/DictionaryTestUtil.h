@@ -9,6 +9,8 @@
 #include "RootModel.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -85,25 +87,68 @@ inline QByteArray code(qint32 value)
     return QByteArray(out.buffer()->constData(), out.buffer()->len);
 }
 
-// Runs check on the next modal widget that opens (a dialog's exec(), a
-// question box), then closes it unless check did.
+// While it lives, waits for a modal widget of type W (a dialog's exec(), a
+// question box), runs check on it once and closes it unless check did.
+// Scoped to the test, so a watcher whose widget never came cannot meet the
+// next test's widgets.
 template<class W>
-void onNextModal(std::function<void(W*)> check, int triesLeft = 500)
+class ModalWatcher
 {
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [check, triesLeft] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (triesLeft > 0)
-                onNextModal<W>(check, triesLeft - 1);
+public:
+    explicit ModalWatcher(std::function<void(W*)> check) : m_check(std::move(check))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+
+private:
+    void poll()
+    {
+        auto* widget = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (!widget)
             return;
-        }
-        QPointer<QWidget> guard(modal);
-        if (auto* w = qobject_cast<W*>(modal))
-            check(w);
+        m_timer.stop();
+        QPointer<QWidget> guard(widget);
+        m_check(widget);
         if (guard && guard->isVisible())
             guard->close();
-    });
-}
+    }
+
+    std::function<void(W*)> m_check;
+    QTimer m_timer;
+};
+
+// While it lives, chooses the entry whose action data is action in the next
+// context menu that pops up.
+class MenuChooser
+{
+public:
+    explicit MenuChooser(int action) : m_action(action)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+
+private:
+    void poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        m_timer.stop();
+        for (QAction* a : menu->actions()) {
+            if (a->data().toInt() == m_action) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    }
+
+    int m_action;
+    QTimer m_timer;
+};
 
 } // namespace DictionaryTest
 

@@ -36,27 +36,6 @@ public:
     void openUrl(const QUrl&) override {}
 };
 
-// Chooses the entry with the action's data in the next menu that pops up.
-void chooseInNextMenu(int action, int triesLeft = 500)
-{
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [action, triesLeft] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (triesLeft > 0)
-                chooseInNextMenu(action, triesLeft - 1);
-            return;
-        }
-        for (QAction* a : menu->actions()) {
-            if (a->data().toInt() == action) {
-                menu->setActiveAction(a);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-}
-
 int rowOfId(QAbstractItemModel* model, int id)
 {
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -170,8 +149,8 @@ private slots:
         const int row = rowOfId(page.viewModel(), id);
         page.view()->scrollTo(page.viewModel()->index(row, 1));
         const QPoint pos = page.view()->visualRect(page.viewModel()->index(row, 1)).center();
-        onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-        chooseInNextMenu(DictionaryPage::DeleteAction);
+        ModalWatcher<QMessageBox> watcher([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        MenuChooser chooser(DictionaryPage::DeleteAction);
         page.tableViewCustomContextMenuRequested(pos);
         QTRY_VERIFY_WITH_TIMEOUT(!cities()->rowById(id), 10000);
         QTRY_COMPARE(rowOfId(page.viewModel(), id), -1);

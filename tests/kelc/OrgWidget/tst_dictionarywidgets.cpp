@@ -57,27 +57,6 @@ QStringList visibleTexts(const QMenu* menu)
     return texts;
 }
 
-// Chooses the entry with the action's data in the next menu that pops up.
-void chooseInNextMenu(int action, int triesLeft = 500)
-{
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [action, triesLeft] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (triesLeft > 0)
-                chooseInNextMenu(action, triesLeft - 1);
-            return;
-        }
-        for (QAction* a : menu->actions()) {
-            if (a->data().toInt() == action) {
-                menu->setActiveAction(a);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-}
-
 QModelIndex indexOfId(QAbstractItemModel* model, int id)
 {
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -610,8 +589,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(page.viewModel()->rowCount(), 0);
         int mode = 0;
-        onNextModal<CityEditWidget>([&mode](CityEditWidget* d) { mode = d->mode(); });
-        chooseInNextMenu(DictionaryPage::AddAction);
+        ModalWatcher<CityEditWidget> watcher([&mode](CityEditWidget* d) { mode = d->mode(); });
+        MenuChooser chooser(DictionaryPage::AddAction);
         page.tableViewCustomContextMenuRequested(QPoint(20, 20));
         QCOMPARE(mode, int(CityEditWidget::AddMode));
     }
@@ -644,7 +623,7 @@ private slots:
         CityTableWidget page;
         page.view()->setCurrentIndex(page.viewModel()->index(0, 1));
         int opened = 0;
-        onNextModal<CityEditWidget>([&opened](CityEditWidget* d) { opened = d->mode(); });
+        ModalWatcher<CityEditWidget> watcher([&opened](CityEditWidget* d) { opened = d->mode(); });
         QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0);
         page.tableViewKeyPress(&event);
         QCOMPARE(opened, mode);
@@ -665,14 +644,14 @@ private slots:
             QString text;
             Qt::TextFormat format = Qt::AutoText;
             bool okDefault = false;
-            onNextModal<QMessageBox>([&, ok](QMessageBox* box) {
+            ModalWatcher<QMessageBox> watcher([&, ok](QMessageBox* box) {
                 title = box->windowTitle();
                 text = box->text();
                 format = box->textFormat();
                 okDefault = box->defaultButton() == box->button(QMessageBox::Ok);
                 box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
             });
-            chooseInNextMenu(DictionaryPage::DeleteAction);
+            MenuChooser chooser(DictionaryPage::DeleteAction);
             page.tableViewCustomContextMenuRequested(pos);
             QCOMPARE(title, QStringLiteral("Предупреждение"));
             QCOMPARE(text, QStringLiteral("Вы хотите удалить\n<b>Уфа</b>"));
@@ -800,7 +779,7 @@ private slots:
         const QModelIndex index = indexOfId(page.viewModel(), jobId);
         page.view()->setCurrentIndex(index);
         int opened = 0;
-        onNextModal<JobEditWidget>([&opened](JobEditWidget* d) { opened = d->mode(); });
+        ModalWatcher<JobEditWidget> watcher([&opened](JobEditWidget* d) { opened = d->mode(); });
         if (input == QLatin1String("double")) {
             page.tableViewDoubleClicked(index);
         } else {
