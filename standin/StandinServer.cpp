@@ -4,6 +4,7 @@
 #include "StandinIssueDevices.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinFileTransferDevice.h"
+#include "StandinDictionaryDevices.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTrmCmdDevice.h"
@@ -31,6 +32,7 @@ StandinServer::StandinServer(QObject* parent)
     static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
     registerDevice(std::make_unique<StandinFileTransferDevice>());
     registerDevice(std::make_unique<StandinTaskDevice>(&m_data));
+    registerStandinDictionaryDevices(this);
 }
 
 StandinServer::~StandinServer()

@@ -4,6 +4,7 @@
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
 #include "FileManagerWindows.h"
+#include "DictionaryWindows.h"
 #include "ImageStore.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
@@ -99,6 +100,7 @@ int main(int argc, char* argv[])
     initSharedTypes();
     moxInstallModelEditors();
     registerTrmGridWindows();
+    registerDictionaryWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));
