@@ -4,6 +4,7 @@
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
 #include "ImageStore.h"
+#include "IssueListWindows.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
 #include "MoxApplication.h"
@@ -92,6 +93,7 @@ int main(int argc, char* argv[])
 
     initSharedTypes();
     moxInstallModelEditors();
+    registerIssueListWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));
