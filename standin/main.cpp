@@ -1,5 +1,6 @@
 // kels-standin: a stand-in for the kels server on a developer's machine.
 #include "StandinData.h"
+#include "StandinIssueDevices.h"
 #include "StandinPassword.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -69,8 +70,11 @@ int main(int argc, char* argv[])
         QStringLiteral("offer-update"),
         QStringLiteral("Offer an update: the version and the installer's file name, e.g. 1.5.0:kelc-setup-1.5.0.exe."),
         QStringLiteral("version:installer"));
+    const QCommandLineOption issuesOption(
+        QStringLiteral("issues"), QStringLiteral("Number of generated demo issues (default 600, e.g. 100000 for paging)."),
+        QStringLiteral("n"), QString::number(StandinIssueStore::DefaultIssueCount));
     parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
-                       offerOption});
+                       offerOption, issuesOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -114,6 +118,13 @@ int main(int argc, char* argv[])
         }
         server.updateDevice()->setOffer(offer.at(0), offer.at(1));
     }
+    bool issuesOk = false;
+    const int issues = parser.value(issuesOption).toInt(&issuesOk);
+    if (!issuesOk || issues < 0 || issues > 1000000) {
+        logLine(QStringLiteral("bad --issues: ") + parser.value(issuesOption));
+        return 2;
+    }
+    setStandinIssueCount(&server, issues);
     if (!server.listen(address, quint16(port))) {
         logLine(QStringLiteral("cannot listen: ") + server.errorString());
         return 1;

@@ -1,0 +1,962 @@
+#include "StandinIssueDevices.h"
+
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint8 IssueDev = 25;
+constexpr quint8 ProjectDev = 26;
+constexpr quint8 CalendarDev = 33;
+
+QByteArray bytesOf(const MoxOStream& out)
+{
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// An id list of a change request: ids until a 0 or the end of the body.
+// Every id takes 4 bytes of the body, so the list cannot outgrow it.
+QList<int> readZeroEndedIds(MoxIStream& in)
+{
+    QList<int> ids;
+    qint32 id = 0;
+    while (in.readInt32(id) && id != 0)
+        ids.append(id);
+    return ids;
+}
+
+// A count-prefixed id list; false when the count is negative or the ids
+// are not all there.
+bool readCountedIds(MoxIStream& in, QList<int>& ids)
+{
+    qint32 n = 0;
+    if (!in.readInt32(n) || n < 0 || qint64(n) * 4 > in.remaining())
+        return false;
+    for (qint32 i = 0; i < n; ++i) {
+        qint32 id = 0;
+        in.readInt32(id);
+        ids.append(id);
+    }
+    return true;
+}
+
+// States of the filter groups.
+QList<int> expandStates(const QList<int>& states)
+{
+    QList<int> out;
+    for (int state : states) {
+        if (state == -1)
+            out << 101 << 200 << 300 << 401 << 500;
+        else if (state == -3)
+            out << 401;
+        else if (state == 1000)
+            out << 800 << 900;
+        else
+            out << state;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+StandinScriptedDevice::StandinScriptedDevice(CommMsgHeader::DevId devId, std::shared_ptr<StandinIssueStore> store)
+    : StandinDevice(devId)
+    , m_store(std::move(store))
+{
+}
+
+void StandinScriptedDevice::setScript(CommMsgHeader::MsgId request, const StandinReplyScript& script)
+{
+    m_scripts.insert(request, script);
+}
+
+StandinIssueStore& StandinScriptedDevice::store()
+{
+    if (!m_store->isGenerated() && server())
+        m_store->generate(server()->data(), m_store->wantedCount, m_store->wantedSeed);
+    return *m_store;
+}
+
+int StandinScriptedDevice::userOf(const StandinConnection* connection) const
+{
+    if (!server() || !server()->authDevice())
+        return 0;
+    return server()->authDevice()->userId(connection);
+}
+
+int StandinScriptedDevice::push(CommMsgHeader::MsgId msgId)
+{
+    if (!server())
+        return 0;
+    int reached = 0;
+    for (StandinConnection* c : server()->connections()) {
+        if (server()->authDevice() && server()->authDevice()->isLoggedIn(c) && c->send(devId(), msgId))
+            ++reached;
+    }
+    return reached;
+}
+
+void StandinScriptedDevice::reply(StandinConnection* connection, CommMsgHeader::MsgId request,
+                                  CommMsgHeader::MsgId replyId, QByteArray body)
+{
+    const StandinReplyScript s = script(request);
+    if (s.silent)
+        return;
+    if (s.cutAfter >= 0 && s.cutAfter < body.size())
+        body.truncate(s.cutAfter);
+    if (s.delayMs <= 0) {
+        connection->send(devId(), replyId, body);
+        return;
+    }
+    const QPointer<StandinConnection> target(connection);
+    const quint8 dev = devId();
+    QTimer::singleShot(s.delayMs, connection, [target, dev, replyId, body] {
+        if (target)
+            target->send(dev, replyId, body);
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+StandinIssueDevice::StandinIssueDevice(std::shared_ptr<StandinIssueStore> store)
+    : StandinScriptedDevice(IssueDev, std::move(store))
+{
+}
+
+QString StandinIssueDevice::refusalText(qint32 code)
+{
+    switch (code) {
+    case 0:
+        return QString();
+    case NoRight:
+        return QStringLiteral("Недостаточно прав");
+    case NotFound:
+        return QStringLiteral("Задача не найдена");
+    case BadRequest:
+        return QStringLiteral("Неверный запрос");
+    default:
+        return QStringLiteral("Ошибка %1").arg(code);
+    }
+}
+
+void StandinIssueDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    store();
+    switch (header.msgId) {
+    case 1:
+        add(connection, body);
+        break;
+    case 3:
+        remove(connection, body);
+        break;
+    case 5:
+        edit(connection, body);
+        break;
+    case 7:
+    case 22:
+        step(connection, header.msgId, body);
+        break;
+    case 9:
+        list(connection, body);
+        break;
+    case 11:
+    case 13:
+        get(connection, header.msgId, body);
+        break;
+    case 16:
+        filterLists(connection);
+        break;
+    case 18:
+        reorder(connection, body);
+        break;
+    case 24:
+        deleteComment(connection, body);
+        break;
+    default:
+        if (server())
+            server()->log(QStringLiteral("#%1: issue device: unknown command %2").arg(connection->id()).arg(header.msgId));
+        break;
+    }
+}
+
+void StandinIssueDevice::replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code)
+{
+    MoxOStream out;
+    out.writeInt32(code);
+    reply(c, request, replyId, bytesOf(out));
+}
+
+void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(1);
+    StandinIssueStore::ClientRow row;
+    const int user = userOf(c);
+    qint32 code = 0;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !m_store->hasProject(row.projectId))
+        code = BadRequest;
+    else if (user == 0
+             || (m_store->isPrivateProject(row.projectId) && !m_store->isMember(row.projectId, user)
+                 && !m_store->viewsAll(user)))
+        code = NoRight;
+    if (code == 0) {
+        StandinIssueStore::Issue issue;
+        issue.created = issue.updated = nowMs();
+        issue.start = row.start;
+        issue.deadline = row.deadline;
+        issue.estimate = row.estimate;
+        issue.projectId = row.projectId;
+        issue.access = row.access ? 1 : 0;
+        issue.state = row.executorId ? 200 : 101;
+        issue.priority = row.priority;
+        issue.creatorId = user;
+        issue.executorId = row.executorId;
+        issue.notify = row.notify;
+        issue.subject = row.subject;
+        issue.description = row.description;
+        issue.markReadBy(user);
+        m_store->addIssue(issue);
+    }
+    replyCode(c, 1, 2, code);
+    if (code == 0)
+        push(15);
+}
+
+void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(3);
+    qint32 id = 0;
+    qint32 code = 0;
+    const bool read = body.readInt32(id);
+    const StandinIssueStore::Issue* issue = read ? m_store->issue(id) : nullptr;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!read)
+        code = BadRequest;
+    else if (!issue || m_store->rightsOf(*issue, userOf(c)) == 0)
+        code = NotFound;
+    else if (!(m_store->rightsOf(*issue, userOf(c)) & 32))
+        code = NoRight;
+    if (code == 0)
+        m_store->removeIssue(id);
+    MoxOStream out;
+    out.writeInt32(id);
+    out.writeInt32(code);
+    out.writeString(refusalText(code));
+    reply(c, 3, 4, bytesOf(out));
+    if (code == 0)
+        push(15);
+}
+
+void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(5);
+    StandinIssueStore::ClientRow row;
+    const int user = userOf(c);
+    qint32 code = 0;
+    StandinIssueStore::Issue* issue = nullptr;
+    if (s.overrideCode) {
+        code = s.code;
+    } else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !m_store->hasProject(row.projectId)) {
+        code = BadRequest;
+    } else {
+        issue = m_store->issue(row.id);
+        const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
+        code = rights == 0 ? NotFound : (rights & 16) ? 0 : NoRight;
+    }
+    bool executorChanged = false;
+    if (code == 0) {
+        executorChanged = issue->executorId != row.executorId;
+        issue->subject = row.subject;
+        issue->description = row.description;
+        issue->projectId = row.projectId;
+        issue->start = row.start;
+        issue->deadline = row.deadline;
+        issue->estimate = row.estimate;
+        issue->access = row.access ? 1 : 0;
+        issue->priority = row.priority;
+        issue->executorId = row.executorId;
+        issue->notify = row.notify;
+        issue->updated = nowMs();
+        StandinIssueStore::Step change;
+        change.time = issue->updated;
+        change.code = 3;
+        change.authorId = user;
+        change.text = QStringLiteral("Задача изменена");
+        m_store->addStep(*issue, change);
+    }
+    replyCode(c, 5, 6, code);
+    if (code == 0) {
+        push(15);
+        if (executorChanged && issue->plan.planned && server()) {
+            if (auto* calendar = dynamic_cast<StandinScriptedDevice*>(server()->device(CalendarDev)))
+                calendar->push(5);
+        }
+    }
+}
+
+void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& body)
+{
+    const StandinReplyScript s = script(msgId);
+    const quint8 replyId = msgId == 7 ? 8 : 23;
+    const int user = userOf(c);
+    quint64 flags = 0;
+    StandinIssueStore::ClientRow row;
+    qint32 code = 0;
+    StandinIssueStore::Issue* issue = nullptr;
+    if (s.overrideCode) {
+        code = s.code;
+    } else if (!body.readInt64(flags) || !row.readFrom(body) || row.state == 0) {
+        code = BadRequest;
+    } else {
+        issue = m_store->issue(row.id);
+        const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
+        const quint64 needed = row.state == 2 ? 2 : 16;
+        code = rights == 0 ? NotFound : (rights & needed) ? 0 : NoRight;
+    }
+    StandinIssueStore::Step changed;
+    if (code == 0 && msgId == 22) {
+        // A comment edited by its author.
+        auto it = std::find_if(issue->steps.begin(), issue->steps.end(),
+                               [&row](const StandinIssueStore::Step& st) { return st.id == row.commentId; });
+        if (it == issue->steps.end())
+            code = NotFound;
+        else if (it->authorId != user)
+            code = NoRight;
+        else {
+            it->text = row.description;
+            changed = *it;
+        }
+    } else if (code == 0) {
+        StandinIssueStore::Step st;
+        st.time = nowMs();
+        st.code = row.state;
+        st.authorId = user;
+        st.text = row.description;
+        if (row.state != 2) {
+            issue->state = row.state;
+            if (row.executorId != 0)
+                issue->executorId = row.executorId;
+            if (row.state == 600 || row.state == 800)
+                issue->done = st.time;
+        }
+        issue->updated = st.time;
+        m_store->addStep(*issue, st);
+    }
+    MoxOStream out;
+    out.writeInt32(code);
+    if (code == 0 && msgId == 22)
+        StandinIssueStore::writeStep(out, changed);
+    reply(c, msgId, replyId, bytesOf(out));
+    if (code == 0)
+        push(15);
+}
+
+void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(9);
+    const int user = userOf(c);
+
+    char block[16];
+    if (!body.readData(block, 16)) {
+        if (server())
+            server()->log(QStringLiteral("#%1: issue list: bad request header").arg(c->id()));
+        return;
+    }
+    const qint32 cookie = qFromLittleEndian<qint32>(block);
+    const qint32 offset = qFromLittleEndian<qint32>(block + 4);
+    const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
+    const quint16 sort = qFromLittleEndian<quint16>(block + 12);
+
+    const QList<int> projects = readZeroEndedIds(body);
+    const QList<int> states = expandStates(readZeroEndedIds(body));
+    const QList<int> creators = readZeroEndedIds(body);
+    const QList<int> executors = readZeroEndedIds(body);
+    quint8 inComments = 0;
+    QString text;
+    qint32 error = 0;
+    if (!body.readInt8(inComments) || !body.readString(text))
+        error = BadRequest;
+    if (s.overrideCode)
+        error = s.code;
+    text = text.trimmed();
+
+    const StandinIssueStore& st = *m_store;
+    QVector<const StandinIssueStore::Issue*> matches;
+    qint32 mine = 0, toMe = 0, toMeUnread = 0;
+    for (int id : st.issueIds()) {
+        const StandinIssueStore::Issue* issue = st.issue(id);
+        if (st.rightsOf(*issue, user) == 0)
+            continue;
+        if (issue->isOpen()) {
+            if (issue->creatorId == user)
+                ++mine;
+            if (issue->executorId == user) {
+                ++toMe;
+                if (!issue->isReadBy(user))
+                    ++toMeUnread;
+            }
+        }
+        if (error)
+            continue;
+        if (!projects.isEmpty() && !projects.contains(issue->projectId))
+            continue;
+        if (!states.isEmpty() && !states.contains(issue->state))
+            continue;
+        if (!creators.isEmpty() && !creators.contains(issue->creatorId))
+            continue;
+        // Executor -1 (nobody) matches no issue.
+        if (!executors.isEmpty() && !executors.contains(issue->executorId))
+            continue;
+        if (!text.isEmpty()) {
+            bool found = issue->subject.contains(text, Qt::CaseInsensitive)
+                || issue->description.contains(text, Qt::CaseInsensitive);
+            if (!found && inComments) {
+                for (const StandinIssueStore::Step& step : issue->steps) {
+                    if (step.code == 2 && step.text.contains(text, Qt::CaseInsensitive)) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found)
+                continue;
+        }
+        matches.append(issue);
+    }
+
+    const auto compareBy = [&st](quint8 key, const StandinIssueStore::Issue* a, const StandinIssueStore::Issue* b) {
+        const auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        switch (key & 0x3F) {
+        case 0: return cmp(a->id, b->id);
+        case 1: return cmp(a->order, b->order);
+        case 2: return cmp(a->created, b->created);
+        case 3: return cmp(a->updated, b->updated);
+        case 4: return cmp(a->start, b->start);
+        case 5: return cmp(a->estimate, b->estimate);
+        case 6: return cmp(a->deadline, b->deadline);
+        case 7: return cmp(a->done, b->done);
+        case 8: return QString::localeAwareCompare(st.projectName(a->projectId), st.projectName(b->projectId));
+        case 9: return cmp(a->access, b->access);
+        case 10: return cmp(a->state, b->state);
+        case 11: return cmp(a->priority, b->priority);
+        case 12: return QString::localeAwareCompare(st.userName(a->creatorId), st.userName(b->creatorId));
+        case 13: return QString::localeAwareCompare(st.userName(a->executorId), st.userName(b->executorId));
+        case 14: return QString::localeAwareCompare(a->subject, b->subject);
+        default: return 0;
+        }
+    };
+    const quint8 primary = quint8(sort & 0xFF);
+    const quint8 secondary = quint8(sort >> 8);
+    std::stable_sort(matches.begin(), matches.end(), [&](const auto* a, const auto* b) {
+        for (quint8 key : {primary, secondary}) {
+            if (!(key & 0xC0))
+                continue;
+            int r = compareBy(key, a, b);
+            if (key & 0x80)
+                r = -r;
+            if (r != 0)
+                return r < 0;
+        }
+        return a->id < b->id;
+    });
+
+    const int first = qBound(0, offset, matches.size());
+    const int rows = error ? 0 : qBound(0, pageSize, qMin(2000, matches.size() - first));
+
+    MoxOStream page;
+    for (int i = first; i < first + rows; ++i)
+        st.writeIssue(page, *matches.at(i), user);
+
+    const int blockSize = s.headerBlockSize > 0 ? s.headerBlockSize : 40;
+    QByteArray head(qMax(blockSize, 40), '\0');
+    const qint32 words[10] = {error,
+                              qint32(error ? 0 : matches.size()),
+                              0,
+                              mine,
+                              toMeUnread,
+                              toMe,
+                              s.foreignCookie ? cookie + 1 : cookie,
+                              first + s.offsetShift,
+                              rows + s.extraCount,
+                              0};
+    for (int i = 0; i < 10; ++i)
+        qToLittleEndian<qint32>(words[i], head.data() + 4 * i);
+    head.truncate(blockSize);
+    MoxOStream out;
+    out.writeData(head.constData(), head.size());
+    QByteArray bodyBytes = bytesOf(out) + bytesOf(page);
+    reply(c, 9, 10, bodyBytes);
+}
+
+void StandinIssueDevice::get(StandinConnection* c, quint8 msgId, MoxIStream& body)
+{
+    const StandinReplyScript s = script(msgId);
+    const int user = userOf(c);
+    qint32 id = 0;
+    qint32 code = 0;
+    StandinIssueStore::Issue* issue = nullptr;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!body.readInt32(id))
+        code = BadRequest;
+    else {
+        issue = m_store->issue(id);
+        if (!issue || m_store->rightsOf(*issue, user) == 0)
+            code = NotFound;
+    }
+    MoxOStream out;
+    out.writeInt32(code);
+    if (code == 0) {
+        if (msgId == 13)
+            issue->markReadBy(user);
+        m_store->writeIssue(out, *issue, user);
+        if (msgId == 13) {
+            for (const StandinIssueStore::Step& step : issue->steps)
+                StandinIssueStore::writeStep(out, step);
+        }
+    }
+    reply(c, msgId, msgId + 1, bytesOf(out));
+}
+
+void StandinIssueDevice::filterLists(StandinConnection* c)
+{
+    const int user = userOf(c);
+    QSet<int> projects, creators, executors;
+    for (int id : m_store->issueIds()) {
+        const StandinIssueStore::Issue* issue = m_store->issue(id);
+        if (m_store->rightsOf(*issue, user) == 0)
+            continue;
+        projects.insert(issue->projectId);
+        creators.insert(issue->creatorId);
+        executors.insert(issue->executorId);
+    }
+    MoxOStream out;
+    for (const QSet<int>* set : {&projects, &creators, &executors}) {
+        QList<int> ids = set->values();
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids)
+            out.writeInt32(qint32(id));
+        out.writeInt32(qint32(-1));
+    }
+    reply(c, 16, 17, bytesOf(out));
+}
+
+void StandinIssueDevice::reorder(StandinConnection* c, MoxIStream& body)
+{
+    StandinIssueStore::ClientRow row;
+    if (!row.readFrom(body))
+        return;
+    StandinIssueStore::Issue* issue = m_store->issue(row.id);
+    if (!issue || !(m_store->rightsOf(*issue, userOf(c)) & 16))
+        return;
+    issue->order = row.order;
+    push(15);
+}
+
+void StandinIssueDevice::deleteComment(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(24);
+    const int user = userOf(c);
+    qint32 commentId = 0;
+    qint32 code = NotFound;
+    if (s.overrideCode) {
+        code = s.code;
+    } else if (!body.readInt32(commentId)) {
+        code = BadRequest;
+    } else {
+        for (int id : m_store->issueIds()) {
+            StandinIssueStore::Issue* issue = m_store->issue(id);
+            for (int i = 0; i < issue->steps.size(); ++i) {
+                if (issue->steps.at(i).id != commentId || issue->steps.at(i).code != 2)
+                    continue;
+                if (issue->steps.at(i).authorId != user) {
+                    code = NoRight;
+                } else {
+                    issue->steps.remove(i);
+                    code = 0;
+                }
+                break;
+            }
+            if (code != NotFound)
+                break;
+        }
+    }
+    MoxOStream out;
+    out.writeInt32(code);
+    out.writeInt32(commentId);
+    reply(c, 24, 25, bytesOf(out));
+    if (code == 0)
+        push(15);
+}
+
+// ---------------------------------------------------------------------------
+
+StandinIssueProjectDevice::StandinIssueProjectDevice(std::shared_ptr<StandinIssueStore> store)
+    : StandinScriptedDevice(ProjectDev, std::move(store))
+{
+}
+
+void StandinIssueProjectDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    store();
+    switch (header.msgId) {
+    case 1:
+    case 3:
+        putProject(connection, header.msgId, body);
+        break;
+    case 5:
+        removeProject(connection, body);
+        break;
+    case 10:
+        members(connection, body);
+        break;
+    case 12:
+        setMembers(connection, body);
+        break;
+    case 14:
+        projectsOfUser(connection, body);
+        break;
+    default:
+        // 16 has no meaning for the server either.
+        if (server())
+            server()->log(QStringLiteral("#%1: issue project device: command %2 ignored")
+                              .arg(connection->id())
+                              .arg(header.msgId));
+        break;
+    }
+}
+
+void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, MoxIStream& body)
+{
+    const StandinReplyScript s = script(msgId);
+    // The project row: id i32, inactive u8, private u8, name str, description str.
+    qint32 id = 0;
+    quint8 inactive = 0, isPrivate = 0;
+    QString name, description;
+    qint32 code = 0;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!body.readInt32(id) || !body.readInt8(inactive) || !body.readInt8(isPrivate) || !body.readString(name)
+             || !body.readString(description) || name.trimmed().isEmpty())
+        code = StandinIssueDevice::BadRequest;
+    else if (msgId == 3 && !m_store->hasProject(id))
+        code = StandinIssueDevice::NotFound;
+    if (code == 0) {
+        if (msgId == 1)
+            id = qMax(m_store->nextProjectId(), 1);
+        QJsonObject row{{QStringLiteral("id"), id},
+                        {QStringLiteral("inactive"), inactive ? 1 : 0},
+                        {QStringLiteral("private"), isPrivate ? 1 : 0},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("description"), description}};
+        if (!server() || !server()->putRow(QByteArrayLiteral("IssueProject"), row))
+            code = StandinIssueDevice::BadRequest;
+        else {
+            m_store->addProject(id, name, isPrivate);
+            if (msgId == 1)
+                m_store->setMembers(id, {userOf(c)});
+        }
+    }
+    MoxOStream out;
+    out.writeInt32(code);
+    reply(c, msgId, msgId + 1, bytesOf(out));
+}
+
+void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(5);
+    qint32 id = 0;
+    qint32 code = 0;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!body.readInt32(id))
+        code = StandinIssueDevice::BadRequest;
+    else if (!server() || !server()->removeRow(QByteArrayLiteral("IssueProject"), id))
+        code = StandinIssueDevice::NotFound;
+    if (code == 0)
+        m_store->removeProject(id);
+    MoxOStream out;
+    out.writeInt32(code);
+    reply(c, 5, 6, bytesOf(out));
+}
+
+void StandinIssueProjectDevice::members(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(10);
+    qint32 id = 0;
+    qint32 code = 0;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!body.readInt32(id))
+        code = StandinIssueDevice::BadRequest;
+    else if (!m_store->hasProject(id))
+        code = StandinIssueDevice::NotFound;
+    MoxOStream out;
+    out.writeInt32(code);
+    if (code == 0) {
+        out.writeInt32(id);
+        for (int user : m_store->members(id))
+            out.writeInt32(qint32(user));
+    }
+    reply(c, 10, 11, bytesOf(out));
+}
+
+void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(12);
+    const int user = userOf(c);
+    qint32 id = 0;
+    qint32 code = 0;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!body.readInt32(id))
+        code = StandinIssueDevice::BadRequest;
+    else if (!m_store->hasProject(id))
+        code = StandinIssueDevice::NotFound;
+    else if (!m_store->isMember(id, user) && !m_store->viewsAll(user))
+        code = StandinIssueDevice::NoRight;
+    if (code == 0) {
+        const QList<int> removed = readZeroEndedIds(body);
+        const QList<int> added = readZeroEndedIds(body);
+        QList<int> members = m_store->members(id);
+        for (int r : removed)
+            members.removeAll(r);
+        for (int a : added) {
+            if (!members.contains(a) && !m_store->userName(a).isEmpty())
+                members.append(a);
+        }
+        m_store->setMembers(id, members);
+    }
+    MoxOStream out;
+    out.writeInt32(code);
+    reply(c, 12, 13, bytesOf(out));
+}
+
+void StandinIssueProjectDevice::projectsOfUser(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(14);
+    const int user = userOf(c);
+    qint32 id = 0;
+    qint32 code = 0;
+    if (s.overrideCode)
+        code = s.code;
+    else if (!body.readInt32(id))
+        code = StandinIssueDevice::BadRequest;
+    else if (id != user) // one's own projects only
+        code = StandinIssueDevice::NoRight;
+    MoxOStream out;
+    out.writeInt32(code);
+    if (code == 0) {
+        out.writeInt32(id);
+        for (int project : m_store->projectsOf(id))
+            out.writeInt32(qint32(project));
+    }
+    reply(c, 14, 15, bytesOf(out));
+}
+
+// ---------------------------------------------------------------------------
+
+StandinCalendarDevice::StandinCalendarDevice(std::shared_ptr<StandinIssueStore> store)
+    : StandinScriptedDevice(CalendarDev, std::move(store))
+{
+}
+
+void StandinCalendarDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    store();
+    switch (header.msgId) {
+    case 1:
+        list(connection, body);
+        break;
+    case 3:
+        move(connection, body);
+        break;
+    case 6:
+        setEnd(connection, body);
+        break;
+    case 8:
+        unschedule(connection, body);
+        break;
+    default:
+        if (server())
+            server()->log(QStringLiteral("#%1: calendar device: unknown command %2").arg(connection->id()).arg(header.msgId));
+        break;
+    }
+}
+
+void StandinCalendarDevice::planChanged(bool issuesChanged)
+{
+    push(5);
+    if (issuesChanged && server()) {
+        if (auto* issues = dynamic_cast<StandinScriptedDevice*>(server()->device(IssueDev)))
+            issues->push(15);
+    }
+}
+
+void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
+{
+    const StandinReplyScript s = script(1);
+    const int user = userOf(c);
+    char block[12];
+    QList<int> projects, executors;
+    if (!body.readData(block, 12) || !readCountedIds(body, projects) || !readCountedIds(body, executors)) {
+        if (server())
+            server()->log(QStringLiteral("#%1: calendar list: bad request").arg(c->id()));
+        return;
+    }
+    const qint32 cookie = qFromLittleEndian<qint32>(block);
+    const qint32 offset = qFromLittleEndian<qint32>(block + 4);
+    const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
+
+    const StandinIssueStore& st = *m_store;
+    QList<int> people = executors.isEmpty() ? st.userIds() : executors;
+    people.erase(std::remove_if(people.begin(), people.end(), [&st](int id) { return st.userName(id).isEmpty(); }),
+                 people.end());
+    const qint32 error = s.overrideCode ? s.code : 0;
+    const int first = qBound(0, offset, people.size());
+    const int rows = error ? 0 : qBound(0, pageSize, people.size() - first);
+
+    // Plan row: executor i32, name str, flag u8, count i32, then per issue:
+    // id i32, title str, start dt, end dt, end limit dt, project i32,
+    // visible u8, editable u8, state i32.
+    MoxOStream page;
+    for (int i = first; i < first + rows; ++i) {
+        const int executor = people.at(i);
+        QVector<const StandinIssueStore::Issue*> planned;
+        for (int id : st.issueIds()) {
+            const StandinIssueStore::Issue* issue = st.issue(id);
+            if (issue->plan.planned && issue->executorId == executor
+                && (projects.isEmpty() || projects.contains(issue->projectId)))
+                planned.append(issue);
+        }
+        std::sort(planned.begin(), planned.end(),
+                  [](const auto* a, const auto* b) { return a->plan.start < b->plan.start; });
+        page.writeInt32(qint32(executor));
+        page.writeString(st.userName(executor));
+        page.writeInt8(quint8(0));
+        page.writeInt32(qint32(planned.size()));
+        for (const StandinIssueStore::Issue* issue : planned) {
+            const quint64 rights = st.rightsOf(*issue, user);
+            page.writeInt32(issue->id);
+            // What the user may not see is not sent.
+            page.writeString(rights ? issue->subject : QString());
+            page.writeInt64(issue->plan.start);
+            page.writeInt64(issue->plan.end);
+            page.writeInt64(issue->plan.endLimit);
+            page.writeInt32(issue->projectId);
+            page.writeInt8(quint8(rights ? 1 : 0));
+            page.writeInt8(quint8(rights & 16 && issue->plan.editable ? 1 : 0));
+            page.writeInt32(issue->state);
+        }
+    }
+    const int blockSize = s.headerBlockSize > 0 ? s.headerBlockSize : 20;
+    QByteArray head(qMax(blockSize, 20), '\0');
+    const qint32 words[5] = {error, qint32(people.size()), s.foreignCookie ? cookie + 1 : cookie,
+                             first + s.offsetShift, rows + s.extraCount};
+    for (int i = 0; i < 5; ++i)
+        qToLittleEndian<qint32>(words[i], head.data() + 4 * i);
+    head.truncate(blockSize);
+    MoxOStream out;
+    out.writeData(head.constData(), head.size());
+    reply(c, 1, 2, bytesOf(out) + bytesOf(page));
+}
+
+void StandinCalendarDevice::move(StandinConnection* c, MoxIStream& body)
+{
+    qint32 issueId = 0, executorId = 0;
+    qint64 start = 0;
+    if (!body.readInt32(issueId) || !body.readInt32(executorId) || !body.readInt64(start) || start <= 0)
+        return;
+    StandinIssueStore::Issue* issue = m_store->issue(issueId);
+    if (!issue || !(m_store->rightsOf(*issue, userOf(c)) & 16) || m_store->userName(executorId).isEmpty())
+        return;
+    if (issue->plan.planned && !issue->plan.editable)
+        return;
+    const qint64 length = issue->plan.planned ? issue->plan.end - issue->plan.start
+                                              : qMax<qint64>(3600000, qint64(issue->estimate) * 1000);
+    issue->plan.planned = true;
+    issue->plan.start = start;
+    issue->plan.end = start + length;
+    if (issue->plan.endLimit && issue->plan.endLimit < issue->plan.end)
+        issue->plan.endLimit = 0;
+    const bool executorChanged = issue->executorId != executorId;
+    issue->executorId = executorId;
+    if (executorChanged)
+        issue->updated = nowMs();
+    planChanged(executorChanged);
+}
+
+void StandinCalendarDevice::setEnd(StandinConnection* c, MoxIStream& body)
+{
+    qint32 issueId = 0;
+    qint64 end = 0;
+    if (!body.readInt32(issueId) || !body.readInt64(end))
+        return;
+    StandinIssueStore::Issue* issue = m_store->issue(issueId);
+    if (!issue || !issue->plan.planned || !issue->plan.editable || !(m_store->rightsOf(*issue, userOf(c)) & 16))
+        return;
+    if (issue->plan.endLimit)
+        end = qMin(end, issue->plan.endLimit);
+    if (end <= issue->plan.start)
+        return;
+    issue->plan.end = end;
+    planChanged(false);
+}
+
+void StandinCalendarDevice::unschedule(StandinConnection* c, MoxIStream& body)
+{
+    qint32 issueId = 0;
+    if (!body.readInt32(issueId))
+        return;
+    StandinIssueStore::Issue* issue = m_store->issue(issueId);
+    if (!issue || !issue->plan.planned || !issue->plan.editable || !(m_store->rightsOf(*issue, userOf(c)) & 16))
+        return;
+    issue->plan = StandinIssueStore::Plan();
+    planChanged(false);
+}
+
+// ---------------------------------------------------------------------------
+
+void registerStandinIssueDevices(StandinServer* server)
+{
+    auto store = std::make_shared<StandinIssueStore>();
+    server->registerDevice(std::make_unique<StandinIssueDevice>(store));
+    server->registerDevice(std::make_unique<StandinIssueProjectDevice>(store));
+    server->registerDevice(std::make_unique<StandinCalendarDevice>(store));
+}
+
+StandinIssueStore* standinIssueStore(StandinServer* server)
+{
+    auto* device = dynamic_cast<StandinIssueDevice*>(server ? server->device(IssueDev) : nullptr);
+    return device ? &device->store() : nullptr;
+}
+
+void setStandinIssueCount(StandinServer* server, int count, quint32 seed)
+{
+    auto* device = dynamic_cast<StandinIssueDevice*>(server ? server->device(IssueDev) : nullptr);
+    if (!device)
+        return;
+    StandinIssueStore& store = *device->sharedStore();
+    store.wantedCount = qMax(0, count);
+    store.wantedSeed = seed;
+    store.generate(server->data(), store.wantedCount, seed);
+}

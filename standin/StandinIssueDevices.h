@@ -1,0 +1,137 @@
+#ifndef STANDINISSUEDEVICES_H
+#define STANDINISSUEDEVICES_H
+
+#include "StandinDevice.h"
+#include "StandinIssueStore.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <memory>
+
+class StandinServer;
+
+// How a device answers one command, for tests of the client's failure
+// paths. The default answers normally.
+struct StandinReplyScript
+{
+    // Answer with this result code (list replies: this error) and change nothing.
+    bool overrideCode = false;
+    qint32 code = 0;
+    // Answer nothing.
+    bool silent = false;
+    // Send only the first n bytes of the body; -1 sends it whole.
+    int cutAfter = -1;
+    // Answer after this many ms.
+    int delayMs = 0;
+    // List replies: the header block's size (0: the right one), a cookie
+    // that is not the request's, an offset moved by this much, a count
+    // this much beyond the rows that follow.
+    int headerBlockSize = 0;
+    bool foreignCookie = false;
+    int offsetShift = 0;
+    int extraCount = 0;
+};
+
+// Base of the three issue devices: scripted replies and pushes to every
+// logged-in connection.
+class StandinScriptedDevice : public StandinDevice
+{
+public:
+    StandinScriptedDevice(CommMsgHeader::DevId devId, std::shared_ptr<StandinIssueStore> store);
+
+    // Scripts by request command.
+    void setScript(CommMsgHeader::MsgId request, const StandinReplyScript& script);
+    void clearScripts() { m_scripts.clear(); }
+
+    // Sends a header-only message of this device to every logged-in
+    // connection; the number of connections reached.
+    int push(CommMsgHeader::MsgId msgId);
+
+    // Generates the store on first use, from the server's data.
+    StandinIssueStore& store();
+    std::shared_ptr<StandinIssueStore> sharedStore() const { return m_store; }
+
+protected:
+    StandinReplyScript script(CommMsgHeader::MsgId request) const { return m_scripts.value(request); }
+    // Sends the reply as the request's script says.
+    void reply(StandinConnection* connection, CommMsgHeader::MsgId request, CommMsgHeader::MsgId replyId,
+               QByteArray body);
+    int userOf(const StandinConnection* connection) const;
+
+    std::shared_ptr<StandinIssueStore> m_store;
+
+private:
+    QHash<CommMsgHeader::MsgId, StandinReplyScript> m_scripts;
+};
+
+// Device 25: issues.
+class StandinIssueDevice : public StandinScriptedDevice
+{
+public:
+    explicit StandinIssueDevice(std::shared_ptr<StandinIssueStore> store);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+    // Result codes of refused changes.
+    enum Refusal : qint32 { NoRight = 1, NotFound = 2, BadRequest = 3 };
+    static QString refusalText(qint32 code);
+
+private:
+    void add(StandinConnection* c, MoxIStream& body);
+    void remove(StandinConnection* c, MoxIStream& body);
+    void edit(StandinConnection* c, MoxIStream& body);
+    void step(StandinConnection* c, quint8 msgId, MoxIStream& body);
+    void list(StandinConnection* c, MoxIStream& body);
+    void get(StandinConnection* c, quint8 msgId, MoxIStream& body);
+    void filterLists(StandinConnection* c);
+    void reorder(StandinConnection* c, MoxIStream& body);
+    void deleteComment(StandinConnection* c, MoxIStream& body);
+    void replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code);
+};
+
+// Device 26: issue projects and their members.
+class StandinIssueProjectDevice : public StandinScriptedDevice
+{
+public:
+    explicit StandinIssueProjectDevice(std::shared_ptr<StandinIssueStore> store);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+private:
+    void putProject(StandinConnection* c, quint8 msgId, MoxIStream& body);
+    void removeProject(StandinConnection* c, MoxIStream& body);
+    void members(StandinConnection* c, MoxIStream& body);
+    void setMembers(StandinConnection* c, MoxIStream& body);
+    void projectsOfUser(StandinConnection* c, MoxIStream& body);
+};
+
+// Device 33: the executors' plan.
+class StandinCalendarDevice : public StandinScriptedDevice
+{
+public:
+    explicit StandinCalendarDevice(std::shared_ptr<StandinIssueStore> store);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+private:
+    void list(StandinConnection* c, MoxIStream& body);
+    void move(StandinConnection* c, MoxIStream& body);
+    void setEnd(StandinConnection* c, MoxIStream& body);
+    void unschedule(StandinConnection* c, MoxIStream& body);
+    void planChanged(bool issuesChanged);
+};
+
+// Registers devices 25, 26 and 33 over one issue store.
+void registerStandinIssueDevices(StandinServer* server);
+
+// The issue store behind the server's device 25, generated on first use;
+// null when the device is not registered. Other devices (the object trees)
+// read issues through it: issuesOfProject, issue, rightsOf.
+StandinIssueStore* standinIssueStore(StandinServer* server);
+
+// Makes the store generate count issues (from seed) at its first use, or
+// at once when it was generated already. The demo default is 600.
+void setStandinIssueCount(StandinServer* server, int count, quint32 seed = StandinIssueStore::DefaultSeed);
+
+#endif // STANDINISSUEDEVICES_H
