@@ -115,17 +115,12 @@ bool IssueCalendarViewModel::sendPageRequest(qint32 cookie, int offset, int page
 
 bool IssueCalendarViewModel::readPageHeader(RxCommMsg& body, PageHeader& header)
 {
-    CalendarTableVD::ResListHeader list;
-    if (!list.readFrom(body))
-        return false;
-    header.error = list.error;
-    header.total = list.total;
-    header.cookie = list.cookie;
-    header.offset = list.offset;
-    header.count = list.count;
-    if (list.cookie == requestCookie())
-        m_lastHeader = list;
-    return true;
+    return readListHeader(body, m_replyHeader, header);
+}
+
+void IssueCalendarViewModel::pageAccepted()
+{
+    m_lastHeader = m_replyHeader;
 }
 
 int IssueCalendarViewModel::readPageRows(RxCommMsg& body, int offset, int count)

@@ -53,12 +53,14 @@ public slots:
 protected:
     bool sendPageRequest(qint32 cookie, int offset, int pageSize) override;
     bool readPageHeader(RxCommMsg& body, PageHeader& header) override;
+    void pageAccepted() override;
     int readPageRows(RxCommMsg& body, int offset, int count) override;
 
 private:
     QStringList m_headers;
     PagedRows<CalendarTableRow> m_rows;
     CalendarTableVD::Filters m_filters;
+    CalendarTableVD::ResListHeader m_replyHeader;
     CalendarTableVD::ResListHeader m_lastHeader;
 };
 

@@ -103,14 +103,7 @@ bool IssueListViewModel::sendPageRequest(qint32 cookie, int offset, int pageSize
 bool IssueListViewModel::readPageHeader(RxCommMsg& body, PageHeader& header)
 {
     IssueTableVD::ResListHeader list;
-    if (!list.readFrom(body))
-        return false;
-    header.error = list.error;
-    header.total = list.total;
-    header.cookie = list.cookie;
-    header.offset = list.offset;
-    header.count = list.count;
-    return true;
+    return readListHeader(body, list, header);
 }
 
 int IssueListViewModel::readPageRows(RxCommMsg& body, int offset, int count)

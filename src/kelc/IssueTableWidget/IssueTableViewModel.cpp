@@ -186,18 +186,13 @@ bool IssueTableViewModel::sendPageRequest(qint32 cookie, int offset, int pageSiz
 
 bool IssueTableViewModel::readPageHeader(RxCommMsg& body, PageHeader& header)
 {
-    IssueTableVD::ResListHeader list;
-    if (!list.readFrom(body))
-        return false;
-    header.error = list.error;
-    header.total = list.total;
-    header.cookie = list.cookie;
-    header.offset = list.offset;
-    header.count = list.count;
-    // Kept only for own replies: another model's counts belong to its filter.
-    if (list.cookie == requestCookie())
-        m_lastHeader = list;
-    return true;
+    return readListHeader(body, m_replyHeader, header);
+}
+
+void IssueTableViewModel::pageAccepted()
+{
+    // Only the own filter's counts: other models share the device.
+    m_lastHeader = m_replyHeader;
 }
 
 int IssueTableViewModel::readPageRows(RxCommMsg& body, int offset, int count)

@@ -69,6 +69,7 @@ public slots:
 protected:
     bool sendPageRequest(qint32 cookie, int offset, int pageSize) override;
     bool readPageHeader(RxCommMsg& body, PageHeader& header) override;
+    void pageAccepted() override;
     int readPageRows(RxCommMsg& body, int offset, int count) override;
     void readOtherReply(RxCommMsg& body) override;
     void pageReplyRead() override;
@@ -80,6 +81,7 @@ private:
     QStringList m_headers;
     PagedRows<IssueTableRow> m_rows;
     IssueTableVD::Filters m_filters;
+    IssueTableVD::ResListHeader m_replyHeader;
     IssueTableVD::ResListHeader m_lastHeader;
     IssueTableVD::FilterLists m_filterLists;
     int m_savedFocusRow = 0;

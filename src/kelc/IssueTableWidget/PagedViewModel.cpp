@@ -84,6 +84,10 @@ void PagedViewModel::setPageSize(int size)
     m_pageSize = qBound(1, size, int(MaxPageSize));
 }
 
+void PagedViewModel::pageAccepted()
+{
+}
+
 void PagedViewModel::readOtherReply(RxCommMsg& body)
 {
     Q_UNUSED(body)
@@ -220,6 +224,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
     if (header.error != 0)
         return;
 
+    pageAccepted();
     m_total = header.total;
     if (header.count > 0) {
         beginResetModel();

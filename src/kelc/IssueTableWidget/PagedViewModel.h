@@ -67,10 +67,7 @@ public:
     // Cookie of the newest request whose page still counts; 0 when none.
     qint32 requestCookie() const { return m_cookieValid ? m_cookie : 0; }
 
-signals:
-    void stateChaged(PagedViewModel::State state);
-
-protected:
+    // What the core reads from the header block of a list reply.
     struct PageHeader
     {
         qint32 error = 0;
@@ -80,6 +77,25 @@ protected:
         qint32 count = 0;
     };
 
+    // Reads a device's list header block (a struct with readFrom and the
+    // five fields) and copies what the core needs.
+    template<class ListHeader>
+    static bool readListHeader(MoxIStream& body, ListHeader& list, PageHeader& header)
+    {
+        if (!list.readFrom(body))
+            return false;
+        header.error = list.error;
+        header.total = list.total;
+        header.cookie = list.cookie;
+        header.offset = list.offset;
+        header.count = list.count;
+        return true;
+    }
+
+signals:
+    void stateChaged(PagedViewModel::State state);
+
+protected:
     PagedViewModel(QObject* parent, CommMsgHeader::DevId devId, CommMsgHeader::MsgId pageReply,
                    CommMsgHeader::MsgId push, int columnCount, int pageSize, quint16 sortWord);
 
@@ -90,6 +106,8 @@ protected:
     // Reads up to count rows into the positions from offset on (offset is
     // never beyond the rows held) and returns how many were read whole.
     virtual int readPageRows(RxCommMsg& body, int offset, int count) = 0;
+    // A page of the newest request passed the checks; its rows follow.
+    virtual void pageAccepted();
     // A message of the device that is neither a page reply nor the push.
     virtual void readOtherReply(RxCommMsg& body);
     // After every page reply of the device, whatever became of it.
