@@ -196,6 +196,14 @@ void StandinIssueDevice::handle(StandinConnection* connection, const CommMsgHead
     }
 }
 
+void StandinIssueDevice::pushPlanChanged()
+{
+    if (!server())
+        return;
+    if (auto* calendar = dynamic_cast<StandinScriptedDevice*>(server()->device(CalendarDev)))
+        calendar->push(5);
+}
+
 void StandinIssueDevice::replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code)
 {
     MoxOStream out;
@@ -255,6 +263,7 @@ void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)
         code = NotFound;
     else if (!(m_store->rightsOf(*issue, userOf(c)) & 32))
         code = NoRight;
+    const bool wasPlanned = code == 0 && issue->plan.planned;
     if (code == 0)
         m_store->removeIssue(id);
     MoxOStream out;
@@ -264,6 +273,8 @@ void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)
     reply(c, 3, 4, bytesOf(out));
     if (code == 0)
         push(15);
+    if (wasPlanned)
+        pushPlanChanged();
 }
 
 void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
@@ -306,10 +317,8 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
     replyCode(c, 5, 6, code);
     if (code == 0) {
         push(15);
-        if (executorChanged && issue->plan.planned && server()) {
-            if (auto* calendar = dynamic_cast<StandinScriptedDevice*>(server()->device(CalendarDev)))
-                calendar->push(5);
-        }
+        if (executorChanged && issue->plan.planned)
+            pushPlanChanged();
     }
 }
 
@@ -333,6 +342,7 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         code = rights == 0 ? NotFound : (rights & needed) ? 0 : NoRight;
     }
     StandinIssueStore::Step changed;
+    bool planMoved = false;
     if (code == 0 && msgId == 22) {
         // A comment edited by its author.
         auto it = std::find_if(issue->steps.begin(), issue->steps.end(),
@@ -353,8 +363,10 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         st.text = row.description;
         if (row.state != 2) {
             issue->state = row.state;
-            if (row.executorId != 0)
+            if (row.executorId != 0 && row.executorId != issue->executorId) {
+                planMoved = issue->plan.planned;
                 issue->executorId = row.executorId;
+            }
             if (row.state == 600 || row.state == 800)
                 issue->done = st.time;
         }
@@ -368,6 +380,8 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
     reply(c, msgId, replyId, bytesOf(out));
     if (code == 0)
         push(15);
+    if (planMoved)
+        pushPlanChanged();
 }
 
 void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
@@ -443,9 +457,36 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
         matches.append(issue);
     }
 
-    const auto compareBy = [&st](quint8 key, const StandinIssueStore::Issue* a, const StandinIssueStore::Issue* b) {
+    // Text columns compare by the rank of their text among the distinct
+    // texts: far fewer collations than a sort of 100,000 issues would make.
+    const auto textOf = [&st](int column, const StandinIssueStore::Issue* issue) -> QString {
+        switch (column) {
+        case 8: return st.projectName(issue->projectId);
+        case 12: return st.userName(issue->creatorId);
+        case 13: return st.userName(issue->executorId);
+        default: return issue->subject;
+        }
+    };
+    QHash<int, QHash<QString, int>> ranks;
+    for (quint8 key : {quint8(sort & 0xFF), quint8(sort >> 8)}) {
+        const int column = key & 0x3F;
+        if (!(key & 0xC0) || ranks.contains(column) || !(column == 8 || column == 12 || column == 13 || column == 14))
+            continue;
+        QSet<QString> distinct;
+        for (const StandinIssueStore::Issue* issue : matches)
+            distinct.insert(textOf(column, issue));
+        QStringList texts = distinct.values();
+        std::sort(texts.begin(), texts.end(),
+                  [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+        QHash<QString, int>& rank = ranks[column];
+        for (int i = 0; i < texts.size(); ++i)
+            rank.insert(texts.at(i), i);
+    }
+
+    const auto compareBy = [&](quint8 key, const StandinIssueStore::Issue* a, const StandinIssueStore::Issue* b) {
         const auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
-        switch (key & 0x3F) {
+        const int column = key & 0x3F;
+        switch (column) {
         case 0: return cmp(a->id, b->id);
         case 1: return cmp(a->order, b->order);
         case 2: return cmp(a->created, b->created);
@@ -454,13 +495,16 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
         case 5: return cmp(a->estimate, b->estimate);
         case 6: return cmp(a->deadline, b->deadline);
         case 7: return cmp(a->done, b->done);
-        case 8: return QString::localeAwareCompare(st.projectName(a->projectId), st.projectName(b->projectId));
         case 9: return cmp(a->access, b->access);
         case 10: return cmp(a->state, b->state);
         case 11: return cmp(a->priority, b->priority);
-        case 12: return QString::localeAwareCompare(st.userName(a->creatorId), st.userName(b->creatorId));
-        case 13: return QString::localeAwareCompare(st.userName(a->executorId), st.userName(b->executorId));
-        case 14: return QString::localeAwareCompare(a->subject, b->subject);
+        case 8:
+        case 12:
+        case 13:
+        case 14: {
+            const QHash<QString, int>& rank = *ranks.constFind(column);
+            return cmp(rank.value(textOf(column, a)), rank.value(textOf(column, b)));
+        }
         default: return 0;
         }
     };

@@ -88,6 +88,9 @@ private:
     void reorder(StandinConnection* c, MoxIStream& body);
     void deleteComment(StandinConnection* c, MoxIStream& body);
     void replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code);
+    // The plan shows issues by executor: losing one or changing its
+    // executor changes the plan.
+    void pushPlanChanged();
 };
 
 // Device 26: issue projects and their members.

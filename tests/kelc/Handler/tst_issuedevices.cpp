@@ -364,22 +364,30 @@ private slots:
     {
         QTest::addColumn<int>("blockSize");
         QTest::addColumn<bool>("foreignCookie");
+        QTest::addColumn<int>("offsetShift");
+        QTest::addColumn<int>("extraCount");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("39") << 39 << false << false;
-        QTest::newRow("41") << 41 << false << false;
-        QTest::newRow("foreign cookie") << 0 << true << true;
+        QTest::newRow("39") << 39 << false << 0 << 0 << false;
+        QTest::newRow("41") << 41 << false << 0 << 0 << false;
+        QTest::newRow("foreign cookie") << 0 << true << 0 << 0 << true;
+        QTest::newRow("wrong offset") << 0 << false << 3 << 0 << true;
+        QTest::newRow("count beyond the rows") << 0 << false << 0 << 1000000 << true;
     }
 
     void scriptedListHeaders()
     {
         QFETCH(int, blockSize);
         QFETCH(bool, foreignCookie);
+        QFETCH(int, offsetShift);
+        QFETCH(int, extraCount);
         QFETCH(bool, readable);
         loginAs(QStringLiteral("demo"));
         auto* device = static_cast<StandinScriptedDevice*>(m_server->device(25));
         StandinReplyScript script;
         script.headerBlockSize = blockSize;
         script.foreignCookie = foreignCookie;
+        script.offsetShift = offsetShift;
+        script.extraCount = extraCount;
         device->setScript(9, script);
 
         IssueTableVD::ReqListHeader header;
@@ -390,8 +398,14 @@ private slots:
         Reply reply(m_rx->last(25, 10));
         IssueTableVD::ResListHeader res;
         QCOMPARE(res.readFrom(reply.stream), readable);
-        if (readable)
-            QVERIFY(res.cookie != header.cookie);
+        if (!readable)
+            return;
+        QCOMPARE(res.cookie != header.cookie, foreignCookie);
+        QCOMPARE(res.offset, offsetShift);
+        QList<IssueTableRow> rows;
+        IssueTableVD::readListRows(reply.stream, res, rows);
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(res.count, 5 + extraCount);
     }
 
     void getWithStepsMarksRead()
