@@ -100,11 +100,17 @@ private:
         }
     }
 
-    qint32 waitForRequest(int before)
+    // Waits until the server has the tab's newest list request; its cookie.
+    qint32 waitForRequest(IssueListWidget* tab)
     {
-        if (!QTest::qWaitFor([&] { return f.received(25, 9) > before; }, 5000))
-            return 0;
-        return int32At(f.lastBody(25, 9), 4);
+        qint32 cookie = 0;
+        const bool sent = QTest::qWaitFor(
+            [&] {
+                cookie = tab->model()->requestCookie();
+                return cookie && int32At(f.lastBody(25, 9), 4) == cookie;
+            },
+            5000);
+        return sent ? cookie : 0;
     }
 
 private slots:
@@ -179,7 +185,7 @@ private slots:
         const int before = f.received(25, 9);
         IssueListWidget* tab = makeTab();
         QCOMPARE(combo(tab, "_taskStateWidget")->text(), QStringLiteral("Открытые;Закрыта"));
-        waitForRequest(before);
+        waitForRequest(tab);
         QCOMPARE(lastFilters(), filterBytes({3}, {-1, 800}, {}, {12}));
         QTest::qWait(150);
         QCOMPARE(f.received(25, 9), before + 1);
@@ -188,7 +194,7 @@ private slots:
         combo(tab, "_fromUserWidget")->setText(QStringLiteral("Иванов"));
         QTest::qWait(50);
         combo(tab, "_fromUserWidget")->setText(QStringLiteral("Иванов И."));
-        waitForRequest(before + 1);
+        waitForRequest(tab);
         QCOMPARE(lastFilters(), filterBytes({3}, {-1, 800}, {7}, {12}));
         QTest::qWait(150);
         QCOMPARE(f.received(25, 9), before + 2);
@@ -201,7 +207,6 @@ private slots:
         executor->setText(QStringLiteral("Сидоров С."));
         QSignalSpy resets(tab->model(), &QAbstractItemModel::modelReset);
 
-        int before = f.received(25, 9);
         button(tab, QStringLiteral("Мои задачи"))->click();
         // One filter update for the two combos the button wrote.
         QCOMPARE(resets.count(), 1);
@@ -210,7 +215,7 @@ private slots:
 
         button(tab, QStringLiteral("Открытые задачи"))->click();
         QCOMPARE(resets.count(), 2);
-        waitForRequest(before);
+        waitForRequest(tab);
         QCOMPARE(tab->filters().creators, QList<int>{7});
         QCOMPARE(tab->filters().states, QList<int>{-1});
         QCOMPARE(tab->filters().executors, QList<int>());
@@ -263,10 +268,9 @@ private slots:
 
     void captionShowsTheServersCount()
     {
-        const int before = f.received(25, 9);
         IssueListWidget* tab = makeTab();
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список"));
-        const qint32 cookie = waitForRequest(before);
+        const qint32 cookie = waitForRequest(tab);
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - 0"));
         auto* tip = tab->findChild<TipLabel*>();
         QVERIFY(tip && tip->isVisible());
@@ -287,9 +291,8 @@ private slots:
 
     void openingMarksReadAndCopyingTakesTheTitle()
     {
-        const int before = f.received(25, 9);
         IssueListWidget* tab = makeTab();
-        const qint32 cookie = waitForRequest(before);
+        const qint32 cookie = waitForRequest(tab);
         Issue issue;
         issue.id = 5;
         issue.subject = QStringLiteral("Сбой \\диспенсера");

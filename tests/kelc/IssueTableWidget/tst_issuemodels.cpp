@@ -24,13 +24,13 @@ private:
     void load(Model& model, const QList<Issue>& issues, qint32 total = -1, qint32 myCount = 0,
               qint32 toMeUnread = 0, qint32 toMe = 0)
     {
-        const int before = f.received(25, 9);
         model.fetchMore(QModelIndex());
-        QTRY_COMPARE(f.received(25, 9), before + 1);
+        const qint32 cookie = model.requestCookie();
+        QVERIFY(cookie > 0);
+        QTRY_COMPARE(int32At(f.lastBody(25, 9), 4), cookie);
         QByteArray rows;
         for (const Issue& issue : issues)
             rows += issueRow(issue);
-        const qint32 cookie = int32At(f.lastBody(25, 9), 4);
         f.deliver(issueListReply(0, total < 0 ? issues.size() : total, cookie, 0, issues.size(), rows, 40, myCount,
                                  toMeUnread, toMe));
         QCOMPARE(model.rowCount(), issues.size());

@@ -105,14 +105,15 @@ private:
     qint32 lastCookie(const Subject& s) const { return int32At(lastRequest(s), 4); }
     qint32 lastOffset(const Subject& s) const { return int32At(lastRequest(s), 8); }
 
-    // Kicks a fetch and returns the cookie of the request it sent.
+    // Kicks a fetch and returns the cookie of the request it sent, once the
+    // server has it.
     qint32 fetch(Subject& s)
     {
-        const int before = requests(s);
         s.driver->kick();
-        if (!QTest::qWaitFor([&] { return requests(s) > before; }, 5000))
+        const qint32 cookie = s.model->requestCookie();
+        if (!cookie || !QTest::qWaitFor([&] { return lastCookie(s) == cookie; }, 5000))
             return 0;
-        return lastCookie(s);
+        return cookie;
     }
 
     void addKinds()
@@ -326,6 +327,43 @@ private slots:
         QCOMPARE(s->model->rowCount(), 0);
         f.deliver(s->page(100, lastCookie(*s), 0, 50));
         QCOMPARE(s->model->rowCount(), 50);
+    }
+
+    void hostileRepliesAreSurvived_data() { addKinds(); }
+    void hostileRepliesAreSurvived()
+    {
+        auto s = make();
+        quint32 seed = 20261214;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        // The cookie's place in the message: header, block count, words before it.
+        const int cookieAt = 8 + 4 + (s->kind == CalendarKind ? 8 : 24);
+        qint32 cookie = fetch(*s);
+        int stored = 0;
+        for (int round = 0; round < 120; ++round) {
+            QByteArray bad = s->page(100, cookie, 0, 3);
+            if (round % 2)
+                bad.truncate(cookieAt + 4 + int(next() % quint32(bad.size() - cookieAt - 4)));
+            for (int flips = int(next() % 4); flips >= 0; --flips) {
+                const int at = 8 + int(next() % quint32(bad.size() - 8));
+                if (at < cookieAt || at >= cookieAt + 4)
+                    bad[at] = char(next());
+            }
+            f.deliver(bad);
+            QVERIFY(s->model->rowCount() <= 3);
+            for (int row = 0; row < s->model->rowCount(); ++row)
+                QVERIFY(s->model->index(row, 0).isValid());
+            if (!s->model->isRequestPending()) {
+                stored += s->model->rowCount() > 0;
+                f.deliver(message(quint8(s->dev()), quint8(s->pushCmd()), QByteArray()));
+                cookie = fetch(*s);
+                QVERIFY(cookie > 0);
+            }
+        }
+        // Some mutations leave a readable page.
+        QVERIFY(stored > 0);
     }
 
     void nothingIsSentOutsideASession_data() { addKinds(); }
