@@ -67,6 +67,9 @@ MyListItemWidget::MyListItemWidget()
 
     MoxWidgetCreator frame(frameBox, 0, 1);
     frame.setContentsMargins(1, 1, 1, 1);
+    // Three lines in 70 pixels: with the usual desktop fonts the default
+    // spacing would push the last line out of the card.
+    frame.setSpacing(0);
 
     auto* top = new QWidget(frameBox);
     frame.addWidget(top);

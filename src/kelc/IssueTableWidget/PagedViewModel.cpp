@@ -61,11 +61,12 @@ bool PagedViewModel::canFetchMore(const QModelIndex& parent) const
 
 void PagedViewModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE)
+    if (!canFetchMore(parent) || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE)
         return;
     // One request at a time; while a reload is pending the first page waits
-    // for the reload timer, so that quick filter changes cost one request.
-    if (m_requestTimerId || m_resetTimerId)
+    // for the reload timer (canFetchMore says no meanwhile), so that quick
+    // filter changes cost one request.
+    if (m_requestTimerId)
         return;
     m_cookie = nextRequestCookie();
     m_cookieValid = true;

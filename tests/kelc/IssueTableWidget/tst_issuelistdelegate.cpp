@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QStandardItemModel>
 
