@@ -9,7 +9,6 @@
 #include <QtTest>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
 #include <QPainter>
 #include <QStandardItemModel>
 
