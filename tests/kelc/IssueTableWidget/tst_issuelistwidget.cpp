@@ -3,7 +3,11 @@
 
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
+#include "CurrentUser.h"
 #include "IssueListWidget.h"
+#include "IssueListWindows.h"
+#include "MainWindow.h"
+#include "ShellRegistry.h"
 #include "PagedTestFixture.h"
 #include "TipLabel.h"
 
@@ -13,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QListView>
+#include <QMenuBar>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -172,6 +177,48 @@ private slots:
         QCOMPARE(button(tab, QStringLiteral("Новые задачи"))->property("taskState").toString(), QStringLiteral("Новая"));
         QCOMPARE(button(tab, QStringLiteral("Задачи в работе"))->property("taskState").toString(), QStringLiteral("В работе"));
         QVERIFY(button(tab, QStringLiteral("Создать задачу")));
+    }
+
+    // The tab needs issueRights bit 0 and the flag, which has no menu entry.
+    void mainWindowBuildsTheTabOnlyWhenAllowed()
+    {
+        registerIssueListWindows();
+        GroupTableRow group = currentUserGroup();
+        MainWindowModel* flags = f.root->mainWindowModel.typed();
+        const auto tabOf = [](const MainWindow& window) -> IssueListWidget* {
+            QTabWidget* tabs = window.tabWidget();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (auto* tab = qobject_cast<IssueListWidget*>(tabs->widget(i)))
+                    return tab;
+            }
+            return nullptr;
+        };
+        for (const bool right : {false, true}) {
+            for (const bool flag : {false, true}) {
+                group.masks[5] = right ? 0x1 : 0x2;
+                setCurrentUserGroup(group);
+                flags->isVisibleIssueListWidget->setValue(flag, nullptr);
+                MainWindow window;
+                IssueListWidget* tab = tabOf(window);
+                QCOMPARE(tab != nullptr, right && flag);
+                if (tab) {
+                    QCOMPARE(tab->objectName(), QStringLiteral("IssueListWidget"));
+                    // The shell's caption until the first reload tells the count.
+                    QTRY_COMPARE(window.tabWidget()->tabText(window.tabWidget()->indexOf(tab)),
+                                 QStringLiteral("Задачи Список - 0"));
+                    flags->isVisibleIssueListWidget->setValue(false, nullptr);
+                    QVERIFY(!tabOf(window));
+                }
+                for (QAction* action : window.menuBar()->actions()) {
+                    if (action->menu()) {
+                        for (QAction* entry : action->menu()->actions())
+                            QVERIFY(!entry->text().contains(QStringLiteral("Задачи Список")));
+                    }
+                }
+            }
+        }
+        ShellRegistry::clear();
+        flags->isVisibleIssueListWidget->setValue(false, nullptr);
     }
 
     void savedTextsGoIntoTheFirstRequest()
