@@ -6,6 +6,7 @@
 #include "FileManagerWindows.h"
 #include "DictionaryWindows.h"
 #include "ImageStore.h"
+#include "IssueListWindows.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
 #include "MoxApplication.h"
@@ -101,6 +102,7 @@ int main(int argc, char* argv[])
     moxInstallModelEditors();
     registerTrmGridWindows();
     registerDictionaryWindows();
+    registerIssueListWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));
