@@ -3,6 +3,7 @@
 #include "StandinConnection.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTreeDevices.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +18,7 @@ StandinServer::StandinServer(QObject* parent)
     m_system = static_cast<StandinSystemDevice*>(registerDevice(std::make_unique<StandinSystemDevice>()));
     m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
+    registerStandinTreeDevices(this);
 }
 
 StandinServer::~StandinServer()
