@@ -177,7 +177,7 @@ void StandinObjectTrees::build(const StandinData& data)
         Key parent = key(t.parentType, t.parentId);
         if (!contains(parent))
             parent = allObjects();
-        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, 1);
+        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, 2);
     }
     QHash<int, int> groupOf;
     for (const StandinData::Account& a : data.accounts())

@@ -106,8 +106,10 @@ void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeade
 {
     ensureBuilt();
     const int command = header.msgId;
-    const auto script = m_scripts.constFind(command);
-    if (script != m_scripts.constEnd() && script->kind != Script::None) {
+    auto script = m_scripts.find(command);
+    if (script != m_scripts.end() && script->kind != Script::None && script->after > 0) {
+        --script->after;
+    } else if (script != m_scripts.end() && script->kind != Script::None) {
         const quint8 answer = quint8(replyCommand(command));
         switch (script->kind) {
         case Script::Status:

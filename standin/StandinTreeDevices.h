@@ -25,6 +25,8 @@ public:
         Kind kind = None;
         int status = 0;
         QString text;
+        // Requests answered normally before the script takes over.
+        int after = 0;
     };
 
     StandinTreeDevice(CommMsgHeader::DevId devId, std::shared_ptr<StandinObjectTrees> store, StandinData* data);

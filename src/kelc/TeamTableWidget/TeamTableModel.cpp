@@ -29,6 +29,7 @@ TeamTableModel::TeamTableModel(QObject* parent, int device)
 {
     qRegisterMetaType<NodeInfoList>("NodeInfoList");
     qRegisterMetaType<TreeItem::ItemInfo>("TreeItem::ItemInfo");
+    qRegisterMetaType<QList<QModelIndex>>("QList<QModelIndex>");
     if (DataModel* data = dataModel()) {
         m_appState = data->appStateModel;
         m_userId = data->userId;
