@@ -15,6 +15,8 @@ MyHeaderView::MyHeaderView(const QString& firstSectionText, QWidget* parent)
                       .arg(m_background.red())
                       .arg(m_background.green())
                       .arg(m_background.blue()));
+    // The right columns are only as wide as a check box.
+    setMinimumSectionSize(15);
     QList<QStandardItem*> row{new QStandardItem(firstSectionText)};
     for (quint64 right : Permission::editableRights())
         row.append(new QStandardItem(Permission::rightName(int(right))));
@@ -37,8 +39,6 @@ void MyHeaderView::setModel(QAbstractItemModel* model)
         return;
     // The sections exist only once the view's model is known.
     setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int i = 1; i < count(); ++i)
-        setSectionResizeMode(i, QHeaderView::ResizeToContents);
     resizeSections(QHeaderView::ResizeToContents);
 }
 
