@@ -4,6 +4,7 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinSignalWatcher.h"
+#include "StandinTreeDevices.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,8 +70,10 @@ int main(int argc, char* argv[])
         QStringLiteral("offer-update"),
         QStringLiteral("Offer an update: the version and the installer's file name, e.g. 1.5.0:kelc-setup-1.5.0.exe."),
         QStringLiteral("version:installer"));
+    const QCommandLineOption largeTreesOption(
+        QStringLiteral("large-trees"), QStringLiteral("Add 10000 projects to the projects tree."));
     parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
-                       offerOption});
+                       offerOption, largeTreesOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -113,6 +116,10 @@ int main(int argc, char* argv[])
             return 2;
         }
         server.updateDevice()->setOffer(offer.at(0), offer.at(1));
+    }
+    if (parser.isSet(largeTreesOption)) {
+        standinObjectTrees(&server)->build(server.data());
+        standinObjectTrees(&server)->addLargeProjectTree(10000);
     }
     if (!server.listen(address, quint16(port))) {
         logLine(QStringLiteral("cannot listen: ") + server.errorString());
