@@ -100,22 +100,24 @@ bool TreeItem::ItemInfo::fromJson(QString& errorText, const QJsonObject& object,
         {"desc", false, QT_TRANSLATE_NOOP("QObject", "not set desc")},
         {"type", false, QT_TRANSLATE_NOOP("QObject", "not set type")},
     };
-    for (const Check& check : checks) {
-        const QJsonValue value = object.value(QLatin1String(check.key));
-        if (check.number ? !value.isDouble() : !value.isString()) {
+    QJsonValue values[8];
+    for (int i = 0; i < 8; ++i) {
+        const Check& check = checks[i];
+        values[i] = object.value(QLatin1String(check.key));
+        if (check.number ? !values[i].isDouble() : !values[i].isString()) {
             errorText = QObject::tr(check.error);
             return false;
         }
     }
     ItemInfo info;
-    info.id = toInt32(object.value(QLatin1String("id")).toDouble());
-    info.permission = toUInt64(object.value(QLatin1String("permission")).toDouble());
-    info.owner_id = toInt32(object.value(QLatin1String("owner_id")).toDouble());
-    info.children_count = toInt32(object.value(QLatin1String("children_count")).toDouble());
-    info.title = object.value(QLatin1String("title")).toString();
-    info.owner_name = object.value(QLatin1String("owner_name")).toString();
-    info.desc = object.value(QLatin1String("desc")).toString();
-    info.type = object.value(QLatin1String("type")).toString();
+    info.id = toInt32(values[0].toDouble());
+    info.permission = toUInt64(values[1].toDouble());
+    info.owner_id = toInt32(values[2].toDouble());
+    info.children_count = toInt32(values[3].toDouble());
+    info.title = values[4].toString();
+    info.owner_name = values[5].toString();
+    info.desc = values[6].toString();
+    info.type = values[7].toString();
     out = info;
     return true;
 }
