@@ -227,14 +227,25 @@ void TeamTableModel::setTree(const NodeInfoList& tree)
 
 void TeamTableModel::setTree(NodeInfoList&& tree)
 {
-    QMutexLocker locker(&treeMutex());
-    m_loading = false;
-    m_pending = nullptr;
-    m_rootPending = false;
-    m_replyTimer.stop();
-    m_tree = std::move(tree);
-    m_previous.clear();
-    NodeInfo::rebuildParents(m_tree);
+    {
+        QMutexLocker locker(&treeMutex());
+        m_loading = false;
+        m_pending = nullptr;
+        m_rootPending = false;
+        m_replyTimer.stop();
+        m_tree = std::move(tree);
+        m_previous.clear();
+        NodeInfo::rebuildParents(m_tree);
+    }
+    restoreCursor();
+}
+
+void TeamTableModel::restoreCursor()
+{
+    if (m_waitCursor) {
+        QGuiApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
 }
 
 bool TeamTableModel::collectNodes(const QModelIndex& index, QList<TreeItem::ItemInfo>& out) const
@@ -378,15 +389,17 @@ void TeamTableModel::reloadTree()
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         m_waitCursor = true;
     }
-    requestChildren(QString(), 0);
+    if (!requestChildren(QString(), 0)) {
+        // The caller may still be connecting to our signals (a model that
+        // loads from its constructor): the error follows from the event loop.
+        abortLoad(tr(NoConnectionText), true);
+    }
 }
 
 bool TeamTableModel::requestChildren(const QString& type, int id)
 {
-    if (!sendReqChildren(type, id)) {
-        abortLoad(tr(NoConnectionText));
+    if (!sendReqChildren(type, id))
         return false;
-    }
     int timeout = 5000;
     if (CommClientModel* comm = commClientModel())
         timeout = comm->rxTimeout->value();
@@ -395,7 +408,7 @@ bool TeamTableModel::requestChildren(const QString& type, int id)
     return true;
 }
 
-void TeamTableModel::abortLoad(const QString& error)
+void TeamTableModel::abortLoad(const QString& error, bool deferSignal)
 {
     {
         QMutexLocker locker(&treeMutex());
@@ -408,11 +421,11 @@ void TeamTableModel::abortLoad(const QString& error)
         m_tree = std::move(m_previous);
         m_previous.clear();
     }
-    if (m_waitCursor) {
-        QGuiApplication::restoreOverrideCursor();
-        m_waitCursor = false;
-    }
-    emit signal_error(error);
+    restoreCursor();
+    if (deferSignal)
+        QMetaObject::invokeMethod(this, [this, error] { emit signal_error(error); }, Qt::QueuedConnection);
+    else
+        emit signal_error(error);
 }
 
 void TeamTableModel::timerEvent(QTimerEvent* event)
@@ -483,9 +496,15 @@ void TeamTableModel::handleChildren(const TreeItem& reply)
             return;
         NodeInfo* pending = m_pending;
         m_pending = nullptr;
+        int depth = 1;
+        for (const NodeInfo* up = pending->parent; up; up = up->parent)
+            ++depth;
+        // The walks over the tree are recursive: a server that nests
+        // without end is not followed past MaxDepth levels.
+        const bool deepest = depth >= MaxDepth;
         for (const TreeItem& child : reply.children) {
             NodeInfo& added = pending->children.append(NodeInfo(child.info, pending));
-            added.loaded = child.info.children_count == 0;
+            added.loaded = child.info.children_count == 0 || deepest;
         }
         if (!pending->children.isEmpty())
             pending->children.sortSiblings();
@@ -501,7 +520,8 @@ void TeamTableModel::requestNextOrFinish()
     for (NodeInfo& top : m_tree) {
         if (NodeInfo* next = top.firstNotLoaded()) {
             m_pending = next;
-            requestChildren(next->info.type, next->info.id);
+            if (!requestChildren(next->info.type, next->info.id))
+                abortLoad(tr(NoConnectionText));
             return;
         }
     }
@@ -522,10 +542,7 @@ void TeamTableModel::finishLoad()
     QList<QModelIndex> expanded;
     for (const NodeInfo& top : m_tree)
         expanded.append(expandedIndexes(top));
-    if (m_waitCursor) {
-        QGuiApplication::restoreOverrideCursor();
-        m_waitCursor = false;
-    }
+    restoreCursor();
     emit signal_loadAll(m_tree);
     if (!expanded.isEmpty())
         emit signal_listExpanded(expanded);

@@ -36,6 +36,9 @@ public:
         CmdMoveReply = 12
     };
 
+    // Levels of the tree that a load follows; real trees have a handful.
+    static constexpr int MaxDepth = 64;
+
     TeamTableModel(QObject* parent, int device);
     ~TeamTableModel() override;
 
@@ -108,7 +111,8 @@ private:
     void requestNextOrFinish();
     void finishLoad();
     // Ends a load that cannot go on; the last complete tree stays.
-    void abortLoad(const QString& error);
+    void abortLoad(const QString& error, bool deferSignal = false);
+    void restoreCursor();
     bool requestChildren(const QString& type, int id);
     static NodeInfo* nodeOf(const QModelIndex& index);
 

@@ -366,10 +366,30 @@ private slots:
         QSignalSpy errors(&model, &TeamTableModel::signal_error);
         model.reloadTree();
         QVERIFY(!model.isLoading());
-        QCOMPARE(errors.count(), 1);
+        QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QString("Нет соединения с сервером"));
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(model.rowCount(model.index(0, 0)), rows);
+    }
+
+    void endlessNestingIsNotFollowed()
+    {
+        StandinObjectTrees* t = trees();
+        Key parent = t->allObjects();
+        for (int i = 0; i < TeamTableModel::MaxDepth + 10; ++i) {
+            const Key team("team", 1000 + i);
+            t->addObject(team, QString("Уровень %1").arg(i), parent);
+            parent = team;
+        }
+        TeamTableModel model(nullptr, 31);
+        QVERIFY(load(model));
+        int deepest = 0;
+        for (const QJsonObject& r : f.requests(31, 1))
+            deepest = qMax(deepest, r.value("id").toInt() - 1000 + 2);
+        // all_objects is level 1, team 1000 level 2, ...
+        QCOMPARE(deepest, TeamTableModel::MaxDepth);
+        QVERIFY(model.findIndex("team", 1000 + TeamTableModel::MaxDepth - 1).isValid());
+        QVERIFY(!model.findIndex("team", 1000 + TeamTableModel::MaxDepth).isValid());
     }
 
     void reloadsAfterAReLogin()
