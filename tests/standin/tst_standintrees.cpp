@@ -108,6 +108,9 @@ private slots:
         QCOMPARE(m_trees.effectiveWord(key("user", 3), key("project", 3), 0), quint64(1));
         QCOMPARE(m_trees.effectiveWord(key("user", 1), key("project", 1), 0), quint64(32));
         QCOMPARE(m_trees.effectiveWord(key("team", 4), key("project", 101), 0), quint64(30));
+        sources.clear();
+        QCOMPARE(m_trees.effectiveWord(key("team", 7), key("project", 1), 0, &sources), quint64(2));
+        QCOMPARE(sources.value(2), QStringList{"Все объекты"});
     }
 
     void pendingChangesBelongToTheirSession()

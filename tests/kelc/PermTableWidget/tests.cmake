@@ -1,1 +1,1 @@
-kelc_add_tests(kelc/PermTableWidget GUI LIBS kelcpermui standin)
+kelc_add_tests(kelc/PermTableWidget GUI LIBS kelcpermui kelcshell standin)

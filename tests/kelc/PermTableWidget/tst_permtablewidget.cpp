@@ -3,6 +3,7 @@
 #include "MyHeaderView.h"
 #include "PermTableModel.h"
 #include "PermTableWidget.h"
+#include "ShellResources.h"
 #include "TreeSessionFixture.h"
 
 #include <QApplication>
@@ -106,6 +107,7 @@ private slots:
     void initTestCase()
     {
         f.initApp();
+        initShellResources();
         TREE_LOGIN(f);
     }
 
@@ -129,6 +131,11 @@ private slots:
                  QString("QTreeView::indicator:checked{image: url(:Icon/checkbox_direct_perm.png)} "
                          "QTreeView::indicator:indeterminate{image: url(:Icon/checkbox_inherit_perm.png)} "
                          "QTreeView::indicator:unchecked{image: url(:Icon/checkbox_uncheck_perm.png)} "));
+        // The pictures the style sheet names are embedded.
+        for (const char* name : {"checkbox_direct_perm", "checkbox_inherit_perm", "checkbox_uncheck_perm"}) {
+            const QImage picture(QString(":/Icon/%1.png").arg(name));
+            QCOMPARE(picture.size(), QSize(16, 16));
+        }
         QVERIFY(dialog.resetButton()->isEnabled());
         QCOMPARE(dialog.resetButton()->text(), QString("ПоУмолчанию"));
         QCOMPARE(dialog.resetButton()->toolTip(), QString("Скопировать права родительского обьекта"));
@@ -218,31 +225,48 @@ private slots:
         // The nodes the user opened are open again after the reload.
         QVERIFY(dialog.treeView()->isExpanded(model->findIndex("team", 3)));
 
-        // The server takes its time: the dialog stays open and waits.
-        StandinTreeDevice::Script slow;
-        slow.kind = StandinTreeDevice::Script::Silence;
-        f.treeDevice(32)->setScript(11, slow);
         BoxAnswer answer(commit ? QMessageBox::Yes : QMessageBox::No);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(answer.text, QString("Сохранить?"));
+        // Asked and sent; open until the server answers.
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.isSaving());
-        QTRY_COMPARE_WITH_TIMEOUT(f.server->receivedCount(32, 11), 2, 10000);
-        QCOMPARE(f.requests(32, 11).last().value("permission").toInt(), commit ? 16 : 1);
-        QVERIFY(f.requests(32, 11).last().value("children").toArray().isEmpty());
-
-        // Other messages of the device do not end the wait.
-        model->reloadTree();
-        QVERIFY(done.wait(10000));
-        QVERIFY(dialog.isVisible());
-
-        // The confirming reply does.
-        f.treeDevice(32)->clearScripts();
-        QVERIFY(model->sendRightsChange({}, commit ? 16 : 1));
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
         QCOMPARE(answer.boxes, 1);
+        QCOMPARE(f.requests(32, 11).size(), 2);
+        QCOMPARE(f.requests(32, 11).last().value("permission").toInt(), commit ? 16 : 1);
+        QCOMPARE(f.requests(32, 11).last().value("id").toInt(), 1);
+        QCOMPARE(f.requests(32, 11).last().value("type").toString(), QString("project"));
+        QVERIFY(f.requests(32, 11).last().value("children").toArray().isEmpty());
         QCOMPARE(f.trees()->directWord(qMakePair(QString("team"), 3), qMakePair(QString("project"), 1)),
                  quint64(commit ? 14 : 6));
+    }
+
+    void otherMessagesDoNotEndTheWait()
+    {
+        f.comm()->rxTimeout->setValue(3000, nullptr);
+        PermTableWidget dialog("Внедрение системы мониторинга", "project", 1, false);
+        dialog.show();
+        QVERIFY(loaded(dialog));
+        PermTableModel* model = dialog.model();
+        QSignalSpy done(model, &TeamTableModel::signal_loadAll);
+        QVERIFY(model->setData(cell(model, "team", 3, 3), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(done.wait(10000));
+
+        StandinTreeDevice::Script silence;
+        silence.kind = StandinTreeDevice::Script::Silence;
+        f.treeDevice(32)->setScript(11, silence);
+        BoxAnswer answer(QMessageBox::Yes);
+        dialog.close();
+        QCOMPARE(answer.boxes, 1);
+        QElapsedTimer clock;
+        clock.start();
+        model->reloadTree();
+        QVERIFY(done.wait(10000));
+        if (clock.elapsed() < 2500)
+            QVERIFY(dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
+        QCOMPARE(answer.text, QString("Не удалось сохранить: Сервер не отвечает"));
     }
 
     void saveErrorAndTimeOut_data()
@@ -345,6 +369,7 @@ private slots:
         QVERIFY2(bottom - top > 2 * (right - left), qPrintable(QString("%1x%2").arg(right - left).arg(bottom - top)));
         QVERIFY(bottom >= image.height() - 12);
         QVERIFY(loaded(dialog));
+        dialog.treeView()->expandAll();
         if (qEnvironmentVariableIsSet("KELC_SHOT"))
             dialog.grab().save(qEnvironmentVariable("KELC_SHOT"));
     }
