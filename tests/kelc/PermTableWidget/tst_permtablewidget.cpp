@@ -244,7 +244,6 @@ private slots:
 
     void otherMessagesDoNotEndTheWait()
     {
-        f.comm()->rxTimeout->setValue(3000, nullptr);
         PermTableWidget dialog("Внедрение системы мониторинга", "project", 1, false);
         dialog.show();
         QVERIFY(loaded(dialog));
@@ -256,6 +255,7 @@ private slots:
         StandinTreeDevice::Script silence;
         silence.kind = StandinTreeDevice::Script::Silence;
         f.treeDevice(32)->setScript(11, silence);
+        f.comm()->rxTimeout->setValue(3000, nullptr);
         BoxAnswer answer(QMessageBox::Yes);
         dialog.close();
         QCOMPARE(answer.boxes, 1);
@@ -282,7 +282,6 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, box);
-        f.comm()->rxTimeout->setValue(500, nullptr);
         PermTableWidget dialog("Внедрение системы мониторинга", "project", 1, false);
         dialog.show();
         QVERIFY(loaded(dialog));
@@ -295,6 +294,9 @@ private slots:
         script.status = 3005;
         script.text = "Сбой <записи>";
         f.treeDevice(32)->setScript(11, script);
+        // The dialog's wait starts from the time-out set now; only silence
+        // is meant to run into it.
+        f.comm()->rxTimeout->setValue(script.kind == StandinTreeDevice::Script::Silence ? 500 : 10000, nullptr);
         BoxAnswer answer(QMessageBox::Yes);
         dialog.close();
         QVERIFY(dialog.isVisible());

@@ -338,7 +338,10 @@ private slots:
         script.text = "Сбой <b>сервера</b>";
         script.after = after;
         f.treeDevice(31)->setScript(1, script);
-        f.comm()->rxTimeout->setValue(300, nullptr);
+        // Only silence waits for the time-out; the other answers must not
+        // race it on a slow machine.
+        if (script.kind == StandinTreeDevice::Script::Silence)
+            f.comm()->rxTimeout->setValue(300, nullptr);
         QSignalSpy errors(&model, &TeamTableModel::signal_error);
         QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
         model.reloadTree();
