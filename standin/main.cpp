@@ -7,6 +7,7 @@
 #include "StandinSignalWatcher.h"
 #include "StandinTerminalGenerator.h"
 #include "StandinTrmStatusDevice.h"
+#include "StandinTreeDevices.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,6 +73,8 @@ int main(int argc, char* argv[])
         QStringLiteral("offer-update"),
         QStringLiteral("Offer an update: the version and the installer's file name, e.g. 1.5.0:kelc-setup-1.5.0.exe."),
         QStringLiteral("version:installer"));
+    const QCommandLineOption largeTreesOption(
+        QStringLiteral("large-trees"), QStringLiteral("Add 10000 projects to the projects tree."));
     const QCommandLineOption issuesOption(
         QStringLiteral("issues"), QStringLiteral("Number of generated demo issues (default 600, e.g. 100000 for paging)."),
         QStringLiteral("n"), QString::number(StandinIssueStore::DefaultIssueCount));
@@ -89,7 +92,7 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Seed of the terminal states and their feed."),
                                         QStringLiteral("n"));
     parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
-                       offerOption, issuesOption, terminalsOption, statusRateOption, seedOption});
+                       offerOption, issuesOption, terminalsOption, statusRateOption, seedOption, largeTreesOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -167,6 +170,10 @@ int main(int argc, char* argv[])
     }
     setStandinIssueCount(&server, issues);
     status->setStatusRate(rate);
+    if (parser.isSet(largeTreesOption)) {
+        standinObjectTrees(&server)->build(server.data());
+        standinObjectTrees(&server)->addLargeProjectTree(10000);
+    }
     if (!server.listen(address, quint16(port))) {
         logLine(QStringLiteral("cannot listen: ") + server.errorString());
         return 1;
