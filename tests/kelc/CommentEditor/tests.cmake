@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/CommentEditor GUI LIBS kelccomment standin)
