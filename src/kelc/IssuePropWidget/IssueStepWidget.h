@@ -1,0 +1,56 @@
+#ifndef ISSUESTEPWIDGET_H
+#define ISSUESTEPWIDGET_H
+
+#include "IssueFormDialog.h"
+#include "IssueTable.h"
+
+#include <QDialog>
+
+class DragDropTextEdit;
+class QComboBox;
+class QDateTimeEdit;
+class QListWidget;
+class QPushButton;
+class ReplyWaiter;
+
+// Confirms one change of an issue's state with its details (the new
+// executor, the SMS notification, a comment) and sends it as a step.
+class IssueStepWidget : public QDialog
+{
+    Q_OBJECT
+public:
+    IssueStepWidget(QWidget* parent, const ExecutorChoices& candidates, const IssueTableRow& issue, int code,
+                    const QString& title);
+    ~IssueStepWidget() override;
+
+    QListWidget* candidateList() const { return m_candidateList; }
+    DragDropTextEdit* stepEditor() const { return m_stepEditor; }
+    QComboBox* notifySelector() const { return m_stepNotifySelector; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    const IssueTableRow& stepRow() const { return m_stepRow; }
+
+public slots:
+    void apply();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void replied(int code);
+    void failed(const QString& tip);
+
+    ExecutorChoices m_candidates;
+    IssueTableRow m_issue;
+    QString m_title;
+    IssueTableRow m_stepRow;
+    int m_code;
+    QListWidget* m_candidateList;
+    DragDropTextEdit* m_stepEditor;
+    QDateTimeEdit* m_stepDateEdit;
+    QComboBox* m_stepNotifySelector;
+    QPushButton* m_confirm;
+    ReplyWaiter* m_waiter;
+    QList<TrasportFileInfo> m_pendingUploads;
+};
+
+#endif // ISSUESTEPWIDGET_H

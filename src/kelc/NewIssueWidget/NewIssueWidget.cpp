@@ -1,0 +1,107 @@
+#include "NewIssueWidget.h"
+
+#include "CompoBoxTreeModel.h"
+#include "CurrentUser.h"
+#include "DragDropTextEdit.h"
+#include "IssueTableCvdh.h"
+#include "IssueVocabulary.h"
+#include "Permission.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+NewIssueWidget::NewIssueWidget(QWidget* parent, const NodeInfoList& projects, int projectId,
+                               const ExecutorChoices& executors, int executorId)
+    : IssueFormDialog(parent, executors, QStringLiteral("NewIssueWidget"))
+{
+    setWindowTitle(tr("Создать задачу"));
+    setOkButtonText(tr("&Создать задачу"));
+    connect(okButton(), &QPushButton::clicked, this, &NewIssueWidget::appendIssue);
+
+    // Only the projects the user may create issues in, nested as they are.
+    NodeInfoList creatable;
+    for (const NodeInfo& node : projects) {
+        NodeInfo copy = node;
+        creatable.append(copy.pruneByRight(Permission::Create));
+    }
+    NodeInfo::rebuildParents(creatable);
+
+    m_projectCombo = new QComboBox(this);
+    m_projectCombo->setMinimumWidth(150);
+    auto* view = new QTreeView(m_projectCombo);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setRootIsDecorated(false);
+    view->setWordWrap(true);
+    view->setAllColumnsShowFocus(true);
+    view->header()->hide();
+    view->setItemsExpandable(false);
+    m_projectCombo->setView(view);
+    m_projectModel = new CompoBoxTreeModel(this, creatable, false);
+    m_projectCombo->setModel(m_projectModel);
+    view->expandAll();
+    setProjectField(m_projectCombo);
+
+    m_projectCombo->setCurrentIndex(-1);
+    const QModelIndex found = m_projectModel->findIndex(QStringLiteral("project"), projectId);
+    if (projectId != 0 && found.isValid()) {
+        m_projectCombo->setRootModelIndex(found.parent());
+        m_projectCombo->setCurrentIndex(found.row());
+        m_projectCombo->setRootModelIndex(QModelIndex());
+        view->setCurrentIndex(found);
+    }
+
+    int current = executorCombo()->count() > 0 ? 0 : -1;
+    for (int i = 0; i < executorCombo()->count(); ++i) {
+        if (executorCombo()->itemData(i).toInt() == executorId)
+            current = i;
+    }
+    executorCombo()->setCurrentIndex(current);
+    connect(executorCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &NewIssueWidget::toUserWidgetCurrentIndexChanged);
+
+    durationEdit()->setText(QStringLiteral("1:00"));
+    descriptionEdit()->projectId = projectId;
+}
+
+NewIssueWidget::~NewIssueWidget() = default;
+
+int NewIssueWidget::chosenProjectId() const
+{
+    return m_projectCombo->currentData(TeamTableModel::IdRole).toInt();
+}
+
+void NewIssueWidget::issueProjectWidgetButtonClicked()
+{
+    // The issue projects window is not reachable from this dialog.
+}
+
+void NewIssueWidget::toUserWidgetCurrentIndexChanged(int index)
+{
+    const int userId = executorCombo()->itemData(index).toInt();
+    notifyCombo()->setCurrentIndex(userId != currentUserId() ? 1 : 0);
+}
+
+void NewIssueWidget::slot_changeProject()
+{
+}
+
+void NewIssueWidget::appendIssue()
+{
+    if (isSending() || !checkExecutor() || !checkSubject() || !checkDuration())
+        return;
+    IssueTableRow row;
+    row.created = QDateTime::currentDateTime();
+    row.deadline = chosenDeadline();
+    row.projectId = chosenProjectId();
+    row.access = IssueAccesses::Public;
+    row.priority = IssuePriorities::Normal;
+    fillRow(row);
+    send(IssueTableCvdh::sendReqAdd(row), IssueTableCvdh::ResAdd);
+}
