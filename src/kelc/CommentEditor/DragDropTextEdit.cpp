@@ -60,8 +60,10 @@ QString DragDropTextEdit::commentText() const
 
 void DragDropTextEdit::setCommentHtml(const QString& commentText)
 {
+    // Rich text drops leading blanks, a thin space among them; a no-break
+    // space in front keeps the blank the author typed.
     if (commentText.startsWith(QLatin1Char(' ')))
-        setHtml(QStringLiteral("&#8201;") + commentText);
+        setHtml(QStringLiteral("&nbsp;") + commentText);
     else
         setHtml(commentText);
 }

@@ -32,7 +32,7 @@ public:
     int projectId = 0;
 
     QString commentText() const;
-    // Shows a comment; a leading blank is kept with a thin space in front.
+    // Shows a comment; a leading blank is kept with a no-break space in front.
     void setCommentHtml(const QString& commentText);
 
     // The link whose displayed text holds the document position pos; when

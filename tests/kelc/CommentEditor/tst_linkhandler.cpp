@@ -1,0 +1,158 @@
+// The link handler: cards by id, windows by name, web links only for the
+// web schemes through the browser seam, file links to the file manager in
+// the open mode that the owner and project give.
+
+#include "CommentLinks.h"
+#include "FileManagerCvdh.h"
+#include "LinkHandler.h"
+#include "LinkOpeners.h"
+#include "MoxApplication.h"
+#include "MoxHelpers.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+
+#include <QtTest>
+
+namespace {
+
+class RecordingUi : public SessionUi
+{
+public:
+    void showServerError(const QString&) override {}
+    bool askForUpdate() override { return false; }
+    void openUrl(const QUrl& url) override { opened.append(url); }
+    QList<QUrl> opened;
+};
+
+QString webHref(const QString& address)
+{
+    return QStringLiteral("/link/YWJj/1400000000/web/") + encodeLinkName(address);
+}
+
+} // namespace
+
+class TestLinkHandler : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    QList<QPair<QString, int>> m_cards;
+    int m_cityOpened = 0;
+
+private slots:
+    void initTestCase()
+    {
+        SessionUi::setInstance(&m_ui);
+        LinkHandler::setUserCardOpener([this](QWidget*, int id) { m_cards.append({QStringLiteral("user"), id}); });
+        LinkHandler::setOrgCardOpener([this](QWidget*, int id) { m_cards.append({QStringLiteral("org"), id}); });
+        LinkOpeners::setOpener(QStringLiteral("CityTableWidget"), [this](QWidget*) { ++m_cityOpened; });
+    }
+
+    void cleanupTestCase()
+    {
+        SessionUi::setInstance(nullptr);
+        LinkOpeners::clear();
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("city");
+        QTest::addColumn<QString>("browser");
+        QTest::newRow("userId=15") << "userId=15" << true << "user" << 15 << 0 << "";
+        QTest::newRow("userId=0") << "userId=0" << false << "" << 0 << 0 << "";
+        QTest::newRow("userId=abc") << "userId=abc" << false << "" << 0 << 0 << "";
+        QTest::newRow("userId=-3") << "userId=-3" << false << "" << 0 << 0 << "";
+        QTest::newRow("orgId=7") << "orgId=7" << true << "org" << 7 << 0 << "";
+        QTest::newRow("CityTableWidget") << "CityTableWidget" << true << "" << 0 << 1 << "";
+        QTest::newRow("citytablewidget") << "citytablewidget" << false << "" << 0 << 0 << "";
+        QTest::newRow("CityTableWidget blank") << "CityTableWidget " << false << "" << 0 << 0 << "";
+        QTest::newRow("web https") << webHref(QStringLiteral("https://h/p?a=1")) << true << "" << 0 << 0
+                                   << "https://h/p?a=1";
+        QTest::newRow("web ftp") << webHref(QStringLiteral("ftp://h/")) << true << "" << 0 << 0 << "ftp://h/";
+        QTest::newRow("file url") << webHref(QStringLiteral("file:///x")) << false << "" << 0 << 0 << "";
+        QTest::newRow("bare path") << webHref(QStringLiteral("/etc/passwd")) << false << "" << 0 << 0 << "";
+        QTest::newRow("script") << webHref(QStringLiteral("javascript:alert(1)")) << false << "" << 0 << 0 << "";
+        QTest::newRow("nothing") << "nothing" << false << "" << 0 << 0 << "";
+    }
+
+    void links()
+    {
+        QFETCH(QString, link);
+        m_cards.clear();
+        m_cityOpened = 0;
+        m_ui.opened.clear();
+        QTEST(LinkHandler::decodeLink(nullptr, link), "result");
+        QFETCH(QString, card);
+        QFETCH(int, id);
+        if (card.isEmpty()) {
+            QVERIFY(m_cards.isEmpty());
+        } else {
+            QCOMPARE(m_cards.size(), 1);
+            QCOMPARE(m_cards.first(), qMakePair(card, id));
+        }
+        QTEST(m_cityOpened, "city");
+        QFETCH(QString, browser);
+        if (browser.isEmpty())
+            QVERIFY(m_ui.opened.isEmpty());
+        else
+            QCOMPARE(m_ui.opened, QList<QUrl>({QUrl(browser)}));
+    }
+
+    void cardsWithoutOpenerDoNothing()
+    {
+        LinkHandler::setUserCardOpener(nullptr);
+        QVERIFY(!LinkHandler::decodeLink(nullptr, QStringLiteral("userId=15")));
+        LinkHandler::setUserCardOpener([this](QWidget*, int id) { m_cards.append({QStringLiteral("user"), id}); });
+    }
+
+    void numbers()
+    {
+        QCOMPARE(LinkHandler::numberAt(QStringLiteral("userId=15"), 7), 15);
+        QCOMPARE(LinkHandler::numberAt(QStringLiteral("userId=1x"), 7), 0);
+        QCOMPARE(LinkHandler::numberAt(QStringLiteral("userId=15"), -1), 0);
+        QCOMPARE(LinkHandler::numberAt(QStringLiteral("x"), 5), 0);
+    }
+
+    void fileLinkModes_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("project file") << "proj/7" << 301;
+        QTest::newRow("own file") << "user/1" << 301;
+        QTest::newRow("another user's file") << "user/2" << 302;
+    }
+
+    void fileLinkModes()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, mode);
+        RootModel root;
+        rootModelPtr = &root;
+        root.dataModel->userId->setValue(1, nullptr);
+        const QString href = QStringLiteral("/link/YWJj/1400000000/") + target + QStringLiteral("/0123456789/")
+                             + encodeLinkName(QStringLiteral("C:/a.txt"));
+        FileManagerCvdh* manager = FileManagerCvdh::instance();
+        const int before = manager->downloads().size();
+        QVERIFY(LinkHandler::decodeLink(nullptr, href));
+        QCOMPARE(manager->downloads().size(), before + 1);
+        QCOMPARE(manager->downloads().last().openMode, mode);
+        QCOMPARE(manager->downloads().last().sourcePath, QStringLiteral("C:/a.txt"));
+        QVERIFY(m_ui.opened.isEmpty());
+        rootModelPtr = nullptr;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    MoxApplication mox(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
+    TestLinkHandler test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_linkhandler.moc"
