@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/IssuePropWidget GUI LIBS kelcissueprop standin)

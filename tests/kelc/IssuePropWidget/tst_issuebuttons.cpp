@@ -1,0 +1,378 @@
+// The issue window fed replies by hand: the button rule, the rows of the
+// button panel, when the panel is rebuilt, the step blocks and their
+// heights, the duration field of the issue dialogs.
+
+#include "CurrentUser.h"
+#include "DragDropTextEdit.h"
+#include "IssueFormDialog.h"
+#include "IssuePropWidget.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "ShellHelpers.h"
+#include "../IssueTableWidget/IssueWire.h"
+
+#include <QtTest>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace IssueWire;
+
+namespace {
+
+const int Me = 1;
+const int Other = 2;
+const int Third = 3;
+
+QByteArray stepRecord(qint32 id, qint32 code, qint32 author, const QString& text, quint64 flags = 0)
+{
+    QByteArray out;
+    putInt32(out, id);
+    putDateTime(out, QDateTime::currentDateTime());
+    putInt64(out, qint64(flags));
+    putInt32(out, 0);
+    putInt32(out, code);
+    putInt32(out, author);
+    putString(out, text);
+    return out;
+}
+
+} // namespace
+
+class TestIssueButtons : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RootModel> m_root;
+
+    void deliver(const QByteArray& message)
+    {
+        MoxFixedBufModel* rx = m_root->commClientModel.typed()->rxBuf.typed();
+        rx->buffer().data = message;
+        rx->buffer().len = message.size();
+        rx->emitChanged(nullptr);
+    }
+
+    void setViewAll(bool on)
+    {
+        GroupTableRow group;
+        group.masks[5] = on ? 2 : 0;
+        setCurrentUserGroup(group);
+    }
+
+    // Shows issue 5 in the given state with the given creator and executor.
+    void load(IssuePropWidget& w, int state, int creator, int executor, const QByteArray& steps = QByteArray())
+    {
+        Issue issue;
+        issue.id = 5;
+        issue.state = state;
+        issue.creator = creator;
+        issue.executor = executor;
+        issue.subject = QStringLiteral("Тема\\ с \\обратной");
+        QByteArray body;
+        putInt32(body, 0);
+        body += issueRow(issue) + steps;
+        w.setIssue(5, 2, 2, QStringLiteral("Проект"));
+        QVERIFY(w.isLoading());
+        deliver(message(25, 14, body));
+        QVERIFY(!w.isLoading());
+    }
+
+    static QStringList captions(const IssuePropWidget& w)
+    {
+        QStringList texts;
+        QLayout* rows = w.buttonPanel()->layout();
+        if (!rows)
+            return texts;
+        for (int r = 0; r < rows->count(); ++r) {
+            QLayout* row = rows->itemAt(r)->layout();
+            for (int i = 0; row && i < row->count(); ++i) {
+                QWidget* widget = row->itemAt(i)->widget();
+                if (auto* button = qobject_cast<QPushButton*>(widget))
+                    texts << button->text();
+                else if (widget)
+                    texts << QStringLiteral("[selector]");
+            }
+        }
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
+    }
+
+    void init()
+    {
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.get();
+        m_root->dataModel->userId->setValue(Me, nullptr);
+        setViewAll(false);
+    }
+
+    void cleanup()
+    {
+        rootModelPtr = nullptr;
+        m_root.reset();
+        MoxUserSettings().settings()->clear();
+    }
+
+    void buttonRule_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("creator");
+        QTest::addColumn<int>("executor");
+        QTest::addColumn<bool>("viewAll");
+        QTest::addColumn<QStringList>("expected");
+        const QString sel = QStringLiteral("[selector]");
+        QTest::newRow("executor at 401") << 401 << Other << Me << false
+                                         << QStringList{"Комментарий", "Создать задачу", "Приостановить", "Завершить",
+                                                        "Проведенные работы", "Отменить", "Переназначить", sel};
+        QTest::newRow("creator at 401") << 401 << Me << Other << false
+                                        << QStringList{"Комментарий", "Создать задачу", "Приостановить", "Закрыть",
+                                                       "Отменить", "Переназначить", "Изменить", "Удалить", sel};
+        QTest::newRow("view-all at 401") << 401 << Other << Third << true
+                                         << QStringList{"Комментарий", "Создать задачу", "Приостановить",
+                                                        "Переназначить", sel};
+        QTest::newRow("creator at 800") << 800 << Me << Other << false
+                                        << QStringList{"Комментарий", "Создать задачу", "Востановить", "Изменить",
+                                                       "Удалить", sel};
+        QTest::newRow("executor at 500") << 500 << Other << Me << false
+                                         << QStringList{"Комментарий", "Создать задачу", "В работе", "Завершить",
+                                                        "Проведенные работы", "Отменить", "Переназначить", sel};
+        QTest::newRow("neither") << 401 << Other << Third << false << QStringList();
+    }
+
+    void buttonRule()
+    {
+        QFETCH(int, state);
+        QFETCH(int, creator);
+        QFETCH(int, executor);
+        QFETCH(bool, viewAll);
+        QFETCH(QStringList, expected);
+        setViewAll(viewAll);
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(2000, 600);
+        w.show();
+        load(w, state, creator, executor);
+        QCOMPARE(captions(w), expected);
+    }
+
+    void emptyPanelWithoutIssue()
+    {
+        QCOMPARE(IssuePropWidget::buttonCodes(0, true, true, true, false), QList<int>());
+        IssuePropWidget w(nullptr, 0, 0);
+        w.show();
+        w.updateButtons(true);
+        QCOMPARE(captions(w), QStringList());
+    }
+
+    void editingShowsOnlyTheEditButton()
+    {
+        QCOMPARE(IssuePropWidget::buttonCodes(401, true, true, true, true), QList<int>({2}));
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(2000, 600);
+        w.show();
+        load(w, 401, Me, Me, stepRecord(77, 2, Me, QStringLiteral("мой")));
+        DragDropTextEdit* own = nullptr;
+        for (DragDropTextEdit* view : w.commentViews()) {
+            if (view->property("id").toInt() == 77)
+                own = view;
+        }
+        QVERIFY(own);
+        w.setMenuChooser([](QMenu* menu, const QPoint&) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Редактировать"))
+                    return action;
+            }
+            return static_cast<QAction*>(nullptr);
+        });
+        emit own->customContextMenuRequested(QPoint(1, 1));
+        QCOMPARE(w.editedCommentId(), 77);
+        QCOMPARE(w.commentEditor()->commentText(), QStringLiteral("мой"));
+        QCOMPARE(captions(w), QStringList({"Редактировать", "Создать задачу", "[selector]"}));
+        // Emptying the editor ends the edit without sending anything.
+        w.commentEditor()->clear();
+        QCOMPARE(w.editedCommentId(), 0);
+        QCOMPARE(captions(w).first(), QStringLiteral("Комментарий"));
+    }
+
+    void rows()
+    {
+        const QList<int> widths = {120, 120, 120, 220};
+        QCOMPARE(IssuePropWidget::rowStarts(widths, 30 + 360), QList<int>({0, 3}));
+        QCOMPARE(IssuePropWidget::rowStarts(widths, 30 + 359), QList<int>({0, 2}));
+        QCOMPARE(IssuePropWidget::rowStarts(widths, 30 + 580), QList<int>({0}));
+        // Narrower than a widget: a row for each.
+        QCOMPARE(IssuePropWidget::rowStarts(widths, 100), QList<int>({0, 1, 2, 3}));
+    }
+
+    void rebuildPast39Pixels()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(800, 600);
+        w.show();
+        load(w, 401, Me, Other);
+        QPointer<QPushButton> first = w.buttonPanel()->findChild<QPushButton*>();
+        QVERIFY(first);
+        const int built = w.buttonPanel()->width();
+        w.buttonPanel()->resize(built + 39, w.buttonPanel()->height());
+        w.updateButtons(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first);
+        w.buttonPanel()->resize(built + 40, w.buttonPanel()->height());
+        w.updateButtons(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+    }
+
+    void notificationSurvivesRebuilds()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(800, 600);
+        w.show();
+        load(w, 401, Me, Other);
+        QVERIFY(w.notifySelector());
+        w.notifySelector()->setCurrentIndex(1);
+        w.updateButtons(true);
+        QCOMPARE(w.notifySelector()->currentData().toInt(), 1);
+    }
+
+    void titleAndFields()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        w.show();
+        load(w, 401, Me, Other);
+        QCOMPARE(w.titleLabel()->text(), QStringLiteral("№ 5\nТема с обратной"));
+        QCOMPARE(w.titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Задача - 5"));
+        // The issue keeps its subject for the steps sent later.
+        QCOMPARE(w.issue().subject, QStringLiteral("Тема\\ с \\обратной"));
+        QCOMPARE(w.projectLabel()->text(), QStringLiteral("Проект"));
+        QCOMPARE(w.priorityLabel()->text(), QStringLiteral("Нормальный"));
+    }
+
+    void sameIssueAgainDoesNothing()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        load(w, 401, Me, Other);
+        w.setIssue(5, 2, 9, QStringLiteral("Другой"));
+        QVERIFY(!w.isLoading());
+        QCOMPARE(w.projectLabel()->text(), QStringLiteral("Проект"));
+        w.setIssue(5, 3, 3, QStringLiteral("Другой"));
+        QVERIFY(w.isLoading());
+        QCOMPARE(w.projectLabel()->text(), QStringLiteral("Другой"));
+    }
+
+    void foreignRepliesAreNotTaken()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        Issue issue;
+        issue.id = 5;
+        issue.state = 401;
+        QByteArray body;
+        putInt32(body, 0);
+        body += issueRow(issue);
+        // No request of its own outstanding: a reply 14 is another window's.
+        deliver(message(25, 14, body));
+        QCOMPARE(w.titleLabel()->text(), QString());
+        // A row of another issue leaves the view empty.
+        w.setIssue(6, 2, 2, QString());
+        deliver(message(25, 14, body));
+        QCOMPARE(w.titleLabel()->text(), QString());
+        QVERIFY(w.commentViews().isEmpty());
+        // A cut body is harmless.
+        w.setIssue(7, 2, 2, QString());
+        deliver(message(25, 14, body.left(30)));
+        QVERIFY(w.commentViews().isEmpty());
+    }
+
+    void escapeRules()
+    {
+        IssuePropWidget embedded(nullptr, 0, 0);
+        embedded.show();
+        QSignalSpy rejected(&embedded, &QDialog::rejected);
+        QTest::keyClick(&embedded, Qt::Key_Escape);
+        QVERIFY(embedded.isVisible());
+        QCOMPARE(rejected.count(), 0);
+    }
+
+    void stepBlocks()
+    {
+        IssueStepTableRow step;
+        step.time = QDateTime::currentDateTime();
+        step.code = 2;
+        step.flags = IssueStepTableRow::InternalFlag;
+        step.authorId = 999;
+        step.text = QStringLiteral("a\r\nb");
+        const QString time = compactDateTimeText(step.time);
+        QCOMPARE(issueStepHtml(step),
+                 QStringLiteral("<div><b><u>") + time + QStringLiteral(" - (внутренний) </u></b></div><div>a<br>b</div>"));
+        step.flags = 0;
+        step.text.clear();
+        QCOMPARE(issueStepHtml(step),
+                 QStringLiteral("<div><b><u>") + time + QStringLiteral(" - </u></b></div><div></div>"));
+    }
+
+    void heights()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(600, 600);
+        w.show();
+        w.addCommentView(QStringLiteral("<div><b><u>x</u></b></div><div></div>"), 0);
+        QCOMPARE(w.commentViews().last()->height(), IssuePropWidget::EmptyCommentHeight);
+        QString longText;
+        for (int i = 0; i < 40; ++i)
+            longText += QStringLiteral("строка %1<br>").arg(i);
+        w.addCommentView(QStringLiteral("<div><b><u>x</u></b></div><div>") + longText + QStringLiteral("</div>"), 0);
+        DragDropTextEdit* view = w.commentViews().last();
+        QVERIFY(view->height() > 40 * 10);
+        QVERIFY(view->height() <= IssuePropWidget::MaxCommentHeight);
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        w.addCommentView(QString(), 0);
+        QCOMPARE(w.commentViews().size(), 2);
+    }
+
+    void durations_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("acceptable");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("90") << "90" << true << 90 * 3600;
+        QTest::newRow(":45") << ":45" << true << 45 * 60;
+        QTest::newRow("1:5") << "1:5" << true << 3900;
+        QTest::newRow("12:30") << "12:30" << true << 45000;
+        QTest::newRow("1:00") << "1:00" << true << 3600;
+        QTest::newRow("1:") << "1:" << false << 3600;
+        QTest::newRow("1:60") << "1:60" << false << 0;
+        QTest::newRow("12345") << "12345" << false << 0;
+        QTest::newRow("a") << "a" << false << 0;
+    }
+
+    void durations()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, acceptable);
+        QCOMPARE(IssueFormDialog::isDurationAcceptable(text), acceptable);
+        if (acceptable)
+            QTEST(IssueFormDialog::durationSeconds(text), "seconds");
+    }
+
+    void durationTexts()
+    {
+        QCOMPARE(IssueFormDialog::durationText(5400), QStringLiteral("1:30"));
+        QCOMPARE(IssueFormDialog::durationText(30), QStringLiteral("0:0"));
+        QCOMPARE(IssueFormDialog::durationText(3900), QStringLiteral("1:5"));
+    }
+};
+
+QTEST_MAIN(TestIssueButtons)
+
+#include "tst_issuebuttons.moc"
