@@ -19,6 +19,12 @@ constexpr quint8 IssueDev = 25;
 constexpr quint8 ProjectDev = 26;
 constexpr quint8 CalendarDev = 33;
 
+// The owner right holds every other right.
+bool grants(quint64 rights, quint64 needed)
+{
+    return (rights & needed) != 0 || (rights & 32) != 0;
+}
+
 QByteArray bytesOf(const MoxOStream& out)
 {
     return QByteArray(out.buffer()->constData(), out.buffer()->len);
@@ -291,7 +297,7 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
     } else {
         issue = m_store->issue(row.id);
         const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
-        code = rights == 0 ? NotFound : (rights & 16) ? 0 : NoRight;
+        code = rights == 0 ? NotFound : grants(rights, 16) ? 0 : NoRight;
     }
     bool executorChanged = false;
     if (code == 0) {
@@ -339,7 +345,7 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         issue = m_store->issue(row.id);
         const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
         const quint64 needed = row.state == 2 ? 2 : 16;
-        code = rights == 0 ? NotFound : (rights & needed) ? 0 : NoRight;
+        code = rights == 0 ? NotFound : grants(rights, needed) ? 0 : NoRight;
     }
     StandinIssueStore::Step changed;
     bool planMoved = false;
@@ -610,7 +616,7 @@ void StandinIssueDevice::reorder(StandinConnection* c, MoxIStream& body)
     if (!row.readFrom(body))
         return;
     StandinIssueStore::Issue* issue = m_store->issue(row.id);
-    if (!issue || !(m_store->rightsOf(*issue, userOf(c)) & 16))
+    if (!issue || !grants(m_store->rightsOf(*issue, userOf(c)), 16))
         return;
     issue->order = row.order;
     push(15);
@@ -931,7 +937,7 @@ void StandinCalendarDevice::move(StandinConnection* c, MoxIStream& body)
     if (!body.readInt32(issueId) || !body.readInt32(executorId) || !body.readInt64(start) || start <= 0)
         return;
     StandinIssueStore::Issue* issue = m_store->issue(issueId);
-    if (!issue || !(m_store->rightsOf(*issue, userOf(c)) & 16) || m_store->userName(executorId).isEmpty())
+    if (!issue || !grants(m_store->rightsOf(*issue, userOf(c)), 16) || m_store->userName(executorId).isEmpty())
         return;
     if (issue->plan.planned && !issue->plan.editable)
         return;
@@ -956,7 +962,7 @@ void StandinCalendarDevice::setEnd(StandinConnection* c, MoxIStream& body)
     if (!body.readInt32(issueId) || !body.readInt64(end))
         return;
     StandinIssueStore::Issue* issue = m_store->issue(issueId);
-    if (!issue || !issue->plan.planned || !issue->plan.editable || !(m_store->rightsOf(*issue, userOf(c)) & 16))
+    if (!issue || !issue->plan.planned || !issue->plan.editable || !grants(m_store->rightsOf(*issue, userOf(c)), 16))
         return;
     if (issue->plan.endLimit)
         end = qMin(end, issue->plan.endLimit);
@@ -972,7 +978,7 @@ void StandinCalendarDevice::unschedule(StandinConnection* c, MoxIStream& body)
     if (!body.readInt32(issueId))
         return;
     StandinIssueStore::Issue* issue = m_store->issue(issueId);
-    if (!issue || !issue->plan.planned || !issue->plan.editable || !(m_store->rightsOf(*issue, userOf(c)) & 16))
+    if (!issue || !issue->plan.planned || !issue->plan.editable || !grants(m_store->rightsOf(*issue, userOf(c)), 16))
         return;
     issue->plan = StandinIssueStore::Plan();
     planChanged(false);

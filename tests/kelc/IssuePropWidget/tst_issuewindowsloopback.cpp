@@ -1,0 +1,592 @@
+// The issue window, the step dialog and the new and edit dialogs against
+// the stand-in over loopback, through the real session: loading, pushes,
+// time-outs, comments added, edited, deleted and refused, deletion of the
+// issue, reassignment, and the rows the dialogs send.
+
+#include "CredentialStore.h"
+#include "CurrentUser.h"
+#include "DragDropTextEdit.h"
+#include "EditIssueWidget.h"
+#include "IssuePropWidget.h"
+#include "IssueStepWidget.h"
+#include "KelcClientHandler.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "MoxStream.h"
+#include "NewIssueWidget.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+#include "StandinIssueDevices.h"
+#include "StandinServer.h"
+#include "TipLabel.h"
+#include "../IssueTableWidget/IssueWire.h"
+
+#include <QtTest>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <memory>
+
+namespace {
+
+class QuietSessionUi : public SessionUi
+{
+public:
+    void showServerError(const QString&) override {}
+    bool askForUpdate() override { return false; }
+    void openUrl(const QUrl&) override {}
+};
+
+const int DemoUserId = 1;
+
+StandinIssueStore::ClientRow clientRow(const QByteArray& body, bool withFlags)
+{
+    MoxFixedBuf buf;
+    buf.append(body.constData(), body.size());
+    MoxIStream in(&buf, 0);
+    if (withFlags) {
+        qint64 flags = 0;
+        in.readInt64(flags);
+    }
+    StandinIssueStore::ClientRow row;
+    row.readFrom(in);
+    return row;
+}
+
+// Presses a button of every modal message box that shows up while it lives.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->button(m_answer)->click();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestIssueWindowsLoopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MoxApplication> m_app;
+    MemoryCredentialStore m_store;
+    QuietSessionUi m_ui;
+    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<RootModel> m_root;
+    std::unique_ptr<KelcClientHandler> m_handler;
+
+    CommClientModel* comm() { return m_root->commClientModel.typed(); }
+    StandinScriptedDevice* issueDevice() { return static_cast<StandinScriptedDevice*>(m_server->device(25)); }
+    StandinIssueStore& store() { return issueDevice()->store(); }
+
+    void login()
+    {
+        comm()->login->setValue(QStringLiteral("demo"), nullptr);
+        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        StaticTableModel* tables = m_root->dataModel->staticTableModel.typed();
+        QTRY_VERIFY_WITH_TIMEOUT(tables->userTableModel->table()->size() > 0
+                                     && tables->taskStateTableModel->table()->size() > 0,
+                                 10000);
+        QCOMPARE(currentUserId(), DemoUserId);
+    }
+
+    // An open issue the demo user created for somebody else.
+    StandinIssueStore::Issue* ownIssue()
+    {
+        for (int id : store().issueIds()) {
+            StandinIssueStore::Issue* issue = store().issue(id);
+            if (issue->creatorId == DemoUserId && issue->executorId != DemoUserId && issue->state >= 101
+                && issue->state <= 401)
+                return issue;
+        }
+        return nullptr;
+    }
+
+    QList<StandinServer::Received> requests(int from, int msgId) const
+    {
+        QList<StandinServer::Received> found;
+        const QVector<StandinServer::Received>& all = m_server->received();
+        for (int i = from; i < all.size(); ++i) {
+            if (all.at(i).devId == 25 && all.at(i).msgId == msgId)
+                found << all.at(i);
+        }
+        return found;
+    }
+
+    bool loaded(IssuePropWidget& w, int id)
+    {
+        return QTest::qWaitFor(
+            [&w, id] {
+                return !w.isLoading() && w.titleLabel()->text().startsWith(QStringLiteral("№ %1\n").arg(id));
+            },
+            10000);
+    }
+
+    std::unique_ptr<IssuePropWidget> openIssue(StandinIssueStore::Issue* issue)
+    {
+        std::unique_ptr<IssuePropWidget> w(new IssuePropWidget(nullptr, 0, 0));
+        w->resize(900, 700);
+        w->show();
+        w->setIssue(issue->id, issue->projectId, issue->projectId, QStringLiteral("Проект"));
+        return w;
+    }
+
+    DragDropTextEdit* viewWith(IssuePropWidget& w, const QString& text)
+    {
+        for (DragDropTextEdit* view : w.commentViews()) {
+            if (view->property("raw").toString().contains(text))
+                return view;
+        }
+        return nullptr;
+    }
+
+    static std::function<QAction*(QMenu*, const QPoint&)> choose(const QString& text)
+    {
+        return [text](QMenu* menu, const QPoint&) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
+                                       "UTF8", 6717));
+        CredentialStore::setInstance(&m_store);
+        SessionUi::setInstance(&m_ui);
+    }
+
+    void init()
+    {
+        m_server.reset(new StandinServer);
+        QString error;
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        setStandinIssueCount(m_server.get(), 120);
+        QVERIFY(m_server->listen());
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.get();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
+        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        login();
+    }
+
+    void cleanup()
+    {
+        m_handler.reset();
+        m_root.reset();
+        rootModelPtr = nullptr;
+        m_server.reset();
+        MoxUserSettings().settings()->clear();
+    }
+
+    void loadPushAndNoAnswer()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        const int mark = m_server->received().size();
+        auto w = openIssue(issue);
+        QVERIFY(loaded(*w, issue->id));
+        QCOMPARE(requests(mark, 13).size(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Задача - %1").arg(issue->id));
+        QVERIFY(w->creatorLabel()->text().contains(QStringLiteral("userId=%1'").arg(DemoUserId)));
+        QCOMPARE(w->commentViews().size(), 1 + issue->steps.size());
+        QCOMPARE(w->commentViews().first()->property("id").toInt(), -1);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // A pushed change reloads the issue.
+        QCOMPARE(issueDevice()->push(15), 1);
+        QTRY_COMPARE(requests(mark, 13).size(), 2);
+        QVERIFY(loaded(*w, issue->id));
+
+        // No answer: "Не отвечает", the old content stays.
+        comm()->rxTimeout->setValue(300, nullptr);
+        StandinReplyScript silent;
+        silent.silent = true;
+        issueDevice()->setScript(13, silent);
+        issueDevice()->push(15);
+        QTRY_COMPARE(w->loadTip()->text(), TipLabel::stateText(TipLabel::NoAnswer));
+        QVERIFY(w->titleLabel()->text().startsWith(QStringLiteral("№ %1").arg(issue->id)));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // A window that shows no issue asks for nothing on a push.
+        issueDevice()->clearScripts();
+        IssuePropWidget empty(nullptr, 0, 0);
+        const int before = requests(0, 13).size();
+        issueDevice()->push(15);
+        QTRY_COMPARE(requests(0, 13).size(), before + 1);
+        QTest::qWait(100);
+        QCOMPARE(requests(0, 13).size(), before + 1);
+    }
+
+    void commentsAddEditDeleteAndRefusal()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        auto w = openIssue(issue);
+        QVERIFY(loaded(*w, issue->id));
+        const int views = w->commentViews().size();
+
+        // A refused comment stays in the editor.
+        StandinReplyScript refuse;
+        refuse.overrideCode = true;
+        refuse.code = 1;
+        issueDevice()->setScript(7, refuse);
+        w->commentEditor()->setPlainText(QStringLiteral("Отказанный 'текст'"));
+        w->sendStep(2);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Ошибка 1"));
+        QCOMPARE(w->commentEditor()->toPlainText(), QStringLiteral("Отказанный 'текст'"));
+        issueDevice()->clearScripts();
+
+        // Added.
+        const int mark = m_server->received().size();
+        w->sendStep(2);
+        QTRY_VERIFY(requests(mark, 7).size() == 1);
+        const StandinIssueStore::ClientRow sent = clientRow(requests(mark, 7).first().body, true);
+        QCOMPARE(sent.state, 2);
+        QCOMPARE(sent.commentId, 0);
+        QCOMPARE(sent.description, QStringLiteral("Отказанный \"текст\""));
+        QCOMPARE(sent.notify, quint8(0xFF));
+        QTRY_VERIFY(w->commentViews().size() == views + 1 && !w->isLoading());
+        QVERIFY(w->commentEditor()->toPlainText().isEmpty());
+        DragDropTextEdit* own = viewWith(*w, QStringLiteral("Отказанный"));
+        QVERIFY(own);
+        const int commentId = own->property("id").toInt();
+        QVERIFY(commentId > 0);
+
+        // Edited (22 -> 23).
+        w->setMenuChooser(choose(QStringLiteral("Редактировать")));
+        emit own->customContextMenuRequested(QPoint(1, 1));
+        QCOMPARE(w->editedCommentId(), commentId);
+        w->commentEditor()->setPlainText(QStringLiteral("Исправлено"));
+        w->sendStep(2);
+        QTRY_VERIFY(requests(mark, 22).size() == 1);
+        QCOMPARE(clientRow(requests(mark, 22).first().body, true).commentId, commentId);
+        QTRY_VERIFY(viewWith(*w, QStringLiteral("Исправлено")));
+        QCOMPARE(w->editedCommentId(), 0);
+
+        // Deleted (24 -> 25).
+        QTRY_VERIFY(!w->isLoading());
+        own = viewWith(*w, QStringLiteral("Исправлено"));
+        QVERIFY(own);
+        QString asked;
+        w->setQuestionAsker([&asked](const QString& text) {
+            asked = text;
+            return true;
+        });
+        w->setMenuChooser(choose(QStringLiteral("Удалить")));
+        emit own->customContextMenuRequested(QPoint(1, 1));
+        QCOMPARE(asked, QStringLiteral("Комментарий будет удалён.\n                Вы уверены?"));
+        QTRY_VERIFY(requests(mark, 24).size() == 1);
+        QTRY_VERIFY(!viewWith(*w, QStringLiteral("Исправлено")));
+    }
+
+    void emptyTextsAndDoubleReturn()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        auto w = openIssue(issue);
+        QVERIFY(loaded(*w, issue->id));
+        const int mark = m_server->received().size();
+
+        w->commentEditor()->setCommentHtml(QStringLiteral("<br /><br />"));
+        w->sendStep(2);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Комментарий пустой"));
+        QCOMPARE(requests(mark, 7).size(), 0);
+
+        double now = 1000;
+        w->setClock([&now] { return now; });
+        w->commentEditor()->setFocus();
+        w->commentEditor()->setPlainText(QStringLiteral("быстро"));
+        w->commentEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClick(w->commentEditor(), Qt::Key_Return);
+        now += 0.31;
+        QTest::keyClick(w->commentEditor(), Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(requests(mark, 7).size(), 0);
+        now += 0.29;
+        QTest::keyClick(w->commentEditor(), Qt::Key_Return);
+        QTRY_COMPARE(requests(mark, 7).size(), 1);
+        QCOMPARE(clientRow(requests(mark, 7).first().body, true).description, QStringLiteral("быстро"));
+        QTRY_VERIFY(!w->isLoading() && w->commentEditor()->toPlainText().isEmpty());
+
+        // A change of state goes without text.
+        w->commentEditor()->setCommentHtml(QStringLiteral("<br /><br />"));
+        w->sendStep(300);
+        QTRY_COMPARE(requests(mark, 7).size(), 2);
+        const StandinIssueStore::ClientRow accept = clientRow(requests(mark, 7).last().body, true);
+        QCOMPARE(accept.state, 300);
+        QCOMPARE(accept.description, QString());
+    }
+
+    void deleteTheIssue()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        const int id = issue->id;
+        IssueTableRow row;
+        row.id = id;
+        row.subject = QStringLiteral("<b>тема</b>");
+        {
+            BoxAnswerer no(QMessageBox::Cancel);
+            QVERIFY(!IssuePropWidget::deleteIssue(nullptr, row));
+            QCOMPARE(no.texts, QStringList({QStringLiteral("Вы хотите удалить\n\"<b>тема</b>\"")}));
+        }
+        QVERIFY(store().issue(id));
+        BoxAnswerer yes(QMessageBox::Ok);
+        QVERIFY(IssuePropWidget::deleteIssue(nullptr, row));
+        QVERIFY(!store().issue(id));
+        row.id = 0;
+        QVERIFY(!IssuePropWidget::deleteIssue(nullptr, row));
+    }
+
+    void stepDialog()
+    {
+        StandinIssueStore::Issue* stored = ownIssue();
+        QVERIFY(stored);
+        auto w = openIssue(stored);
+        QVERIFY(loaded(*w, stored->id));
+        const IssueTableRow issue = w->issue();
+
+        {
+            IssueStepWidget empty(nullptr, ExecutorChoices(), issue, 200, QStringLiteral("Переназначить"));
+            empty.show();
+            empty.confirmButton()->click();
+            QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+            QVERIFY(empty.isEnabled());
+            // The creator differs from the executor: SMS first.
+            QCOMPARE(empty.notifySelector()->currentData().toInt(), 1);
+        }
+
+        const int mark = m_server->received().size();
+        IssueStepWidget dialog(nullptr, ExecutorChoices({{QStringLiteral("Петров <Пётр>"), 3}}), issue, 200,
+                               QStringLiteral("Переназначить"));
+        dialog.show();
+        QVERIFY(dialog.candidateList()->currentItem()->isSelected());
+        QVERIFY(dialog.stepEditor()->isHidden());
+        dialog.stepEditor()->setPlainText(QStringLiteral("не уйдёт"));
+        dialog.confirmButton()->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        const StandinIssueStore::ClientRow sent = clientRow(requests(mark, 7).first().body, true);
+        QCOMPARE(sent.state, 200);
+        QCOMPARE(sent.executorId, 3);
+        QCOMPARE(sent.notify, quint8(1));
+        QCOMPARE(sent.description, QStringLiteral("Назначена на Петров &lt;Пётр&gt;"));
+        QCOMPARE(store().issue(issue.id)->executorId, 3);
+
+        // A refused step gives the dialog back.
+        StandinReplyScript refuse;
+        refuse.overrideCode = true;
+        refuse.code = 4;
+        issueDevice()->setScript(7, refuse);
+        IssueStepWidget works(nullptr, ExecutorChoices(), issue, 700, QStringLiteral("Проведенные работы"));
+        works.show();
+        works.confirmButton()->click();
+        QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+        works.stepEditor()->setPlainText(QStringLiteral("заменён блок"));
+        works.confirmButton()->click();
+        QVERIFY(!works.isEnabled());
+        QTRY_VERIFY(works.isEnabled());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Ошибка 4"));
+        QCOMPARE(works.result(), int(QDialog::Rejected));
+    }
+
+    void newIssue()
+    {
+        NodeInfoList tree;
+        TreeItem::ItemInfo root;
+        root.id = 1;
+        root.type = QStringLiteral("project");
+        root.title = QStringLiteral("Корень");
+        root.permission = 2;
+        NodeInfo top(root, nullptr);
+        TreeItem::ItemInfo child = root;
+        child.id = 2;
+        child.title = QStringLiteral("Модернизация");
+        child.permission = 8;
+        top.children.append(NodeInfo(child, nullptr));
+        tree.append(top);
+        NodeInfo::rebuildParents(tree);
+        const ExecutorChoices executors = {{QStringLiteral("Демидов"), DemoUserId}, {QStringLiteral("Петров"), 3}};
+
+        NewIssueWidget dialog(nullptr, tree, 2, executors, DemoUserId);
+        dialog.show();
+        QCOMPARE(dialog.chosenProjectId(), 2);
+        QCOMPARE(dialog.executorCombo()->currentIndex(), 0);
+        QCOMPARE(dialog.notifyCombo()->currentIndex(), 0);
+        QCOMPARE(dialog.durationEdit()->text(), QStringLiteral("1:00"));
+        QCOMPARE(dialog.deadlineEdit()->text(), QStringLiteral("Нет"));
+
+        // A reply of another window before OK is not this dialog's.
+        {
+            MoxFixedBuf& buf = comm()->rxBuf->buffer();
+            const QByteArray reply = IssueWire::message(25, 2, QByteArray(4, '\0'));
+            buf.len = 0;
+            buf.append(reply.constData(), reply.size());
+            comm()->rxBuf->emitChanged(nullptr);
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(dialog.isVisible());
+
+        const int mark = m_server->received().size();
+        // Validation: blank subject, then an incomplete duration.
+        dialog.subjectEdit()->setText(QStringLiteral("   "));
+        dialog.okButton()->click();
+        QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+        QVERIFY(dialog.subjectEdit()->hasFocus());
+        QString subject;
+        for (int i = 0; i < 60; ++i)
+            subject += QStringLiteral("a'b\\c");
+        dialog.subjectEdit()->setText(QStringLiteral("  ") + subject);
+        dialog.durationEdit()->setText(QStringLiteral("1:"));
+        dialog.okButton()->click();
+        QVERIFY(dialog.durationEdit()->hasFocus());
+        QTest::qWait(50);
+        QCOMPARE(requests(mark, 1).size(), 0);
+
+        dialog.durationEdit()->setText(QStringLiteral("1:5"));
+        dialog.executorCombo()->setCurrentIndex(1);
+        QCOMPARE(dialog.notifyCombo()->currentData().toInt(), 1);
+        dialog.executorCombo()->setCurrentIndex(0);
+        QCOMPARE(dialog.notifyCombo()->currentData().toInt(), -1);
+        dialog.descriptionEdit()->setPlainText(QStringLiteral("Описание 'кавычки'"));
+
+        // A refusal gives the form back as it was.
+        StandinReplyScript refuse;
+        refuse.overrideCode = true;
+        refuse.code = 3;
+        issueDevice()->setScript(1, refuse);
+        dialog.okButton()->click();
+        QVERIFY(!dialog.isEnabled());
+        QTRY_VERIFY(dialog.isEnabled());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Ошибка 3"));
+        QCOMPARE(dialog.subjectEdit()->text().size(), 255);
+        issueDevice()->clearScripts();
+
+        const int count = store().size();
+        dialog.okButton()->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(store().size(), count + 1);
+        const QList<StandinServer::Received> sent = requests(mark, 1);
+        QCOMPARE(sent.size(), 2);
+        const StandinIssueStore::ClientRow row = clientRow(sent.last().body, false);
+        QCOMPARE(row.id, 0);
+        QCOMPARE(row.projectId, 2);
+        QCOMPARE(row.executorId, DemoUserId);
+        QCOMPARE(row.estimate, 3900);
+        QCOMPARE(row.deadline, qint64(0));
+        QCOMPARE(row.priority, 30);
+        QCOMPARE(row.access, quint8(0));
+        QCOMPARE(row.notify, quint8(0xFF));
+        QCOMPARE(row.state, 0);
+        QVERIFY(qAbs(row.created - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        // Trimmed, cut to 255, apostrophes made double quotes, backslashes kept.
+        QString expected = subject.left(253);
+        expected.replace(QLatin1Char('\''), QLatin1Char('"'));
+        QCOMPARE(row.subject, expected);
+        QCOMPARE(row.description, QStringLiteral("Описание \"кавычки\""));
+
+        // Without the create right the project is not offered.
+        NewIssueWidget other(nullptr, tree, 1, ExecutorChoices(), 0);
+        QCOMPARE(other.chosenProjectId(), 0);
+        other.subjectEdit()->setText(QStringLiteral("x"));
+        other.okButton()->click();
+        QVERIFY(other.executorCombo()->hasFocus() || !other.isVisible());
+        // Today can be a deadline.
+        dialog.deadlineEdit()->setDate(QDate::currentDate());
+        QCOMPARE(dialog.chosenDeadline(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    }
+
+    void editIssue()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        issue->estimate = 5400;
+        issue->priority = 50;
+        issue->access = 1;
+        issue->deadline = QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)).toMSecsSinceEpoch();
+        issue->subject = QStringLiteral("Тема \\ со знаком");
+        const qint64 created = issue->created;
+        const ExecutorChoices executors = {{QStringLiteral("Я"), DemoUserId},
+                                           {QStringLiteral("Исполнитель"), issue->executorId}};
+
+        // Reply 12 of another issue is not taken; the load times out.
+        comm()->rxTimeout->setValue(400, nullptr);
+        StandinReplyScript silent;
+        silent.silent = true;
+        issueDevice()->setScript(11, silent);
+        {
+            EditIssueWidget waiting(nullptr, issue->id, QStringLiteral("Проект"), executors);
+            IssueWire::Issue foreign;
+            foreign.id = issue->id + 1000;
+            QByteArray body;
+            IssueWire::putInt32(body, 0);
+            body += IssueWire::issueRow(foreign);
+            const QByteArray reply = IssueWire::message(25, 12, body);
+            MoxFixedBuf& buf = comm()->rxBuf->buffer();
+            buf.len = 0;
+            buf.append(reply.constData(), reply.size());
+            comm()->rxBuf->emitChanged(nullptr);
+            QVERIFY(!waiting.isLoaded());
+            QVERIFY(!waiting.isEnabled());
+            QTRY_VERIFY(waiting.findChild<QLabel*>(QStringLiteral("MessageLabel")));
+            QCOMPARE(waiting.findChild<QLabel*>(QStringLiteral("MessageLabel"))->text(),
+                     QStringLiteral("Сервер не отвечает"));
+        }
+        issueDevice()->clearScripts();
+        comm()->rxTimeout->setValue(5000, nullptr);
+
+        EditIssueWidget dialog(nullptr, issue->id, QStringLiteral("Проект"), executors);
+        dialog.show();
+        QTRY_VERIFY(dialog.isLoaded());
+        QVERIFY(dialog.isEnabled());
+        QCOMPARE(dialog.durationEdit()->text(), QStringLiteral("1:30"));
+        QCOMPARE(dialog.executorCombo()->currentIndex(), 1);
+        QCOMPARE(dialog.deadlineEdit()->text(), QStringLiteral("Нет"));
+        QCOMPARE(dialog.subjectEdit()->text(), QStringLiteral("Тема \\ со знаком"));
+
+        const int mark = m_server->received().size();
+        dialog.durationEdit()->setText(QStringLiteral("0:0"));
+        dialog.okButton()->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        const StandinIssueStore::ClientRow row = clientRow(requests(mark, 5).first().body, false);
+        QCOMPARE(row.id, issue->id);
+        QCOMPARE(row.estimate, 0);
+        // Kept as loaded.
+        QCOMPARE(row.priority, 50);
+        QCOMPARE(row.access, quint8(1));
+        QCOMPARE(row.created, created);
+        QCOMPARE(row.deadline, QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)).toMSecsSinceEpoch());
+        QCOMPARE(row.subject, QStringLiteral("Тема \\ со знаком"));
+    }
+};
+
+QTEST_MAIN(TestIssueWindowsLoopback)
+
+#include "tst_issuewindowsloopback.moc"
