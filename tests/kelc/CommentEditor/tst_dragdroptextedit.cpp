@@ -247,6 +247,45 @@ private slots:
         edit.showLinkMenu(at);
         QCOMPARE(entries, QStringList({QStringLiteral("Открыть как"), QStringLiteral("Свойства")}));
     }
+
+    void hyperlinkSubmenu()
+    {
+        DragDropTextEdit edit;
+        install(edit);
+        edit.resize(400, 200);
+        edit.show();
+        edit.setCommentHtml(QStringLiteral("text") + hyperlinkAnchor(WebHref, QStringLiteral("abcdef")));
+        auto entriesAt = [&edit](int position) {
+            QTextCursor cursor(edit.document());
+            cursor.setPosition(position);
+            const QPoint at = edit.cursorRect(cursor).center();
+            QMap<QString, bool> entries;
+            QTimer::singleShot(0, [&entries] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* action : menu->actions()) {
+                    if (action->menu() && action->text() == QStringLiteral("Гиперссылка")) {
+                        for (QAction* entry : action->menu()->actions())
+                            entries.insert(entry->text(), entry->isEnabled());
+                    }
+                }
+                menu->close();
+            });
+            emit edit.customContextMenuRequested(at);
+            return entries;
+        };
+        QMap<QString, bool> off = entriesAt(1);
+        QCOMPARE(off.value(QStringLiteral("Добавить")), true);
+        QCOMPARE(off.value(QStringLiteral("Редактировать")), false);
+        QCOMPARE(off.value(QStringLiteral("Удалить")), false);
+        QMap<QString, bool> on = entriesAt(8);
+        QCOMPARE(on.size(), 3);
+        QCOMPARE(on.value(QStringLiteral("Добавить")), false);
+        QCOMPARE(on.value(QStringLiteral("Редактировать")), true);
+        QCOMPARE(on.value(QStringLiteral("Удалить")), true);
+        QVERIFY(m_asked.isEmpty());
+    }
 };
 
 int main(int argc, char** argv)
