@@ -238,6 +238,36 @@ IssuePropWidget::~IssuePropWidget()
     detach(m_rxBuf);
 }
 
+IssuePropWidget::NestedLoop::NestedLoop(IssuePropWidget* window)
+    : m_window(window)
+{
+    ++window->m_nestedLoops;
+}
+
+IssuePropWidget::NestedLoop::~NestedLoop()
+{
+    if (!m_window || --m_window->m_nestedLoops > 0)
+        return;
+    const QList<QPointer<QWidget>> retired = m_window->m_retired;
+    m_window->m_retired.clear();
+    for (const QPointer<QWidget>& widget : retired) {
+        if (widget)
+            widget->deleteLater();
+    }
+}
+
+void IssuePropWidget::retire(QWidget* widget, bool now)
+{
+    if (m_nestedLoops > 0) {
+        widget->hide();
+        m_retired.append(widget);
+    } else if (now) {
+        delete widget;
+    } else {
+        widget->deleteLater();
+    }
+}
+
 bool IssuePropWidget::isCreator() const
 {
     return m_issue.creatorId == currentUserId();
@@ -454,7 +484,8 @@ void IssuePropWidget::clearComments()
 {
     if (QLayout* old = m_commentList->layout()) {
         while (QLayoutItem* item = old->takeAt(0)) {
-            delete item->widget();
+            if (QWidget* widget = item->widget())
+                retire(widget, true);
             delete item;
         }
         delete old;
@@ -600,7 +631,7 @@ void IssuePropWidget::updateButtons(bool force)
             if (QLayout* row = item->layout()) {
                 while (QLayoutItem* rowItem = row->takeAt(0)) {
                     if (QWidget* widget = rowItem->widget())
-                        widget->deleteLater();
+                        retire(widget, false);
                     delete rowItem;
                 }
             }
@@ -690,6 +721,7 @@ void IssuePropWidget::toTaskStateSlot()
     if (code == 0)
         return;
     const QString title = sender()->property("title").toString();
+    NestedLoop loop(this);
     switch (code) {
     case TaskState::Assigned:
         if (m_stepDialogRunner) {
@@ -842,15 +874,16 @@ void IssuePropWidget::cancelEdit()
 
 void IssuePropWidget::slot_commentContextMenu(const QPoint& pos)
 {
-    auto* view = qobject_cast<DragDropTextEdit*>(sender());
+    QPointer<DragDropTextEdit> view = qobject_cast<DragDropTextEdit*>(sender());
     if (!view)
         return;
+    NestedLoop loop(this);
     if (hrefToFileInfo(view->anchorAt(pos)).created != 0) {
         view->showLinkMenu(pos);
         return;
     }
     const int id = view->property("id").toInt();
-    QMenu* menu = view->createStandardContextMenu(pos);
+    QPointer<QMenu> menu = view->createStandardContextMenu(pos);
     menu->setStyleSheet(QStringLiteral("background-color: rgb(235,235,235);}"));
     QAction* edit = nullptr;
     QAction* remove = nullptr;
@@ -862,6 +895,8 @@ void IssuePropWidget::slot_commentContextMenu(const QPoint& pos)
         remove = menu->addAction(tr("Удалить"));
     }
     QAction* chosen = m_menuChooser ? m_menuChooser(menu, pos) : menu->exec(view->mapToGlobal(pos));
+    if (!menu)
+        return;
     delete menu;
     if (!chosen)
         return;
@@ -906,6 +941,7 @@ bool IssuePropWidget::deleteIssue(QWidget* parent, const IssueTableRow& issue)
 void IssuePropWidget::slot_createNewIssue()
 {
     {
+        NestedLoop loop(this);
         NewIssueWidget dialog(this, projectNodes, m_newIssueProjectId, executorCandidates, m_executorId);
         dialog.exec();
     }
@@ -914,17 +950,20 @@ void IssuePropWidget::slot_createNewIssue()
 
 void IssuePropWidget::cmdSlot()
 {
+    NestedLoop loop(this);
     if (sender() && sender()->property("cmd").toInt() == 0xFF05 && deleteIssue(this, m_issue))
         close();
 }
 
 void IssuePropWidget::linkActivated(const QString& link)
 {
+    NestedLoop loop(this);
     LinkHandler::decodeLink(this, link);
 }
 
 void IssuePropWidget::anchorClicked(const QUrl& url)
 {
+    NestedLoop loop(this);
     LinkHandler::decodeLink(this, url.toString());
 }
 

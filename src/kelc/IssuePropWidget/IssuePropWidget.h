@@ -141,6 +141,21 @@ private:
     void cancelEdit();
     void hideLoadTip();
 
+    // While a menu or dialog of the window runs its own event loop, a reply
+    // may rebuild the comments or the buttons: the widgets on the call stack
+    // (the clicked button, the view under the menu) are then only hidden and
+    // deleted once that loop is over.
+    class NestedLoop
+    {
+    public:
+        explicit NestedLoop(IssuePropWidget* window);
+        ~NestedLoop();
+
+    private:
+        QPointer<IssuePropWidget> m_window;
+    };
+    void retire(QWidget* widget, bool now);
+
     int m_buttonPanelWidth = 0;
     QPointer<TipLabel> m_loadTip;
     QComboBox* m_notifySelector = nullptr;
@@ -184,6 +199,9 @@ private:
     QString m_sentText;
     int m_sentCommentId = 0;
     QList<TrasportFileInfo> m_pendingUploads;
+
+    int m_nestedLoops = 0;
+    QList<QPointer<QWidget>> m_retired;
 
     std::function<double()> m_clock;
     std::function<void(IssuePropWidget*, int, const QString&)> m_stepDialogRunner;

@@ -204,6 +204,71 @@ private slots:
         QCOMPARE(captions(w).first(), QStringLiteral("Комментарий"));
     }
 
+
+    void reloadWhileAMenuOrDialogRuns()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(1200, 600);
+        w.show();
+        const QByteArray steps = stepRecord(77, 2, Me, QStringLiteral("мой"));
+        load(w, 401, Me, Other, steps);
+        DragDropTextEdit* own = nullptr;
+        for (DragDropTextEdit* view : w.commentViews()) {
+            if (view->property("id").toInt() == 77)
+                own = view;
+        }
+        QVERIFY(own);
+        QPointer<DragDropTextEdit> watched = own;
+        // The issue reloads while the view's menu is open.
+        w.setMenuChooser([this, &w, steps](QMenu* menu, const QPoint&) {
+            QAction* edit = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Редактировать"))
+                    edit = action;
+            }
+            w.setIssue(5, 9, 9, QStringLiteral("Проект"));
+            Issue issue;
+            issue.id = 5;
+            issue.state = 401;
+            issue.creator = Me;
+            issue.executor = Other;
+            QByteArray body;
+            putInt32(body, 0);
+            body += issueRow(issue) + steps;
+            deliver(message(25, 14, body));
+            return edit;
+        });
+        emit own->customContextMenuRequested(QPoint(1, 1));
+        QVERIFY(watched);
+        QVERIFY(!w.commentViews().contains(own));
+        QCOMPARE(w.editedCommentId(), 77);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watched);
+
+        // The clicked button outlives a rebuild during its dialog.
+        w.commentEditor()->clear();
+        QCOMPARE(w.editedCommentId(), 0);
+        QPushButton* reassign = nullptr;
+        for (QPushButton* button : w.buttonPanel()->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Переназначить"))
+                reassign = button;
+        }
+        QVERIFY(reassign);
+        QPointer<QPushButton> clicked = reassign;
+        bool ran = false;
+        w.setStepDialogRunner([&ran, &w, &clicked](IssuePropWidget*, int code, const QString&) {
+            QCOMPARE(code, 200);
+            w.updateButtons(true);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(clicked);
+            ran = true;
+        });
+        reassign->click();
+        QVERIFY(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!clicked);
+    }
+
     void rows()
     {
         const QList<int> widths = {120, 120, 120, 220};
