@@ -35,9 +35,13 @@ EditIssueWidget::EditIssueWidget(QWidget* parent, int issueId, const QString& pr
     // The load gives up after the usual reply time; the dialog then stays
     // disabled and can only be closed.
     m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, [this] { showMessageLabel(this, serverNoAnswerText()); });
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
+        m_loadPending = false;
+        showMessageLabel(this, serverNoAnswerText());
+    });
     setEnabled(false);
     if (issueId > 0 && IssueTableCvdh::sendReqGetForEdit(issueId)) {
+        m_loadPending = true;
         const CommClientModel* comm = commClientModel();
         const int timeout = comm ? comm->rxTimeout->value() : 5000;
         if (timeout > 0)
@@ -58,13 +62,14 @@ void EditIssueWidget::toUserWidgetCurrentIndexChanged(int)
 
 bool EditIssueWidget::takeMessage(CommMsgHeader::MsgId msgId, MoxIStream& body)
 {
-    if (msgId != IssueTableCvdh::ResGetForEdit || m_loaded || !m_loadTimer.isActive())
+    if (msgId != IssueTableCvdh::ResGetForEdit || !m_loadPending)
         return false;
     qint32 code = 0;
     IssueTableRow row;
     if (!IssueTableVD::readIssueReply(body, code, row) || row.id != m_issue.id)
         return false;
     m_loadTimer.stop();
+    m_loadPending = false;
     m_issue = row;
     fill();
     return true;

@@ -36,6 +36,7 @@ private:
     IssueTableRow m_issue;
     QLineEdit* m_projectField;
     QTimer m_loadTimer;
+    bool m_loadPending = false;
     bool m_loaded = false;
     bool m_deadlineChanged = false;
 };
