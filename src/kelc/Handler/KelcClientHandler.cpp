@@ -298,6 +298,10 @@ void KelcClientHandler::appStateModelChanged()
         TableDataCvdh::sendReqSubscribe(m_socket);
         sendCommHeaderRequest(KelcDev::TrmTable, TrmTableReqTable);
         sendCommHeaderRequest(KelcDev::TrmStatus, TrmStatusReqStates);
+        // The login loop loads the table cache before the event loop runs
+        // again: put the requests on the wire now, so that the server works
+        // on its hash list meanwhile.
+        m_socket->flush();
         break;
     default:
         break;

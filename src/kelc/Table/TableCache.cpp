@@ -4,12 +4,17 @@
 #include "StaticTableModel.h"
 
 #include "MoxApplication.h"
+#include "MoxHelpers.h"
 #include "MoxStream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
+
+#include <cstring>
+#include <memory>
 
 Cache::Cache(MoxModel* root)
     : m_root(root)
@@ -38,12 +43,71 @@ QString Cache::fileName(const AbstractTable& table)
     return QString::fromLatin1(name);
 }
 
+namespace {
+
+// After the list record the file may carry its hash, so that loading need
+// not walk every byte again: int32 byte count of the record, int32 hash,
+// then these four bytes. Readers that know nothing of it never read past
+// the record.
+const char hashMark[4] = {'T', 'F', 'H', '1'};
+constexpr int hashTrailerSize = 12;
+
+qint32 readLe32(const char* p)
+{
+    qint32 v;
+    std::memcpy(&v, p, 4);
+    return qFromLittleEndian(v);
+}
+
+// The hash the file gives for the record from start to end, 0 when it
+// gives none that fits exactly.
+int storedHash(const MoxFixedBuf& buf, int start, int end)
+{
+    if (buf.len - end != hashTrailerSize)
+        return 0;
+    const char* trailer = buf.constData() + end;
+    if (std::memcmp(trailer + 8, hashMark, 4) != 0 || readLe32(trailer) != end - start)
+        return 0;
+    const qint32 hash = readLe32(trailer + 4);
+    return hash > 0 && hash <= 0x0FFFFFFF ? hash : 0;
+}
+
+std::shared_future<int> readyHash(int hash)
+{
+    std::promise<int> promise;
+    promise.set_value(hash);
+    return promise.get_future().share();
+}
+
+// The worker keeps its own reference to the file's bytes.
+std::shared_future<int> hashElsewhere(const QByteArray& bytes, int start, int end)
+{
+    auto promise = std::make_shared<std::promise<int>>();
+    std::shared_future<int> result = promise->get_future().share();
+    QThreadPool::globalInstance()->start([promise, bytes, start, end] {
+        promise->set_value(int(tableContentHash(bytes.constData() + start, end - start)));
+    });
+    return result;
+}
+
+} // namespace
+
 QByteArray Cache::fileContent(const AbstractTable& table)
 {
     MoxFixedBuf buf;
     MoxOStream stream(&buf);
     stream.writeByteArray(tag());
-    table.writeList(stream, 0, -1, -1);
+    const int start = buf.len;
+    const int known = table.recordHash();
+    if (!table.writeList(stream, 0, -1, -1))
+        return buf.data.left(buf.len);
+    const int end = buf.len;
+    const int hash = known ? known : int(tableContentHash(buf.constData() + start, end - start));
+    if (hash != 0) {
+        stream.writeInt32(qint32(end - start));
+        stream.writeInt32(qint32(hash));
+        buf.append(hashMark, 4);
+    }
     return buf.data.left(buf.len);
 }
 
@@ -124,7 +188,16 @@ bool Cache::loadTable(AbstractTable& table) const
     QByteArray fileTag;
     if (stream.readDataSize() != tag().size() || !stream.readByteArray(fileTag) || fileTag != tag())
         return false;
-    return table.loadList(stream);
+    const int start = stream.pos();
+    if (!table.loadListUnhashed(stream))
+        return false;
+    // The hash list of the server is compared with the hashes only after
+    // the main window is up; until then the hash of an old file (or of one
+    // whose trailer does not fit) is worked out on another thread.
+    const int end = stream.pos();
+    const int stored = storedHash(buf, start, end);
+    table.setPendingHash(stored ? readyHash(stored) : hashElsewhere(buf.data, start, end));
+    return true;
 }
 
 StaticTableModel* Cache::tables() const

@@ -16,7 +16,7 @@ class TrmTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QDateTime cts;
+    MoxTimestamp cts;
     bool blocked = false;
     qint32 crtUserId = 0;
     qint32 wdha = 0;
@@ -31,7 +31,7 @@ public:
     QString intnum;
     QString srnum;
     QString pcnum;
-    QDateTime assignts;
+    MoxTimestamp assignts;
     qint32 liabilityId = 0;
     quint64 permission = 0;
     qint32 owner_id = 0;

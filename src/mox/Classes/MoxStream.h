@@ -1,6 +1,8 @@
 #ifndef MOXSTREAM_H
 #define MOXSTREAM_H
 
+#include "MoxTimestamp.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -76,6 +78,7 @@ public:
     void writeByteArray(const QByteArray& bytes);
     void writeString(const QString& text);
     void writeDateTime(const QDateTime& time);
+    void writeDateTime(MoxTimestamp time) { writeInt64(time.msecs()); }
 
 private:
     void writeDataSlow(const void* src, int n);
@@ -152,6 +155,15 @@ public:
         return true;
     }
     bool readDateTime(QDateTime& out);
+    // Like the QDateTime form (cleared on a short read), without the
+    // time-zone work.
+    bool readDateTime(MoxTimestamp& out)
+    {
+        qint64 ms = 0;
+        const bool ok = readRaw(ms);
+        out = MoxTimestamp::fromMSecs(ms);
+        return ok;
+    }
 
 private:
     // Count of the block at pos when the whole block is there, else -1.
