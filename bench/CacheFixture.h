@@ -190,6 +190,8 @@ public:
 
     bool ok() const { return m_ok; }
     const QStringList& paths() const { return m_paths; }
+    // The VAR_PATH the files are under.
+    QString dir() const { return m_dir.path(); }
 
     bool writeWithoutHashes() { return write(m_withoutHashes); }
     bool writeWithHashes() { return write(m_withHashes); }

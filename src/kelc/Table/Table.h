@@ -2,6 +2,7 @@
 #define TABLE_H
 
 #include "AbstractTable.h"
+#include "RowStringPool.h"
 #include "MoxHelpers.h"
 #include "MoxStream.h"
 
@@ -155,6 +156,7 @@ void Table<Row>::setPendingHash(std::shared_future<int> hash)
 template<class Row>
 bool Table<Row>::readListHashing(MoxIStream& stream, bool* complete, int* next, bool hash)
 {
+    const RowStringPoolScope sharedTexts;
     const int start = stream.pos();
     qint32 total = 0;
     qint32 first = 0;

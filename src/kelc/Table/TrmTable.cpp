@@ -59,9 +59,9 @@ bool TrmTableRow::readDataFrom(MoxIStream& stream)
         && stream.readInt32(liabilityId)
         && stream.readInt64(permission)
         && stream.readInt32(owner_id)
-        && stream.readString(owner_name)
+        && RowIo::readSharedString(stream, owner_name)
         && stream.readInt32(project_id)
-        && stream.readString(kmxParams);
+        && RowIo::readSharedString(stream, kmxParams);
 }
 
 namespace {
@@ -84,7 +84,7 @@ bool jsonMsecs(const QJsonValue& value, MoxTimestamp& out)
     // Beyond ±2^62 ms no date exists anyway; keeps the conversion defined.
     if (!std::isfinite(d) || std::fabs(d) > 4.6e18)
         return false;
-    out = MoxTimestamp::fromMSecs(qint64(d));
+    out = MoxTimestamp::fromMSecsSinceEpoch(qint64(d));
     return true;
 }
 

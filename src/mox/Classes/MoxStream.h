@@ -145,6 +145,13 @@ public:
         const int count = fittingBlockSize();
         if (count < 0 || (count & 1))
             return readStringSlow(out);
+        if (count == 0) {
+            // Empty but not null, as a resize to 0 leaves it, without
+            // allocating for it.
+            out = QString(QLatin1String(""));
+            m_pos += 4;
+            return true;
+        }
         out.resize(count / 2);
         if (count)
             std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
