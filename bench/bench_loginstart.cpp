@@ -1,11 +1,11 @@
-// From a successful login to the main window on screen, as the login loop of
-// the program runs it: the table cache loaded, the read marks loaded, the
-// main window built, shown and painted; offscreen, logged in to the
-// in-process stand-in. Once with a warm cache of 200,000 rows, once with an
-// empty cache directory. Then, in the same two settings, the time from the
-// login until the server's table hash list has been compared with the
-// tables (the subscription leaves at the login, the comparison waits for the
-// load).
+// From the login reply to the main window on screen, as the program runs
+// it: the table cache, read on other threads while the login went on, handed
+// to the tables when the login reply is handled; the read marks loaded; the
+// main window built, shown and painted. Offscreen, logged in to the
+// in-process stand-in, once with an empty cache directory and once with a
+// warm cache of 200,000 rows. Then, in the same two settings, the time from
+// the login reply until the client asks for the first stale table, which is
+// when the server's hash list has been compared with the tables.
 
 #include "CacheFixture.h"
 
@@ -33,12 +33,34 @@ namespace {
 
 using namespace CacheFixture;
 
-// One login against a fresh stand-in, up to the moment main() goes on from
-// the login dialog.
-class LoggedIn
+// Starts when the login reply has been read: attached to the application
+// state before the session controller, it hears of the login before the
+// controller reacts to it.
+class LoginClock : public MoxHandler
 {
 public:
-    LoggedIn()
+    explicit LoginClock(const MoxModelPtr& appState) { attach(appState); }
+
+    bool started() const { return m_timer.isValid(); }
+    double seconds() const { return double(m_timer.nsecsElapsed()) / 1e9; }
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent*) override
+    {
+        if (!m_timer.isValid() && appState() == APPSTATE_LOGIN_SUCCESS)
+            m_timer.start();
+    }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+// One session against a fresh stand-in, as the login loop builds it: the
+// controller, the cache read while the login goes on, the login.
+class Session
+{
+public:
+    Session()
     {
         m_server.reset(new StandinServer);
         QString error;
@@ -48,29 +70,49 @@ public:
             return;
         m_root.reset(new RootModel);
         rootModelPtr = m_root.get();
+        m_clock.reset(new LoginClock(m_root->dataModel.typed()->appStateModel));
         CommClientModel* comm = m_root->commClientModel.typed();
         comm->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
                                         nullptr);
         m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
-        comm->login->setValue(QStringLiteral("demo"), nullptr);
-        comm->password->setValue(QStringLiteral("demo"), nullptr);
-        comm->isEnable->setValue(true, nullptr);
-        m_ok = waitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, 10000);
+        m_preload = std::make_shared<CachePreload>();
+        m_handler->setCachePreload(m_preload);
     }
 
-    ~LoggedIn()
+    ~Session()
     {
         m_window.reset();
+        m_preload.reset();
         m_handler.reset();
+        m_clock.reset();
         rootModelPtr = nullptr;
         m_root.reset();
         m_server.reset();
     }
 
     bool ok() const { return m_ok; }
-    RootModel* root() const { return m_root.get(); }
     StandinServer* server() const { return m_server.get(); }
-    std::unique_ptr<MainWindow>& window() { return m_window; }
+    const LoginClock& clock() const { return *m_clock; }
+
+    bool logIn()
+    {
+        CommClientModel* comm = m_root->commClientModel.typed();
+        comm->login->setValue(QStringLiteral("demo"), nullptr);
+        comm->password->setValue(QStringLiteral("demo"), nullptr);
+        comm->isEnable->setValue(true, nullptr);
+        return waitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, 10000);
+    }
+
+    // What the login loop does between the login dialog and its event loop.
+    void openMainWindow()
+    {
+        Cache cache(m_root.get());
+        cache.loadAll(*m_preload);
+        loadTaskReadMarks();
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QCoreApplication::processEvents();
+    }
 
     template<class Condition>
     static bool waitFor(Condition done, int msecs)
@@ -88,21 +130,12 @@ public:
 private:
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<RootModel> m_root;
+    std::unique_ptr<LoginClock> m_clock;
     std::unique_ptr<KelcClientHandler> m_handler;
+    std::shared_ptr<CachePreload> m_preload;
     std::unique_ptr<MainWindow> m_window;
     bool m_ok = false;
 };
-
-// What the login loop does between the login dialog and its event loop.
-void openMainWindow(LoggedIn& session)
-{
-    Cache cache(session.root());
-    cache.loadAll();
-    loadTaskReadMarks();
-    session.window().reset(new MainWindow);
-    session.window()->show();
-    QCoreApplication::processEvents();
-}
 
 QTemporaryDir& emptyCacheDir()
 {
@@ -110,81 +143,73 @@ QTemporaryDir& emptyCacheDir()
     return dir;
 }
 
-void useCache(bool warm)
+bool useCache(benchmark::State& state)
 {
-    if (warm) {
-        MoxApplication::setVariable("VAR_PATH", cacheFiles().dir());
-    } else {
+    const bool warm = state.range(0) != 0;
+    state.SetLabel(warm ? "warm cache, 200,000 rows" : "empty cache");
+    if (!warm) {
         MoxApplication::setVariable("VAR_PATH", emptyCacheDir().path());
+        return true;
     }
+    MoxApplication::setVariable("VAR_PATH", cacheFiles().dir());
+    if (!cacheFiles().ok()) {
+        state.SkipWithError("cache files could not be written");
+        return false;
+    }
+    return true;
 }
 
+// Manual time: from the login reply to the main window painted.
 void BM_LoginToMainWindow(benchmark::State& state)
 {
-    const bool warm = state.range(0) != 0;
-    useCache(warm);
-    if (warm && !cacheFiles().ok()) {
-        state.SkipWithError("cache files could not be written");
+    if (!useCache(state))
         return;
-    }
     for (auto _ : state) {
-        state.PauseTiming();
-        auto session = std::make_unique<LoggedIn>();
-        if (!session->ok()) {
+        malloc_trim(0);
+        Session session;
+        if (!session.ok() || !session.logIn()) {
             state.SkipWithError("login failed");
             break;
         }
-        malloc_trim(0);
-        state.ResumeTiming();
-
-        openMainWindow(*session);
-
-        state.PauseTiming();
-        session.reset();
-        state.ResumeTiming();
+        session.openMainWindow();
+        state.SetIterationTime(session.clock().seconds());
     }
-    state.SetLabel(warm ? "warm cache, 200,000 rows" : "empty cache");
 }
-BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// From the login to the server's hash list handled: the client asks for the
-// first table it finds stale (in the demo data every table differs from the
-// fixture's, and an empty cache is stale everywhere).
+// Manual time: from the login reply until the server is asked for the first
+// table the client finds stale (in the demo data every table differs from
+// the fixture's, and an empty cache is stale everywhere), the main window
+// opened as above meanwhile.
 void BM_LoginToTableRequest(benchmark::State& state)
 {
-    const bool warm = state.range(0) != 0;
-    useCache(warm);
+    if (!useCache(state))
+        return;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto session = std::make_unique<LoggedIn>();
-        if (!session->ok()) {
+        malloc_trim(0);
+        Session session;
+        if (!session.ok() || !session.logIn()) {
             state.SkipWithError("login failed");
             break;
         }
-        malloc_trim(0);
-        const int before = session->server()->received().size();
-        state.ResumeTiming();
-
-        openMainWindow(*session);
-        StandinServer* server = session->server();
-        const bool asked = LoggedIn::waitFor([&] {
-            const QVector<StandinServer::Received>& received = server->received();
-            for (int k = before; k < received.size(); ++k) {
-                if (received.at(k).devId == KelcDev::TableData && received.at(k).msgId == TableDataCvdh::ReqRows)
-                    return true;
-            }
-            return false;
+        session.openMainWindow();
+        StandinServer* server = session.server();
+        double seconds = 0;
+        const bool asked = Session::waitFor([&] {
+            if (server->receivedCount(KelcDev::TableData, TableDataCvdh::ReqRows) == 0)
+                return false;
+            if (seconds == 0)
+                seconds = session.clock().seconds();
+            return true;
         }, 10000);
-
-        state.PauseTiming();
-        if (!asked)
+        if (!asked) {
             state.SkipWithError("no table was asked for");
-        session.reset();
-        state.ResumeTiming();
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
-    state.SetLabel(warm ? "warm cache, 200,000 rows" : "empty cache");
 }
-BENCHMARK(BM_LoginToTableRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_LoginToTableRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "MoxApplication.h"
 #include "SessionUi.h"
 #include "SystemCvdh.h"
+#include "TableCache.h"
 #include "TableDataCvdh.h"
 
 #include <QDebug>
@@ -295,12 +296,17 @@ void KelcClientHandler::appStateModelChanged()
         break;
     case APPSTATE_LOGIN_SUCCESS:
         restartTimer(m_keepaliveTimerId, comm->sessionKeepaliveTime->value());
+        if (const std::shared_ptr<CachePreload> preload = m_cachePreload.lock()) {
+            if (DataModel* data = m_data.typed())
+                preload->finish(data->staticTableModel.typed());
+        }
+        // A login made again after a drop keeps the tables as they are.
+        m_cachePreload.reset();
         TableDataCvdh::sendReqSubscribe(m_socket);
         sendCommHeaderRequest(KelcDev::TrmTable, TrmTableReqTable);
         sendCommHeaderRequest(KelcDev::TrmStatus, TrmStatusReqStates);
-        // The login loop loads the table cache before the event loop runs
-        // again: put the requests on the wire now, so that the server works
-        // on its hash list meanwhile.
+        // The login loop opens the main window before the event loop runs
+        // again: put the requests on the wire now.
         m_socket->flush();
         break;
     default:

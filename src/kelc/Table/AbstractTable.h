@@ -70,6 +70,12 @@ public:
     // when the table knows it without encoding them, else 0. Unlike the
     // cached hash, it is dropped by a sort or a change of a row.
     virtual int recordHash() const = 0;
+
+    // Takes over the rows and the hash of a table of the same row type,
+    // which is left empty; rows this table holds keep their objects and get
+    // the new contents, as loadList does. False (nothing changed) for a
+    // table of another type.
+    virtual bool takeRows(AbstractTable& from) = 0;
 };
 
 #endif // ABSTRACTTABLE_H

@@ -49,6 +49,7 @@ public:
     bool loadListUnhashed(MoxIStream& stream) override { return loadListHashing(stream, false); }
     void setPendingHash(std::shared_future<int> hash) override;
     int recordHash() const override { return m_hashOfRecord ? joinedHash() : 0; }
+    bool takeRows(AbstractTable& from) override;
 
     // Appends a copy; the cached hash stays as it is.
     Row* append(const Row& row);
@@ -222,22 +223,7 @@ bool Table<Row>::loadListHashing(MoxIStream& stream, bool hash)
         // Read aside so that a damaged record leaves the rows untouched, then
         // move the contents into the existing row objects.
         Table<Row> staging(m_name);
-        if (!staging.loadListHashing(stream, hash))
-            return false;
-        const int n = staging.m_rows.size();
-        for (int i = 0; i < n; ++i) {
-            if (i < m_rows.size()) {
-                std::swap(*m_rows[i], *staging.m_rows[i]);
-            } else {
-                m_rows.append(staging.m_rows.at(i));
-                staging.m_rows[i] = nullptr;
-            }
-        }
-        while (m_rows.size() > n)
-            delete m_rows.takeLast();
-        releaseIdIndex();
-        setHash(staging.m_hash, true);
-        return true;
+        return staging.loadListHashing(stream, hash) && takeRows(staging);
     }
 
     const int start = stream.pos();
@@ -255,6 +241,35 @@ bool Table<Row>::loadListHashing(MoxIStream& stream, bool hash)
         stream.setPos(start);
         return false;
     }
+    return true;
+}
+
+template<class Row>
+bool Table<Row>::takeRows(AbstractTable& other)
+{
+    Table<Row>* from = dynamic_cast<Table<Row>*>(&other);
+    if (!from || from == this)
+        return false;
+    if (m_rows.isEmpty()) {
+        m_rows.swap(from->m_rows);
+    } else {
+        const int n = from->m_rows.size();
+        for (int i = 0; i < n; ++i) {
+            if (i < m_rows.size()) {
+                std::swap(*m_rows[i], *from->m_rows[i]);
+            } else {
+                m_rows.append(from->m_rows.at(i));
+                from->m_rows[i] = nullptr;
+            }
+        }
+        while (m_rows.size() > n)
+            delete m_rows.takeLast();
+    }
+    releaseIdIndex();
+    m_hash = from->m_hash;
+    m_hashOfRecord = from->m_hashOfRecord;
+    m_pendingHash = std::move(from->m_pendingHash);
+    from->clear();
     return true;
 }
 

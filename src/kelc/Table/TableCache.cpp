@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include <cstring>
 #include <memory>
@@ -223,6 +226,74 @@ bool Cache::loadAll()
             ok = false;
     }
     return ok;
+}
+
+bool Cache::loadAll(CachePreload& preload)
+{
+    return preload.finish(tables());
+}
+
+CachePreload::CachePreload()
+    : m_reader(new Cache(nullptr))
+    , m_root(new MoxRootModel)
+    , m_tables(new StaticTableModel(m_root.get(), QStringLiteral("staticTableModel")))
+{
+    // The thread sees plain tables only, never the model tree.
+    for (int k = 0; k < StaticTableModel::TableCount; ++k)
+        m_staged.append(m_tables->tableModelAt(k)->table());
+    m_loaded.fill(0, m_staged.size());
+
+    // The terminal table alone is about half of the bytes: it gets a thread
+    // of its own while the others share one or two more.
+    QVector<qint64> sizes;
+    for (AbstractTable* table : qAsConst(m_staged)) {
+        m_order.append(m_order.size());
+        sizes.append(QFileInfo(Cache::cacheDir() + QLatin1Char('/') + Cache::fileName(*table)).size());
+    }
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return sizes.at(a) > sizes.at(b); });
+    const int threads = qBound(1, QThread::idealThreadCount() - 1, 3);
+    for (int t = 0; t < threads; ++t) {
+        m_threads.emplace_back([this] {
+            for (;;) {
+                const int k = m_next.fetch_add(1);
+                if (k >= m_order.size() || m_stop.load(std::memory_order_relaxed))
+                    return;
+                const int table = m_order.at(k);
+                m_loaded[table] = m_reader->loadTable(*m_staged.at(table));
+            }
+        });
+    }
+}
+
+CachePreload::~CachePreload()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    join();
+}
+
+void CachePreload::join()
+{
+    for (std::thread& thread : m_threads) {
+        if (thread.joinable())
+            thread.join();
+    }
+}
+
+bool CachePreload::finish(StaticTableModel* set)
+{
+    if (m_finished || !set)
+        return m_result;
+    join();
+    m_finished = true;
+    m_result = true;
+    for (int k = 0; k < m_staged.size(); ++k) {
+        TableModel* model = set->tableModelAt(k);
+        if (!model)
+            continue;
+        if (!m_loaded.at(k) || !model->table()->takeRows(*m_staged.at(k)))
+            m_result = false;
+    }
+    return m_result;
 }
 
 bool Cache::saveAll()

@@ -152,9 +152,8 @@ public:
             m_pos += 4;
             return true;
         }
-        out.resize(count / 2);
-        if (count)
-            std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
+        sizeText(out, count / 2);
+        std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
         qFromLittleEndian<quint16>(out.utf16(), out.size(), out.data());
 #endif
@@ -173,6 +172,18 @@ public:
     }
 
 private:
+    // Makes out a text of n code units to be overwritten. Its own storage is
+    // reused when it holds them; otherwise the new one has exactly that
+    // room, where a resize would round it up to the next power of two for
+    // growing, which a text read from a message never does.
+    static void sizeText(QString& out, int n)
+    {
+        if (out.isDetached() && out.capacity() >= n)
+            out.resize(n);
+        else
+            out = QString(n, Qt::Uninitialized);
+    }
+
     // Count of the block at pos when the whole block is there, else -1.
     int fittingBlockSize() const
     {
