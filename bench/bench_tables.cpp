@@ -228,6 +228,28 @@ void BM_CacheLoadAllOldFilesJoined(benchmark::State& state)
 }
 BENCHMARK(BM_CacheLoadAllOldFilesJoined)->Unit(benchmark::kMillisecond);
 
+// The terminal table alone, the longest single load; the heap is not given
+// back in between, so this is the parsing without the first touch.
+void BM_CacheLoadTrm(benchmark::State& state)
+{
+    CacheFiles& files = cacheFiles();
+    if (!files.ok()) {
+        state.SkipWithError("cache files could not be written");
+        return;
+    }
+    Cache cache(nullptr);
+    for (auto _ : state) {
+        TrmTable table;
+        if (!cache.loadTable(table))
+            state.SkipWithError("loadTable failed");
+        benchmark::DoNotOptimize(table.size());
+        state.PauseTiming();
+        table.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CacheLoadTrm)->Unit(benchmark::kMillisecond);
+
 void BM_CacheTeardown(benchmark::State& state)
 {
     CacheFiles& files = cacheFiles();

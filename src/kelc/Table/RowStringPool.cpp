@@ -2,7 +2,6 @@
 
 #include "MoxStream.h"
 
-#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
@@ -10,6 +9,29 @@
 namespace {
 
 thread_local RowStringPool* currentPool = nullptr;
+
+// Eight bytes at a step: the texts are short, and the pool only needs the
+// values of one record spread over its slots, not a hash that resists
+// chosen collisions (a collision costs a comparison, never a wrong text).
+uint hashBytes(const char* p, int n)
+{
+    quint64 h = quint64(n) * 0x9E3779B97F4A7C15ull;
+    const auto mix = [&h](quint64 v) {
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        mix(v);
+    }
+    if (n > 0) {
+        quint64 v = 0;
+        std::memcpy(&v, p, size_t(n));
+        mix(v);
+    }
+    return uint(h ^ (h >> 32));
+}
 
 } // namespace
 
@@ -20,7 +42,7 @@ QString RowStringPool::take(const char* utf16le, int bytes)
         return QString(QLatin1String(""));
     if (m_slots.isEmpty() || (m_used + 1) * 2 > m_slots.size())
         grow();
-    const uint hash = qHashBits(utf16le, size_t(bytes));
+    const uint hash = hashBytes(utf16le, bytes);
     const int mask = m_slots.size() - 1;
     for (int k = int(hash) & mask;; k = (k + 1) & mask) {
         Slot& slot = m_slots[k];
