@@ -64,3 +64,34 @@ json_seeds = {
 }
 for name, data in json_seeds.items():
     write('fuzz_json', name, data)
+
+
+# Tree replies: records of (uint8 command, uint16 length, JSON text) that a
+# hostile server feeds a loading object-tree model, one after another.
+def tree_reply(cmd, data, status=0):
+    import json
+    text = json.dumps({'status': status, 'data': data}, ensure_ascii=False).encode()
+    return struct.pack('<BH', cmd, len(text)) + text
+
+
+def tree_node(node_id, node_type, count=0, title='x', children=None):
+    node = {'id': node_id, 'permission': 30, 'owner_id': 1, 'children_count': count, 'title': title,
+            'owner_name': 'Демидов', 'desc': '', 'type': node_type}
+    if children is not None:
+        node['children'] = children
+    return node
+
+
+tree_seeds = {
+    'root_then_child': tree_reply(2, tree_node(0, '', children=[tree_node(1, 'org', 2), tree_node(2, 'team')]))
+    + tree_reply(2, tree_node(1, 'org', children=[tree_node(3, 'project', 1), tree_node(4, 'project')]))
+    + tree_reply(2, tree_node(2, 'team', children=[]))
+    + tree_reply(2, tree_node(3, 'project', children=[tree_node(5, 'task')])),
+    'error_midway': tree_reply(2, tree_node(0, '', children=[tree_node(1, 'org', 1)]))
+    + tree_reply(2, 'Сбой', status=3005) + tree_reply(12, tree_node(0, '')),
+    'late_root': tree_reply(2, tree_node(0, '', children=[tree_node(1, 'org', 1)]))
+    + tree_reply(2, tree_node(0, '', children=[tree_node(7, 'org', 1)]))
+    + tree_reply(2, tree_node(9, 'org', children=[tree_node(8, 'user', 1, children=[tree_node(1, 'org')])])),
+}
+for name, data in tree_seeds.items():
+    write('fuzz_treereplies', name, data)

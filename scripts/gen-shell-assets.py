@@ -272,6 +272,25 @@ def embedded_icons():
     c.fill(lambda x, y: y >= 18 and y <= 29 and ((x - 16) / 11.0) ** 2 + ((y - 29) / 11.0) ** 2 <= 1, BLUE)
     icons["user"] = c
 
+    # Check boxes of the rights tree: a direct right, an inherited one, none.
+    k = 16
+    c = Canvas(k)
+    c.rect(1, 1, 15, 15, OUTLINE, 2)
+    c.rect(2.2, 2.2, 13.8, 13.8, GREEN, 1.4)
+    check_mark(c, k, WHITE, 2.0)
+    icons["checkbox_direct_perm"] = c
+
+    c = Canvas(k)
+    c.rect(1, 1, 15, 15, OUTLINE, 2)
+    c.rect(2.2, 2.2, 13.8, 13.8, (205, 230, 205, 255), 1.4)
+    check_mark(c, k, GREEN, 1.6)
+    icons["checkbox_inherit_perm"] = c
+
+    c = Canvas(k)
+    c.rect(1, 1, 15, 15, OUTLINE, 2)
+    c.rect(2.2, 2.2, 13.8, 13.8, WHITE, 1.4)
+    icons["checkbox_uncheck_perm"] = c
+
     for name, canvas in icons.items():
         save(canvas, "icons", name + ".png")
     return sorted(icons)

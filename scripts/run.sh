@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the client and the stand-in server, starts the server with the demo
 # data on a free loopback port and the client against it; the server stops
-# when the client exits. Demo login: demo / demo.
+# when the client exits. Demo login: demo / demo. KELS_STANDIN_ARGS adds
+# options of the server, e.g. KELS_STANDIN_ARGS="--terminals 20000 --status-rate 2000".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -21,7 +22,9 @@ cmake --build "$build" -j "$jobs" --target kelc kels-standin
 
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-"$build/bin/kels-standin" --port 0 --data "$root/standin/data/demo.json" >"$fifo" &
+# Word splitting of KELS_STANDIN_ARGS is intended: it holds several options.
+# shellcheck disable=SC2086
+"$build/bin/kels-standin" --port 0 --data "$root/standin/data/demo.json" ${KELS_STANDIN_ARGS:-} >"$fifo" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; rm -f "$fifo"' EXIT INT TERM
 

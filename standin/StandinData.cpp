@@ -133,13 +133,28 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
             return setError(error, QStringLiteral("table \"%1\" must be an array of rows").arg(it.key()));
     }
 
+    // The user row's int32 after the stamp carries the user's group.
+    QJsonArray userRows = tables.value(QLatin1String("User")).toArray();
+    for (int i = 0; i < userRows.size(); ++i) {
+        QJsonObject user = userRows.at(i).toObject();
+        if (user.contains(QLatin1String("group"))) {
+            user.insert(QLatin1String("extraInt"), user.value(QLatin1String("group")));
+            userRows.replace(i, user);
+        }
+    }
+    if (!userRows.isEmpty())
+        tables.insert(QLatin1String("User"), userRows);
+
     const QJsonObject generate = top.value(QLatin1String("generate")).toObject();
     for (auto it = generate.begin(); it != generate.end(); ++it) {
         if (it.key() != QLatin1String("Trm"))
             return setError(error, QStringLiteral("cannot generate table \"%1\"").arg(it.key()));
         QJsonArray rows = tables.value(it.key()).toArray();
         QString why;
-        if (!StandinTerminalGenerator::generate(it.value().toObject(), tables, &rows, &why))
+        QJsonObject config = it.value().toObject();
+        if (m_generatedTerminalCount >= 0)
+            config.insert(QLatin1String("count"), m_generatedTerminalCount);
+        if (!StandinTerminalGenerator::generate(config, tables, &rows, &why))
             return setError(error, why);
         tables.insert(it.key(), rows);
     }

@@ -40,6 +40,10 @@ public:
     // The demo data built into the program.
     static QString demoPath();
 
+    // Generates this many terminals instead of the file's count (up to the
+    // generator's limit) at the next load; -1 keeps the file's count.
+    void setGeneratedTerminalCount(int count) { m_generatedTerminalCount = count; }
+
     // Replaces everything with the file's content; on failure nothing
     // changes and error says what is wrong (table, row, field).
     bool loadFile(const QString& path, QString* error = nullptr);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<MoxRootModel> m_root;
     StaticTableModel* m_tables = nullptr;
     QHash<QString, Account> m_accounts;
+    int m_generatedTerminalCount = -1;
 };
 
 #endif // STANDINDATA_H

@@ -230,4 +230,81 @@ bool skipRow(const Table& table, MoxIStream& in)
     return true;
 }
 
+int fieldIndex(const Table& table, const QString& key)
+{
+    for (int i = 0; i < table.fields.size(); ++i) {
+        if (table.fields.at(i).key == key)
+            return i;
+    }
+    return -1;
+}
+
+bool readRow(const Table& table, MoxIStream& in, Values* values)
+{
+    values->resize(table.fields.size());
+    for (int i = 0; i < table.fields.size(); ++i) {
+        QVariant& value = (*values)[i];
+        switch (table.fields.at(i).type) {
+        case T::Int32: {
+            qint32 v = 0;
+            if (!in.readInt32(v))
+                return false;
+            value = int(v);
+            break;
+        }
+        case T::UInt8: {
+            quint8 v = 0;
+            if (!in.readInt8(v))
+                return false;
+            value = uint(v);
+            break;
+        }
+        case T::UInt64: {
+            quint64 v = 0;
+            if (!in.readInt64(v))
+                return false;
+            value = qulonglong(v);
+            break;
+        }
+        case T::Float32: {
+            float v = 0;
+            if (!in.readInt32(v))
+                return false;
+            value = v;
+            break;
+        }
+        case T::String: {
+            QString v;
+            if (!in.readString(v))
+                return false;
+            value = v;
+            break;
+        }
+        case T::DateTime: {
+            qint64 v = 0;
+            if (!in.readInt64(v))
+                return false;
+            value = v;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+void writeRow(const Table& table, const Values& values, MoxOStream& out)
+{
+    for (int i = 0; i < table.fields.size(); ++i) {
+        const QVariant value = values.value(i);
+        switch (table.fields.at(i).type) {
+        case T::Int32: out.writeInt32(qint32(value.toInt())); break;
+        case T::UInt8: out.writeInt8(quint8(value.toUInt())); break;
+        case T::UInt64: out.writeInt64(quint64(value.toULongLong())); break;
+        case T::Float32: out.writeInt32(value.toFloat()); break;
+        case T::String: out.writeString(value.toString()); break;
+        case T::DateTime: out.writeInt64(qint64(value.toLongLong())); break;
+        }
+    }
+}
+
 } // namespace StandinSchema

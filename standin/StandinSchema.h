@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 class MoxIStream;
@@ -39,6 +40,18 @@ bool encode(const Table& table, const QJsonObject& row, MoxOStream& out, QString
 
 // Steps over one row; false when the bytes do not hold a whole row.
 bool skipRow(const Table& table, MoxIStream& in);
+
+// A row as values in field order: Int32 int, UInt8 uint, UInt64 qulonglong,
+// Float32 float, String QString, DateTime qint64 milliseconds (0 = none).
+using Values = QVector<QVariant>;
+
+// -1 when the table has no such field.
+int fieldIndex(const Table& table, const QString& key);
+
+// Reads one binary row; false when the bytes do not hold a whole row.
+bool readRow(const Table& table, MoxIStream& in, Values* values);
+// Writes values (one per field, converted to the field's type) as a row.
+void writeRow(const Table& table, const Values& values, MoxOStream& out);
 
 } // namespace StandinSchema
 

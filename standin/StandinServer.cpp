@@ -1,9 +1,19 @@
 #include "StandinServer.h"
 
 #include "StandinConnection.h"
+#include "StandinDictionaryDevices.h"
+#include "StandinFileManagerDevice.h"
+#include "StandinFileTransferDevice.h"
 #include "StandinIssueDevices.h"
+#include "StandinIssueStore.h"
+#include "StandinObjectTrees.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTaskDevice.h"
+#include "StandinTreeDevices.h"
+#include "StandinTrmCmdDevice.h"
+#include "StandinTrmStatusDevice.h"
+#include "StandinTrmTableDevice.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +29,32 @@ StandinServer::StandinServer(QObject* parent)
     m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
     registerStandinIssueDevices(this);
+    registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data));
+    registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
+    registerDevice(std::make_unique<StandinTrmCmdDevice>());
+    static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
+    registerDevice(std::make_unique<StandinFileTransferDevice>());
+    registerDevice(std::make_unique<StandinTaskDevice>(&m_data));
+    registerStandinDictionaryDevices(this);
+    registerStandinTreeDevices(this);
+    // The projects tree shows the issues of the issue store as its "task"
+    // nodes, owned by their creators. Looked up per call: the store can be
+    // regenerated with another size.
+    standinObjectTrees(this)->setIssueSource([this](int projectId) {
+        QList<StandinTreeIssue> issues;
+        if (StandinIssueStore* store = standinIssueStore(this)) {
+            const QList<StandinIssueStore::IssueSummary> summaries = store->issuesOfProject(projectId);
+            issues.reserve(summaries.size());
+            for (const StandinIssueStore::IssueSummary& summary : summaries) {
+                StandinTreeIssue issue;
+                issue.id = summary.id;
+                issue.title = summary.subject;
+                issue.ownerId = summary.creatorId;
+                issues.append(issue);
+            }
+        }
+        return issues;
+    });
 }
 
 StandinServer::~StandinServer()

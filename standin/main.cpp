@@ -5,6 +5,9 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinSignalWatcher.h"
+#include "StandinTerminalGenerator.h"
+#include "StandinTrmStatusDevice.h"
+#include "StandinTreeDevices.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,11 +73,26 @@ int main(int argc, char* argv[])
         QStringLiteral("offer-update"),
         QStringLiteral("Offer an update: the version and the installer's file name, e.g. 1.5.0:kelc-setup-1.5.0.exe."),
         QStringLiteral("version:installer"));
+    const QCommandLineOption largeTreesOption(
+        QStringLiteral("large-trees"), QStringLiteral("Add 10000 projects to the projects tree."));
     const QCommandLineOption issuesOption(
         QStringLiteral("issues"), QStringLiteral("Number of generated demo issues (default 600, e.g. 100000 for paging)."),
         QStringLiteral("n"), QString::number(StandinIssueStore::DefaultIssueCount));
+    const QCommandLineOption terminalsOption(
+        QStringLiteral("terminals"),
+        QStringLiteral("Number of generated terminals, instead of the data file's (at most %1).")
+            .arg(StandinTerminalGenerator::MaxCount),
+        QStringLiteral("n"));
+    const QCommandLineOption statusRateOption(
+        QStringLiteral("status-rate"),
+        QStringLiteral("Terminal status records pushed per second by the simulated feed; 0 stops it (default %1).")
+            .arg(StandinTrmStatusDevice::DefaultStatusRate),
+        QStringLiteral("r"), QString::number(StandinTrmStatusDevice::DefaultStatusRate));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed of the terminal states and their feed."),
+                                        QStringLiteral("n"));
     parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
-                       offerOption, issuesOption});
+                       offerOption, issuesOption, terminalsOption, statusRateOption, seedOption, largeTreesOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -104,6 +122,32 @@ int main(int argc, char* argv[])
     if (!parser.isSet(quietOption))
         QObject::connect(&server, &StandinServer::logLine, &logLine);
 
+    if (parser.isSet(terminalsOption)) {
+        bool ok = false;
+        const int count = parser.value(terminalsOption).toInt(&ok);
+        if (!ok || count < 0 || count > StandinTerminalGenerator::MaxCount) {
+            logLine(QStringLiteral("bad --terminals: ") + parser.value(terminalsOption));
+            return 2;
+        }
+        server.data().setGeneratedTerminalCount(count);
+    }
+    StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(&server);
+    bool rateOk = false;
+    const int rate = parser.value(statusRateOption).toInt(&rateOk);
+    if (!rateOk || rate < 0 || rate > StandinTrmStatusDevice::MaxStatusRate) {
+        logLine(QStringLiteral("bad --status-rate: ") + parser.value(statusRateOption));
+        return 2;
+    }
+    if (parser.isSet(seedOption)) {
+        bool ok = false;
+        const quint64 seed = parser.value(seedOption).toULongLong(&ok);
+        if (!ok) {
+            logLine(QStringLiteral("bad --seed: ") + parser.value(seedOption));
+            return 2;
+        }
+        status->setSeed(seed);
+    }
+
     const QString dataPath = parser.isSet(dataOption) ? parser.value(dataOption) : StandinData::demoPath();
     QString error;
     if (!server.data().loadFile(dataPath, &error)) {
@@ -125,6 +169,11 @@ int main(int argc, char* argv[])
         return 2;
     }
     setStandinIssueCount(&server, issues);
+    status->setStatusRate(rate);
+    if (parser.isSet(largeTreesOption)) {
+        standinObjectTrees(&server)->build(server.data());
+        standinObjectTrees(&server)->addLargeProjectTree(10000);
+    }
     if (!server.listen(address, quint16(port))) {
         logLine(QStringLiteral("cannot listen: ") + server.errorString());
         return 1;

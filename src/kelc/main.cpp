@@ -3,7 +3,10 @@
 #include "AuthDialog.h"
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
+#include "FileManagerWindows.h"
+#include "DictionaryWindows.h"
 #include "ImageStore.h"
+#include "IssueListWindows.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
 #include "MoxApplication.h"
@@ -17,6 +20,7 @@
 #endif
 #include "TableCache.h"
 #include "TaskReadMarks.h"
+#include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
 
 #include <QApplication>
@@ -96,6 +100,9 @@ int main(int argc, char* argv[])
 
     initSharedTypes();
     moxInstallModelEditors();
+    registerTrmGridWindows();
+    registerDictionaryWindows();
+    registerIssueListWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));
@@ -104,6 +111,7 @@ int main(int argc, char* argv[])
     SoundScheme soundScheme;
     RootModel rootModel;
     rootModelPtr = &rootModel;
+    registerFileManagerWindows();
 #ifdef KELC_WITH_TEST_DRIVER
     if (driver)
         driver->watchAppState();

@@ -16,6 +16,7 @@ private slots:
 
     void keepsLastLines_data();
     void keepsLastLines();
+    void markupShowsAsWritten();
     void singleDock();
     void dockGoesWithItsParent();
 
@@ -55,6 +56,21 @@ void TestMoxLogWidget::keepsLastLines()
             QStringLiteral("[N]: Widget: line %1").arg(written - kept)));
     QVERIFY(document->lastBlock().text().endsWith(
             QStringLiteral("[N]: Widget: line %1").arg(written - 1)));
+}
+
+void TestMoxLogWidget::markupShowsAsWritten()
+{
+    MoxLogWidget widget(nullptr, 10);
+    MoxLogFile log(QStringLiteral("Widget"));
+    const QString text = QStringLiteral("<a href='http://example.invalid/'>ссылка</a> <b>&amp;</b>");
+    log.write(MOX_LOG_NOTICE, text);
+    log.write(MOX_LOG_NOTICE, QStringLiteral("next"));
+
+    const QTextDocument *document = widget.textEdit()->document();
+    QCOMPARE(document->blockCount(), 2);
+    QVERIFY(document->firstBlock().text().endsWith(QStringLiteral("[N]: Widget: ") + text));
+    QVERIFY(!widget.textEdit()->toHtml().contains(QStringLiteral("<a href")));
+    QVERIFY(widget.textEdit()->anchorAt(QPoint(1, 1)).isEmpty());
 }
 
 void TestMoxLogWidget::singleDock()

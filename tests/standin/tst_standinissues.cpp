@@ -1,6 +1,7 @@
 // The stand-in's issue store and devices 25, 26 and 33, spoken to in raw
 // frames so that nothing of the client's issue code takes part.
 
+#include "AbstractTable.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
 #include "WireTestUtil.h"
@@ -134,7 +135,8 @@ private slots:
         QVERIFY(noDeadline > 0 && lastYear > 0 && thisYear > 0 && nextYear > 0);
         for (int project : store->projectIds())
             QVERIFY(store->members(project).size() >= 2);
-        QCOMPARE(store->userIds().size(), 9);
+        // Every user of the data takes part.
+        QCOMPARE(store->userIds().size(), m_server->data().table(QByteArrayLiteral("User"))->size());
         QVERIFY(store->viewsAll(1));
         QVERIFY(!store->viewsAll(7));
 

@@ -8,4 +8,12 @@ class QKeyEvent;
 // is also recognised by its native virtual key and its physical scan code.
 bool isCopyKeyEvent(const QKeyEvent* event);
 
+// True for Alt+E (other modifiers may be held too), recognised the same three
+// ways, so that the dictionaries' edit shortcut works under a Russian layout,
+// where the key reports the letter У.
+bool isAltEKeyEvent(const QKeyEvent* event);
+
+// The Return key of the main block; the keypad's Enter is not it.
+bool isReturnKeyEvent(const QKeyEvent* event);
+
 #endif // KEYMATCHER_H

@@ -16,8 +16,10 @@ void showWidgetTip(QWidget* widget, const QString& text)
 {
     if (!widget)
         return;
+    // A window's position is on the screen already, also for a dialog that
+    // has a parent; only a child's is mapped through its parent.
     const QWidget* parent = widget->parentWidget();
-    const QPoint position = parent ? parent->mapToGlobal(widget->pos()) : widget->pos();
+    const QPoint position = parent && !widget->isWindow() ? parent->mapToGlobal(widget->pos()) : widget->pos();
     QToolTip::showText(position, plainToolTipText(text), widget, QRect(0, 0, widget->width(), widget->height()));
 }
 
@@ -29,6 +31,38 @@ QString plainToolTipText(const QString& text)
 void showRequiredFieldTip(QWidget* widget)
 {
     showWidgetTip(widget, requiredFieldText());
+}
+
+void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text)
+{
+    if (!widget)
+        return;
+    QToolTip::showText(widget->mapToGlobal(at), text, widget, QRect(0, 0, widget->width(), widget->height()));
+}
+
+QString replyErrorText(int code)
+{
+    return QStringLiteral("Ошибка %1").arg(code);
+}
+
+QString errorCodeText(int code)
+{
+    return QStringLiteral("Error code: %1").arg(code);
+}
+
+void showReplyErrorTip(QWidget* dialog, int code)
+{
+    showWidgetTip(dialog, replyErrorText(code));
+}
+
+void showNoReplyTip(QWidget* dialog)
+{
+    showWidgetTip(dialog, serverNoAnswerText());
+}
+
+void showErrorCodeTip(QWidget* dialog, int code)
+{
+    showWidgetTipAt(dialog, QPoint(ErrorCodeTipX, ErrorCodeTipY), errorCodeText(code));
 }
 
 void showMessageLabel(QWidget* dialog, const QString& text)

@@ -1,6 +1,7 @@
 #ifndef WIDGETTIPS_H
 #define WIDGETTIPS_H
 
+#include <QPoint>
 #include <QString>
 
 class QLabel;
@@ -15,6 +16,22 @@ void showWidgetTip(QWidget* widget, const QString& text);
 QString plainToolTipText(const QString& text);
 // The same with the "fill in the required field" text.
 void showRequiredFieldTip(QWidget* widget);
+// The same at a point of the widget (its own coordinates).
+void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text);
+
+// Tips of a dialog waiting for the result code of a change request.
+// "Ошибка <code>" at the dialog's top-left corner: the server refused.
+void showReplyErrorTip(QWidget* dialog, int code);
+// "Сервер не отвечает" at the dialog's top-left corner: no reply in time.
+void showNoReplyTip(QWidget* dialog);
+// "Error code: <code>" at the point (10, 10) of the dialog: the older
+// dialogs' words for no reply in time, always with the code 2.
+void showErrorCodeTip(QWidget* dialog, int code = 2);
+constexpr int ErrorCodeTipX = 10;
+constexpr int ErrorCodeTipY = 10;
+
+QString replyErrorText(int code);
+QString errorCodeText(int code);
 
 // A framed label centred over a waiting dialog; later calls reuse it.
 void showMessageLabel(QWidget* dialog, const QString& text);

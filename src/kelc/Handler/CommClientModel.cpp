@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QStringList>
 
 QString ProxySettings::toString() const
@@ -115,8 +116,9 @@ CommClientModel::CommClientModel(MoxModel* parent, const QString& name)
     , login(this, QStringLiteral("login"))
     , password(this, QStringLiteral("password"))
     , loadTempFolder(this, QStringLiteral("loadTempFolder"),
-                     QString(QDir::tempPath() + QDir::separator() + QStringLiteral("KELC"))
-                         .replace(QLatin1Char('\\'), QLatin1Char('/')))
+                     // Private to the user: a shared temporary folder would let
+                     // others plant or read downloaded files.
+                     QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/KELC"))
     , autoLogin(this, QStringLiteral("autoLogin"), false)
     , failConnectingCount(this, QStringLiteral("failConnectingCount"), 0)
     , txCount(this, QStringLiteral("txCount"), 0u)

@@ -4,23 +4,19 @@
 #include "LastVersion.h"
 #include "MoxApplication.h"
 #include "SessionUi.h"
+#include "SharedDevHandlers.h"
 #include "SystemCvdh.h"
 #include "TableCache.h"
 #include "TableDataCvdh.h"
+#include "TrmCmdCvdh.h"
+#include "TrmStatusCvdh.h"
+#include "TrmTableCvdh.h"
 
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTimerEvent>
-
-namespace {
-
-// Senders of the terminal devices; their handlers come with the terminal views.
-constexpr CommMsgHeader::MsgId TrmTableReqTable = 7;
-constexpr CommMsgHeader::MsgId TrmStatusReqStates = 3;
-
-} // namespace
 
 KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommClientModel>& commClientModel,
                                      const MoxTModelPtr<DataModel>& dataModel)
@@ -32,9 +28,12 @@ KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommCli
     DataModel* data = m_data.typed();
     Q_ASSERT(comm && data);
 
+    m_handlers.append(new TrmTableCvdh(data->staticTableModel->trmTableModel));
+    m_handlers.append(new TrmStatusCvdh(m_data));
     m_handlers.append(new TableDataCvdh(data->staticTableModel));
     m_handlers.append(new SystemCvdh);
     m_handlers.append(new AuthCvdh);
+    m_handlers.append(new TrmCmdCvdh);
 
     m_socket = new CommTcpSocket(this, QStringLiteral("KelcTcpClient"), &comm->rxBuf->buffer(),
                                  &comm->txBuf->buffer(), comm->isLogEnable->value(), comm->txCount,
@@ -235,6 +234,11 @@ void KelcClientHandler::socketRecvPacket()
         if (handler->devId() == devId && handler->recvMsg(m_socket))
             return;
     }
+    // After the session's own: handlers that outlive it (the file manager).
+    for (VirtualDevHandler* handler : SharedDevHandlers::list()) {
+        if (handler->devId() == devId && handler->recvMsg(m_socket))
+            return;
+    }
     comm->rxBuf->emitChanged(this);
 }
 
@@ -303,8 +307,8 @@ void KelcClientHandler::appStateModelChanged()
         // A login made again after a drop keeps the tables as they are.
         m_cachePreload.reset();
         TableDataCvdh::sendReqSubscribe(m_socket);
-        sendCommHeaderRequest(KelcDev::TrmTable, TrmTableReqTable);
-        sendCommHeaderRequest(KelcDev::TrmStatus, TrmStatusReqStates);
+        TrmTableCvdh::sendReqTable(m_socket);
+        TrmStatusCvdh::sendReqStates(m_socket);
         // The login loop opens the main window before the event loop runs
         // again: put the requests on the wire now.
         m_socket->flush();

@@ -4,6 +4,7 @@
 #include "MoxLogFile.h"
 #include "MoxModel.h"
 #include "ShellRegistry.h"
+#include "TreeItem.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -51,6 +52,7 @@ public slots:
     void aboutTriggeredSlot();
     void historyTriggeredSlot();
     void slot_updateProgress(uint position, uint total);
+    void slot_loadProject(NodeInfoList list);
     void linkClicked(const QUrl& url);
 
 protected:

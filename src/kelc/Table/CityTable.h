@@ -28,13 +28,25 @@ public:
     explicit CityTable(const QByteArray& name = QByteArrayLiteral("City")) : Table(name) {}
 
     // City ids by name (case-insensitively) and by region id. Each is built
-    // on its first call and kept unchanged for the life of the table.
+    // on its first call and built again on the first call after the rows
+    // changed, so new and renamed cities sort where they belong. The vector
+    // belongs to the table: read it right away, do not keep it across a
+    // change of the rows.
     const QVector<int>* orderByName() const;
     const QVector<int>* orderByRegion() const;
 
 private:
-    mutable std::unique_ptr<QVector<int>> m_orderByName;
-    mutable std::unique_ptr<QVector<int>> m_orderByRegion;
+    struct CachedOrder
+    {
+        std::unique_ptr<QVector<int>> ids;
+        quint64 revision = 0;
+    };
+
+    template<class Before>
+    const QVector<int>* cachedOrder(CachedOrder& cache, Before before) const;
+
+    mutable CachedOrder m_orderByName;
+    mutable CachedOrder m_orderByRegion;
 };
 
 class CityTableModel : public TableModelOf<CityTable>

@@ -35,3 +35,17 @@ bool LiabilityTypeTableRow::readDataFrom(MoxIStream& stream)
 {
     return stream.readInt32(id) && stream.readString(name) && stream.readString(secondText);
 }
+
+QString liabilityShortText(const LiabilityTable& terms, const LiabilityTypeTable& types, int id)
+{
+    const LiabilityTableRow* term = terms.rowById(id);
+    if (!term)
+        return QString();
+    const LiabilityTypeTableRow* type = types.rowById(term->typeId);
+    if (!type)
+        return QString();
+    const QChar colon(QLatin1Char(':'));
+    return type->name + colon + QString::number(term->weekDays) + colon + QString::number(term->serviceHours / 100)
+        + QLatin1Char('-') + QString::number(term->serviceHours % 100) + colon
+        + QString::number(term->reactionMinutes) + colon + QString::number(term->completionHours);
+}

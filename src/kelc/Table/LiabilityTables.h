@@ -64,4 +64,9 @@ public:
     using TableModelOf::TableModelOf;
 };
 
+// One line for a term: type name, week days, service hours "from-to",
+// reaction minutes and completion hours joined by ":" (A:5:9-18:120:24).
+// Empty when no term has the id or its type is unknown.
+QString liabilityShortText(const LiabilityTable& terms, const LiabilityTypeTable& types, int id);
+
 #endif // LIABILITYTABLES_H

@@ -61,6 +61,11 @@ public:
     void releaseIdIndex() const { m_index.reset(); }
     bool hasIdIndex() const { return m_index != nullptr; }
 
+    // Grows with every change of the rows through the table (append, clear,
+    // setRow, removeRows, a read list, a reorder), so that caches derived
+    // from the rows can tell that they are stale.
+    quint64 revision() const { return m_revision; }
+
     // Assigns the fields to the row object at index, which stays the same
     // object; an index outside the table does nothing.
     void setRow(int index, const Row& row);
@@ -96,6 +101,7 @@ private:
     }
 
     QList<Row*> m_rows;
+    quint64 m_revision = 0;
     mutable int m_hash = 0;
     mutable bool m_hashOfRecord = false;
     mutable std::shared_future<int> m_pendingHash;
@@ -173,6 +179,7 @@ bool Table<Row>::readListHashing(MoxIStream& stream, bool* complete, int* next, 
     if (count > 0 && stream.remaining() > 0) {
         if (first > m_rows.size())
             return false;
+        ++m_revision;
         // The header is untrusted: grow by what the bytes present can hold
         // (every row is at least its 4-byte id), never by count.
         const qint64 fits = qMin<qint64>(count, stream.remaining() / 4);
@@ -202,6 +209,7 @@ bool Table<Row>::readListHashing(MoxIStream& stream, bool* complete, int* next, 
 
     while (m_rows.size() > total)
         delete m_rows.takeLast();
+    ++m_revision;
     releaseIdIndex();
     // A page or a partial push leaves no hash: checksum() then computes the
     // whole table's, which is what the server's stamp is compared with.
@@ -265,6 +273,7 @@ bool Table<Row>::takeRows(AbstractTable& other)
         while (m_rows.size() > n)
             delete m_rows.takeLast();
     }
+    ++m_revision;
     releaseIdIndex();
     m_hash = from->m_hash;
     m_hashOfRecord = from->m_hashOfRecord;
@@ -279,6 +288,7 @@ Row* Table<Row>::append(const Row& row)
     Row* copy = new Row(row);
     m_rows.append(copy);
     m_hashOfRecord = false;
+    ++m_revision;
     if (m_index)
         m_index->insert(copy->id, copy);
     return copy;
@@ -289,6 +299,7 @@ void Table<Row>::clear()
 {
     qDeleteAll(m_rows);
     m_rows.clear();
+    ++m_revision;
     releaseIdIndex();
     setHash(0, false);
 }
@@ -323,6 +334,7 @@ void Table<Row>::setRow(int index, const Row& row)
         releaseIdIndex();
     *target = row;
     m_hashOfRecord = false;
+    ++m_revision;
 }
 
 template<class Row>
@@ -333,6 +345,7 @@ void Table<Row>::removeRows(int first, int count)
     for (int i = first; i < first + count; ++i)
         delete m_rows.at(i);
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + count);
+    ++m_revision;
     // Another row may share a removed id; rebuilding on the next lookup
     // keeps "last in table order" right.
     releaseIdIndex();
@@ -352,6 +365,7 @@ void Table<Row>::reorder(const QVector<int>& order)
         moved = moved || order.at(k) != k;
     }
     m_rows.swap(sorted);
+    ++m_revision;
     // The cached hash stays the server's; the record's is another now.
     if (moved)
         m_hashOfRecord = false;

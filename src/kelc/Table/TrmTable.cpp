@@ -10,6 +10,48 @@
 #include <functional>
 #include <limits>
 
+namespace {
+
+void assignText(QString& to, const QString& from)
+{
+    if (!to.isSharedWith(from))
+        to = from;
+}
+
+} // namespace
+
+TrmTableRow& TrmTableRow::operator=(const TrmTableRow& other)
+{
+    if (this == &other)
+        return *this;
+    TableRow::operator=(other);
+    id = other.id;
+    cts = other.cts;
+    blocked = other.blocked;
+    crtUserId = other.crtUserId;
+    wdha = other.wdha;
+    orgId = other.orgId;
+    trmTypeId = other.trmTypeId;
+    trmSoftId = other.trmSoftId;
+    assignText(descrip, other.descrip);
+    cityId = other.cityId;
+    assignText(cityAddr, other.cityAddr);
+    lat = other.lat;
+    lon = other.lon;
+    assignText(intnum, other.intnum);
+    assignText(srnum, other.srnum);
+    assignText(pcnum, other.pcnum);
+    assignts = other.assignts;
+    liabilityId = other.liabilityId;
+    permission = other.permission;
+    owner_id = other.owner_id;
+    assignText(owner_name, other.owner_name);
+    project_id = other.project_id;
+    assignText(project_name, other.project_name);
+    assignText(kmxParams, other.kmxParams);
+    return *this;
+}
+
 void TrmTableRow::writeDataTo(MoxOStream& stream) const
 {
     stream.writeInt32(id);
@@ -230,4 +272,20 @@ void TrmTable::sortByIdOrder(int column, int order, const QVector<int>& idOrder)
     reorder(TableSort::exchangeSort(list.size(), [&](int a, int b) {
         return order == 0 ? ranks.at(a) < ranks.at(b) : ranks.at(b) < ranks.at(a);
     }));
+}
+
+void checkTrmId(CheckIdLists& lists, int id)
+{
+    if (lists.ids.contains(id))
+        lists.removed.removeAll(id);
+    else
+        lists.added.append(id);
+}
+
+void uncheckTrmId(CheckIdLists& lists, int id)
+{
+    if (lists.ids.contains(id))
+        lists.removed.append(id);
+    else
+        lists.added.removeAll(id);
 }

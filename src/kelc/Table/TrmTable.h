@@ -1,6 +1,7 @@
 #ifndef TRMTABLE_H
 #define TRMTABLE_H
 
+#include "CheckIdLists.h"
 #include "Table.h"
 #include "TableModel.h"
 #include "TableRow.h"
@@ -15,6 +16,15 @@ class QJsonObject;
 class TrmTableRow : public TableRow
 {
 public:
+    TrmTableRow() = default;
+    TrmTableRow(const TrmTableRow&) = default;
+    TrmTableRow(TrmTableRow&&) = default;
+    TrmTableRow& operator=(TrmTableRow&&) = default;
+    // Texts already shared with the source are left alone: views copy the
+    // table into their own rows on every change, and most texts have not
+    // changed since the last copy.
+    TrmTableRow& operator=(const TrmTableRow& other);
+
     qint32 id = 0;
     MoxTimestamp cts;
     bool blocked = false;
@@ -70,5 +80,12 @@ class TrmTableModel : public TableModelOf<TrmTable>
 public:
     using TableModelOf::TableModelOf;
 };
+
+// Check mode of the terminal pickers. Checking an id of lists.ids takes it
+// out of removed; checking any other id appends it to added, as often as it
+// is checked. Unchecking an id of lists.ids appends it to removed; unchecking
+// any other id takes every occurrence out of added.
+void checkTrmId(CheckIdLists& lists, int id);
+void uncheckTrmId(CheckIdLists& lists, int id);
 
 #endif // TRMTABLE_H

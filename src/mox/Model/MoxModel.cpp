@@ -83,11 +83,11 @@ void MoxModel::deliver(QVector<HandlerRef> handlers, MoxChangeModelEvent& proto,
             }
             continue;
         }
-        MoxChangeModelEvent event;
-        event.type = proto.type;
-        event.model = proto.model;
-        event.source = proto.source;
-        event.child = proto.child;
+        // A copy shares the pointers' control blocks: no allocation per
+        // delivery, which matters for models announced thousands of times
+        // a second.
+        MoxChangeModelEvent event(proto);
+        event.accepted = false;
         handler->modelEvent(&event);
         if (event.accepted || !self.get())
             return;

@@ -16,6 +16,12 @@ constexpr quint32 KeysymCyrillicEm = 0x6cd;
 // Qt reports a Cyrillic letter key as the code point of its capital.
 constexpr int KeyCyrillicEs = 0x0421;   // С
 constexpr int KeyCyrillicEm = 0x041C;   // М
+// The E key: X11 key code, keysyms under the Latin and Russian layouts.
+constexpr quint32 ScanE = 26;
+constexpr quint32 ScanR = 27;
+constexpr quint32 KeysymE = 0x65;
+constexpr quint32 KeysymCyrillicU = 0x6d5;
+constexpr int KeyCyrillicU = 0x0423;    // У, on the E key
 
 } // namespace
 
@@ -71,6 +77,55 @@ private slots:
     void nullEvent()
     {
         QVERIFY(!isCopyKeyEvent(nullptr));
+        QVERIFY(!isAltEKeyEvent(nullptr));
+        QVERIFY(!isReturnKeyEvent(nullptr));
+    }
+
+    void altEKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<uint>("scanCode");
+        QTest::addColumn<uint>("virtualKey");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("edits");
+
+        const int alt = Qt::AltModifier;
+        QTest::newRow("latin layout") << int(Qt::Key_E) << alt << ScanE << KeysymE << "e" << true;
+        QTest::newRow("russian layout") << KeyCyrillicU << alt << ScanE << KeysymCyrillicU
+                                        << QStringLiteral("у") << true;
+        QTest::newRow("windows virtual key") << KeyCyrillicU << alt << 18u << 0x45u << QStringLiteral("у") << true;
+        QTest::newRow("alt+shift") << int(Qt::Key_E) << int(alt | Qt::ShiftModifier) << ScanE << 0x45u << "E"
+                                   << true;
+
+        QTest::newRow("without alt") << int(Qt::Key_E) << 0 << ScanE << KeysymE << "e" << false;
+        QTest::newRow("control instead of alt") << int(Qt::Key_E) << int(Qt::ControlModifier) << ScanE
+                                                << KeysymE << "e" << false;
+        QTest::newRow("alt+r") << int(Qt::Key_R) << alt << ScanR << 0x72u << "r" << false;
+        QTest::newRow("cyrillic u with no native codes") << KeyCyrillicU << alt << 0u << 0u
+                                                         << QStringLiteral("у") << false;
+    }
+
+    void altEKey()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(uint, scanCode);
+        QFETCH(uint, virtualKey);
+        QFETCH(QString, text);
+        QFETCH(bool, edits);
+
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), scanCode, virtualKey,
+                              0, text);
+        QCOMPARE(isAltEKeyEvent(&event), edits);
+    }
+
+    void returnKey()
+    {
+        const QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        const QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(isReturnKeyEvent(&ret));
+        QVERIFY(!isReturnKeyEvent(&enter));
     }
 };
 

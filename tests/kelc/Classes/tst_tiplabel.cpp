@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void widgetTips();
     void toolTipMenu();
     void infoLabelStyle();
+    void serverTextIsNeverMarkup();
 };
 
 void TestTipLabel::cleanup()
@@ -201,9 +203,38 @@ void TestTipLabel::infoLabelStyle()
     QCOMPARE(label.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(label.textInteractionFlags(), Qt::TextInteractionFlags(Qt::TextBrowserInteraction));
     QCOMPARE(label.frameShape(), QFrame::Box);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
     QVERIFY(label.autoFillBackground());
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         QCOMPARE(label.palette().brush(group, QPalette::Window), QBrush(Qt::white));
+}
+
+// Helpers that may be handed server text show it as typed.
+void TestTipLabel::serverTextIsNeverMarkup()
+{
+    const QString text = QStringLiteral("<a href='http://example.invalid/'>Ошибка</a> <img src='x'>");
+
+    QDialog dialog;
+    dialog.resize(300, 200);
+    showMessageLabel(&dialog, text);
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("MessageLabel"));
+    QVERIFY(message);
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+    QCOMPARE(message->text(), text);
+
+    QWidget parent;
+    TipLabel tip(&parent);
+    tip.showText(text);
+    QCOMPARE(tip.textFormat(), Qt::PlainText);
+    QCOMPARE(tip.text(), text);
+
+    // Tooltips guess rich text from the text itself; ours are escaped.
+    const QString plain = plainToolTipText(text);
+    QVERIFY(!plain.contains(QStringLiteral("<a ")));
+    QTextDocument document;
+    document.setHtml(plain);
+    QCOMPARE(document.toPlainText().trimmed(), text);
+    QCOMPARE(plainToolTipText(QStringLiteral("Ошибка 5")), QStringLiteral("Ошибка 5"));
 }
 
 QTEST_MAIN(TestTipLabel)

@@ -629,8 +629,10 @@ private slots:
         IssueTableVD::FilterLists lists;
         IssueTableVD::readFilterLists(reply.stream, lists);
         QCOMPARE(lists.projects, (QList<int>{1, 2, 3, 4, 5}));
-        QCOMPARE(lists.creators.size(), 9);
-        QCOMPARE(lists.executors.size(), 9);
+        // Issues are spread over every user of the data.
+        const int users = m_server->data().table(QByteArrayLiteral("User"))->size();
+        QCOMPARE(lists.creators.size(), users);
+        QCOMPARE(lists.executors.size(), users);
     }
 
 private:

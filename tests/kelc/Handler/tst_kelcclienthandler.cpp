@@ -171,6 +171,13 @@ private slots:
         // The connection stays; nothing is served before a login.
         QVERIFY(comm()->isEnable->value());
         QCOMPARE(m_server->receivedCount(4, 1), 0);
+        // The password left no trace in the transmit buffer, and both
+        // buffers stay out of the model window.
+        const MoxFixedBuf& tx = comm()->txBuf->buffer();
+        const QByteArray utf16(reinterpret_cast<const char*>(password.utf16()), password.size() * 2);
+        QVERIFY(!QByteArray(tx.data.constData(), tx.data.size()).contains(utf16));
+        QVERIFY(comm()->txBuf->isSecret());
+        QVERIFY(comm()->rxBuf->isSecret());
 
         // Asking again on the kept connection logs in.
         m_server->authDevice()->setRefuseAll(false);

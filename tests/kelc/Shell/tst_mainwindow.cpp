@@ -8,6 +8,7 @@
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
+#include "TreeItem.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,11 +17,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
-
-// Stands for the project tree's node list in the page signals.
-struct NodeInfoList
-{
-};
 
 // Pages with the members through which the main window wires them.
 class StubIssuePage : public QWidget
@@ -354,9 +350,24 @@ void TestMainWindow::pagesAreWiredByName()
     QSignalSpy filters(m_issues.data(), &StubIssuePage::signal_setTaskFilter);
     emit m_projects->signal_setTaskFilter(7);
     QCOMPARE(filters.count(), 1);
-    emit m_projects->signal_loadAll(NodeInfoList());
+    // The project list: every project of every received subtree, pre-order.
+    NodeInfoList tree;
+    NodeInfo& org = tree.append(NodeInfo(TreeItem::ItemInfo{1, QStringLiteral("Банк"), {}, 0, {}, 2, 2, QStringLiteral("org"), {}}, nullptr));
+    NodeInfo& project = org.children.append(
+        NodeInfo(TreeItem::ItemInfo{3, QStringLiteral("Банкоматы"), {}, 0, {}, 2, 1, QStringLiteral("project"), {}}, &org));
+    project.children.append(
+        NodeInfo(TreeItem::ItemInfo{5, QStringLiteral("Москва"), {}, 0, {}, 2, 0, QStringLiteral("project"), {}}, &project));
+    org.children.append(NodeInfo(TreeItem::ItemInfo{4, QStringLiteral("Выездная"), {}, 0, {}, 2, 0, QStringLiteral("team"), {}}, &org));
+    tree.append(NodeInfo(TreeItem::ItemInfo{7, QStringLiteral("Ремонт"), {}, 0, {}, 2, 0, QStringLiteral("project"), {}}, nullptr));
+    emit m_projects->signal_loadAll(tree);
     QCOMPARE(m_issues->loads, 1);
+    using Projects = QList<QPair<int, QString>>;
+    QCOMPARE(window.projectList(), (Projects{{3, QStringLiteral("Банкоматы")}, {5, QStringLiteral("Москва")},
+                                             {7, QStringLiteral("Ремонт")}}));
+    emit m_projects->signal_loadAll(NodeInfoList());
+    QCOMPARE(window.projectList(), Projects());
     emit m_teams->signal_loadUser(QMap<int, QString>{{1, QStringLiteral("a")}});
+    QCOMPARE(m_issues->loads, 2);
     QCOMPARE(m_issues->userLoads, 1);
     QCOMPARE(m_projects->userLists, 1);
     emit m_teams->signal_loadAll(NodeInfoList());
@@ -376,7 +387,7 @@ void TestMainWindow::pagesAreWiredByName()
     emit m_projects->signal_setTaskFilter(1);
     QCOMPARE(filters.count(), 2);
     emit m_projects->signal_loadAll(NodeInfoList());
-    QCOMPARE(m_issues->loads, 1);
+    QCOMPARE(m_issues->loads, 2);
 }
 
 void TestMainWindow::menus_data()
@@ -534,6 +545,14 @@ void TestMainWindow::connectionLabel()
     comm()->state->setValue(state, nullptr);
     QCOMPARE(window.connectionLabel()->text(), text);
     QCOMPARE(window.windowTitle(), QStringLiteral("Brevantor-1.4.2 - ivanov"));
+
+    // With "--host=" the session talks to that address, and so says the label.
+    MoxApplication::variables.insert("clHost", QStringLiteral("10.1.2.3:5000"));
+    comm()->state->setValue(0, nullptr);
+    comm()->state->setValue(state, nullptr);
+    MoxApplication::variables.remove("clHost");
+    QCOMPARE(window.connectionLabel()->text(), QString(text).replace(QStringLiteral("kels.example:4243"),
+                                                                     QStringLiteral("10.1.2.3:5000")));
 }
 
 void TestMainWindow::trafficLabels()

@@ -129,17 +129,14 @@ void TestSoundScheme::handlerSnapshot()
     rootModelPtr = &root;
     TrmListModel* list = root.dataModel->trmListModelPtr.typed();
     const QList<QPair<int, quint64>> states{{7, 0x0000000014000000ull}, {3, 0x8000000000000001ull}};
-    for (const auto& state : states) {
-        MoxTModelPtr<TrmModel> terminal(list, QString::number(state.first));
-        new MoxUInt64Model(terminal.typed(), QStringLiteral("trmState"), state.second);
-        list->terminals().insert(state.first, terminal);
-    }
-    // A terminal without a state child yet has nothing to remember.
-    MoxTModelPtr<TrmModel> bare(list, QStringLiteral("9"));
-    list->terminals().insert(9, bare);
+    for (const auto& state : states)
+        list->findOrCreateTrm(state.first)->trmState->setValue(TrmState(state.second), nullptr);
+    // A terminal never reported holds the zero state.
+    list->findOrCreateTrm(9);
 
     SoundHandler handler;
-    QCOMPARE(handler.states().keys(), (QList<int>{3, 7}));
+    QCOMPARE(handler.states().keys(), (QList<int>{3, 7, 9}));
+    QCOMPARE(handler.states().value(9), 0ull);
     QCOMPARE(handler.states().value(3), 0x8000000000000001ull);
     QCOMPARE(handler.states().value(7), 0x0000000014000000ull);
     QCOMPARE(root.dataModel->trmIdTrmStateChanged->handlerCount(), 1);

@@ -207,6 +207,7 @@ private slots:
     void shortBodyFails();
 
     void shortReadKeepsLaterFields();
+    void regionListWithCutNameFails();
     void taskStateShortValueReadsZero();
     void groupMissingMaskZeroesTheRest_data();
     void groupMissingMaskZeroesTheRest();
@@ -275,6 +276,31 @@ void tst_TableRows::shortBodyFails()
         QVERIFY2(!row->readDataFrom(stream), qPrintable(QStringLiteral("cut at %1").arg(cut)));
         QVERIFY(stream.pos() <= cut);
     }
+}
+
+void tst_TableRows::regionListWithCutNameFails()
+{
+    // Two regions; the second holds its id and a name count of 4 bytes but
+    // only two of them: the whole list fails, and a whole-table load leaves
+    // the table as it was.
+    const QByteArray list = QByteArray::fromHex("02000000" "00000000" "02000000"
+                                                "01000000" "02000000" "4100"
+                                                "02000000" "04000000" "4200");
+    RegionTable table;
+    MoxFixedBuf buf = received(list);
+    MoxIStream stream(&buf, 0);
+    QVERIFY(!table.readList(stream));
+
+    RegionTable loaded;
+    RegionTableRow kept;
+    kept.id = 9;
+    kept.name = QStringLiteral("kept");
+    loaded.append(kept);
+    MoxFixedBuf again = received(list);
+    MoxIStream in(&again, 0);
+    QVERIFY(!loaded.loadList(in));
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded.row(0)->name, QStringLiteral("kept"));
 }
 
 void tst_TableRows::shortReadKeepsLaterFields()

@@ -265,14 +265,22 @@ void tst_TableSorts::nameOrdersAreCached()
     QCOMPARE(*orgs.orderByName(), expected);
     QCOMPARE(*types.orderByName(), expected);
 
-    // Rows added later are not in the order; the same vector comes back.
+    // The city orders follow the rows: a new city takes its place, a renamed
+    // one moves, and the vector handed out before is refilled, not freed.
     CityTableRow late;
     late.id = 4;
     late.name = QStringLiteral("0");
     cities.append(late);
-    cities.clear();
     QCOMPARE(cities.orderByName(), cityOrder);
-    QCOMPARE(*cities.orderByName(), expected);
+    QCOMPARE(*cityOrder, (Ids{4, 3, 1, 2}));
+    CityTableRow renamed = *cities.rowById(3);
+    renamed.name = QStringLiteral("z");
+    cities.setRow(cities.rows().indexOf(cities.rowById(3)), renamed);
+    QCOMPARE(*cities.orderByName(), (Ids{4, 1, 2, 3}));
+    cities.removeRows(0, 1);
+    QCOMPARE(*cities.orderByName(), (Ids{4, 2, 3}));
+    cities.clear();
+    QVERIFY(cities.orderByName()->isEmpty());
     QVERIFY(cities.orderByRegion()->isEmpty());
 }
 

@@ -1,0 +1,134 @@
+#include "FileListWidget.h"
+
+#include "CommMsg.h"
+#include "FileTransferRequests.h"
+#include "MoxWidgetCreator.h"
+#include "RootModel.h"
+#include "VirtualDevHandler.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+FileListWidget::SaveFileNameProvider& saveFileNameProvider()
+{
+    static FileListWidget::SaveFileNameProvider provider;
+    return provider;
+}
+
+const QString ServerFileName = QStringLiteral("license.txt");
+
+} // namespace
+
+void FileListWidget::setSaveFileNameProvider(SaveFileNameProvider provider)
+{
+    saveFileNameProvider() = std::move(provider);
+}
+
+FileListWidget::FileListWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_requester(nextFileRequesterCookie())
+{
+    MoxWidgetCreator creator(this, 0, 1);
+    creator.setContentsMargins(3, 3, 3, 3);
+    creator.create(m_text);
+    m_text->setReadOnly(true);
+    creator.newRow();
+    creator.addPushButton(m_load, tr("Load"));
+    connect(m_load, &QPushButton::clicked, this, &FileListWidget::doLoadFile);
+
+    if (CommClientModel* comm = commClientModel()) {
+        m_rxBuf = MoxModelPtr(comm->rxBuf);
+        attach(m_rxBuf);
+    }
+    // Asked as soon as the window is up, not inside the menu's call.
+    QTimer::singleShot(0, this, &FileListWidget::doLoadFile);
+}
+
+void FileListWidget::doLoadFile()
+{
+    const QString path = saveFileNameProvider() ? saveFileNameProvider()(this) : QFileDialog::getSaveFileName(this);
+    if (path.isEmpty())
+        return;
+    if (m_file.isOpen())
+        m_file.close();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return;
+    m_text->clear();
+    sendReqFileOpen(m_requester, ServerFileName, 1);
+}
+
+void FileListWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->model == m_rxBuf)
+        recvFileEvent();
+}
+
+void FileListWidget::showTip(const QString& text)
+{
+    QToolTip::showText(mapToGlobal(QPoint(0, 0)), text, this);
+}
+
+void FileListWidget::recvFileEvent()
+{
+    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    if (!buf)
+        return;
+    RxCommMsg msg(&buf->buffer());
+    if (msg.devId() != KelcDev::FileTransfer)
+        return;
+
+    switch (msg.msgId()) {
+    case FileOpenReply::Cmd: {
+        FileOpenReply reply;
+        if (!reply.read(msg) || reply.requester != m_requester)
+            return;
+        if (reply.error != 0) {
+            showTip(QStringLiteral("Err: %1").arg(reply.error));
+            return;
+        }
+        m_handle = reply.handle;
+        m_offset = 0;
+        m_requestSize = ReadSize;
+        sendReqFileRead(m_handle, 0, ReadSize);
+        return;
+    }
+    case FileReadReply::Cmd: {
+        FileReadReply reply;
+        if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
+            return;
+        if (reply.error != 0)
+            showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
+        m_offset += reply.data.size();
+        m_requestSize = ReadSize;
+        if (reply.data.isEmpty()) {
+            sendReqFileCheck(m_handle, 0, -1);
+            return;
+        }
+        m_file.write(reply.data);
+        const int zero = reply.data.indexOf('\0');
+        m_text->appendPlainText(QString::fromLatin1(zero < 0 ? reply.data : reply.data.left(zero)));
+        sendReqFileRead(m_handle, m_offset, ReadSize);
+        return;
+    }
+    case FileCheckReply::Cmd: {
+        FileCheckReply reply;
+        if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
+            return;
+        if (reply.error != 0)
+            showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
+        m_file.close();
+        const qint32 old = m_handle;
+        m_handle = -1;
+        sendReqFileClose(old);
+        return;
+    }
+    default:
+        return;
+    }
+}

@@ -1,0 +1,53 @@
+#ifndef TRMTABLECVDH_H
+#define TRMTABLECVDH_H
+
+#include "VirtualDevHandler.h"
+
+#include "MoxModelPtr.h"
+
+class TrmTableModel;
+class TrmTableRow;
+
+// Device 7: the table of all terminals. The server sends it in command 8
+// pages after command 7 and announces every change with command 11, on
+// which the whole table is asked for again. The other commands are the
+// requests of the terminal windows; their replies go to the windows
+// through the receive buffer.
+class TrmTableCvdh : public VirtualDevHandler
+{
+    Q_OBJECT
+public:
+    enum Command : CommMsgHeader::MsgId {
+        ReqAdd = 1,
+        ResAdd = 2,
+        ReqEdit = 3,
+        ResEdit = 4,
+        ReqDelete = 5,
+        ResDelete = 6,
+        ReqTable = 7,
+        ResTable = 8,
+        ReqPage = 9,
+        ResPage = 10,
+        PushChanged = 11
+    };
+
+    explicit TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model);
+    ~TrmTableCvdh() override;
+
+    // Claims command 8 always and command 11 when the table request went
+    // out; leaves everything else to the receive-buffer observers.
+    bool recvMsg(CommTcpSocket* socket) override;
+
+    // A null socket means commSocket(); false without one.
+    static bool sendReqTable(CommTcpSocket* socket = nullptr);
+    static bool sendReqAdd(const TrmTableRow& row);
+    static bool sendReqEdit(const TrmTableRow& row);
+    static bool sendReqDelete(int trmId);
+
+private:
+    bool recvTable(CommTcpSocket* socket);
+
+    MoxTModelPtr<TrmTableModel> m_model;
+};
+
+#endif // TRMTABLECVDH_H

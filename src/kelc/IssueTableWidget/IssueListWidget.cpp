@@ -1,0 +1,411 @@
+#include "IssueListWidget.h"
+
+#include "CurrentUser.h"
+#include "FilterComboBox.h"
+#include "FilterListModels.h"
+#include "ImageStore.h"
+#include "IssueListDelegate.h"
+#include "IssueVocabulary.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+#include "NameToIds.h"
+#include "RootModel.h"
+#include "TipLabel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QDockWidget>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const char* const TaskStateProperty = "taskState";
+const char* const TaskFromUserProperty = "taskFromUser";
+const char* const TaskToUserProperty = "taskToUser";
+// The value of a user property that stands for the current user.
+const QString Me = QStringLiteral("Я");
+
+StaticTableModel* staticTables()
+{
+    DataModel* data = dataModel();
+    return data ? data->staticTableModel.typed() : nullptr;
+}
+
+} // namespace
+
+IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    StaticTableModel* tables = staticTables();
+
+    MoxWidgetCreator tab(this, 0, 1);
+
+    // Row 0: the action and quick-filter buttons.
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tab.addWidget(panel);
+    {
+        MoxWidgetCreator buttons(panel, 0, 10);
+        QToolButton* create = addQuickButton(buttons, tr("Создать задачу"), 100);
+        connect(create, &QToolButton::clicked, this, &IssueListWidget::createNewIssue);
+        buttons.addVLine();
+        QToolButton* mine = addQuickButton(buttons, tr("Мои задачи"), -1);
+        mine->setProperty(TaskFromUserProperty, Me);
+        mine->setProperty(TaskToUserProperty, QString());
+        QToolButton* toMe = addQuickButton(buttons, tr("Задачи мне"), -1);
+        toMe->setProperty(TaskFromUserProperty, QString());
+        toMe->setProperty(TaskToUserProperty, Me);
+        buttons.addVLine();
+        QToolButton* open = addQuickButton(buttons, tr("Открытые задачи"), -1);
+        open->setProperty(TaskStateProperty, taskStateGroupName(TaskState::OpenGroup));
+        QToolButton* fresh = addQuickButton(buttons, tr("Новые задачи"), 100);
+        fresh->setProperty(TaskStateProperty, issueStateName(TaskState::New));
+        QToolButton* inWork = addQuickButton(buttons, tr("Задачи в работе"), -3);
+        inWork->setProperty(TaskStateProperty, taskStateGroupName(TaskState::InWorkGroup));
+        for (QToolButton* button : {mine, toMe, open, fresh, inWork})
+            connect(button, &QToolButton::clicked, this, &IssueListWidget::quickFilterChanged);
+        buttons.addSpacer();
+    }
+
+    // Row 1: the filter panel beside the cards.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("_splitter"));
+    tab.addWidget(m_splitter);
+
+    auto* filterBox = new QGroupBox(tr("Фильтр"), m_splitter);
+    {
+        MoxWidgetCreator filter(filterBox, 0, 2);
+        const auto addCombo = [&filter](const QString& label, const char* name, FilterComboBox*& combo) {
+            filter.addLabel(label);
+            filter.create(combo);
+            combo->setObjectName(QLatin1String(name));
+        };
+        addCombo(tr("Проект"), "_issueProjetcWidget", m_projectCombo);
+        m_projectCombo->setModel(new IssueProjectListViewModel(
+            m_projectCombo, tables ? tables->issueProjectTableModel : MoxTModelPtr<IssueProjectTableModel>()));
+        addCombo(tr("Статус"), "_taskStateWidget", m_stateCombo);
+        m_stateCombo->setModel(new TaskStateListViewModel(
+            m_stateCombo, tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>()));
+        addCombo(tr("Назначил"), "_fromUserWidget", m_creatorCombo);
+        m_creatorCombo->setModel(new UserListViewModel(
+            m_creatorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
+        addCombo(tr("Исполнитель"), "_taskToUserWidget", m_executorCombo);
+        m_executorCombo->setModel(new UserListViewModel(
+            m_executorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
+
+        buildDateGroup(filter, tr("Фильтр Создана"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
+                       "_toRegDateTimeWidget", m_createdFilterCheck, m_createdFrom, m_createdTo);
+        buildDateGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
+                       "_toSuccessDateTimeWidget", m_doneFilterCheck, m_doneFrom, m_doneTo);
+        filter.addSpacerRow();
+    }
+    for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
+        connect(combo, &FilterComboBox::popup, this, &IssueListWidget::filterPopup);
+
+    m_listView = new QListView(m_splitter);
+    m_listView->setObjectName(QStringLiteral("IssueListView"));
+    m_listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listView, &QListView::customContextMenuRequested, this,
+            &IssueListWidget::taskListTableViewCustomContextMenuRequested);
+    connect(m_listView, &QListView::doubleClicked, this, &IssueListWidget::taskListTableViewDoubleClicked);
+    m_listView->setTabKeyNavigation(false);
+    m_delegate = new IssueListDelegate(m_listView);
+    m_listView->setItemDelegate(m_delegate);
+    m_model = new IssueListViewModel(m_listView);
+    m_listView->setModel(m_model);
+    m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &IssueListWidget::viewModelReset);
+    connect(m_model, &PagedViewModel::stateChaged, this, &IssueListWidget::modelStateChaged);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    for (QCheckBox* check : {m_createdFilterCheck, m_doneFilterCheck})
+        check->setChecked(false);
+    for (QDateTimeEdit* edit : {m_createdFrom, m_doneFrom}) {
+        edit->setDateTime(now.addMonths(-1));
+        edit->setEnabled(false);
+    }
+    for (QDateTimeEdit* edit : {m_createdTo, m_doneTo}) {
+        edit->setDateTime(now);
+        edit->setEnabled(false);
+    }
+
+    restoreSettings();
+
+    for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
+        connect(combo, &FilterComboBox::editTextChanged, this,
+                QOverload<const QString&>::of(&IssueListWidget::filterEditTextChanged));
+    for (QCheckBox* check : {m_createdFilterCheck, m_doneFilterCheck})
+        connect(check, &QCheckBox::clicked, this, &IssueListWidget::filterDateTimeChanged);
+    for (QDateTimeEdit* edit : {m_createdFrom, m_createdTo, m_doneFrom, m_doneTo})
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &IssueListWidget::filterDateTimeChanged);
+
+    filterEditTextChanged(QString());
+
+    if (DataModel* data = dataModel())
+        attach(data->userId);
+}
+
+IssueListWidget::~IssueListWidget()
+{
+    saveSettings();
+}
+
+QToolButton* IssueListWidget::addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState)
+{
+    QToolButton* button = creator.addToolButton(text);
+    button->setAutoRaise(true);
+    button->setIcon(taskStateIcon(iconState));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+void IssueListWidget::buildDateGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
+                                     const char* fromName, const char* toName, QCheckBox*& check,
+                                     QDateTimeEdit*& from, QDateTimeEdit*& to)
+{
+    QGroupBox* group = creator.addGroupBox(title, 2);
+    group->hide();
+    MoxWidgetCreator dates(group, 0, 2);
+    dates.create(check, 2);
+    check->setText(tr("Включить"));
+    check->setObjectName(QLatin1String(checkName));
+    dates.addLabel(tr("От"));
+    dates.create(from);
+    from->setObjectName(QLatin1String(fromName));
+    from->setCalendarPopup(true);
+    dates.addLabel(tr("До"));
+    dates.create(to);
+    to->setObjectName(QLatin1String(toName));
+    to->setCalendarPopup(true);
+    QDateTimeEdit* fromEdit = from;
+    QDateTimeEdit* toEdit = to;
+    connect(check, &QCheckBox::clicked, this, [fromEdit, toEdit](bool on) {
+        fromEdit->setEnabled(on);
+        toEdit->setEnabled(on);
+    });
+}
+
+QString IssueListWidget::settingsKey(const QWidget* child) const
+{
+    return objectName() + QLatin1Char('/') + child->objectName();
+}
+
+void IssueListWidget::restoreSettings()
+{
+    MoxUserSettings settings;
+    const QByteArray state = settings.value(settingsKey(m_splitter)).toByteArray();
+    if (state.isEmpty() || !m_splitter->restoreState(state))
+        m_splitter->setSizes(QList<int>{200, 1024});
+    for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
+        combo->setText(settings.value(settingsKey(combo), QString()).toString());
+    for (QDateTimeEdit* edit : {m_createdFrom, m_createdTo, m_doneFrom, m_doneTo})
+        edit->setDateTime(settings.value(settingsKey(edit), edit->dateTime()).toDateTime());
+}
+
+void IssueListWidget::saveSettings() const
+{
+    MoxUserSettings settings;
+    settings.setValue(settingsKey(m_splitter), m_splitter->saveState());
+    for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
+        settings.setValue(settingsKey(combo), combo->text());
+    for (QDateTimeEdit* edit : {m_createdFrom, m_createdTo, m_doneFrom, m_doneTo})
+        settings.setValue(settingsKey(edit), edit->dateTime());
+}
+
+QString IssueListWidget::titleText() const
+{
+    return tr(TitleText) + QStringLiteral(" - ") + QString::number(qMax(0, m_model->total()));
+}
+
+void IssueListWidget::viewModelReset()
+{
+    const QString text = titleText();
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) {
+        dock->setWindowTitle(text);
+        return;
+    }
+    // The tab widget's stack sits between it and its pages.
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
+            const int index = tabs->indexOf(this);
+            if (index >= 0)
+                tabs->setTabText(index, text);
+            return;
+        }
+    }
+}
+
+void IssueListWidget::openIssueAt(const QModelIndex& index)
+{
+    const QModelIndex first = index.column() == 0 ? index : index.sibling(index.row(), 0);
+    const IssueTableRow* issue = m_model->rowAt(first.row());
+    if (!first.isValid() || !issue || issue->id <= 0)
+        return;
+    m_model->markRead(first.row());
+    m_listView->viewport()->update(m_listView->visualRect(first));
+}
+
+QString IssueListWidget::issueText(const QModelIndex& index) const
+{
+    const IssueTableRow* issue = index.isValid() ? m_model->rowAt(index.row()) : nullptr;
+    if (!issue)
+        return QString();
+    QString subject = issue->subject;
+    subject.remove(QLatin1Char('\\'));
+    return tr("№ %1. %2").arg(issue->id).arg(subject);
+}
+
+void IssueListWidget::copyIssue(const QModelIndex& index) const
+{
+    const QString text = issueText(index);
+    if (text.isEmpty())
+        return;
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void IssueListWidget::taskListTableViewCustomContextMenuRequested(const QPoint& position)
+{
+    QModelIndex index = m_listView->indexAt(position);
+    index = index.sibling(index.row(), 0);
+    const IssueTableRow* issue = index.isValid() ? m_model->rowAt(index.row()) : nullptr;
+    if (!issue || issue->id <= 0)
+        return;
+    QMenu menu(this);
+    QAction* open = menu.addAction(tr("Открыть"));
+    menu.addSeparator();
+    QAction* copy = menu.addAction(tr("Копировать \t Ctrl+C"));
+    const QPersistentModelIndex target(index);
+    QAction* chosen = menu.exec(m_listView->viewport()->mapToGlobal(position));
+    // The list may have reloaded while the menu was open.
+    if (!target.isValid())
+        return;
+    if (chosen == open)
+        openIssueAt(target);
+    else if (chosen == copy)
+        copyIssue(target);
+}
+
+void IssueListWidget::taskListTableViewKeyPress(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        openIssueAt(m_listView->currentIndex());
+    else if (event->matches(QKeySequence::Copy))
+        event->ignore();
+}
+
+void IssueListWidget::taskListTableViewDoubleClicked(const QModelIndex& index)
+{
+    openIssueAt(index);
+}
+
+void IssueListWidget::filterPopup()
+{
+    m_projectCombo->model()->setPresentIds(m_model->presentProjectIds());
+    m_stateCombo->model()->setPresentIds(m_model->defaultStateIds());
+    m_creatorCombo->model()->setPresentIds(m_model->presentCreatorIds());
+    m_executorCombo->model()->setPresentIds(m_model->presentExecutorIds());
+}
+
+void IssueListWidget::filterEditTextChanged(const QString& text)
+{
+    Q_UNUSED(text)
+    if (m_updatingFilters)
+        return;
+    QObject* source = sender();
+    if (source == m_projectCombo) {
+        m_filters.projects = issueProjectNamesToIds(m_projectCombo->text());
+    } else if (source == m_stateCombo) {
+        m_filters.states = issueStateNamesToIds(m_stateCombo->text());
+    } else if (source == m_creatorCombo) {
+        m_filters.creators = userNamesToIds(m_creatorCombo->text());
+    } else if (source == m_executorCombo) {
+        m_filters.executors = userNamesToIds(m_executorCombo->text());
+    } else {
+        m_filters.projects = issueProjectNamesToIds(m_projectCombo->text());
+        m_filters.states = issueStateNamesToIds(m_stateCombo->text());
+        m_filters.creators = userNamesToIds(m_creatorCombo->text());
+        m_filters.executors = userNamesToIds(m_executorCombo->text());
+    }
+    m_model->setFilters(m_filters);
+}
+
+void IssueListWidget::filterEditTextChanged()
+{
+    filterEditTextChanged(QString());
+}
+
+void IssueListWidget::filterDateTimeChanged()
+{
+    m_model->setFilters(m_filters);
+}
+
+void IssueListWidget::quickFilterChanged()
+{
+    QObject* button = sender();
+    if (!button)
+        return;
+    const quint8 wasUpdating = m_updatingFilters;
+    m_updatingFilters = 1;
+
+    const QVariant state = button->property(TaskStateProperty);
+    if (state.isValid())
+        m_stateCombo->setText(state.toString());
+    const auto applyUser = [](const QVariant& value, FilterComboBox* combo) {
+        if (!value.isValid())
+            return;
+        if (value.toString() == Me) {
+            QString name;
+            StaticTableModel* tables = staticTables();
+            UserTableModel* users = tables ? tables->userTableModel.typed() : nullptr;
+            if (const UserTableRow* me = users ? users->table()->rowById(currentUserId()) : nullptr)
+                combo->setText(me->name);
+            return;
+        }
+        combo->setText(value.toString());
+    };
+    applyUser(button->property(TaskFromUserProperty), m_creatorCombo);
+    applyUser(button->property(TaskToUserProperty), m_executorCombo);
+
+    m_updatingFilters = wasUpdating;
+    filterEditTextChanged(QString());
+}
+
+void IssueListWidget::modelStateChaged(PagedViewModel::State state)
+{
+    if (!m_tipLabel)
+        m_tipLabel = new TipLabel(this);
+    switch (state) {
+    case PagedViewModel::Loading:
+    case PagedViewModel::NoAnswer:
+        m_tipLabel->setState(TipLabel::State(int(state)));
+        break;
+    case PagedViewModel::Loaded:
+        m_tipLabel->hide();
+        break;
+    }
+}
+
+void IssueListWidget::createNewIssue()
+{
+    // Issues are created from the issues tab.
+}
+
+void IssueListWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    Q_UNUSED(event)
+}

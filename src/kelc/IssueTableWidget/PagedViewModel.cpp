@@ -1,0 +1,253 @@
+#include "PagedViewModel.h"
+
+#include "CommTcpSocket.h"
+#include "RequestCookie.h"
+#include "RootModel.h"
+
+#include <QDebug>
+#include <QTimerEvent>
+
+PagedViewModel::PagedViewModel(QObject* parent, CommMsgHeader::DevId devId, CommMsgHeader::MsgId pageReply,
+                               CommMsgHeader::MsgId push, int columnCount, int pageSize, quint16 sortWord)
+    : QAbstractTableModel(parent)
+    , m_devId(devId)
+    , m_pageReply(pageReply)
+    , m_push(push)
+    , m_columnCount(columnCount)
+    , m_pageSize(pageSize)
+    , m_sortWord(sortWord)
+{
+    // Queued connections and signal spies take the state by its name.
+    static const int stateType = qRegisterMetaType<PagedViewModel::State>("PagedViewModel::State");
+    Q_UNUSED(stateType)
+    if (RootModel* root = rootModelPtr.typed()) {
+        m_comm = root->commClientModel;
+        m_data = root->dataModel;
+    }
+    beginResetModel();
+    endResetModel();
+    if (DataModel* data = m_data.typed())
+        attach(data->appStateModel);
+    if (CommClientModel* comm = m_comm.typed())
+        attach(comm->rxBuf);
+    if (DataModel* data = m_data.typed())
+        attach(data->userId);
+}
+
+PagedViewModel::~PagedViewModel() = default;
+
+int PagedViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_loaded;
+}
+
+int PagedViewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columnCount;
+}
+
+Qt::ItemFlags PagedViewModel::flags(const QModelIndex& index) const
+{
+    Q_UNUSED(index)
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+bool PagedViewModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (parent.isValid() || m_resetTimerId || m_stalled)
+        return false;
+    return m_total < 0 || m_loaded < m_total;
+}
+
+void PagedViewModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent) || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE)
+        return;
+    // One request at a time; while a reload is pending the first page waits
+    // for the reload timer (canFetchMore says no meanwhile), so that quick
+    // filter changes cost one request.
+    if (m_requestTimerId)
+        return;
+    m_cookie = nextRequestCookie();
+    m_cookieValid = true;
+    m_requestedPageSize = m_pageSize;
+    sendPageRequest(m_cookie, m_loaded, m_pageSize);
+    if (CommClientModel* comm = m_comm.typed())
+        attach(comm->rxBuf);
+    // Also when the request could not be written: the view would otherwise
+    // ask again at once, over and over.
+    m_requestTimerId = startTimer(m_replyTimeout, Qt::CoarseTimer);
+    emit stateChaged(Loading);
+}
+
+void PagedViewModel::setPageSize(int size)
+{
+    m_pageSize = qBound(1, size, int(MaxPageSize));
+}
+
+void PagedViewModel::pageAccepted()
+{
+}
+
+void PagedViewModel::readOtherReply(RxCommMsg& body)
+{
+    Q_UNUSED(body)
+}
+
+void PagedViewModel::pageReplyRead()
+{
+}
+
+void PagedViewModel::appStateChanged(int state)
+{
+    Q_UNUSED(state)
+}
+
+void PagedViewModel::scheduleReload()
+{
+    forgetRequest();
+    beginResetModel();
+    emptyRows();
+    endResetModel();
+    if (m_resetTimerId)
+        killTimer(m_resetTimerId);
+    m_resetTimerId = startTimer(ReloadDelay, Qt::CoarseTimer);
+}
+
+void PagedViewModel::restart()
+{
+    forgetRequest();
+    beginResetModel();
+    emptyRows();
+    endResetModel();
+}
+
+void PagedViewModel::resetView()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void PagedViewModel::stopRequestTimer()
+{
+    if (m_requestTimerId) {
+        killTimer(m_requestTimerId);
+        m_requestTimerId = 0;
+    }
+}
+
+bool PagedViewModel::applySort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= 64)
+        return false;
+    const quint8 low = quint8(m_sortWord & 0xFF);
+    quint16 word = m_sortWord;
+    if ((low & 0x3F) != column)
+        word = quint16(low) << 8;
+    else
+        word &= 0xFF00;
+    quint8 newLow = quint8(column);
+    if (order == Qt::AscendingOrder)
+        newLow |= 0x40;
+    else if (order == Qt::DescendingOrder)
+        newLow |= 0x80;
+    m_sortWord = word | newLow;
+    return true;
+}
+
+void PagedViewModel::changeModelEvent(MoxChangeModelEvent* event)
+{
+    CommClientModel* comm = m_comm.typed();
+    if (comm && event->model == comm->rxBuf) {
+        readReply();
+        return;
+    }
+    DataModel* data = m_data.typed();
+    if (!data)
+        return;
+    if (event->model == data->appStateModel)
+        appStateChanged(data->appStateModel->value());
+    else if (event->model == data->userId)
+        resetView();
+}
+
+void PagedViewModel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_requestTimerId) {
+        // No answer in time: ask again at the next fetch. A late reply with
+        // the same cookie still counts until a newer request is sent.
+        stopRequestTimer();
+        return;
+    }
+    if (event->timerId() == m_resetTimerId) {
+        killTimer(m_resetTimerId);
+        m_resetTimerId = 0;
+        // The view, finding the model empty, asks for the first page.
+        resetView();
+        return;
+    }
+    QAbstractTableModel::timerEvent(event);
+}
+
+void PagedViewModel::readReply()
+{
+    CommClientModel* comm = m_comm.typed();
+    if (!comm)
+        return;
+    RxCommMsg body(&comm->rxBuf->buffer());
+    if (body.buffer()->len < CommMsgHeader::Size || body.devId() != m_devId)
+        return;
+    const CommMsgHeader::MsgId command = body.msgId();
+    if (command == m_pageReply) {
+        readPage(body);
+        pageReplyRead();
+    } else if (command == m_push) {
+        restart();
+    } else {
+        readOtherReply(body);
+    }
+}
+
+void PagedViewModel::readPage(RxCommMsg& body)
+{
+    PageHeader header;
+    if (!readPageHeader(body, header))
+        return;
+    if (!m_cookieValid || header.cookie != m_cookie)
+        return;
+    // Numbers that do not fit the request are treated as someone else's reply.
+    if (header.error == 0
+        && (header.total < 0 || header.count < 0 || header.count > m_requestedPageSize || header.offset != m_loaded))
+        return;
+
+    stopRequestTimer();
+    m_cookieValid = false;
+    if (header.error != 0)
+        return;
+
+    pageAccepted();
+    m_total = header.total;
+    if (header.count > 0) {
+        beginResetModel();
+        const int read = readPageRows(body, header.offset, header.count);
+        m_loaded = header.offset + read;
+        if (read < header.count)
+            m_stalled = true;
+        endResetModel();
+    }
+    qDebug().noquote() << QStringLiteral("all: %1, count: %2.").arg(m_total).arg(m_loaded);
+    emit stateChaged(Loaded);
+}
+
+void PagedViewModel::forgetRequest()
+{
+    stopRequestTimer();
+    m_cookieValid = false;
+}
+
+void PagedViewModel::emptyRows()
+{
+    m_total = -1;
+    m_loaded = 0;
+    m_stalled = false;
+}

@@ -1,0 +1,86 @@
+#include "CityEditWidget.h"
+
+#include "CityTableCvdh.h"
+#include "ComboBox.h"
+#include "CurrentUser.h"
+#include "DictionaryRows.h"
+#include "MoxWidgetCreator.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+CityEditWidget::CityEditWidget(QWidget* parent, int cityId, int mode)
+    : DictionaryEditDialog(parent, QStringLiteral("CityEditWidget"), KelcDev::CityTable, NoReplyTip::ServerSilent)
+    , m_cityId(cityId)
+    , m_mode(mode)
+{
+    if (cityId > 0)
+        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel), cityId);
+    if (!canEditCfgOrTrm())
+        m_mode = ViewMode;
+    resize(Width, height());
+
+    const bool editable = m_mode == AddMode || m_mode == EditMode;
+    MoxWidgetCreator outer(this, 0, 1);
+    auto* fields = outer.create<QWidget>();
+    MoxWidgetCreator grid(fields, 0, 2);
+    grid.addLabel(tr("Название"));
+    grid.create(m_nameField);
+    grid.addLabel(tr("Область"));
+    grid.create(m_regionField);
+    addButtonRow(outer);
+
+    m_nameField->setMaxLength(NameMaxLength);
+    m_nameField->setReadOnly(!editable);
+    if (m_found)
+        m_nameField->setText(m_found->name);
+
+    if (editable) {
+        fillRegions();
+    } else {
+        m_regionField->setReadOnly(true);
+        if (m_found) {
+            const auto region = DictionaryRows::copyById(
+                DictionaryRows::tableModel(&StaticTableModel::regionTableModel), m_found->region);
+            if (region)
+                m_regionField->setEditText(region->name);
+        }
+    }
+
+    okButton()->setHidden(m_mode == ViewMode);
+}
+
+void CityEditWidget::fillRegions()
+{
+    const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
+    if (const RegionTableModel* model = regions.typed()) {
+        for (const RegionTableRow* region : model->table()->rows())
+            m_regionField->addItem(region->name, region->id);
+    }
+    m_regionField->setCurrentIndex(m_found ? m_regionField->findData(m_found->region) : -1);
+}
+
+void CityEditWidget::request()
+{
+    if (!checkFilled(m_nameField) || !checkChosen(m_regionField))
+        return;
+
+    CityTableRow row;
+    // Sent as typed: blanks around the name are the user's.
+    row.name = m_nameField->text();
+    row.region = m_regionField->currentData().toInt();
+
+    bool sent = false;
+    if (m_mode == EditMode) {
+        // A city deleted while the dialog was open is a city not found.
+        if (!m_found || !DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel), m_cityId))
+            return;
+        row.id = m_found->id;
+        sent = CityTableCvdh::sendReqEdit(row);
+    } else if (m_mode == AddMode) {
+        sent = CityTableCvdh::sendReqAdd(row);
+    } else {
+        return;
+    }
+    waitForReply(sent);
+}

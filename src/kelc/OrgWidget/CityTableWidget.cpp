@@ -1,0 +1,194 @@
+#include "CityTableWidget.h"
+
+#include "CityEditWidget.h"
+#include "CityTableCvdh.h"
+#include "CityTableViewModel.h"
+#include "CurrentUser.h"
+#include "DictionaryPage.h"
+#include "DictionaryRows.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+#include "ShellHelpers.h"
+#include "TableView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+const QString CityTableWidget::ObjectName = QStringLiteral("CityTableWidget");
+const QString CityTableWidget::WindowTitle = QStringLiteral("Населенные пункты");
+const QString CityTableWidget::ViewName = QStringLiteral("CityTableView");
+
+namespace {
+
+QString headerKey()
+{
+    return CityTableWidget::ViewName + QLatin1String("/headerState");
+}
+
+bool mayEditCities()
+{
+    return (generalRights() & 0x2) || canEditCfgOrTrm();
+}
+
+} // namespace
+
+CityTableWidget::CityTableWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+{
+    setObjectName(ObjectName);
+    setWindowTitle(WindowTitle);
+
+    MoxWidgetCreator grid(this, 0, 1);
+    m_view = new TableView(this, ViewName);
+    grid.addWidget(m_view);
+    m_model = new CityTableViewModel;
+    m_view->setModel(m_model);
+
+    DictionaryPage::setUpView(m_view, RowHeight);
+    m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+
+    connect(m_view, &QWidget::customContextMenuRequested, this, &CityTableWidget::tableViewCustomContextMenuRequested);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &CityTableWidget::tableViewDoubleClicked);
+    connect(m_view, &TableView::keyPress, this, &CityTableWidget::tableViewKeyPress);
+
+    m_view->setColumnWidth(0, 60);
+    m_view->setColumnWidth(1, 255);
+    m_view->setColumnWidth(2, 255);
+    MoxUserSettings settings;
+    settings.restoreHeaderState(headerKey(), m_view->horizontalHeader());
+
+    if (isWindowPage()) {
+        const QRect desktop = desktopRect();
+        const int w = desktop.width();
+        const int h = desktop.height();
+        settings.restoreWidgetGeometry(this, QRect(w / 4, h / 4, w / 2, h / 2));
+    }
+}
+
+CityTableWidget::~CityTableWidget()
+{
+    MoxUserSettings settings;
+    if (isWindowPage())
+        settings.saveWidgetGeometry(this);
+    settings.saveHeaderState(headerKey(), m_view->horizontalHeader());
+    m_view->setModel(nullptr);
+    delete m_model;
+}
+
+bool CityTableWidget::isWindowPage() const
+{
+    return windowFlags() & Qt::Window;
+}
+
+std::optional<CityTableRow> CityTableWidget::rowAt(const QModelIndex& index) const
+{
+    return DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel),
+                                    DictionaryPage::idAt(index));
+}
+
+void CityTableWidget::runEditDialog(int cityId, int mode)
+{
+    DictionaryPage::runDialog<CityEditWidget>(this, cityId, mode);
+}
+
+void CityTableWidget::viewRow(const QModelIndex& index)
+{
+    const auto city = rowAt(index);
+    if (city && city->id > 0)
+        runEditDialog(city->id, CityEditWidget::ViewMode);
+}
+
+void CityTableWidget::editRow(const QModelIndex& index)
+{
+    if (!mayEditCities())
+        return;
+    const auto city = rowAt(index);
+    if (city && city->id > 0)
+        runEditDialog(city->id, CityEditWidget::EditMode);
+}
+
+std::unique_ptr<QMenu> CityTableWidget::createContextMenu(const QPoint& pos)
+{
+    const auto city = rowAt(m_view->indexAt(pos));
+    const bool overCity = city && city->id > 0;
+    const bool mayEdit = mayEditCities();
+    if (!overCity && !mayEdit)
+        return nullptr;
+
+    std::unique_ptr<QMenu> menu(new QMenu(this));
+    QAction* add = DictionaryPage::addAction(menu.get(), tr("Добавить"), DictionaryPage::AddAction);
+    add->setVisible(mayEdit);
+    if (overCity) {
+        menu->setProperty("cityId", city->id);
+        menu->addSeparator();
+        DictionaryPage::addAction(menu.get(), tr("Редактировать\tAlt+E"), DictionaryPage::EditAction)->setVisible(mayEdit);
+        DictionaryPage::addAction(menu.get(), tr("Удалить"), DictionaryPage::DeleteAction)->setVisible(mayEdit);
+        menu->addSeparator();
+        DictionaryPage::addPropertiesAction(menu.get());
+    }
+    return menu;
+}
+
+void CityTableWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
+{
+    std::unique_ptr<QMenu> menu = createContextMenu(pos);
+    if (!menu)
+        return;
+    // Only the id is kept across the menu's run; the row is looked up again.
+    const int cityId = menu->property("cityId").toInt();
+    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
+    if (!chosen)
+        return;
+    switch (chosen->data().toInt()) {
+    case DictionaryPage::AddAction:
+        runEditDialog(0, CityEditWidget::AddMode);
+        break;
+    case DictionaryPage::EditAction:
+        runEditDialog(cityId, CityEditWidget::EditMode);
+        break;
+    case DictionaryPage::DeleteAction:
+        deleteCity(cityId);
+        break;
+    case DictionaryPage::PropertiesAction:
+        runEditDialog(cityId, CityEditWidget::ViewMode);
+        break;
+    default:
+        break;
+    }
+}
+
+void CityTableWidget::deleteCity(int cityId)
+{
+    const auto city = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel), cityId);
+    if (!city)
+        return;
+    if (DictionaryPage::confirmDelete(this, city->name))
+        CityTableCvdh::sendReqDelete(cityId);
+}
+
+void CityTableWidget::tableViewDoubleClicked(const QModelIndex& index)
+{
+    viewRow(index);
+}
+
+void CityTableWidget::tableViewKeyPress(QKeyEvent* event)
+{
+    switch (DictionaryPage::pageKey(event)) {
+    case DictionaryPage::Key::Open:
+        viewRow(m_view->currentIndex());
+        break;
+    case DictionaryPage::Key::Edit:
+        if (const auto city = rowAt(m_view->currentIndex()))
+            runEditDialog(city->id, CityEditWidget::EditMode);
+        break;
+    case DictionaryPage::Key::Other:
+        break;
+    }
+}
+
+void CityTableWidget::keyPressEvent(QKeyEvent* event)
+{
+    Q_UNUSED(event)
+}

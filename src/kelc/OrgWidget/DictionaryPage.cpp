@@ -1,0 +1,75 @@
+#include "DictionaryPage.h"
+
+#include "KeyMatcher.h"
+#include "TableView.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <algorithm>
+
+void DictionaryPage::setUpView(TableView* view, int rowHeight)
+{
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->hide();
+    // The style's minimum follows the font and would round the rows up.
+    if (view->verticalHeader()->minimumSectionSize() > rowHeight)
+        view->verticalHeader()->setMinimumSectionSize(rowHeight);
+    view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    view->setShowGrid(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setTabKeyNavigation(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+int DictionaryPage::idAt(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return 0;
+    return index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
+}
+
+QAction* DictionaryPage::addAction(QMenu* menu, const QString& text, Action action)
+{
+    QAction* entry = menu->addAction(text);
+    entry->setData(int(action));
+    return entry;
+}
+
+QAction* DictionaryPage::addPropertiesAction(QMenu* menu)
+{
+    QAction* entry = addAction(menu, QObject::tr("Свойства"), PropertiesAction);
+    QFont font = entry->font();
+    font.setWeight(QFont::Bold);
+    entry->setFont(font);
+    return entry;
+}
+
+bool DictionaryPage::hasVisibleEntry(const QMenu* menu)
+{
+    const QList<QAction*> actions = menu->actions();
+    return std::any_of(actions.begin(), actions.end(),
+                       [](const QAction* a) { return a->isVisible() && !a->isSeparator(); });
+}
+
+bool DictionaryPage::confirmDelete(QWidget* parent, const QString& name)
+{
+    QMessageBox box(QMessageBox::Question, QObject::tr("Предупреждение"),
+                    QObject::tr("Вы хотите удалить") + QLatin1Char('\n') + name,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    // The name comes from the server: shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+DictionaryPage::Key DictionaryPage::pageKey(const QKeyEvent* event)
+{
+    if (isAltEKeyEvent(event))
+        return Key::Edit;
+    if (isReturnKeyEvent(event))
+        return Key::Open;
+    return Key::Other;
+}

@@ -1,0 +1,110 @@
+#ifndef DICTIONARYVIEWMODEL_H
+#define DICTIONARYVIEWMODEL_H
+
+#include "MoxModel.h"
+#include "TableModel.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVector>
+
+// The view model of a dictionary page: its own copy of the replicated rows,
+// sorted by one column with the dictionaries' exchange pass, copied and
+// sorted again whenever one of the watched table models changes.
+class DictionaryViewModel : public QAbstractTableModel, public MoxHandler
+{
+public:
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The header's request: keeps column and order, then sorts. A column
+    // below 0 (no sort indicator) changes nothing.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Order 0 ascending, 1 descending; any other keeps the rows.
+    void sortRows(int column, int order);
+    int sortColumn() const { return m_sortColumn; }
+    int sortOrder() const { return m_sortOrder; }
+
+    // The cell's value: empty outside the copy or the columns.
+    virtual QVariant cellData(int row, int column) const = 0;
+    // Copies the replicated rows again (no reset, no sort).
+    virtual void reload() = 0;
+
+protected:
+    explicit DictionaryViewModel(const QStringList& headers);
+
+    void watch(const MoxModelPtr& model);
+    // Within a model reset: copy, then sort by the kept column and order.
+    void refresh();
+    // order[k] is the old index of the row that goes to position k.
+    virtual void reorderRows(const QVector<int>& order) = 0;
+
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+
+private:
+    QStringList m_headers;
+    int m_sortColumn = 1;
+    int m_sortOrder = 0;
+    QList<MoxModelPtr> m_watched;
+};
+
+// The copy of the rows of one replicated table model; accepts() picks the
+// rows that are listed.
+template<class M>
+class DictionaryViewModelOf : public DictionaryViewModel
+{
+public:
+    using Row = typename M::TableType::RowType;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_rows.size();
+    }
+
+    // Null outside the copy.
+    const Row* rowAt(int row) const { return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr; }
+
+    void reload() override
+    {
+        m_rows.clear();
+        const M* model = m_source.typed();
+        if (!model)
+            return;
+        const auto& rows = model->table()->rows();
+        m_rows.reserve(rows.size());
+        for (const Row* row : rows) {
+            if (accepts(*row))
+                m_rows.append(*row);
+        }
+    }
+
+protected:
+    DictionaryViewModelOf(const QStringList& headers, const MoxTModelPtr<M>& source)
+        : DictionaryViewModel(headers), m_source(source)
+    {
+        watch(source);
+    }
+
+    const MoxTModelPtr<M>& source() const { return m_source; }
+
+    virtual bool accepts(const Row& row) const
+    {
+        Q_UNUSED(row)
+        return true;
+    }
+
+    void reorderRows(const QVector<int>& order) override
+    {
+        QVector<Row> sorted;
+        sorted.reserve(order.size());
+        for (int index : order)
+            sorted.append(m_rows.at(index));
+        m_rows.swap(sorted);
+    }
+
+private:
+    MoxTModelPtr<M> m_source;
+    QVector<Row> m_rows;
+};
+
+#endif // DICTIONARYVIEWMODEL_H

@@ -1,0 +1,74 @@
+#include "JobEditWidget.h"
+
+#include "CurrentUser.h"
+#include "DictionaryRows.h"
+#include "JobTableCvdh.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+MoxTModelPtr<JobTableModel> jobTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
+}
+
+} // namespace
+
+JobEditWidget::JobEditWidget(QWidget* parent, int jobId, int mode)
+    : DictionaryEditDialog(parent, QStringLiteral("JobEditWidget"), KelcDev::JobTable, NoReplyTip::ErrorCode)
+    , m_jobId(jobId)
+    , m_mode(mode)
+{
+    if (!(generalRights() & 0x2))
+        m_mode = ViewMode;
+    // The system's own titles are only ever viewed.
+    if (jobId >= FirstEditableId || m_mode == ViewMode)
+        m_found = DictionaryRows::copyById(jobTable(), jobId);
+    resize(Width, height());
+
+    MoxWidgetCreator outer(this, 0, 1);
+    auto* fields = outer.create<QWidget>();
+    MoxWidgetCreator grid(fields, 0, 2);
+    grid.addLabel(tr("Название"));
+    grid.create(m_nameField);
+    addButtonRow(outer);
+
+    m_nameField->setMaxLength(NameMaxLength);
+    m_nameField->setReadOnly(m_mode == ViewMode);
+    if (m_found)
+        m_nameField->setText(m_found->name);
+    okButton()->setHidden(m_mode == ViewMode);
+
+    MoxUserSettings().restoreWidgetGeometry(this);
+}
+
+JobEditWidget::~JobEditWidget()
+{
+    MoxUserSettings().saveWidgetGeometry(this);
+}
+
+void JobEditWidget::request()
+{
+    if (!checkFilled(m_nameField))
+        return;
+
+    JobTableRow row;
+    row.name = m_nameField->text();
+    bool sent = false;
+    if (m_mode == EditMode) {
+        // A title deleted while the dialog was open is a title not found.
+        if (!m_found || !DictionaryRows::copyById(jobTable(), m_jobId))
+            return;
+        row.id = m_found->id;
+        sent = JobTableCvdh::sendReqEdit(row);
+    } else if (m_mode == AddMode) {
+        sent = JobTableCvdh::sendReqAdd(row);
+    } else {
+        return;
+    }
+    waitForReply(sent);
+}

@@ -1,0 +1,550 @@
+#include "TeamTableModel.h"
+
+#include "CommTcpSocket.h"
+#include "MoxHelpers.h"
+#include "RootModel.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMutexLocker>
+#include <QTimerEvent>
+
+namespace {
+
+const char* const NoConnectionText = QT_TRANSLATE_NOOP("TeamTableModel", "Нет соединения с сервером");
+
+} // namespace
+
+QRecursiveMutex& TeamTableModel::treeMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+TeamTableModel::TeamTableModel(QObject* parent, int device)
+    : QAbstractItemModel(parent)
+    , m_device(device)
+{
+    qRegisterMetaType<NodeInfoList>("NodeInfoList");
+    qRegisterMetaType<TreeItem::ItemInfo>("TreeItem::ItemInfo");
+    qRegisterMetaType<QList<QModelIndex>>("QList<QModelIndex>");
+    if (DataModel* data = dataModel()) {
+        m_appState = data->appStateModel;
+        m_userId = data->userId;
+    }
+    if (CommClientModel* comm = commClientModel())
+        m_rxBuf = comm->rxBuf;
+    attach(m_appState);
+    attach(m_userId);
+    attach(m_rxBuf);
+}
+
+TeamTableModel::~TeamTableModel()
+{
+    stopObserving();
+    if (m_waitCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TeamTableModel::stopObserving()
+{
+    detach(m_appState);
+    detach(m_userId);
+    detach(m_rxBuf);
+}
+
+bool TeamTableModel::isLoading() const
+{
+    QMutexLocker locker(&treeMutex());
+    return m_loading;
+}
+
+const NodeInfoList& TeamTableModel::rootItems() const
+{
+    QMutexLocker locker(&treeMutex());
+    return m_loading ? m_previous : m_tree;
+}
+
+NodeInfo* TeamTableModel::nodeOf(const QModelIndex& index)
+{
+    return index.isValid() ? static_cast<NodeInfo*>(index.internalPointer()) : nullptr;
+}
+
+const NodeInfo* TeamTableModel::node(const QModelIndex& index) const
+{
+    return index.model() == this ? nodeOf(index) : nullptr;
+}
+
+// ---------------------------------------------------------------- item model
+
+QModelIndex TeamTableModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount(parent))
+        return QModelIndex();
+    const NodeInfoList& siblings = parent.isValid() ? nodeOf(parent)->children : rootItems();
+    if (row >= siblings.size())
+        return QModelIndex();
+    return createIndex(row, column, const_cast<NodeInfo*>(&siblings.at(row)));
+}
+
+QModelIndex TeamTableModel::parent(const QModelIndex& index) const
+{
+    const NodeInfo* child = nodeOf(index);
+    if (!child || !child->parent || rootItems().isEmpty())
+        return QModelIndex();
+    return indexOf(child->parent);
+}
+
+QModelIndex TeamTableModel::indexOf(const NodeInfo* node, int column) const
+{
+    if (!node)
+        return QModelIndex();
+    return createIndex(rowOf(node), column, const_cast<NodeInfo*>(node));
+}
+
+int TeamTableModel::rowOf(const NodeInfo* node) const
+{
+    // Kept in the node whenever its list changes, so parent() costs no
+    // search among the siblings.
+    return node ? node->row() : -1;
+}
+
+int TeamTableModel::rowCount(const QModelIndex& parent) const
+{
+    const NodeInfoList& tree = rootItems();
+    if (tree.isEmpty())
+        return 0;
+    if (!parent.isValid())
+        return tree.size();
+    return nodeOf(parent)->children.size();
+}
+
+int TeamTableModel::columnCount(const QModelIndex&) const
+{
+    return 3;
+}
+
+bool TeamTableModel::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return nodeOf(parent)->info.children_count != 0;
+    return QAbstractItemModel::hasChildren(parent);
+}
+
+QVariant TeamTableModel::data(const QModelIndex& index, int role) const
+{
+    const NodeInfo* node = nodeOf(index);
+    if (!node)
+        return QVariant();
+    const TreeItem::ItemInfo& info = node->info;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case 0: return info.title;
+        case 1: return info.owner_name;
+        case 2: return info.desc;
+        default: return QVariant();
+        }
+    case Qt::ForegroundRole:
+        if (index.column() != 0)
+            return QVariant();
+        if (info.type == QLatin1String("user"))
+            return QColor(Qt::darkBlue);
+        if (info.type == QLatin1String("org"))
+            return QColor(Qt::darkGreen);
+        return QColor(Qt::black);
+    case IdRole:
+        return uint(info.id);
+    case TypeRole:
+        return info.type;
+    case ParentIdRole:
+        return node->parent ? node->parent->info.id : 0;
+    case ParentTypeRole:
+        return node->parent ? node->parent->info.type : QString();
+    case PermissionRole:
+        return QVariant::fromValue<quint64>(info.permission);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TeamTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case 0: return tr("Группы");
+    case 1: return tr("Создатель");
+    case 2: return tr("Описание");
+    default: return QVariant();
+    }
+}
+
+Qt::DropActions TeamTableModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+void TeamTableModel::fetchMore(const QModelIndex&)
+{
+}
+
+bool TeamTableModel::canFetchMore(const QModelIndex&) const
+{
+    return false;
+}
+
+Qt::ItemFlags TeamTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return QAbstractItemModel::flags(index);
+}
+
+// ---------------------------------------------------------------- lookups
+
+TreeItem::ItemInfo TeamTableModel::itemInfo(const QModelIndex& index) const
+{
+    const NodeInfo* n = nodeOf(index);
+    return n ? n->info : TreeItem::ItemInfo();
+}
+
+QModelIndex TeamTableModel::findIndex(const QString& type, int id) const
+{
+    for (const NodeInfo& top : rootItems()) {
+        if (const NodeInfo* found = top.find(type, id))
+            return indexOf(found);
+    }
+    return QModelIndex();
+}
+
+void TeamTableModel::setTree(const NodeInfoList& tree)
+{
+    setTree(NodeInfoList(tree));
+}
+
+void TeamTableModel::setTree(NodeInfoList&& tree)
+{
+    {
+        QMutexLocker locker(&treeMutex());
+        m_loading = false;
+        m_pending = nullptr;
+        m_rootPending = false;
+        m_replyTimer.stop();
+        m_tree = std::move(tree);
+        m_previous.clear();
+        NodeInfo::rebuildParents(m_tree);
+    }
+    restoreCursor();
+}
+
+void TeamTableModel::restoreCursor()
+{
+    if (m_waitCursor) {
+        QGuiApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
+}
+
+bool TeamTableModel::collectNodes(const QModelIndex& index, QList<TreeItem::ItemInfo>& out) const
+{
+    const NodeInfo* n = nodeOf(index);
+    if (!n || n->info.type == QLatin1String("user"))
+        return false;
+    if (n->info.type == QLatin1String("all_objects"))
+        out.append(n->info);
+    for (const NodeInfo& child : n->children) {
+        out.append(child.info);
+        if (child.info.children_count != 0)
+            collectNodes(indexOf(&child), out);
+    }
+    return true;
+}
+
+bool TeamTableModel::isExpanded(const QString& type, int id) const
+{
+    return m_expanded.contains(qMakePair(type, id));
+}
+
+QList<QModelIndex> TeamTableModel::expandedIndexes(const NodeInfo& node) const
+{
+    QList<QModelIndex> result;
+    if (isExpanded(node.info.type, node.info.id)) {
+        const QModelIndex found = findIndex(node.info.type, node.info.id);
+        if (found.isValid())
+            result.append(found);
+    }
+    for (const NodeInfo& child : node.children)
+        result.append(expandedIndexes(child));
+    return result;
+}
+
+void TeamTableModel::slot_expanded(const QModelIndex& index)
+{
+    const NodeInfo* n = nodeOf(index);
+    if (!n || n->info.id == 0)
+        return;
+    const auto key = qMakePair(n->info.type, int(n->info.id));
+    if (!m_expanded.contains(key))
+        m_expanded.append(key);
+}
+
+void TeamTableModel::slot_collapsed(const QModelIndex& index)
+{
+    const NodeInfo* n = nodeOf(index);
+    if (!n || n->info.id == 0)
+        return;
+    m_expanded.removeOne(qMakePair(n->info.type, int(n->info.id)));
+}
+
+QStringList TeamTableModel::childTypes() const
+{
+    return QStringList();
+}
+
+// ---------------------------------------------------------------- requests
+
+bool TeamTableModel::sendNode(int command, const TreeItem& node) const
+{
+    TxCommMsg* msg = beginCommRequest(CommMsgHeader::DevId(m_device), CommMsgHeader::MsgId(command));
+    if (!msg)
+        return false;
+    node.writeJson(*msg);
+    return sendCommRequest();
+}
+
+bool TeamTableModel::sendReqChildren(const QString& type, int id)
+{
+    TreeItem request;
+    request.info.id = id;
+    request.info.type = type;
+    request.info.desc = childTypes().join(QLatin1Char(','));
+    return sendNode(CmdChildren, request);
+}
+
+void TeamTableModel::removeNodes(const QList<QModelIndex>& indexes)
+{
+    TreeItem request;
+    for (const QModelIndex& index : indexes) {
+        const TreeItem::ItemInfo info = itemInfo(index);
+        if (info.id == 0)
+            continue;
+        TreeItem::ItemInfo child;
+        child.id = info.id;
+        child.type = info.type;
+        request.appendChild(child);
+    }
+    if (!request.children.isEmpty())
+        sendNode(CmdRemove, request);
+}
+
+TreeItem TeamTableModel::moveRequest(const MoveItemList& moves, const MOVE_ITEM& target)
+{
+    TreeItem request;
+    TreeItem::ItemInfo item;
+    item.id = target.id;
+    item.type = target.type;
+    item.permission = 0;
+    request.appendChild(item);
+    for (const MoveItemPair& move : moves) {
+        if (move.second == target)
+            continue;
+        item.id = move.first.id;
+        item.type = move.first.type;
+        item.permission = 2;
+        request.appendChild(item);
+        item.id = move.second.id;
+        item.type = move.second.type;
+        item.permission = 16;
+        request.appendChild(item);
+    }
+    return request;
+}
+
+void TeamTableModel::sendReqMoveNodes(const MoveItemList& moves, const MOVE_ITEM& target)
+{
+    const auto key = qMakePair(target.type, int(target.id));
+    if (!m_expanded.contains(key))
+        m_expanded.append(key);
+    sendNode(CmdMove, moveRequest(moves, target));
+}
+
+// ---------------------------------------------------------------- loading
+
+void TeamTableModel::reloadTree()
+{
+    QMutexLocker locker(&treeMutex());
+    if (m_loading)
+        return;
+    // The views keep pointing at these very nodes until the reset at the
+    // end: the list is moved, never copied.
+    m_previous = std::move(m_tree);
+    m_tree.clear();
+    m_loading = true;
+    m_pending = nullptr;
+    m_rootPending = true;
+    if (!m_waitCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_waitCursor = true;
+    }
+    if (!requestChildren(QString(), 0)) {
+        // The caller may still be connecting to our signals (a model that
+        // loads from its constructor): the error follows from the event loop.
+        abortLoad(tr(NoConnectionText), true);
+    }
+}
+
+bool TeamTableModel::requestChildren(const QString& type, int id)
+{
+    if (!sendReqChildren(type, id))
+        return false;
+    int timeout = 5000;
+    if (CommClientModel* comm = commClientModel())
+        timeout = comm->rxTimeout->value();
+    if (timeout > 0)
+        m_replyTimer.start(timeout, this);
+    return true;
+}
+
+void TeamTableModel::abortLoad(const QString& error, bool deferSignal)
+{
+    {
+        QMutexLocker locker(&treeMutex());
+        if (!m_loading)
+            return;
+        m_replyTimer.stop();
+        m_loading = false;
+        m_pending = nullptr;
+        m_rootPending = false;
+        m_tree = std::move(m_previous);
+        m_previous.clear();
+    }
+    restoreCursor();
+    if (deferSignal)
+        QMetaObject::invokeMethod(this, [this, error] { emit signal_error(error); }, Qt::QueuedConnection);
+    else
+        emit signal_error(error);
+}
+
+void TeamTableModel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_replyTimer.timerId()) {
+        QAbstractItemModel::timerEvent(event);
+        return;
+    }
+    m_replyTimer.stop();
+    abortLoad(serverNoAnswerText());
+}
+
+void TeamTableModel::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (!(event->model == m_rxBuf) || !m_rxBuf)
+        return;
+    auto* buf = static_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    RxCommMsg msg(&buf->buffer());
+    if (msg.devId() != m_device)
+        return;
+    const int command = msg.msgId();
+    emit signal_error(QString());
+    TreeItem reply;
+    const int status = reply.readJson(msg);
+    if (status != 0) {
+        if (command == CmdChildrenReply && m_loading)
+            abortLoad(reply.errorText);
+        else
+            emit signal_error(reply.errorText);
+        return;
+    }
+    parseBufEvent(command, reply);
+}
+
+void TeamTableModel::parseBufEvent(int command, const TreeItem& reply)
+{
+    switch (command) {
+    case CmdChildrenReply:
+        handleChildren(reply);
+        break;
+    case CmdRemoveReply:
+    case CmdMoveReply:
+        reloadTree();
+        break;
+    default:
+        break;
+    }
+}
+
+void TeamTableModel::handleChildren(const TreeItem& reply)
+{
+    // A children reply means something only to a running load, and only
+    // for the request it is waiting for; anything else (a late reply after
+    // a time-out, another model's reply) would graft nodes onto a tree the
+    // views already show.
+    if (!m_loading)
+        return;
+    if (reply.info.id == 0) {
+        if (!m_rootPending)
+            return;
+        m_rootPending = false;
+        for (const TreeItem& child : reply.children)
+            m_tree.append(NodeInfo(child.info, nullptr));
+        if (!m_tree.isEmpty())
+            m_tree.sortSiblings();
+    } else {
+        if (!m_pending)
+            return;
+        NodeInfo* pending = m_pending;
+        m_pending = nullptr;
+        int depth = 1;
+        for (const NodeInfo* up = pending->parent; up; up = up->parent)
+            ++depth;
+        // The walks over the tree are recursive: a server that nests
+        // without end is not followed past MaxDepth levels.
+        const bool deepest = depth >= MaxDepth;
+        for (const TreeItem& child : reply.children) {
+            NodeInfo& added = pending->children.append(NodeInfo(child.info, pending));
+            added.loaded = child.info.children_count == 0 || deepest;
+        }
+        if (!pending->children.isEmpty())
+            pending->children.sortSiblings();
+        pending->info.children_count = pending->children.size();
+        pending->loaded = true;
+    }
+    m_replyTimer.stop();
+    requestNextOrFinish();
+}
+
+void TeamTableModel::requestNextOrFinish()
+{
+    for (NodeInfo& top : m_tree) {
+        if (NodeInfo* next = top.firstNotLoaded()) {
+            m_pending = next;
+            if (!requestChildren(next->info.type, next->info.id))
+                abortLoad(tr(NoConnectionText));
+            return;
+        }
+    }
+    if (m_loading)
+        finishLoad();
+}
+
+void TeamTableModel::finishLoad()
+{
+    beginResetModel();
+    {
+        QMutexLocker locker(&treeMutex());
+        m_loading = false;
+        m_previous.clear();
+        NodeInfo::rebuildParents(m_tree);
+    }
+    endResetModel();
+    QList<QModelIndex> expanded;
+    for (const NodeInfo& top : m_tree)
+        expanded.append(expandedIndexes(top));
+    restoreCursor();
+    emit signal_loadAll(m_tree);
+    if (!expanded.isEmpty())
+        emit signal_listExpanded(expanded);
+    qDebug() << "finish to load";
+}

@@ -1,0 +1,134 @@
+#ifndef TEAMTABLEMODEL_H
+#define TEAMTABLEMODEL_H
+
+#include "MoxModel.h"
+#include "MoveItems.h"
+#include "TreeItem.h"
+
+#include <QAbstractItemModel>
+#include <QBasicTimer>
+#include <QModelIndex>
+#include <QRecursiveMutex>
+#include <QStringList>
+
+// The item model behind every object tree (projects 30, teams and users 31,
+// rights 32). It loads its tree lazily, one children request at a time, into
+// a second tree while the views keep showing the last complete one, and
+// swaps them with one reset when the load is done. Replies are read from the
+// shared receive buffer: the tree devices have no handler object.
+class TeamTableModel : public QAbstractItemModel, public MoxHandler
+{
+    Q_OBJECT
+public:
+    enum Roles {
+        IdRole = 257,
+        TypeRole = 258,
+        ParentIdRole = 259,
+        ParentTypeRole = 260,
+        PermissionRole = 261
+    };
+    enum Commands {
+        CmdChildren = 1,
+        CmdChildrenReply = 2,
+        CmdRemove = 8,
+        CmdRemoveReply = 9,
+        CmdMove = 11,
+        CmdMoveReply = 12
+    };
+
+    // Levels of the tree that a load follows; real trees have a handful.
+    static constexpr int MaxDepth = 64;
+
+    TeamTableModel(QObject* parent, int device);
+    ~TeamTableModel() override;
+
+    int device() const { return m_device; }
+    bool isLoading() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::DropActions supportedDropActions() const override;
+    void fetchMore(const QModelIndex& parent) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The tree the views see: the last complete one while a load runs.
+    const NodeInfoList& rootItems() const;
+    TreeItem::ItemInfo itemInfo(const QModelIndex& index) const;
+    const NodeInfo* node(const QModelIndex& index) const;
+    QModelIndex findIndex(const QString& type, int id) const;
+    QModelIndex indexOf(const NodeInfo* node, int column = 0) const;
+    int rowOf(const NodeInfo* node) const;
+    // Installs a tree as it is, ending any load; no reset, no signal.
+    void setTree(const NodeInfoList& tree);
+    void setTree(NodeInfoList&& tree);
+    bool collectNodes(const QModelIndex& index, QList<TreeItem::ItemInfo>& out) const;
+
+    void removeNodes(const QList<QModelIndex>& indexes);
+    // The target first, then each moved node (permission 2) followed by its
+    // old parent (16); moves that leave the node where it is are left out.
+    void sendReqMoveNodes(const MoveItemList& moves, const MOVE_ITEM& target);
+    static TreeItem moveRequest(const MoveItemList& moves, const MOVE_ITEM& target);
+
+    bool isExpanded(const QString& type, int id) const;
+    QList<QModelIndex> expandedIndexes(const NodeInfo& node) const;
+
+    virtual QStringList childTypes() const;
+
+public slots:
+    void reloadTree();
+    void slot_expanded(const QModelIndex& index);
+    void slot_collapsed(const QModelIndex& index);
+
+signals:
+    void signal_loadAll(const NodeInfoList& tree);
+    void signal_listExpanded(const QList<QModelIndex>& indexes);
+    void signal_error(const QString& text = QString());
+    void signal_ready();
+    void signal_showTask(const TreeItem::ItemInfo& info);
+    void signal_doubleClick(const QModelIndex& index);
+
+protected:
+    virtual bool sendReqChildren(const QString& type, int id);
+    virtual void parseBufEvent(int command, const TreeItem& reply);
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+    // Sends one node on this model's device; false without a connection.
+    bool sendNode(int command, const TreeItem& node) const;
+    // Stops observing the session: the filter copies show a fixed tree.
+    void stopObserving();
+
+    static QRecursiveMutex& treeMutex();
+
+private:
+    void handleChildren(const TreeItem& reply);
+    void requestNextOrFinish();
+    void finishLoad();
+    // Ends a load that cannot go on; the last complete tree stays.
+    void abortLoad(const QString& error, bool deferSignal = false);
+    void restoreCursor();
+    bool requestChildren(const QString& type, int id);
+    static NodeInfo* nodeOf(const QModelIndex& index);
+
+    int m_device;
+    bool m_loading = false;
+    QList<QPair<QString, int>> m_expanded;
+    NodeInfo* m_pending = nullptr;
+    // The root request of the running load is unanswered.
+    bool m_rootPending = false;
+    NodeInfoList m_previous;
+    NodeInfoList m_tree;
+    QBasicTimer m_replyTimer;
+    bool m_waitCursor = false;
+    MoxModelPtr m_appState;
+    MoxModelPtr m_userId;
+    MoxModelPtr m_rxBuf;
+};
+
+#endif // TEAMTABLEMODEL_H

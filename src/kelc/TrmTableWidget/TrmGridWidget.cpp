@@ -1,0 +1,136 @@
+#include "TrmGridWidget.h"
+
+#include "MoxSettings.h"
+#include "MoxValueModels.h"
+#include "MoxWidgetCreator.h"
+#include "RootModel.h"
+#include "ShellRegistry.h"
+#include "TrmCardOpener.h"
+#include "TrmGridView.h"
+#include "TrmGridViewModel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QSplitter>
+
+namespace {
+
+// Index of "На сервисе", the filter of a page that has no saved one.
+constexpr int DefaultFilterIndex = 1;
+
+} // namespace
+
+TrmGridWidget::TrmGridWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TrmGridWidget"));
+    setWindowTitle(QStringLiteral("Мониторинг"));
+
+    MoxWidgetCreator page(this, 0, 1);
+    page.create(m_splitter);
+    m_splitter->setObjectName(QStringLiteral("_splitter"));
+    m_splitter->setOrientation(Qt::Horizontal);
+
+    auto* filter = new QGroupBox(tr("Фильтр"), m_splitter);
+    MoxWidgetCreator form(filter, 0, 2);
+    form.addLabel(tr("Статус"));
+    form.create(m_blockedCombo);
+    m_blockedCombo->setObjectName(QStringLiteral("_blockedTrmWidget"));
+    m_blockedCombo->setStyleSheet(QStringLiteral("QComboBox {}QComboBox::drop-down {}QComboBox::down-arrow "
+                                                 "{image: url(:/Icon/arrow-down.png); width: 22px; }"));
+    m_blockedCombo->addItem(QIcon(), tr("Все"), TrmGridViewModel::AllTerminals);
+    m_blockedCombo->addItem(QIcon(), tr("На сервисе"), TrmGridViewModel::InService);
+    m_blockedCombo->addItem(QIcon(), tr("Снят с сервиса"), TrmGridViewModel::OutOfService);
+    form.addSpacerRow();
+    m_blockedCombo->setCurrentIndex(DefaultFilterIndex);
+    // The text overload of the signal is deprecated for pointer connections;
+    // the slot ignores the text anyway.
+    connect(m_blockedCombo, SIGNAL(currentIndexChanged(QString)), this, SLOT(filterEditTextChanged(QString)));
+    m_splitter->addWidget(filter);
+
+    m_view = new TrmGridView(this);
+    m_view->setObjectName(QStringLiteral("_view"));
+    m_model = new TrmGridViewModel(m_view);
+    m_view->setModel(m_model);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &TrmGridWidget::viewDoubleClicked);
+    m_splitter->addWidget(m_view);
+
+    restoreSettings();
+
+    if (DataModel* data = dataModel())
+        m_trmIdChanged = data->trmIdTrmStateChanged;
+    attach(m_trmIdChanged);
+}
+
+TrmGridWidget::~TrmGridWidget()
+{
+    MoxUserSettings settings;
+    settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
+    if (m_view)
+        settings.setValue(settingsKey(m_view->objectName() + QStringLiteral("/cellSize")), m_view->cellSize());
+    settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
+}
+
+TrmGridView* TrmGridWidget::view() const
+{
+    return m_view;
+}
+
+TrmGridViewModel* TrmGridWidget::model() const
+{
+    return m_model;
+}
+
+QString TrmGridWidget::settingsKey(const QString& child) const
+{
+    return objectName() + QLatin1Char('/') + child;
+}
+
+void TrmGridWidget::restoreSettings()
+{
+    MoxUserSettings settings;
+    m_splitter->setSizes({200, 1024});
+    const QByteArray state = m_splitter->saveState();
+    m_splitter->restoreState(settings.value(settingsKey(m_splitter->objectName()), state).toByteArray());
+
+    // The view refuses an empty tile and bounds the height, so a damaged
+    // setting cannot reach its divisions.
+    const QSize cellSize =
+        settings.value(settingsKey(m_view->objectName() + QStringLiteral("/cellSize")), m_view->cellSize()).toSize();
+    m_view->setCellSize(cellSize);
+
+    bool ok = false;
+    int index = settings.value(settingsKey(m_blockedCombo->objectName()), DefaultFilterIndex).toInt(&ok);
+    if (!ok || index < 0 || index >= m_blockedCombo->count())
+        index = DefaultFilterIndex;
+    m_blockedCombo->setCurrentIndex(index);
+}
+
+void TrmGridWidget::filterEditTextChanged(const QString&)
+{
+    if (sender() != m_blockedCombo || !m_model)
+        return;
+    m_model->setStatusFilter(m_blockedCombo->currentData(Qt::UserRole).toInt());
+}
+
+void TrmGridWidget::viewDoubleClicked(const QModelIndex& index)
+{
+    const QAbstractItemModel* model = index.model();
+    const int trmId = model && index.isValid()
+        ? model->index(index.row(), TrmGridViewModel::IdColumn).data().toInt()
+        : -1;
+    if (trmId > 0)
+        TrmCardOpener::openModal(this, trmId);
+}
+
+void TrmGridWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->model == m_trmIdChanged && m_view)
+        m_view->viewport()->update();
+}
+
+void registerTrmGridWindows()
+{
+    ShellRegistry::setMonitoringFactory([](QWidget* parent) -> QWidget* { return new TrmGridWidget(parent); });
+}

@@ -1,0 +1,54 @@
+#ifndef TRMGRIDWIDGET_H
+#define TRMGRIDWIDGET_H
+
+#include "MoxModel.h"
+#include "MoxModelPtr.h"
+#include "MoxValueModels.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QSplitter;
+class TrmGridView;
+class TrmGridViewModel;
+
+// The monitoring page "Мониторинг": a status filter beside the tiles of the
+// terminals that have a watchdog unit. A double click on a tile opens the
+// terminal's card. The splitter, the tile size and the filter are kept in
+// the user's settings.
+class TrmGridWidget : public QWidget, public MoxHandler
+{
+    Q_OBJECT
+public:
+    explicit TrmGridWidget(QWidget* parent = nullptr);
+    ~TrmGridWidget() override;
+
+    // Null once gone.
+    TrmGridView* view() const;
+    TrmGridViewModel* model() const;
+    QComboBox* statusCombo() const { return m_blockedCombo; }
+    QSplitter* splitter() const { return m_splitter; }
+
+public slots:
+    void filterEditTextChanged(const QString& text);
+    void viewDoubleClicked(const QModelIndex& index);
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+
+private:
+    QString settingsKey(const QString& child) const;
+    void restoreSettings();
+
+    QSplitter* m_splitter = nullptr;
+    QComboBox* m_blockedCombo = nullptr;
+    QPointer<TrmGridView> m_view;
+    QPointer<TrmGridViewModel> m_model;
+    MoxTModelPtr<MoxIntModel> m_trmIdChanged;
+};
+
+// Puts the page into the main window's "Мониторинг" dock.
+void registerTrmGridWindows();
+
+#endif // TRMGRIDWIDGET_H

@@ -1,0 +1,212 @@
+#include "StandinDictionaryDevices.h"
+
+#include "AbstractTable.h"
+#include "GroupTable.h"
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinSchema.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr quint64 CfgEditBit = 0x2;  // mask 0
+constexpr quint64 TrmEditBit = 0x2;  // mask 2
+
+QByteArray codeBody(qint32 code)
+{
+    MoxOStream out;
+    out.writeInt32(code);
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+} // namespace
+
+StandinDictionaryDevice::StandinDictionaryDevice(CommMsgHeader::DevId devId, StandinData* data, const Rules& rules)
+    : StandinDevice(devId)
+    , m_data(data)
+    , m_rules(rules)
+{
+}
+
+void StandinDictionaryDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    if (header.msgId != 1 && header.msgId != 3 && header.msgId != 5)
+        return;
+    const CommMsgHeader::MsgId answer = CommMsgHeader::MsgId(header.msgId + 1);
+    switch (m_script.kind) {
+    case Script::Silent:
+        return;
+    case Script::FixedCode:
+        reply(connection, answer, codeBody(m_script.code));
+        return;
+    case Script::ShortBody:
+        reply(connection, answer, QByteArray(2, '\0'));
+        return;
+    case Script::Normal:
+        break;
+    }
+
+    qint32 code = Invalid;
+    if (header.msgId == 1)
+        code = add(connection, body);
+    else if (header.msgId == 3)
+        code = change(connection, body);
+    else
+        code = remove(connection, body);
+    reply(connection, answer, codeBody(code));
+}
+
+void StandinDictionaryDevice::reply(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& body)
+{
+    if (m_script.delayMs <= 0) {
+        connection->send(devId(), msgId, body);
+        return;
+    }
+    QPointer<StandinConnection> target(connection);
+    const CommMsgHeader::DevId dev = devId();
+    QTimer::singleShot(m_script.delayMs, connection, [target, dev, msgId, body] {
+        if (target)
+            target->send(dev, msgId, body);
+    });
+}
+
+bool StandinDictionaryDevice::mayChange(StandinConnection* connection) const
+{
+    const StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    if (!auth || !auth->isLoggedIn(connection))
+        return false;
+    const int userId = auth->userId(connection);
+    int groupId = -1;
+    for (const StandinData::Account& account : m_data->accounts()) {
+        if (account.userId == userId)
+            groupId = account.groupId;
+    }
+    auto* groups = dynamic_cast<GroupTable*>(m_data->table(QByteArrayLiteral("Group")));
+    const GroupTableRow* group = groups ? groups->rowById(groupId) : nullptr;
+    if (!group)
+        return false;
+    return (group->masks[0] & m_rules.generalBits) || (group->masks[2] & m_rules.trmBits);
+}
+
+bool StandinDictionaryDevice::readRow(MoxIStream& body, QJsonObject* row) const
+{
+    const StandinSchema::Table* schema = StandinSchema::find(m_rules.table);
+    if (!schema)
+        return false;
+    for (const StandinSchema::Field& field : schema->fields) {
+        switch (field.type) {
+        case StandinSchema::Type::Int32: {
+            qint32 v = 0;
+            if (!body.readInt32(v))
+                return false;
+            row->insert(field.key, v);
+            break;
+        }
+        case StandinSchema::Type::String: {
+            QString v;
+            if (!body.readString(v))
+                return false;
+            row->insert(field.key, v);
+            break;
+        }
+        default:
+            // The dictionaries edited here hold ids, references and texts.
+            return false;
+        }
+    }
+    // Exactly one row: trailing bytes mean the client and server disagree.
+    return body.remaining() == 0;
+}
+
+qint32 StandinDictionaryDevice::checkFields(const QJsonObject& row) const
+{
+    if (row.value(QStringLiteral("name")).toString().trimmed().isEmpty())
+        return Invalid;
+    if (row.contains(QStringLiteral("region"))
+        && m_data->indexOfId(QByteArrayLiteral("Region"), row.value(QStringLiteral("region")).toInt()) < 0)
+        return Invalid;
+    return Done;
+}
+
+qint32 StandinDictionaryDevice::add(StandinConnection* connection, MoxIStream& body)
+{
+    QJsonObject row;
+    if (!readRow(body, &row))
+        return Invalid;
+    if (!mayChange(connection))
+        return Refused;
+    if (const qint32 code = checkFields(row))
+        return code;
+
+    int id = m_rules.firstNewId;
+    if (AbstractTable* table = m_data->table(m_rules.table)) {
+        MoxOStream all;
+        // Every row starts with its id: find the largest through the list
+        // record rather than a row type.
+        if (table->writeList(all, 0, -1, -1)) {
+            MoxIStream in(all.buffer(), 12);
+            const StandinSchema::Table* schema = StandinSchema::find(m_rules.table);
+            qint32 rowId = 0;
+            while (in.remaining() > 0 && in.readInt32(rowId)) {
+                id = qMax(id, rowId + 1);
+                in.setPos(in.pos() - 4);
+                if (!StandinSchema::skipRow(*schema, in))
+                    break;
+            }
+        }
+    }
+    row.insert(QStringLiteral("id"), id);
+    return server()->putRow(m_rules.table, row) ? Done : Invalid;
+}
+
+qint32 StandinDictionaryDevice::change(StandinConnection* connection, MoxIStream& body)
+{
+    QJsonObject row;
+    if (!readRow(body, &row))
+        return Invalid;
+    if (!mayChange(connection))
+        return Refused;
+    const int id = row.value(QStringLiteral("id")).toInt();
+    if (m_data->indexOfId(m_rules.table, id) < 0)
+        return Invalid;
+    if (id < m_rules.firstChangeableId)
+        return Refused;
+    if (const qint32 code = checkFields(row))
+        return code;
+    return server()->putRow(m_rules.table, row) ? Done : Invalid;
+}
+
+qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 id = 0;
+    if (!body.readInt32(id) || body.remaining() != 0)
+        return Invalid;
+    if (!mayChange(connection))
+        return Refused;
+    if (m_data->indexOfId(m_rules.table, id) < 0)
+        return Invalid;
+    if (id < m_rules.firstChangeableId)
+        return Refused;
+    return server()->removeRow(m_rules.table, id) ? Done : Invalid;
+}
+
+void registerStandinDictionaryDevices(StandinServer* server)
+{
+    StandinDictionaryDevice::Rules cities;
+    cities.table = QByteArrayLiteral("City");
+    cities.generalBits = CfgEditBit;
+    cities.trmBits = TrmEditBit;
+    server->registerDevice(std::make_unique<StandinDictionaryDevice>(24, &server->data(), cities));
+
+    StandinDictionaryDevice::Rules jobs;
+    jobs.table = QByteArrayLiteral("Job");
+    jobs.generalBits = CfgEditBit;
+    // The system's own titles keep ids below 10.
+    jobs.firstNewId = 10;
+    jobs.firstChangeableId = 10;
+    server->registerDevice(std::make_unique<StandinDictionaryDevice>(13, &server->data(), jobs));
+}

@@ -1,0 +1,80 @@
+#ifndef STANDINDICTIONARYDEVICES_H
+#define STANDINDICTIONARYDEVICES_H
+
+#include "StandinDevice.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+class StandinData;
+class StandinServer;
+
+// An editable dictionary: command 1 adds a row (the server gives the id),
+// 3 changes one, 5 deletes one by its int32 id. Each is answered with the
+// next command (2, 4, 6) and an int32 result code; after a change the row is
+// put into or removed from the replicated table, which pushes it to the
+// subscribed clients.
+//
+// Result codes:
+//   0  done
+//   3  refused: the session user's group lacks the right, or the row is one
+//      the system keeps (an id below the first changeable one)
+//   5  invalid: a body that is not exactly one row (or one id), an unknown
+//      id, an empty name, a region that does not exist
+class StandinDictionaryDevice : public StandinDevice
+{
+public:
+    enum ResultCode : qint32 { Done = 0, Refused = 3, Invalid = 5 };
+
+    struct Rules
+    {
+        QByteArray table;
+        // The right is granted by any of these bits of masks 0 and 2.
+        quint64 generalBits = 0;
+        quint64 trmBits = 0;
+        // New rows get ids above every existing one, and at least this.
+        int firstNewId = 1;
+        // Rows with smaller ids are neither changed nor deleted.
+        int firstChangeableId = 1;
+    };
+
+    // What the device does instead of its work, for tests.
+    struct Script
+    {
+        enum Kind {
+            Normal,
+            Silent,     // reads and answers nothing
+            FixedCode,  // answers every request with code, changes nothing
+            ShortBody   // answers with two bytes instead of a result code
+        };
+        Kind kind = Normal;
+        qint32 code = 0;
+        // The answer leaves this many ms after the request.
+        int delayMs = 0;
+    };
+
+    StandinDictionaryDevice(CommMsgHeader::DevId devId, StandinData* data, const Rules& rules);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+    void setScript(const Script& script) { m_script = script; }
+    const Rules& rules() const { return m_rules; }
+
+private:
+    qint32 add(StandinConnection* connection, MoxIStream& body);
+    qint32 change(StandinConnection* connection, MoxIStream& body);
+    qint32 remove(StandinConnection* connection, MoxIStream& body);
+    bool mayChange(StandinConnection* connection) const;
+    bool readRow(MoxIStream& body, QJsonObject* row) const;
+    qint32 checkFields(const QJsonObject& row) const;
+    void reply(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& body);
+
+    StandinData* m_data;
+    Rules m_rules;
+    Script m_script;
+};
+
+// Registers the city (24) and job title (13) devices.
+void registerStandinDictionaryDevices(StandinServer* server);
+
+#endif // STANDINDICTIONARYDEVICES_H

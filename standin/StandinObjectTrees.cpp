@@ -1,0 +1,452 @@
+#include "StandinObjectTrees.h"
+
+#include "IssueProjectTable.h"
+#include "OrgTable.h"
+#include "StandinData.h"
+#include "TrmTable.h"
+#include "UserTable.h"
+
+namespace {
+
+using Key = StandinObjectTrees::Key;
+
+Key key(const char* type, int id)
+{
+    return Key(QString::fromLatin1(type), id);
+}
+
+// The demo teams: id, name, parent (an organisation or a team).
+struct TeamSeed
+{
+    int id;
+    const char* name;
+    const char* parentType;
+    int parentId;
+};
+
+const TeamSeed Teams[] = {
+    {1, "Администраторы системы", "org", 1},
+    {2, "Диспетчерская служба", "org", 1},
+    {3, "Сервисные инженеры", "org", 1},
+    {4, "Инженеры Москва", "team", 3},
+    {5, "Инженеры Санкт-Петербург", "team", 3},
+    {6, "Специалисты банка", "org", 2},
+    {7, "Контроль качества", "org", 1},
+};
+
+// Users' groups decide their teams; observers sit in two teams.
+QList<int> teamsOfGroup(int groupId, int userIndex)
+{
+    switch (groupId) {
+    case 1: return {1};
+    case 2: return {2};
+    case 3: return {userIndex % 2 ? 5 : 4};
+    case 4: return {6};
+    case 5: return {2, 7};
+    default: return {7};
+    }
+}
+
+struct SubProjectSeed
+{
+    int id;
+    const char* name;
+    int parentId;
+};
+
+const SubProjectSeed SubProjects[] = {
+    {101, "Мониторинг: Москва и область", 1},
+    {102, "Мониторинг: Санкт-Петербург", 1},
+    {103, "Замена диспенсеров", 2},
+    {104, "Этап 1: пилотные терминалы", 3},
+    {105, "Этап 2: вся сеть", 3},
+};
+
+const char* const DemoIssueTitles[] = {
+    "Согласовать график работ",
+    "Подготовить отчёт по инцидентам",
+    "Проверить настройки оповещений",
+    "Обновить инструкцию для инженеров",
+};
+
+const char* const DemoRequestTitles[] = {
+    "Заявка %1: не выдаёт наличные",
+    "Заявка %1: замятие купюр",
+};
+
+} // namespace
+
+StandinObjectTrees::StandinObjectTrees() = default;
+
+const StandinObjectTrees::Object* StandinObjectTrees::object(const Key& k) const
+{
+    auto it = m_objects.constFind(k);
+    return it == m_objects.constEnd() ? nullptr : &it.value();
+}
+
+StandinObjectTrees::Object& StandinObjectTrees::addObject(const Key& k, const QString& title, const Key& parent,
+                                                         int ownerId, const QString& desc)
+{
+    Object& o = m_objects[k];
+    o.key = k;
+    o.title = title;
+    o.desc = desc;
+    o.ownerId = ownerId;
+    if (m_objects.contains(Key(QStringLiteral("user"), ownerId)))
+        o.ownerName = m_objects.value(Key(QStringLiteral("user"), ownerId)).title;
+    if (!parent.first.isEmpty())
+        link(k, parent);
+    return o;
+}
+
+void StandinObjectTrees::link(const Key& child, const Key& parent)
+{
+    if (!m_objects.contains(child) || !m_objects.contains(parent))
+        return;
+    Object& p = m_objects[parent];
+    if (!p.children.contains(child))
+        p.children.append(child);
+    Object& c = m_objects[child];
+    if (!c.parents.contains(parent))
+        c.parents.append(parent);
+}
+
+void StandinObjectTrees::unlink(const Key& child, const Key& parent)
+{
+    if (m_objects.contains(parent))
+        m_objects[parent].children.removeAll(child);
+    if (m_objects.contains(child))
+        m_objects[child].parents.removeAll(parent);
+}
+
+void StandinObjectTrees::remove(const Key& k)
+{
+    if (!m_objects.contains(k))
+        return;
+    const Object o = m_objects.value(k);
+    for (const Key& p : o.parents)
+        unlink(k, p);
+    // Children that hang only here go with it; users stay (they have an
+    // account and leave through the users table).
+    for (const Key& c : o.children) {
+        unlink(c, k);
+        const Object* child = object(c);
+        if (child && child->parents.isEmpty() && c.first != QLatin1String("user"))
+            remove(c);
+    }
+    m_objects.remove(k);
+    m_rights.remove(k);
+    for (auto& subjects : m_rights)
+        subjects.remove(k);
+}
+
+bool StandinObjectTrees::isAncestor(const Key& ancestor, const Key& k) const
+{
+    QList<Key> up;
+    ancestors(k, up);
+    return up.contains(ancestor);
+}
+
+void StandinObjectTrees::ancestors(const Key& k, QList<Key>& out) const
+{
+    const Object* o = object(k);
+    if (!o)
+        return;
+    for (const Key& p : o->parents) {
+        if (out.contains(p))
+            continue;
+        out.append(p);
+        ancestors(p, out);
+    }
+}
+
+void StandinObjectTrees::build(const StandinData& data)
+{
+    m_objects.clear();
+    m_rights.clear();
+    m_pending.clear();
+    m_terminalsOfProject.clear();
+    m_built = true;
+
+    addObject(allObjects(), QStringLiteral("Все объекты"), Key());
+    if (auto* orgs = dynamic_cast<OrgTable*>(data.table(QByteArrayLiteral("org")))) {
+        for (const OrgTableRow* row : orgs->rows())
+            addObject(Key(QStringLiteral("org"), row->id), row->name, allObjects());
+    }
+    for (const TeamSeed& t : Teams) {
+        Key parent = key(t.parentType, t.parentId);
+        if (!contains(parent))
+            parent = allObjects();
+        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, 2);
+    }
+    QHash<int, int> groupOf;
+    for (const StandinData::Account& a : data.accounts())
+        groupOf.insert(a.userId, a.groupId);
+    if (auto* users = dynamic_cast<UserTable*>(data.table(QByteArrayLiteral("User")))) {
+        int index = 0;
+        for (const UserTableRow* row : users->rows()) {
+            const Key user(QStringLiteral("user"), row->id);
+            addObject(user, row->name, Key());
+            for (int team : teamsOfGroup(groupOf.value(row->id), index))
+                link(user, key("team", team));
+            ++index;
+        }
+        // Owners' names once the users exist.
+        for (Object& o : m_objects) {
+            if (o.ownerId && o.ownerName.isEmpty())
+                o.ownerName = m_objects.value(Key(QStringLiteral("user"), o.ownerId)).title;
+        }
+    }
+    if (auto* projects = dynamic_cast<IssueProjectTable*>(data.table(QByteArrayLiteral("IssueProject")))) {
+        int index = 0;
+        for (const IssueProjectTableRow* row : projects->rows()) {
+            // Most projects belong to the service company; one to a bank, one
+            // to the dispatchers' team.
+            Key parent = key("org", 1);
+            if (index == 2)
+                parent = key("org", 2);
+            else if (index == 3)
+                parent = key("team", 2);
+            if (!contains(parent))
+                parent = allObjects();
+            addObject(Key(QStringLiteral("project"), row->id), row->name, parent, index % 2 ? 2 : 1,
+                      row->description);
+            ++index;
+        }
+    }
+    for (const SubProjectSeed& s : SubProjects) {
+        const Key parent = key("project", s.parentId);
+        if (contains(parent))
+            addObject(key("project", s.id), QString::fromUtf8(s.name), parent, 1);
+    }
+    // Terminals are spread over the top projects, a few dozen each.
+    if (auto* trms = dynamic_cast<TrmTable*>(data.table(QByteArrayLiteral("Trm")))) {
+        QList<int> projectIds;
+        for (const Object& o : m_objects) {
+            if (o.key.first == QLatin1String("project"))
+                projectIds.append(o.key.second);
+        }
+        std::sort(projectIds.begin(), projectIds.end());
+        if (!projectIds.isEmpty()) {
+            int index = 0;
+            for (const TrmTableRow* row : trms->rows()) {
+                const int project = projectIds.at(index % projectIds.size());
+                QList<QPair<int, QString>>& list = m_terminalsOfProject[project];
+                if (list.size() < 30)
+                    list.append(qMakePair(int(row->id), row->intnum + QStringLiteral(" ") + row->cityAddr));
+                ++index;
+            }
+        }
+    }
+
+    // The rights table.
+    setDirectWord(key("team", 1), allObjects(), 32);        // administrators own everything
+    setDirectWord(key("team", 2), key("org", 1), 2 | 4 | 8); // dispatchers
+    setDirectWord(key("team", 3), key("project", 1), 2 | 4);
+    setDirectWord(key("team", 4), key("project", 101), 2 | 4 | 8 | 16);
+    setDirectWord(key("team", 5), key("project", 102), 2 | 4 | 8 | 16);
+    setDirectWord(key("team", 6), key("org", 2), 2);
+    setDirectWord(key("team", 7), allObjects(), 2);
+    setDirectWord(key("user", 2), key("project", 4), 2 | 4 | 8 | 16);
+    setDirectWord(key("user", 3), key("project", 3), 1);
+}
+
+void StandinObjectTrees::addLargeProjectTree(int n)
+{
+    Key org = key("org", 1);
+    if (!contains(org))
+        org = allObjects();
+    const int programmes = 100;
+    const int perProgramme = qMax(0, n / programmes - 1);
+    int nextId = 100000;
+    for (int p = 0; p < programmes; ++p) {
+        const Key programme = key("project", nextId++);
+        addObject(programme, QStringLiteral("Программа развития %1").arg(p + 1, 3, 10, QLatin1Char('0')), org, 1);
+        for (int s = 0; s < perProgramme; ++s)
+            addObject(key("project", nextId++), QStringLiteral("Подпроект %1.%2").arg(p + 1).arg(s + 1),
+                      programme, 1);
+    }
+}
+
+bool StandinObjectTrees::belongsTo(int device, const Object& o) const
+{
+    const QString& type = o.key.first;
+    if (device == 30)
+        return type == QLatin1String("org") || type == QLatin1String("team") || type == QLatin1String("project");
+    return type == QLatin1String("all_objects") || type == QLatin1String("org") || type == QLatin1String("team")
+           || type == QLatin1String("user");
+}
+
+QList<StandinObjectTrees::Object> StandinObjectTrees::childrenOf(int device, const Key& parent,
+                                                              const QStringList& extraTypes) const
+{
+    QList<Object> result;
+    if (parent.first.isEmpty() && parent.second == 0) {
+        if (device == 30) {
+            // Organisations and the teams directly under "all objects".
+            for (const Key& k : m_objects.value(allObjects()).children) {
+                const Object* o = object(k);
+                if (o && belongsTo(device, *o))
+                    result.append(*o);
+            }
+        } else if (const Object* all = object(allObjects())) {
+            result.append(*all);
+        }
+        return result;
+    }
+    const Object* p = object(parent);
+    if (!p)
+        return result;
+    for (const Key& k : p->children) {
+        const Object* o = object(k);
+        if (o && belongsTo(device, *o))
+            result.append(*o);
+    }
+    if (device == 30 && parent.first == QLatin1String("project"))
+        result.append(leavesOf(parent, extraTypes));
+    return result;
+}
+
+QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& project, const QStringList& extraTypes) const
+{
+    QList<Object> result;
+    const int id = project.second;
+    if (extraTypes.contains(QLatin1String("task"))) {
+        QList<StandinTreeIssue> issues;
+        if (m_issues) {
+            issues = m_issues(id);
+        } else if (id < 100000) {
+            // Demo issues until the issue store answers for them.
+            const int n = int(sizeof(DemoIssueTitles) / sizeof(DemoIssueTitles[0]));
+            for (int i = 0; i < 1 + id % 3; ++i) {
+                StandinTreeIssue issue;
+                issue.id = id * 100 + i + 1;
+                issue.title = QString::fromUtf8(DemoIssueTitles[(id + i) % n]);
+                issue.ownerId = 1 + i % 2;
+                issues.append(issue);
+            }
+        }
+        for (const StandinTreeIssue& issue : issues) {
+            Object o;
+            o.key = Key(QStringLiteral("task"), issue.id);
+            o.title = issue.title;
+            o.ownerId = issue.ownerId;
+            o.ownerName = issue.ownerName.isEmpty()
+                ? m_objects.value(Key(QStringLiteral("user"), issue.ownerId)).title : issue.ownerName;
+            o.parents.append(project);
+            result.append(o);
+        }
+    }
+    if (extraTypes.contains(QLatin1String("device"))) {
+        for (const auto& trm : m_terminalsOfProject.value(id)) {
+            Object o;
+            o.key = Key(QStringLiteral("device"), trm.first);
+            o.title = trm.second;
+            o.parents.append(project);
+            result.append(o);
+        }
+    }
+    if (extraTypes.contains(QLatin1String("request")) && id < 100000) {
+        for (int i = 0; i < 2; ++i) {
+            Object o;
+            o.key = Key(QStringLiteral("request"), 7000 + id * 10 + i);
+            o.title = QString::fromUtf8(DemoRequestTitles[i]).arg(o.key.second);
+            o.ownerId = 2;
+            o.ownerName = m_objects.value(Key(QStringLiteral("user"), 2)).title;
+            o.parents.append(project);
+            result.append(o);
+        }
+    }
+    return result;
+}
+
+quint64 StandinObjectTrees::directWord(const Key& subject, const Key& object, quintptr session) const
+{
+    if (session) {
+        auto pending = m_pending.constFind(session);
+        if (pending != m_pending.constEnd()) {
+            auto subjects = pending->constFind(object);
+            if (subjects != pending->constEnd() && subjects->contains(subject))
+                return subjects->value(subject);
+        }
+    }
+    return m_rights.value(object).value(subject);
+}
+
+void StandinObjectTrees::setDirectWord(const Key& subject, const Key& object, quint64 word)
+{
+    word &= WordMask;
+    if (word == 0) {
+        auto it = m_rights.find(object);
+        if (it != m_rights.end()) {
+            it->remove(subject);
+            if (it->isEmpty())
+                m_rights.erase(it);
+        }
+        return;
+    }
+    m_rights[object][subject] = word;
+}
+
+void StandinObjectTrees::setPending(quintptr session, const Key& subject, const Key& object, quint64 word)
+{
+    m_pending[session][object][subject] = word & WordMask;
+}
+
+void StandinObjectTrees::commit(quintptr session)
+{
+    const RightsTable pending = m_pending.take(session);
+    for (auto o = pending.constBegin(); o != pending.constEnd(); ++o) {
+        for (auto s = o->constBegin(); s != o->constEnd(); ++s)
+            setDirectWord(s.key(), o.key(), s.value());
+    }
+}
+
+void StandinObjectTrees::discard(quintptr session)
+{
+    m_pending.remove(session);
+}
+
+quint64 StandinObjectTrees::effectiveWord(const Key& subject, const Key& object, quintptr session,
+                                          QMap<quint64, QStringList>* sources) const
+{
+    const Object* o = this->object(object);
+    const Object* s = this->object(subject);
+    if (subject.first == QLatin1String("user") && o && o->ownerId == subject.second)
+        return 32;
+    const quint64 direct = directWord(subject, object, session);
+    if (direct != 0)
+        return direct;
+
+    // Inherited: every pair of (the subject or a team/organisation holding
+    // it) and (the object or one of its ancestors), but the pair itself.
+    QList<Key> subjects{subject};
+    if (s)
+        ancestors(subject, subjects);
+    QList<Key> objects{object};
+    if (o)
+        ancestors(object, objects);
+    quint64 word = 0;
+    for (const Key& sub : subjects) {
+        for (const Key& obj : objects) {
+            if (sub == subject && obj == object)
+                continue;
+            quint64 w = directWord(sub, obj, session) & ~quint64(1);
+            if (!w)
+                continue;
+            const QString name = sub != subject ? this->object(sub)->title : this->object(obj)->title;
+            // Owner higher up grants the four rights, not ownership here.
+            if (w & 32)
+                w = (w & ~quint64(32)) | 30;
+            word |= w;
+            if (sources) {
+                const quint64 raw = directWord(sub, obj, session);
+                for (quint64 bit : {quint64(2), quint64(4), quint64(8), quint64(16), quint64(32)}) {
+                    if ((raw & bit) && !(*sources)[bit].contains(name))
+                        (*sources)[bit].append(name);
+                }
+            }
+        }
+    }
+    return word;
+}

@@ -1,0 +1,112 @@
+#ifndef STANDINOBJECTTREES_H
+#define STANDINOBJECTTREES_H
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class StandinData;
+
+// One issue as the projects tree shows it ("task" nodes under a project).
+struct StandinTreeIssue
+{
+    int id = 0;
+    QString title;
+    int ownerId = 0;
+    QString ownerName;
+};
+
+// Gives the issues of one project. The issue store of the issue devices
+// plugs in here; until then the trees carry a few demo issues of their own.
+using StandinIssueSource = std::function<QList<StandinTreeIssue>(int projectId)>;
+
+// The server's objects and the rights on them: "all_objects" above the
+// organisations and teams, nested teams with their users (a user may sit in
+// several teams), projects with sub-projects under organisations and teams,
+// and a rights table (subject, object, word). Rights are inherited down both
+// trees: from the object's ancestors and from the teams and organisations
+// that hold the subject. Pending rights changes belong to a session until it
+// commits or discards them.
+class StandinObjectTrees
+{
+public:
+    using Key = QPair<QString, int>;
+
+    struct Object
+    {
+        Key key;
+        QString title;
+        QString desc;
+        int ownerId = 0;
+        QString ownerName;
+        QList<Key> children;
+        QList<Key> parents;
+    };
+
+    // A rights word must stay a number JSON carries exactly.
+    static constexpr quint64 WordMask = (quint64(1) << 53) - 1;
+
+    StandinObjectTrees();
+
+    // Builds the demo trees from the data's organisations, users, issue
+    // projects and terminals. Called on first use when nothing was built.
+    void build(const StandinData& data);
+    bool isBuilt() const { return m_built; }
+    // Adds about n projects (100 programmes of n/100 - 1 sub-projects each)
+    // under the first organisation, for load tests.
+    void addLargeProjectTree(int n);
+
+    void setIssueSource(const StandinIssueSource& source) { m_issues = source; }
+
+    const Object* object(const Key& key) const;
+    bool contains(const Key& key) const { return m_objects.contains(key); }
+    Key allObjects() const { return Key(QStringLiteral("all_objects"), 1); }
+    int objectCount() const { return m_objects.size(); }
+
+    Object& addObject(const Key& key, const QString& title, const Key& parent, int ownerId = 0,
+                      const QString& desc = QString());
+    void link(const Key& child, const Key& parent);
+    void unlink(const Key& child, const Key& parent);
+    void remove(const Key& key);
+    bool isAncestor(const Key& ancestor, const Key& key) const;
+
+    // Children as one device shows them: 30 projects tree (organisations
+    // and teams at the top, projects below, issues/terminals/requests on
+    // demand), 31 and 32 subjects tree (all_objects, organisations, teams,
+    // users). extraTypes: the leaf kinds asked for ("task", "device",
+    // "request"). A null parent key (empty type, id 0) is the root.
+    QList<Object> childrenOf(int device, const Key& parent, const QStringList& extraTypes) const;
+
+    // Rights. session tells whose pending changes to see (0 = committed).
+    quint64 directWord(const Key& subject, const Key& object, quintptr session = 0) const;
+    void setDirectWord(const Key& subject, const Key& object, quint64 word);
+    // Effective word with the names of the sources of each inherited right.
+    quint64 effectiveWord(const Key& subject, const Key& object, quintptr session,
+                          QMap<quint64, QStringList>* sources = nullptr) const;
+    void setPending(quintptr session, const Key& subject, const Key& object, quint64 word);
+    bool hasPending(quintptr session) const { return m_pending.contains(session); }
+    void commit(quintptr session);
+    void discard(quintptr session);
+
+private:
+    using RightsTable = QHash<Key, QHash<Key, quint64>>; // object -> subject -> word
+
+    void ancestors(const Key& key, QList<Key>& out) const;
+    QList<Object> leavesOf(const Key& project, const QStringList& extraTypes) const;
+    bool belongsTo(int device, const Object& object) const;
+
+    QHash<Key, Object> m_objects;
+    RightsTable m_rights;
+    QHash<quintptr, RightsTable> m_pending;
+    StandinIssueSource m_issues;
+    QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
+    bool m_built = false;
+};
+
+#endif // STANDINOBJECTTREES_H

@@ -1,0 +1,845 @@
+#include "StandinTaskDevice.h"
+
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+
+#include "MoxStream.h"
+#include "StaticTableModel.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr CommMsgHeader::DevId TaskDev = 11;
+
+// Demo groups the device knows by id.
+constexpr int AdminGroup = 1;
+constexpr int DispatcherGroup = 2;
+constexpr int EngineerGroup = 3;
+constexpr int BankGroup = 4;
+
+// Rights words of a request.
+constexpr quint64 ReadRight = 2;
+constexpr quint64 OwnerRight = 32;
+
+// Values per row of the two list layouts.
+constexpr int LayoutAValues = 13;
+constexpr int LayoutBValues = 17;
+
+constexpr int CodeUnknownRequest = 1;
+constexpr int CodeBadReference = 2;
+constexpr int CodeBadStep = 3;
+constexpr int CodeMalformed = 4;
+
+const QVector<int>& knownSteps()
+{
+    static const QVector<int> steps{2, 100, 200, 300, 400, 500, 505, 510, 550, 600, 700, 710, 750, 800, 900};
+    return steps;
+}
+
+bool isClosedState(int state)
+{
+    return state == 750 || state == 800 || state == 900;
+}
+
+QByteArray bytesOf(const MoxOStream& out)
+{
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+// splitmix64: the same demo on every platform.
+class Random
+{
+public:
+    explicit Random(quint64 seed) : m_state(seed) {}
+    quint64 next()
+    {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
+    template<class T>
+    const T& pick(const QVector<T>& v) { return v.at(below(v.size())); }
+
+private:
+    quint64 m_state;
+};
+
+bool readIdList(MoxIStream& in, QSet<int>* out)
+{
+    // At most one id per four bytes of the body: the loop ends with the bytes.
+    for (;;) {
+        qint32 v;
+        if (!in.readInt32(v))
+            return false;
+        if (v == 0)
+            return true;
+        out->insert(v);
+    }
+}
+
+bool readDate(MoxIStream& in, QDateTime* out)
+{
+    return in.remaining() >= 8 && in.readDateTime(*out);
+}
+
+// Sort key of one view column: a number or a text.
+struct SortKey
+{
+    qint64 number = 0;
+    QString text;
+    bool isText = false;
+};
+
+int compareKeys(const SortKey& a, const SortKey& b)
+{
+    if (a.isText || b.isText)
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+}
+
+qint64 msecs(const QDateTime& t)
+{
+    return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
+
+// Texts of the demo requests, by request type.
+const QVector<QVector<QString>>& demoDescriptions()
+{
+    static const QVector<QVector<QString>> texts{
+        {QStringLiteral("Не выдаёт наличные, ошибка диспенсера"), QStringLiteral("Зажёвывает карты"),
+         QStringLiteral("Не работает чековый принтер"), QStringLiteral("Не принимает купюры, сбой купюроприёмника"),
+         QStringLiteral("Перезагружается каждые полчаса"), QStringLiteral("Не горит экран"),
+         QStringLiteral("Ошибка пин-пада, клиенты не могут ввести ПИН"), QStringLiteral("Нет связи с процессингом")},
+        {QStringLiteral("Внеплановая инкассация: кассеты почти пусты"), QStringLiteral("Переполнена кассета отбраковки"),
+         QStringLiteral("Инкассация по графику, требуется подтверждение")},
+        {QStringLiteral("Плановое ТО, квартал"), QStringLiteral("Чистка считывателя карт и датчиков"),
+         QStringLiteral("Плановая проверка сейфа и замков")},
+        {QStringLiteral("Закончилась чековая лента"), QStringLiteral("Замена ленты журнального принтера"),
+         QStringLiteral("Замена картриджа")},
+        {QStringLiteral("Обновление прикладного ПО до новой версии"), QStringLiteral("Установка обновлений безопасности"),
+         QStringLiteral("Смена ключей шифрования пин-пада")},
+        {QStringLiteral("Клиент просит уточнить причину отказа в выдаче"), QStringLiteral("Вопрос по работе с отчётами"),
+         QStringLiteral("Проконсультировать по настройке рекламы на экране")},
+    };
+    return texts;
+}
+
+const QVector<QString>& demoWorks()
+{
+    static const QVector<QString> texts{
+        QStringLiteral("Проведена диагностика, заменён ремень транспорта"), QStringLiteral("Прочищен тракт купюр"),
+        QStringLiteral("Заменён блок питания"), QStringLiteral("Обновлено ПО, проверена работа"),
+        QStringLiteral("Откалиброваны датчики, тестовая выдача прошла"), QStringLiteral("Заменена чековая лента")};
+    return texts;
+}
+
+const QVector<QString>& demoParts()
+{
+    static const QVector<QString> texts{
+        QStringLiteral("Ремень транспорта 445-0653929 — 1 шт."), QStringLiteral("Блок питания 24В — 1 шт."),
+        QStringLiteral("Пик-модуль 009-0025063 — 1 шт."), QStringLiteral("Считыватель карт — 1 шт."),
+        QStringLiteral("Чековая лента — 4 рул.")};
+    return texts;
+}
+
+const QVector<QString>& demoComments()
+{
+    static const QVector<QString> texts{
+        QStringLiteral("Связался с отделением, доступ к банкомату с 10:00"), QStringLiteral("Жду подтверждения от банка"),
+        QStringLiteral("Запчасть заказана на складе"), QStringLiteral("Инженер выехал"),
+        QStringLiteral("Клиент просит перенести выезд на завтра"), QStringLiteral("Проверено удалённо, ошибка повторяется")};
+    return texts;
+}
+
+// The steps that lead to a final state, in order.
+QVector<int> pathTo(int state, Random& rnd)
+{
+    QVector<int> path{100};
+    if (state == 100)
+        return path;
+    if (state == 900) {
+        if (rnd.below(2))
+            path.append(200);
+        path.append(900);
+        return path;
+    }
+    path.append(200);
+    if (state == 200)
+        return path;
+    path.append(300);
+    if (state == 300)
+        return path;
+    path.append(400);
+    if (state == 400)
+        return path;
+    if (state >= 500 && state < 600) {
+        path.append(state);
+        return path;
+    }
+    path.append(600);
+    if (state == 600)
+        return path;
+    path.append(700);
+    if (state == 700)
+        return path;
+    path.append(710);
+    if (state == 710)
+        return path;
+    path.append(750);
+    if (state == 750)
+        return path;
+    path.append(800);
+    return path;
+}
+
+} // namespace
+
+struct StandinTaskDevice::Filter
+{
+    int trmId = 0;
+    QSet<int> orgIds, regionIds, cityIds, trmTypeIds, liabilityTypeIds, taskTypeIds, taskStateIds, executorIds;
+    QString taskNum;
+    QString srnum;
+    bool isRegFilter = false;
+    QDateTime regFrom, regTo;
+    bool isSuccessFilter = false;
+    QDateTime successFrom, successTo;
+};
+
+StandinTaskDevice::StandinTaskDevice(StandinData* data)
+    : StandinDevice(TaskDev)
+    , m_data(data)
+{
+}
+
+StandinTaskDevice::~StandinTaskDevice() = default;
+
+const StandinTaskDevice::Request* StandinTaskDevice::request(int id) const
+{
+    auto it = m_indexById.constFind(id);
+    return it == m_indexById.constEnd() ? nullptr : &m_requests.at(it.value());
+}
+
+void StandinTaskDevice::loadTerminals()
+{
+    m_terminals.clear();
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (!set || !set->trmTableModel)
+        return;
+    const CityTable* cities = set->cityTableModel ? set->cityTableModel->table() : nullptr;
+    const LiabilityTable* liabilities = set->liabilityTableModel ? set->liabilityTableModel->table() : nullptr;
+    for (const TrmTableRow* row : set->trmTableModel->table()->rows()) {
+        Terminal t;
+        t.orgId = row->orgId;
+        t.cityId = row->cityId;
+        t.trmTypeId = row->trmTypeId;
+        t.liabilityId = row->liabilityId;
+        t.srnum = row->srnum;
+        if (cities) {
+            if (const CityTableRow* city = cities->rowById(row->cityId))
+                t.regionId = city->region;
+        }
+        if (liabilities) {
+            if (const LiabilityTableRow* l = liabilities->rowById(row->liabilityId))
+                t.liabilityTypeId = l->typeId;
+        }
+        m_terminals.insert(row->id, t);
+    }
+}
+
+const StandinTaskDevice::Terminal* StandinTaskDevice::terminal(int trmId) const
+{
+    auto it = m_terminals.constFind(trmId);
+    return it == m_terminals.constEnd() ? nullptr : &it.value();
+}
+
+void StandinTaskDevice::ensureGenerated()
+{
+    if (!m_generated)
+        generate(DefaultCount, DefaultSeed);
+}
+
+void StandinTaskDevice::generate(int count, quint64 seed)
+{
+    m_generated = true;
+    loadTerminals();
+    m_requests.clear();
+    m_indexById.clear();
+    m_nextLogId = 1;
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (!set || m_terminals.isEmpty())
+        return;
+
+    QVector<int> trmIds = m_terminals.keys().toVector();
+    std::sort(trmIds.begin(), trmIds.end());
+    QVector<int> engineers, creators, projects;
+    for (const UserTableRow* u : set->userTableModel->table()->rows()) {
+        if (u->id < 10)
+            continue; // reserved accounts
+        if (u->extraInt == EngineerGroup)
+            engineers.append(u->id);
+        else if (u->extraInt == DispatcherGroup || u->extraInt == BankGroup)
+            creators.append(u->id);
+    }
+    if (engineers.isEmpty())
+        engineers.append(1);
+    if (creators.isEmpty())
+        creators.append(1);
+    for (const IssueProjectTableRow* p : set->issueProjectTableModel->table()->rows())
+        projects.append(p->id);
+
+    // Mostly finished work, a steady share in progress, a few of each pause.
+    static const QVector<int> states{100, 100, 200, 200, 300, 300, 400, 400, 500, 505, 510, 550, 600, 600,
+                                     700, 710, 750, 750, 800, 800, 800, 800, 800, 800, 900, 900};
+    Random rnd(seed);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime start = now.addDays(-120);
+    for (int i = 0; i < count; ++i) {
+        Request r;
+        r.id = 1001 + i;
+        r.trmId = rnd.pick(trmIds);
+        r.type = 1 + rnd.below(demoDescriptions().size());
+        r.description = rnd.pick(demoDescriptions().at(r.type - 1));
+        r.creatorId = rnd.pick(creators);
+        r.liabilityId = m_terminals.value(r.trmId).liabilityId;
+        r.projectId = !projects.isEmpty() && rnd.below(4) == 0 ? rnd.pick(projects) : 0;
+        // Spread over four months, newer ids later, in working hours.
+        QDateTime t = start.addSecs(qint64(i) * 120 * 86400 / qMax(1, count));
+        t = QDateTime(t.date(), QTime(8 + rnd.below(10), rnd.below(60)));
+        r.registered = t;
+        r.executorId = 1;
+        const int finalState = rnd.pick(states);
+        const QVector<int> path = pathTo(finalState, rnd);
+        const int engineer = rnd.pick(engineers);
+        for (int step : path) {
+            if (step != 100)
+                t = t.addSecs(1800 + rnd.below(36 * 3600));
+            if (t > now)
+                t = now.addSecs(-60 * (1 + rnd.below(600)));
+            LogEntry e;
+            e.time = t;
+            e.step = step;
+            e.authorId = step == 100 || step == 200 || step == 800 ? r.creatorId : engineer;
+            e.flags = 1;
+            switch (step) {
+            case 100:
+                e.text = r.description;
+                break;
+            case 200:
+                r.executorId = engineer;
+                e.text = QStringLiteral("Назначена исполнителю");
+                break;
+            case 400:
+                e.planned = t.addDays(1 + rnd.below(3));
+                e.text = QStringLiteral("Выезд согласован с банком");
+                break;
+            case 700:
+                e.text = rnd.pick(demoWorks());
+                break;
+            case 710:
+                e.text = rnd.pick(demoParts());
+                break;
+            case 900:
+                e.text = QStringLiteral("Отменена по просьбе банка");
+                break;
+            default:
+                break;
+            }
+            applyStep(r, e);
+            if (rnd.below(3) == 0) {
+                LogEntry c;
+                c.time = t.addSecs(600);
+                c.step = 2;
+                c.authorId = rnd.below(2) ? engineer : r.creatorId;
+                c.text = rnd.pick(demoComments());
+                c.flags = rnd.below(4) == 0 ? 2 : 0;
+                applyStep(r, c);
+            }
+        }
+        m_indexById.insert(r.id, m_requests.size());
+        m_requests.append(r);
+    }
+}
+
+void StandinTaskDevice::applyStep(Request& r, const LogEntry& entry)
+{
+    LogEntry e = entry;
+    e.id = m_nextLogId++;
+    r.log.append(e);
+    r.lastChange = e.time;
+    switch (e.step) {
+    case 2:
+        return;
+    case 200:
+        r.assigned = e.time;
+        break;
+    case 400:
+        r.planned = e.planned;
+        break;
+    case 600:
+        r.completed = e.time;
+        break;
+    case 700:
+        r.worksDone = e.text;
+        break;
+    case 710:
+        r.partsUsed = e.text;
+        break;
+    default:
+        break;
+    }
+    r.state = e.step;
+}
+
+int StandinTaskDevice::groupOf(int userId) const
+{
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    const UserTableRow* u = set ? set->userTableModel->table()->rowById(userId) : nullptr;
+    return u ? u->extraInt : 0;
+}
+
+int StandinTaskDevice::orgOf(int userId) const
+{
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    const UserTableRow* u = set ? set->userTableModel->table()->rowById(userId) : nullptr;
+    return u ? u->orgId : 0;
+}
+
+bool StandinTaskDevice::isVisible(const Request& r, int userId) const
+{
+    // Bank specialists see the requests on their bank's terminals only.
+    if (groupOf(userId) != BankGroup)
+        return true;
+    const Terminal* t = terminal(r.trmId);
+    return t && t->orgId == orgOf(userId);
+}
+
+quint64 StandinTaskDevice::rightsOf(const Request& r, int userId) const
+{
+    if (r.creatorId == userId || r.executorId == userId || groupOf(userId) == AdminGroup)
+        return OwnerRight;
+    return ReadRight;
+}
+
+bool StandinTaskDevice::readFilter(MoxIStream& in, Filter* f) const
+{
+    qint32 trmId = 0;
+    quint8 reg = 0;
+    quint8 success = 0;
+    if (!in.readInt32(trmId))
+        return false;
+    f->trmId = trmId;
+    QSet<int> extra;
+    for (QSet<int>* list : {&f->orgIds, &f->regionIds, &f->cityIds, &f->trmTypeIds, &f->liabilityTypeIds,
+                            &f->taskTypeIds, &f->taskStateIds, &f->executorIds, &extra, &extra}) {
+        if (!readIdList(in, list))
+            return false;
+    }
+    if (!in.readString(f->taskNum) || !in.readString(f->srnum) || !in.readInt8(reg) || !readDate(in, &f->regFrom)
+        || !readDate(in, &f->regTo) || !in.readInt8(success) || !readDate(in, &f->successFrom)
+        || !readDate(in, &f->successTo))
+        return false;
+    f->isRegFilter = reg != 0;
+    f->isSuccessFilter = success != 0;
+    return true;
+}
+
+bool StandinTaskDevice::matches(const Request& r, const Filter& f) const
+{
+    const Terminal* t = terminal(r.trmId);
+    static const Terminal none;
+    if (!t)
+        t = &none;
+    if (f.trmId != 0 && r.trmId != f.trmId)
+        return false;
+    auto passes = [](const QSet<int>& ids, int value) { return ids.isEmpty() || ids.contains(value); };
+    if (!passes(f.orgIds, t->orgId) || !passes(f.regionIds, t->regionId) || !passes(f.cityIds, t->cityId)
+        || !passes(f.trmTypeIds, t->trmTypeId) || !passes(f.liabilityTypeIds, t->liabilityTypeId)
+        || !passes(f.taskTypeIds, r.type) || !passes(f.executorIds, r.executorId))
+        return false;
+    if (!f.taskStateIds.isEmpty()) {
+        const bool open = f.taskStateIds.contains(-1) && !isClosedState(r.state);
+        const bool inWork = f.taskStateIds.contains(-3) && r.state >= 200 && r.state <= 710;
+        if (!open && !inWork && !f.taskStateIds.contains(r.state))
+            return false;
+    }
+    const QString num = f.taskNum.trimmed();
+    if (!num.isEmpty() && !QString::number(r.id).contains(num))
+        return false;
+    const QString sr = f.srnum.trimmed();
+    if (!sr.isEmpty() && !t->srnum.contains(sr, Qt::CaseInsensitive))
+        return false;
+    if (f.isRegFilter && (!r.registered.isValid() || (f.regFrom.isValid() && r.registered < f.regFrom)
+                          || (f.regTo.isValid() && r.registered > f.regTo)))
+        return false;
+    if (f.isSuccessFilter && (!r.completed.isValid() || (f.successFrom.isValid() && r.completed < f.successFrom)
+                              || (f.successTo.isValid() && r.completed > f.successTo)))
+        return false;
+    return true;
+}
+
+QVector<int> StandinTaskDevice::matchingIds(int userId, MoxIStream& filterBody, quint8 sort, quint8 prevSort,
+                                            bool* ok) const
+{
+    Filter f;
+    *ok = readFilter(filterBody, &f);
+    QVector<int> rows;
+    if (!*ok)
+        return rows;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        if (isVisible(m_requests.at(i), userId) && matches(m_requests.at(i), f))
+            rows.append(i);
+    }
+
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    auto userName = [set](int id) {
+        const UserTableRow* u = set ? set->userTableModel->table()->rowById(id) : nullptr;
+        return u ? u->name : QString();
+    };
+    auto keyOf = [&](const Request& r, int column) {
+        SortKey k;
+        switch (column) {
+        case 1: k.number = msecs(r.registered.isValid() ? r.registered : r.assigned); break;
+        case 2: k.number = msecs(r.lastChange); break;
+        case 3: k.number = msecs(r.assigned); break;
+        case 4: k.number = r.assigned.isValid() && r.registered.isValid() ? msecs(r.assigned) - msecs(r.registered) : 0; break;
+        case 5: k.number = msecs(r.completed); break;
+        case 6: k.number = r.completed.isValid() && r.registered.isValid() ? msecs(r.completed) - msecs(r.registered) : 0; break;
+        case 7: {
+            const TaskTypeTableRow* t = set ? set->taskTypeTableModel->table()->rowById(r.type) : nullptr;
+            k.isText = true;
+            k.text = t ? t->name : QString();
+            break;
+        }
+        case 8: k.number = r.state; break;
+        case 9: k.isText = true; k.text = userName(r.creatorId); break;
+        case 10: k.isText = true; k.text = userName(r.executorId); break;
+        default: k.number = r.id; break;
+        }
+        return k;
+    };
+    const int column = sort & 0x3F;
+    const int prevColumn = prevSort & 0x3F;
+    const bool descending = sort & 0x80;
+    const bool prevDescending = prevSort & 0x80;
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const Request& ra = m_requests.at(a);
+        const Request& rb = m_requests.at(b);
+        int c = compareKeys(keyOf(ra, column), keyOf(rb, column));
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        if (prevSort != 0) {
+            c = compareKeys(keyOf(ra, prevColumn), keyOf(rb, prevColumn));
+            if (c != 0)
+                return prevDescending ? c > 0 : c < 0;
+        }
+        return descending ? ra.id > rb.id : ra.id < rb.id;
+    });
+    QVector<int> ids;
+    ids.reserve(rows.size());
+    for (int i : rows)
+        ids.append(m_requests.at(i).id);
+    return ids;
+}
+
+void StandinTaskDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    ensureGenerated();
+    if (m_script.silentCommands.contains(header.msgId))
+        return;
+    switch (header.msgId) {
+    case 1:
+        addRequest(connection, body);
+        break;
+    case 3:
+        addStep(connection, body, false);
+        break;
+    case 5:
+        addStep(connection, body, true);
+        break;
+    case 7:
+    case 9:
+        sendPage(connection, header.msgId, body);
+        break;
+    case 11:
+        sendLog(connection, body);
+        break;
+    case 14:
+        sendFilterLists(connection);
+        break;
+    default:
+        server()->log(QStringLiteral("#%1: device 11 has no command %2").arg(connection->id()).arg(header.msgId));
+        break;
+    }
+}
+
+void StandinTaskDevice::sendPage(StandinConnection* connection, CommMsgHeader::MsgId command, MoxIStream& body)
+{
+    qint32 blockSize = 0;
+    char block[16];
+    if (!body.readInt32(blockSize) || blockSize != 16 || !body.readRawBytes(block, 16)) {
+        server()->log(QStringLiteral("#%1: device 11 page request without its block").arg(connection->id()));
+        return;
+    }
+    const qint32 cookie = qFromLittleEndian<qint32>(block);
+    const qint32 offset = qFromLittleEndian<qint32>(block + 4);
+    const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
+    const quint8 sort = quint8(block[12]);
+    const quint8 prevSort = quint8(block[13]);
+
+    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    bool ok = false;
+    const QVector<int> ids = matchingIds(userId, body, sort, prevSort, &ok);
+    const bool layoutB = command == 9;
+    const int layoutValues = layoutB ? LayoutBValues : LayoutAValues;
+    int error = m_script.pageError;
+    if (!ok)
+        error = CodeMalformed;
+    const qint32 first = qMax(0, offset);
+    const qint32 count = error ? 0 : qBound(0, qMin(pageSize, qint32(MaxPageRows)), qMax(0, ids.size() - first));
+
+    MoxOStream out;
+    char head[28] = {};
+    qToLittleEndian<qint32>(error, head);
+    qToLittleEndian<qint32>(error ? 0 : ids.size(), head + 4);
+    qToLittleEndian<qint32>(m_script.valuesPerRow > 0 ? m_script.valuesPerRow : layoutValues, head + 8);
+    qToLittleEndian<qint32>(cookie, head + 12);
+    qToLittleEndian<qint32>(first + m_script.offsetShift, head + 16);
+    qToLittleEndian<qint32>(count, head + 20);
+    out.writeData(head, 28);
+    for (int i = 0; i < count; ++i) {
+        const Request& r = *request(ids.at(first + i));
+        out.writeInt32(qint32(r.id));
+        out.writeDateTime(r.lastChange);
+        out.writeDateTime(r.registered);
+        out.writeDateTime(r.assigned);
+        if (layoutB)
+            out.writeDateTime(r.completed);
+        out.writeInt32(qint32(r.type));
+        out.writeInt32(qint32(r.state));
+        out.writeInt32(qint32(r.creatorId));
+        out.writeInt32(qint32(r.executorId));
+        out.writeInt32(qint32(r.liabilityId));
+        out.writeInt32(qint32(r.trmId));
+        out.writeInt32(qint32(r.projectId));
+        // The rights word travels as a 32-bit value in the list rows.
+        out.writeInt32(qint32(rightsOf(r, userId)));
+        out.writeString(r.description);
+        if (layoutB) {
+            out.writeString(r.worksDone);
+            out.writeString(r.note);
+            out.writeString(r.partsUsed);
+        }
+    }
+    QByteArray bytes = bytesOf(out);
+    if (m_script.cutPageAfter >= 0)
+        bytes.truncate(m_script.cutPageAfter);
+    const CommMsgHeader::MsgId reply = CommMsgHeader::MsgId(command + 1);
+    if (m_script.pageDelayMs > 0) {
+        QPointer<StandinConnection> target(connection);
+        QTimer::singleShot(m_script.pageDelayMs, connection, [target, reply, bytes]() {
+            if (target)
+                target->send(TaskDev, reply, bytes);
+        });
+        return;
+    }
+    connection->send(TaskDev, reply, bytes);
+}
+
+void StandinTaskDevice::sendLog(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 id = 0;
+    if (!body.readInt32(id))
+        return;
+    const Request* r = request(id);
+    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    MoxOStream out;
+    if (m_script.resultCode != 0 || !r || !isVisible(*r, userId)) {
+        out.writeInt32(qint32(m_script.resultCode != 0 ? m_script.resultCode : CodeUnknownRequest));
+        connection->send(TaskDev, 12, bytesOf(out));
+        return;
+    }
+    out.writeInt32(qint32(0));
+    out.writeInt32(qint32(r->id));
+    out.writeDateTime(r->registered);
+    out.writeDateTime(r->planned);
+    out.writeInt32(qint32(r->aux));
+    out.writeInt32(qint32(r->type));
+    out.writeInt32(qint32(r->state));
+    out.writeInt32(qint32(r->creatorId));
+    out.writeInt32(qint32(r->executorId));
+    out.writeInt32(qint32(r->trmId));
+    out.writeString(r->description);
+    out.writeString(r->auxText1);
+    out.writeString(r->auxText2);
+    for (const LogEntry& e : r->log) {
+        out.writeInt32(qint32(e.id));
+        out.writeDateTime(e.time);
+        out.writeDateTime(e.planned);
+        out.writeInt64(e.flags);
+        out.writeInt32(qint32(r->id));
+        out.writeInt32(qint32(e.step));
+        out.writeInt32(qint32(e.authorId));
+        out.writeString(e.text);
+        out.writeString(e.emailUsers);
+        out.writeString(e.smsUsers);
+    }
+    connection->send(TaskDev, 12, bytesOf(out));
+}
+
+void StandinTaskDevice::sendFilterLists(StandinConnection* connection)
+{
+    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    QVector<QSet<int>> lists(9);
+    for (const Request& r : m_requests) {
+        if (!isVisible(r, userId))
+            continue;
+        static const Terminal none;
+        const Terminal* t = terminal(r.trmId);
+        if (!t)
+            t = &none;
+        lists[0].insert(t->orgId);
+        lists[1].insert(t->regionId);
+        lists[2].insert(t->cityId);
+        lists[3].insert(t->trmTypeId);
+        lists[4].insert(t->liabilityTypeId);
+        lists[5].insert(r.state);
+        lists[6].insert(r.executorId);
+        lists[7].insert(r.type);
+    }
+    MoxOStream out;
+    for (const QSet<int>& set : lists) {
+        QList<int> ids = set.values();
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids)
+            out.writeInt32(qint32(id));
+        out.writeInt32(qint32(-1));
+    }
+    connection->send(TaskDev, 15, bytesOf(out));
+}
+
+void StandinTaskDevice::answerCode(StandinConnection* connection, CommMsgHeader::MsgId command, int code)
+{
+    MoxOStream out;
+    out.writeInt32(qint32(m_script.resultCode != 0 ? m_script.resultCode : code));
+    connection->send(TaskDev, CommMsgHeader::MsgId(command + 1), bytesOf(out));
+}
+
+void StandinTaskDevice::addRequest(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 id, aux, type, state, creatorId, executorId, trmId;
+    QDateTime registered, planned;
+    QString description, auxText1, auxText2;
+    if (!body.readInt32(id) || !readDate(body, &registered) || !readDate(body, &planned) || !body.readInt32(aux)
+        || !body.readInt32(type) || !body.readInt32(state) || !body.readInt32(creatorId)
+        || !body.readInt32(executorId) || !body.readInt32(trmId) || !body.readString(description)
+        || !body.readString(auxText1) || !body.readString(auxText2)) {
+        answerCode(connection, 1, CodeMalformed);
+        return;
+    }
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (m_script.resultCode != 0 || !terminal(trmId) || !set || !set->taskTypeTableModel->table()->rowById(type)) {
+        answerCode(connection, 1, CodeBadReference);
+        return;
+    }
+    Request r;
+    r.id = m_requests.isEmpty() ? 1001 : m_requests.last().id + 1;
+    r.registered = QDateTime::currentDateTime();
+    r.type = type;
+    r.creatorId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    r.executorId = executorId;
+    r.trmId = trmId;
+    r.liabilityId = terminal(trmId)->liabilityId;
+    r.aux = aux;
+    r.description = description;
+    r.auxText1 = auxText1;
+    r.auxText2 = auxText2;
+    LogEntry e;
+    e.time = r.registered;
+    e.step = 100;
+    e.flags = 1;
+    e.authorId = r.creatorId;
+    e.text = description;
+    applyStep(r, e);
+    m_indexById.insert(r.id, m_requests.size());
+    m_requests.append(r);
+    server()->log(QStringLiteral("request %1 registered on terminal %2").arg(r.id).arg(trmId));
+    answerCode(connection, 1, 0);
+    pushChanged();
+}
+
+void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body, bool assign)
+{
+    const CommMsgHeader::MsgId command = assign ? 5 : 3;
+    qint32 executorId = 0;
+    if (assign && !body.readInt32(executorId)) {
+        answerCode(connection, command, CodeMalformed);
+        return;
+    }
+    LogEntry e;
+    qint32 id, taskId, step, authorId;
+    if (!body.readInt32(id) || !readDate(body, &e.time) || !readDate(body, &e.planned) || !body.readInt64(e.flags)
+        || !body.readInt32(taskId) || !body.readInt32(step) || !body.readInt32(authorId) || !body.readString(e.text)
+        || !body.readString(e.emailUsers) || !body.readString(e.smsUsers)) {
+        answerCode(connection, command, CodeMalformed);
+        return;
+    }
+    QDateTime planned;
+    if (!assign && !readDate(body, &planned)) {
+        answerCode(connection, command, CodeMalformed);
+        return;
+    }
+    if (m_script.resultCode != 0) {
+        answerCode(connection, command, m_script.resultCode);
+        return;
+    }
+    auto it = m_indexById.constFind(taskId);
+    if (it == m_indexById.constEnd()) {
+        answerCode(connection, command, CodeUnknownRequest);
+        return;
+    }
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (assign && (!set || !set->userTableModel->table()->rowById(executorId))) {
+        answerCode(connection, command, CodeBadReference);
+        return;
+    }
+    if (assign)
+        step = 200;
+    if (!knownSteps().contains(step)) {
+        answerCode(connection, command, CodeBadStep);
+        return;
+    }
+    Request& r = m_requests[it.value()];
+    e.step = step;
+    e.authorId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    // A suspension carries its date in the step's time; everything else
+    // happens now.
+    if (!(step >= 500 && step < 600 && e.time.isValid()))
+        e.time = QDateTime::currentDateTime();
+    e.planned = step == 400 ? planned : QDateTime();
+    if (assign)
+        r.executorId = executorId;
+    applyStep(r, e);
+    answerCode(connection, command, 0);
+    pushChanged();
+}
+
+void StandinTaskDevice::pushChanged()
+{
+    StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    if (!auth)
+        return;
+    for (StandinConnection* c : server()->connections()) {
+        if (auth->isLoggedIn(c))
+            c->send(TaskDev, 13);
+    }
+}

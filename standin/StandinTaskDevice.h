@@ -1,0 +1,144 @@
+#ifndef STANDINTASKDEVICE_H
+#define STANDINTASKDEVICE_H
+
+#include "StandinDevice.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+class StandinData;
+
+// Device 11: the service requests on the demo terminals with their
+// histories. Pages are filtered and sorted here, as the real server does;
+// every change is announced to all logged-in clients with command 13.
+// Rows are written from this file's own field lists.
+class StandinTaskDevice : public StandinDevice
+{
+public:
+    struct LogEntry
+    {
+        int id = 0;
+        QDateTime time;
+        QDateTime planned;
+        quint64 flags = 0;
+        int step = 0;
+        int authorId = 0;
+        QString text;
+        QString emailUsers;
+        QString smsUsers;
+    };
+
+    struct Request
+    {
+        int id = 0;
+        QDateTime lastChange;
+        QDateTime registered;
+        QDateTime assigned;
+        QDateTime completed;
+        QDateTime planned;
+        int type = 0;
+        int state = 0;
+        int creatorId = 0;
+        int executorId = 0;
+        int liabilityId = 0;
+        int trmId = 0;
+        int projectId = 0;
+        int aux = 0;
+        QString description;
+        QString worksDone;
+        QString note;
+        QString partsUsed;
+        QString auxText1;
+        QString auxText2;
+        QVector<LogEntry> log;
+    };
+
+    // How the next replies misbehave, for tests of the client's handling.
+    struct Script
+    {
+        // Result code of replies 2, 4, 6 and 12 (0: the normal answer);
+        // error of page replies 8 and 10 (sent without rows).
+        int resultCode = 0;
+        int pageError = 0;
+        // No reply at all to these commands.
+        QList<int> silentCommands;
+        // Page replies: cut the body after this many bytes (-1: whole).
+        int cutPageAfter = -1;
+        // Page replies: the offset told differs from the one asked by this.
+        int offsetShift = 0;
+        // Page replies: announce this many values per row (0: the layout's).
+        int valuesPerRow = 0;
+        // Page replies go out this many ms late (0: at once).
+        int pageDelayMs = 0;
+    };
+
+    static constexpr int DefaultSeed = 1104;
+    static constexpr int DefaultCount = 420;
+    // The server's own limit on one page.
+    static constexpr int MaxPageRows = 1000;
+
+    explicit StandinTaskDevice(StandinData* data);
+    ~StandinTaskDevice() override;
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+    // Replaces the requests by count seeded ones on the current terminals.
+    // The server's data is loaded after the device is built, so the demo
+    // requests are made on first use unless a test made its own.
+    void generate(int count, quint64 seed);
+    void ensureGenerated();
+    const QVector<Request>& requests() const { return m_requests; }
+    const Request* request(int id) const;
+
+    Script& script() { return m_script; }
+
+    // Sends notice 13 to every logged-in connection.
+    void pushChanged();
+
+    // Requests the user may see, matching the filter body, in the order of
+    // the sort byte (ids of the requests). Public for tests.
+    QVector<int> matchingIds(int userId, MoxIStream& filterBody, quint8 sort, quint8 prevSort, bool* ok) const;
+
+private:
+    struct Filter;
+    struct Terminal
+    {
+        int orgId = 0;
+        int cityId = 0;
+        int regionId = 0;
+        int trmTypeId = 0;
+        int liabilityId = 0;
+        int liabilityTypeId = 0;
+        QString srnum;
+    };
+
+    bool readFilter(MoxIStream& in, Filter* filter) const;
+    bool matches(const Request& r, const Filter& f) const;
+    bool isVisible(const Request& r, int userId) const;
+    quint64 rightsOf(const Request& r, int userId) const;
+    int groupOf(int userId) const;
+    int orgOf(int userId) const;
+    const Terminal* terminal(int trmId) const;
+    void loadTerminals();
+
+    void sendPage(StandinConnection* connection, CommMsgHeader::MsgId command, MoxIStream& body);
+    void sendLog(StandinConnection* connection, MoxIStream& body);
+    void sendFilterLists(StandinConnection* connection);
+    void addRequest(StandinConnection* connection, MoxIStream& body);
+    void addStep(StandinConnection* connection, MoxIStream& body, bool assign);
+    void answerCode(StandinConnection* connection, CommMsgHeader::MsgId command, int code);
+    void applyStep(Request& r, const LogEntry& entry);
+
+    StandinData* m_data;
+    QVector<Request> m_requests;
+    QHash<int, int> m_indexById;
+    QHash<int, Terminal> m_terminals;
+    int m_nextLogId = 1;
+    bool m_generated = false;
+    Script m_script;
+};
+
+#endif // STANDINTASKDEVICE_H

@@ -1,0 +1,413 @@
+#include "StandinTreeDevices.h"
+
+#include "StandinConnection.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QByteArray envelope(int status, const QJsonValue& data)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("status"), status);
+    object.insert(QStringLiteral("data"), data);
+    MoxOStream out;
+    out.writeByteArray(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+int replyCommand(int request)
+{
+    switch (request) {
+    case 1: return 2;
+    case 3: return 4;
+    case 6: return 7;
+    case 8: return 9;
+    case 11: return 12;
+    case 13: return 14;
+    default: return request + 1;
+    }
+}
+
+int intOf(const QJsonObject& o, const char* key)
+{
+    const double v = o.value(QLatin1String(key)).toDouble();
+    return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : 0;
+}
+
+quint64 wordOf(const QJsonObject& o)
+{
+    const double v = o.value(QLatin1String("permission")).toDouble();
+    return v >= 0 && v < 9007199254740992.0 ? quint64(v) : 0;
+}
+
+} // namespace
+
+StandinTreeDevice::StandinTreeDevice(CommMsgHeader::DevId devId, std::shared_ptr<StandinObjectTrees> store,
+                                     StandinData* data)
+    : StandinDevice(devId)
+    , m_store(std::move(store))
+    , m_data(data)
+{
+}
+
+void StandinTreeDevice::ensureBuilt()
+{
+    if (!m_store->isBuilt())
+        m_store->build(*m_data);
+}
+
+int StandinTreeDevice::sessionUser(StandinConnection* connection) const
+{
+    StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    return auth ? auth->userId(connection) : 0;
+}
+
+void StandinTreeDevice::connectionClosed(StandinConnection* connection)
+{
+    // Changes never committed die with their session.
+    m_store->discard(quintptr(connection));
+}
+
+void StandinTreeDevice::reply(StandinConnection* connection, int command, const QJsonObject& data)
+{
+    connection->send(devId(), quint8(replyCommand(command)), envelope(0, data));
+}
+
+void StandinTreeDevice::refuse(StandinConnection* connection, int command, int status, const QString& text)
+{
+    connection->send(devId(), quint8(replyCommand(command)), envelope(status, text));
+}
+
+QJsonObject StandinTreeDevice::nodeJson(const Key& key, const QString& title, const QString& desc, int ownerId,
+                                        const QString& ownerName, quint64 permission, int childrenCount) const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), key.second);
+    o.insert(QStringLiteral("type"), key.first);
+    o.insert(QStringLiteral("title"), title);
+    o.insert(QStringLiteral("desc"), desc);
+    o.insert(QStringLiteral("owner_id"), ownerId);
+    o.insert(QStringLiteral("owner_name"), ownerName);
+    o.insert(QStringLiteral("permission"), double(permission & StandinObjectTrees::WordMask));
+    o.insert(QStringLiteral("children_count"), childrenCount);
+    return o;
+}
+
+QJsonObject StandinTreeDevice::rootJson(quint64 permission) const
+{
+    return nodeJson(Key(QString(), 0), QString(), QString(), 0, QString(), permission, 0);
+}
+
+void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    ensureBuilt();
+    const int command = header.msgId;
+    auto script = m_scripts.find(command);
+    if (script != m_scripts.end() && script->kind != Script::None && script->after > 0) {
+        --script->after;
+    } else if (script != m_scripts.end() && script->kind != Script::None) {
+        const quint8 answer = quint8(replyCommand(command));
+        switch (script->kind) {
+        case Script::Status:
+            connection->send(devId(), answer, envelope(script->status, script->text));
+            return;
+        case Script::Status1000:
+            connection->send(devId(), answer, envelope(1000, rootJson()));
+            return;
+        case Script::NotObject:
+            connection->send(devId(), answer, envelope(0, script->text));
+            return;
+        case Script::BrokenJson: {
+            MoxOStream out;
+            out.writeByteArray(QByteArrayLiteral("{\"status\": 0, \"data\": {"));
+            connection->send(devId(), answer, QByteArray(out.buffer()->constData(), out.buffer()->len));
+            return;
+        }
+        case Script::Silence:
+        case Script::None:
+            return;
+        }
+    }
+
+    QByteArray text;
+    QJsonParseError error;
+    QJsonDocument document;
+    if (body.readByteArray(text))
+        document = QJsonDocument::fromJson(text, &error);
+    if (!document.isObject()) {
+        refuse(connection, command, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
+    const QJsonObject request = document.object();
+    switch (command) {
+    case 1:
+        if (devId() == 32)
+            rightsChildren(connection, request);
+        else
+            children(connection, request);
+        break;
+    case 8:
+        remove(connection, request);
+        break;
+    case 11:
+        if (devId() == 32)
+            changeRights(connection, request);
+        else
+            move(connection, request);
+        break;
+    default:
+        // Creating and editing nodes and the available-objects slices are
+        // not served here.
+        refuse(connection, command, StatusBadRequest, QStringLiteral("Команда не поддерживается"));
+        break;
+    }
+}
+
+void StandinTreeDevice::children(StandinConnection* connection, const QJsonObject& request)
+{
+    const Key parent(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
+    const bool root = parent.first.isEmpty() && parent.second == 0;
+    if (!root && !m_store->contains(parent)) {
+        refuse(connection, 1, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    QStringList extra;
+    for (const QString& t : request.value(QLatin1String("desc")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        extra.append(t.trimmed());
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+
+    QJsonObject node = rootJson();
+    if (!root) {
+        const StandinObjectTrees::Object* p = m_store->object(parent);
+        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName,
+                        m_store->effectiveWord(user, parent, session), 0);
+    }
+    const QList<StandinObjectTrees::Object> kids = m_store->childrenOf(devId(), parent, extra);
+    QJsonArray array;
+    for (const StandinObjectTrees::Object& c : kids) {
+        quint64 word;
+        if (m_store->contains(c.key)) {
+            word = m_store->effectiveWord(user, c.key, session);
+        } else {
+            // Issues, terminals and requests take the rights of their project.
+            word = c.ownerId == user.second ? 32 : m_store->effectiveWord(user, parent, session);
+        }
+        const int count = m_store->contains(c.key) ? m_store->childrenOf(devId(), c.key, extra).size() : 0;
+        array.append(nodeJson(c.key, c.title, c.desc, c.ownerId, c.ownerName, word, count));
+    }
+    node.insert(QStringLiteral("children_count"), array.size());
+    node.insert(QStringLiteral("children"), array);
+    reply(connection, 1, node);
+}
+
+bool StandinTreeDevice::shownInRights(const Key& subject, const Key& edited, int filter, quintptr session) const
+{
+    if (filter == 0)
+        return true;
+    if (filter == 2) {
+        const quint64 w = m_store->effectiveWord(subject, edited, session);
+        if (w & (2 | 4 | 8 | 16 | 32))
+            return true;
+    } else if (m_store->directWord(subject, edited, session) != 0) {
+        return true;
+    }
+    return rightsChildCount(subject, edited, filter, session) > 0;
+}
+
+int StandinTreeDevice::rightsChildCount(const Key& subject, const Key& edited, int filter, quintptr session) const
+{
+    int n = 0;
+    for (const StandinObjectTrees::Object& c : m_store->childrenOf(32, subject, QStringList())) {
+        if (shownInRights(c.key, edited, filter, session))
+            ++n;
+    }
+    return n;
+}
+
+void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJsonObject& request)
+{
+    const Key parent(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
+    const Key edited(request.value(QLatin1String("owner_name")).toString(), intOf(request, "owner_id"));
+    const bool root = parent.first.isEmpty() && parent.second == 0;
+    if ((!root && !m_store->contains(parent)) || !m_store->contains(edited)) {
+        refuse(connection, 1, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+    if (!m_store->effectiveWord(user, edited, session)) {
+        refuse(connection, 1, StatusRefused, QStringLiteral("Нет прав на просмотр прав доступа объекта"));
+        return;
+    }
+    const QString desc = request.value(QLatin1String("desc")).toString();
+    const int filter = desc == QLatin1String("allow") ? 2 : desc == QLatin1String("direct") ? 3 : 0;
+
+    QJsonObject node = rootJson();
+    if (!root) {
+        const StandinObjectTrees::Object* p = m_store->object(parent);
+        node = nodeJson(parent, p->title, QString(), p->ownerId, p->ownerName,
+                        m_store->effectiveWord(parent, edited, session), 0);
+    }
+    QJsonArray array;
+    for (const StandinObjectTrees::Object& c : m_store->childrenOf(32, parent, QStringList())) {
+        if (!shownInRights(c.key, edited, filter, session))
+            continue;
+        QMap<quint64, QStringList> sources;
+        const quint64 word = m_store->effectiveWord(c.key, edited, session, &sources);
+        QJsonObject sourceJson;
+        for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
+            sourceJson.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
+        const QString sourceText = sourceJson.isEmpty()
+            ? QString() : QString::fromUtf8(QJsonDocument(sourceJson).toJson(QJsonDocument::Compact));
+        array.append(nodeJson(c.key, c.title, sourceText, c.ownerId, c.ownerName, word,
+                              rightsChildCount(c.key, edited, filter, session)));
+    }
+    node.insert(QStringLiteral("children_count"), array.size());
+    node.insert(QStringLiteral("children"), array);
+    reply(connection, 1, node);
+}
+
+void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject& request)
+{
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+    QList<Key> doomed;
+    for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
+        const QJsonObject child = v.toObject();
+        const Key k(child.value(QLatin1String("type")).toString(), intOf(child, "id"));
+        const StandinObjectTrees::Object* o = m_store->object(k);
+        if (!o || k == m_store->allObjects()) {
+            refuse(connection, 8, StatusNotFound, QStringLiteral("Объект не найден"));
+            return;
+        }
+        if (k.first == QLatin1String("user")) {
+            refuse(connection, 8, StatusRefused,
+                   QStringLiteral("Пользователь «%1» удаляется в таблице пользователей").arg(o->title));
+            return;
+        }
+        if (!(m_store->effectiveWord(user, k, session) & (16 | 32))) {
+            refuse(connection, 8, StatusRefused, QStringLiteral("Нет прав на удаление «%1»").arg(o->title));
+            return;
+        }
+        doomed.append(k);
+    }
+    for (const Key& k : doomed)
+        m_store->remove(k);
+    reply(connection, 8, rootJson());
+}
+
+void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& request)
+{
+    const QJsonArray items = request.value(QLatin1String("children")).toArray();
+    if (items.isEmpty()) {
+        refuse(connection, 11, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
+    auto keyOf = [this](const QJsonValue& v) {
+        const QJsonObject o = v.toObject();
+        Key k(o.value(QLatin1String("type")).toString(), intOf(o, "id"));
+        // The top level of a tree hangs under "all objects".
+        if (k.first == QLatin1String("root") || (k.first.isEmpty() && k.second == 0))
+            k = m_store->allObjects();
+        return k;
+    };
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+    const Key target = keyOf(items.at(0));
+    const StandinObjectTrees::Object* t = m_store->object(target);
+    if (!t) {
+        refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    if (!(m_store->effectiveWord(user, target, session) & (8 | 32))) {
+        refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на добавление в «%1»").arg(t->title));
+        return;
+    }
+    QList<QPair<Key, Key>> moves;
+    for (int i = 1; i + 1 < items.size(); i += 2) {
+        const Key moved = keyOf(items.at(i));
+        const QJsonObject from = items.at(i + 1).toObject();
+        // An empty old parent (a user dragged from the users table) adds.
+        const bool adding = from.value(QLatin1String("type")).toString().isEmpty() && intOf(from, "id") == 0;
+        const Key oldParent = adding ? Key() : keyOf(from);
+        const StandinObjectTrees::Object* m = m_store->object(moved);
+        if (!m || moved == m_store->allObjects()) {
+            refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
+            return;
+        }
+        if (!(m_store->effectiveWord(user, moved, session) & (16 | 32))) {
+            refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на перемещение «%1»").arg(m->title));
+            return;
+        }
+        if (moved == target || m_store->isAncestor(moved, target)) {
+            refuse(connection, 11, StatusRefused,
+                   QStringLiteral("«%1» нельзя переместить внутрь самого себя").arg(m->title));
+            return;
+        }
+        moves.append(qMakePair(moved, oldParent));
+    }
+    for (const auto& mv : moves) {
+        if (!mv.second.first.isEmpty())
+            m_store->unlink(mv.first, mv.second);
+        m_store->link(mv.first, target);
+    }
+    reply(connection, 11, rootJson());
+}
+
+void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonObject& request)
+{
+    const Key edited(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
+    const quint64 mode = wordOf(request);
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+    if (mode == 16) {
+        m_store->commit(session);
+        reply(connection, 11, rootJson(16));
+        return;
+    }
+    if (mode == 1) {
+        m_store->discard(session);
+        reply(connection, 11, rootJson(1));
+        return;
+    }
+    const StandinObjectTrees::Object* o = m_store->object(edited);
+    if (!o) {
+        refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    if (!(m_store->effectiveWord(user, edited, session) & (16 | 32))) {
+        refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение прав доступа «%1»").arg(o->title));
+        return;
+    }
+    QList<QPair<Key, quint64>> changes;
+    for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
+        const QJsonObject child = v.toObject();
+        const Key subject(child.value(QLatin1String("type")).toString(), intOf(child, "id"));
+        if (!m_store->contains(subject)) {
+            refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
+            return;
+        }
+        changes.append(qMakePair(subject, wordOf(child)));
+    }
+    for (const auto& change : changes)
+        m_store->setPending(session, change.first, edited, change.second);
+    reply(connection, 11, rootJson(0));
+}
+
+void registerStandinTreeDevices(StandinServer* server)
+{
+    auto store = std::make_shared<StandinObjectTrees>();
+    for (int dev : {30, 31, 32})
+        server->registerDevice(std::make_unique<StandinTreeDevice>(CommMsgHeader::DevId(dev), store, &server->data()));
+}
+
+StandinObjectTrees* standinObjectTrees(StandinServer* server)
+{
+    auto* device = dynamic_cast<StandinTreeDevice*>(server->device(30));
+    return device ? &device->store() : nullptr;
+}

@@ -1,0 +1,79 @@
+#ifndef STANDINTREEDEVICES_H
+#define STANDINTREEDEVICES_H
+
+#include "StandinDevice.h"
+#include "StandinObjectTrees.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+#include <memory>
+
+class StandinServer;
+
+// Devices 30 (projects tree), 31 (teams and users) and 32 (rights): every
+// request is the bare JSON text of one node, every reply {"status", "data"}
+// with one node. Children (1/2), remove (8/9), move or rights change
+// (11/12). They share one store of objects and rights.
+class StandinTreeDevice : public StandinDevice
+{
+public:
+    // What a scripted command answers instead of the normal reply.
+    struct Script
+    {
+        enum Kind { None, Status, Status1000, NotObject, BrokenJson, Silence };
+        Kind kind = None;
+        int status = 0;
+        QString text;
+        // Requests answered normally before the script takes over.
+        int after = 0;
+    };
+
+    StandinTreeDevice(CommMsgHeader::DevId devId, std::shared_ptr<StandinObjectTrees> store, StandinData* data);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+    void connectionClosed(StandinConnection* connection) override;
+
+    StandinObjectTrees& store() { return *m_store; }
+
+    // Tests: answer the request command this way until cleared.
+    void setScript(int command, const Script& script) { m_scripts.insert(command, script); }
+    void clearScripts() { m_scripts.clear(); }
+
+    // Status of refusals (missing rights, unknown objects, bad requests).
+    static constexpr int StatusRefused = 3010;
+    static constexpr int StatusNotFound = 3004;
+    static constexpr int StatusBadRequest = 3002;
+
+private:
+    using Key = StandinObjectTrees::Key;
+
+    void ensureBuilt();
+    int sessionUser(StandinConnection* connection) const;
+    void reply(StandinConnection* connection, int command, const QJsonObject& data);
+    void refuse(StandinConnection* connection, int command, int status, const QString& text);
+    QJsonObject nodeJson(const Key& key, const QString& title, const QString& desc, int ownerId,
+                         const QString& ownerName, quint64 permission, int childrenCount) const;
+    QJsonObject rootJson(quint64 permission = 0) const;
+
+    void children(StandinConnection* connection, const QJsonObject& request);
+    void rightsChildren(StandinConnection* connection, const QJsonObject& request);
+    void remove(StandinConnection* connection, const QJsonObject& request);
+    void move(StandinConnection* connection, const QJsonObject& request);
+    void changeRights(StandinConnection* connection, const QJsonObject& request);
+
+    // Rights filter of device 32: 0 all, 2 allowed, 3 direct.
+    bool shownInRights(const Key& subject, const Key& edited, int filter, quintptr session) const;
+    int rightsChildCount(const Key& subject, const Key& edited, int filter, quintptr session) const;
+
+    std::shared_ptr<StandinObjectTrees> m_store;
+    StandinData* m_data;
+    QHash<int, Script> m_scripts;
+};
+
+// Registers devices 30, 31 and 32 with one shared store.
+void registerStandinTreeDevices(StandinServer* server);
+// The shared store, or null when the devices are not registered.
+StandinObjectTrees* standinObjectTrees(StandinServer* server);
+
+#endif // STANDINTREEDEVICES_H

@@ -1,0 +1,388 @@
+#include "StandinTrmTableDevice.h"
+
+#include "AbstractTable.h"
+#include "JsonHandler.h"
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+constexpr quint8 TrmTableDev = 7;
+constexpr int RecordHeaderSize = 12;
+// trmEdit in the terminal rights mask of a group.
+constexpr quint64 TrmEditRight = 0x2;
+
+enum Command : CommMsgHeader::MsgId {
+    ReqAdd = 1,
+    ResAdd = 2,
+    ReqEdit = 3,
+    ResEdit = 4,
+    ReqDelete = 5,
+    ResDelete = 6,
+    ReqTable = 7,
+    ResTable = 8,
+    ReqList = 9,
+    ResList = 10,
+    PushChanged = 11
+};
+
+QByteArray bytesOf(const MoxOStream& out)
+{
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+// The rows of a replicated table as values, read through its field list.
+bool tableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows)
+{
+    rows->clear();
+    const StandinSchema::Table* schema = StandinSchema::find(name);
+    const AbstractTable* table = data->table(name);
+    if (!schema || !table)
+        return false;
+    if (table->size() == 0)
+        return true;
+    MoxOStream out;
+    if (!table->writeList(out, 0, -1, -1))
+        return false;
+    MoxIStream in(out.buffer(), RecordHeaderSize);
+    rows->reserve(table->size());
+    for (int i = 0; i < table->size(); ++i) {
+        StandinSchema::Values values;
+        if (!StandinSchema::readRow(*schema, in, &values))
+            return false;
+        rows->append(values);
+    }
+    return true;
+}
+
+// The row of a small dictionary with the id; empty when there is none.
+StandinSchema::Values rowById(const StandinData* data, const QByteArray& name, int id)
+{
+    QVector<StandinSchema::Values> rows;
+    tableValues(data, name, &rows);
+    StandinSchema::Values found;
+    for (const StandinSchema::Values& row : rows) {
+        if (!row.isEmpty() && row.at(0).toInt() == id)
+            found = row;
+    }
+    return found;
+}
+
+QVariant field(const QByteArray& table, const StandinSchema::Values& row, const QString& key)
+{
+    const StandinSchema::Table* schema = StandinSchema::find(table);
+    return schema ? row.value(StandinSchema::fieldIndex(*schema, key)) : QVariant();
+}
+
+} // namespace
+
+StandinTrmTableDevice::StandinTrmTableDevice(StandinData* data)
+    : StandinDevice(TrmTableDev)
+    , m_data(data)
+    , m_schema(StandinSchema::find(QByteArrayLiteral("Trm")))
+{
+}
+
+void StandinTrmTableDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    if (m_script.silent)
+        return;
+    switch (header.msgId) {
+    case ReqTable: sendTable(connection); break;
+    case ReqList: sendList(connection, body); break;
+    case ReqAdd: storeRow(connection, true, body); break;
+    case ReqEdit: storeRow(connection, false, body); break;
+    case ReqDelete: deleteRow(connection, body); break;
+    default:
+        if (server())
+            server()->log(QStringLiteral("#%1: device 7 has no command %2").arg(connection->id()).arg(header.msgId));
+        break;
+    }
+}
+
+int StandinTrmTableDevice::userIdOf(const StandinConnection* connection) const
+{
+    StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    return auth ? auth->userId(connection) : 0;
+}
+
+quint64 StandinTrmTableDevice::permissionOf(int userId) const
+{
+    return mayEdit(userId) ? OwnerPermission : ReaderPermission;
+}
+
+bool StandinTrmTableDevice::mayEdit(int userId) const
+{
+    for (const StandinData::Account& account : m_data->accounts()) {
+        if (account.userId != userId)
+            continue;
+        const StandinSchema::Values group = rowById(m_data, QByteArrayLiteral("Group"), account.groupId);
+        return field(QByteArrayLiteral("Group"), group, QStringLiteral("mask2")).toULongLong() & TrmEditRight;
+    }
+    return false;
+}
+
+bool StandinTrmTableDevice::readRows(QVector<StandinSchema::Values>* rows) const
+{
+    return tableValues(m_data, QByteArrayLiteral("Trm"), rows);
+}
+
+void StandinTrmTableDevice::sendTable(StandinConnection* connection)
+{
+    if (m_script.emptyTable) {
+        connection->send(TrmTableDev, ResTable);
+        return;
+    }
+    QVector<StandinSchema::Values> rows;
+    if (!m_schema || !readRows(&rows))
+        return;
+    const int permissionField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("permission"));
+    const QVariant permission = qulonglong(permissionOf(userIdOf(connection)));
+    const qint32 total = qint32(rows.size() + m_script.totalExcess);
+
+    QVector<QByteArray> pages;
+    int first = 0;
+    do {
+        const int count = qMin(m_tablePageRows, rows.size() - first);
+        MoxOStream out;
+        out.writeInt32(total);
+        out.writeInt32(qint32(first));
+        out.writeInt32(qint32(count));
+        for (int i = first; i < first + count; ++i) {
+            const int source = m_script.repeatIdAcrossPages && first > 0 && i == first ? i - 1 : i;
+            StandinSchema::Values values = rows.at(source);
+            values[permissionField] = permission;
+            StandinSchema::writeRow(*m_schema, values, out);
+        }
+        pages.append(bytesOf(out));
+        first += count;
+    } while (first < rows.size());
+
+    if (m_script.pagesReversed)
+        std::reverse(pages.begin(), pages.end());
+    for (const QByteArray& page : pages)
+        connection->send(TrmTableDev, ResTable, page);
+}
+
+void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 projectId = 0;
+    qint32 orgId = 0;
+    quint8 status = 0;
+    qint32 offset = 0;
+    MoxOStream out;
+    if (!body.readInt32(projectId) || !body.readInt32(orgId) || !body.readInt8(status) || !body.readInt32(offset)) {
+        JsonHandler::writeStatus(out, 1, QStringLiteral("bad request"));
+        connection->send(TrmTableDev, ResList, bytesOf(out));
+        return;
+    }
+    QVector<StandinSchema::Values> rows;
+    if (!m_schema || !readRows(&rows))
+        return;
+    const int orgField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("orgId"));
+    const int projectField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("project_id"));
+    const int blockedField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("blocked"));
+
+    QVector<int> matches;
+    for (int i = 0; i < rows.size(); ++i) {
+        const StandinSchema::Values& row = rows.at(i);
+        if (projectId != 0 && row.at(projectField).toInt() != projectId)
+            continue;
+        if (orgId != 0 && row.at(orgField).toInt() != orgId)
+            continue;
+        const bool blocked = row.at(blockedField).toUInt() != 0;
+        if (status != 255 && blocked != (status != 0))
+            continue;
+        matches.append(i);
+    }
+
+    const quint64 permission = permissionOf(userIdOf(connection));
+    QHash<int, QString> projectNames;
+    QVector<StandinSchema::Values> projects;
+    tableValues(m_data, QByteArrayLiteral("IssueProject"), &projects);
+    for (const StandinSchema::Values& project : projects)
+        projectNames.insert(project.value(0).toInt(),
+                            field(QByteArrayLiteral("IssueProject"), project, QStringLiteral("name")).toString());
+    QJsonArray devices;
+    const int start = qMax(0, offset);
+    for (int k = start; k < matches.size() && k < start + ListPageRows; ++k)
+        devices.append(jsonOf(rows.at(matches.at(k)), permission, projectNames));
+    QJsonObject data;
+    data.insert(QStringLiteral("total"), matches.size() + m_script.totalExcess);
+    data.insert(QStringLiteral("devices"), devices);
+    JsonHandler::writeData(out, data);
+    connection->send(TrmTableDev, ResList, bytesOf(out));
+}
+
+QJsonObject StandinTrmTableDevice::jsonOf(const StandinSchema::Values& values, quint64 permission,
+                                          const QHash<int, QString>& projectNames) const
+{
+    QJsonObject object;
+    for (int i = 0; i < m_schema->fields.size(); ++i) {
+        const StandinSchema::Field& f = m_schema->fields.at(i);
+        const QVariant& v = values.at(i);
+        if (f.key == QLatin1String("kmxParams"))
+            continue; // the list carries no unit parameters
+        switch (f.type) {
+        case StandinSchema::Type::Int32: object.insert(f.key, v.toInt()); break;
+        case StandinSchema::Type::UInt8: object.insert(f.key, v.toUInt() != 0); break;
+        case StandinSchema::Type::UInt64: object.insert(f.key, double(v.toULongLong())); break;
+        case StandinSchema::Type::Float32: object.insert(f.key, double(v.toFloat())); break;
+        case StandinSchema::Type::String: object.insert(f.key, v.toString()); break;
+        case StandinSchema::Type::DateTime: object.insert(f.key, double(v.toLongLong())); break;
+        }
+    }
+    object.insert(QStringLiteral("permission"), double(permission));
+    object.insert(QStringLiteral("project_name"),
+                  projectNames.value(object.value(QStringLiteral("project_id")).toInt()));
+    return object;
+}
+
+void StandinTrmTableDevice::answer(StandinConnection* connection, CommMsgHeader::MsgId msgId, qint32 code)
+{
+    MoxOStream out;
+    out.writeInt32(code);
+    connection->send(TrmTableDev, msgId, bytesOf(out));
+}
+
+bool StandinTrmTableDevice::putValues(const StandinSchema::Values& values)
+{
+    MoxOStream out;
+    StandinSchema::writeRow(*m_schema, values, out);
+    const QByteArray bytes = bytesOf(out);
+    return server() ? server()->putRow(QByteArrayLiteral("Trm"), bytes)
+                    : m_data->putRow(QByteArrayLiteral("Trm"), bytes);
+}
+
+void StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ownerId) const
+{
+    QVector<StandinSchema::Values> rows;
+    readRows(&rows);
+    int id = 0;
+    for (const StandinSchema::Values& row : rows)
+        id = qMax(id, row.at(0).toInt());
+    ++id;
+    const StandinSchema::Values owner = rowById(m_data, QByteArrayLiteral("User"), ownerId);
+    auto set = [&](const char* key, const QVariant& value) {
+        values[StandinSchema::fieldIndex(*m_schema, QLatin1String(key))] = value;
+    };
+    set("id", id);
+    set("cts", QDateTime::currentMSecsSinceEpoch());
+    set("owner_id", ownerId);
+    set("owner_name", field(QByteArrayLiteral("User"), owner, QStringLiteral("name")).toString());
+    set("intnum", QStringLiteral("ATM%1").arg(id, 5, 10, QLatin1Char('0')));
+}
+
+void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, MoxIStream& body)
+{
+    const CommMsgHeader::MsgId reply = add ? ResAdd : ResEdit;
+    if (m_script.resultCode != Done) {
+        answer(connection, reply, m_script.resultCode);
+        return;
+    }
+    const int userId = userIdOf(connection);
+    if (!mayEdit(userId)) {
+        answer(connection, reply, Denied);
+        return;
+    }
+    StandinSchema::Values values;
+    if (!m_schema || !StandinSchema::readRow(*m_schema, body, &values) || body.remaining() != 0) {
+        answer(connection, reply, BadRequest);
+        return;
+    }
+    if (add) {
+        completeNewRow(values, userId);
+    } else {
+        const int id = values.at(0).toInt();
+        if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0) {
+            answer(connection, reply, NotFound);
+            return;
+        }
+        // The creation time and the owner belong to the server.
+        const StandinSchema::Values stored = rowById(m_data, QByteArrayLiteral("Trm"), id);
+        for (const char* key : {"cts", "owner_id", "owner_name"}) {
+            const int f = StandinSchema::fieldIndex(*m_schema, QLatin1String(key));
+            values[f] = stored.at(f);
+        }
+    }
+    if (!putValues(values)) {
+        answer(connection, reply, BadRequest);
+        return;
+    }
+    answer(connection, reply, Done);
+    announceChange();
+}
+
+void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 id = 0;
+    if (m_script.resultCode != Done) {
+        answer(connection, ResDelete, m_script.resultCode);
+        return;
+    }
+    if (!mayEdit(userIdOf(connection))) {
+        answer(connection, ResDelete, Denied);
+        return;
+    }
+    if (!body.readInt32(id)) {
+        answer(connection, ResDelete, BadRequest);
+        return;
+    }
+    if (!removeRow(id)) {
+        answer(connection, ResDelete, NotFound);
+        return;
+    }
+    answer(connection, ResDelete, Done);
+    announceChange();
+}
+
+int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QString* error)
+{
+    if (!m_schema)
+        return 0;
+    MoxOStream out;
+    if (!StandinSchema::encode(*m_schema, row, out, error))
+        return 0;
+    MoxIStream in(out.buffer(), 0);
+    StandinSchema::Values values;
+    if (!StandinSchema::readRow(*m_schema, in, &values))
+        return 0;
+    completeNewRow(values, ownerId);
+    if (!putValues(values))
+        return 0;
+    announceChange();
+    return values.at(0).toInt();
+}
+
+bool StandinTrmTableDevice::removeRow(int id)
+{
+    return server() ? server()->removeRow(QByteArrayLiteral("Trm"), id)
+                    : m_data->removeRow(QByteArrayLiteral("Trm"), id);
+}
+
+bool StandinTrmTableDevice::removeTerminal(int id)
+{
+    if (!removeRow(id))
+        return false;
+    announceChange();
+    return true;
+}
+
+int StandinTrmTableDevice::announceChange()
+{
+    StandinServer* srv = server();
+    StandinAuthDevice* auth = srv ? srv->authDevice() : nullptr;
+    if (!auth)
+        return 0;
+    int sent = 0;
+    for (StandinConnection* connection : srv->connections()) {
+        if (auth->isLoggedIn(connection) && connection->send(TrmTableDev, PushChanged))
+            ++sent;
+    }
+    return sent;
+}

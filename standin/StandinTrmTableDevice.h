@@ -1,0 +1,97 @@
+#ifndef STANDINTRMTABLEDEVICE_H
+#define STANDINTRMTABLEDEVICE_H
+
+#include "StandinDevice.h"
+#include "StandinSchema.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QVector>
+
+class StandinData;
+
+// Device 7: the terminal table. Serves the whole table in pages of
+// TablePageRows on command 7, the filtered JSON list in pages of
+// ListPageRows on command 9, stores added, edited and deleted terminals and
+// tells every logged-in connection of each change with command 11. Rows are
+// read and written through the server's own field lists; each user sees
+// the rights word that the user's group gives.
+class StandinTrmTableDevice : public StandinDevice
+{
+public:
+    static constexpr int TablePageRows = 2000;
+    static constexpr int ListPageRows = 500;
+
+    enum Result : qint32 {
+        Done = 0,
+        BadRequest = 1,
+        NotFound = 2,
+        Denied = 3
+    };
+
+    // Rights words handed out: full rights for users whose terminal mask has
+    // trmEdit (bit 1), read and create for everybody else.
+    static constexpr quint64 OwnerPermission = 32;
+    static constexpr quint64 ReaderPermission = 10;
+
+    // What tests make the device do instead of the normal answers.
+    struct Script
+    {
+        // Non-zero: commands 1, 3 and 5 change nothing and answer this code.
+        qint32 resultCode = 0;
+        // Nothing on device 7 is answered.
+        bool silent = false;
+        // Command 7 is answered by one command 8 without a body.
+        bool emptyTable = false;
+        // The pages of command 7 go out last first.
+        bool pagesReversed = false;
+        // "total" of commands 8 and 10 claims this many rows more than exist.
+        int totalExcess = 0;
+        // Every page of command 7 after the first starts with the last row of
+        // the page before it, so one id comes on two pages.
+        bool repeatIdAcrossPages = false;
+    };
+
+    explicit StandinTrmTableDevice(StandinData* data);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+    Script& script() { return m_script; }
+    void setTablePageRows(int rows) { m_tablePageRows = qMax(1, rows); }
+
+    // A terminal added on the server side, as a row of the data file (any
+    // key missing takes its default); the server sets the id, the creation
+    // time, the owner and the internal number. Returns the new id, 0 on a
+    // bad row.
+    int addTerminal(const QJsonObject& row, int ownerId, QString* error = nullptr);
+    bool removeTerminal(int id);
+    // Command 11 to every logged-in connection; returns how many got it.
+    int announceChange();
+
+    quint64 permissionOf(int userId) const;
+
+private:
+    void sendTable(StandinConnection* connection);
+    void sendList(StandinConnection* connection, MoxIStream& body);
+    void storeRow(StandinConnection* connection, bool add, MoxIStream& body);
+    void deleteRow(StandinConnection* connection, MoxIStream& body);
+    void answer(StandinConnection* connection, CommMsgHeader::MsgId msgId, qint32 code);
+
+    // Every terminal row, in table order; false when the table is missing.
+    bool readRows(QVector<StandinSchema::Values>* rows) const;
+    bool putValues(const StandinSchema::Values& values);
+    bool removeRow(int id);
+    // Fills id, cts, owner and intnum of a new row.
+    void completeNewRow(StandinSchema::Values& values, int ownerId) const;
+    bool mayEdit(int userId) const;
+    int userIdOf(const StandinConnection* connection) const;
+    QJsonObject jsonOf(const StandinSchema::Values& values, quint64 permission,
+                       const QHash<int, QString>& projectNames) const;
+
+    StandinData* m_data;
+    const StandinSchema::Table* m_schema;
+    Script m_script;
+    int m_tablePageRows = TablePageRows;
+};
+
+#endif // STANDINTRMTABLEDEVICE_H

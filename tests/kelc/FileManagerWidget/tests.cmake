@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/FileManagerWidget GUI LIBS kelcfilemanager standin)

@@ -1,0 +1,253 @@
+#include <QtTest>
+
+#include "CredentialStore.h"
+#include "DesktopShell.h"
+#include "FileListWidget.h"
+#include "FileManagerCvdh.h"
+#include "FileManagerTransfers.h"
+#include "FileManagerUi.h"
+#include "FileManagerWindows.h"
+#include "FileTransfer.h"
+#include "FileTransferWidget.h"
+#include "KelcClientHandler.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+#include "SharedDevHandlers.h"
+#include "ShellRegistry.h"
+#include "StandinFileTransferDevice.h"
+#include "StandinServer.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+class FakeSessionUi : public SessionUi
+{
+public:
+    void showServerError(const QString&) override {}
+    bool askForUpdate() override { return false; }
+    void openUrl(const QUrl&) override {}
+};
+
+} // namespace
+
+class TestFileWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<MoxApplication> m_app;
+    MemoryCredentialStore m_store;
+    FakeSessionUi m_sessionUi;
+    QScopedPointer<StandinServer> m_server;
+    QScopedPointer<RootModel> m_root;
+    QScopedPointer<KelcClientHandler> m_handler;
+    QScopedPointer<QTemporaryDir> m_dir;
+
+    CommClientModel* comm() { return m_root->commClientModel.typed(); }
+    StandinFileTransferDevice* device()
+    {
+        return static_cast<StandinFileTransferDevice*>(m_server->device(KelcDev::FileTransfer));
+    }
+
+    // (command, handle/requester, offset, size) of every device-27 request.
+    QList<QList<qint32>> requests() const
+    {
+        QList<QList<qint32>> out;
+        for (const StandinServer::Received& r : m_server->received()) {
+            if (r.devId != KelcDev::FileTransfer)
+                continue;
+            QList<qint32> fields{r.msgId};
+            if (r.msgId == 5) {
+                fields.append(qFromLittleEndian<qint32>(r.body.constData()));
+            } else {
+                for (int at = 0; at + 4 <= r.body.size(); at += 4)
+                    fields.append(qFromLittleEndian<qint32>(r.body.constData() + at));
+            }
+            out.append(fields);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
+                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        CredentialStore::setInstance(&m_store);
+        SessionUi::setInstance(&m_sessionUi);
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_server.reset(new StandinServer);
+        QString error;
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        QVERIFY(m_server->listen());
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.data();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
+                                          nullptr);
+        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        comm()->login->setValue(QStringLiteral("demo"), nullptr);
+        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        m_server->clearReceived();
+    }
+
+    void cleanup()
+    {
+        FileListWidget::setSaveFileNameProvider(nullptr);
+        m_handler.reset();
+        m_root.reset();
+        m_server.reset();
+        m_dir.reset();
+        MoxUserSettings s;
+        s.settings()->clear();
+    }
+
+    void fileWindowReadsInPiecesOf1024()
+    {
+        QByteArray content(2048, 'a');
+        content[100] = '\0';        // binary: the view stops at the zero, the file does not
+        content.replace(1024, 4, "\xC4\xE5\xEC\xEE");   // "Демо" in cp1251
+        device()->setFile(QStringLiteral("license.txt"), content);
+        const QString local = m_dir->path() + QStringLiteral("/license.txt");
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
+        FileListWidget window;
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(KelcDev::FileTransfer, 7), 1, 10000);
+        const qint32 handle = requests().at(1).at(1);
+        QCOMPARE(requests(), (QList<QList<qint32>>{{5, window.requester()},
+                                                   {11, handle, 0, 1024},
+                                                   {11, handle, 1024, 1024},
+                                                   {11, handle, 2048, 1024},
+                                                   {9, handle, 0, -1},
+                                                   {7, handle}}));
+        QCOMPARE(window.handle(), -1);
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        const QStringList paragraphs = window.textView()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(paragraphs.size(), 2);
+        QCOMPARE(paragraphs.at(0), QString(100, QLatin1Char('a')));
+        QCOMPARE(paragraphs.at(1), QString::fromLatin1(content.mid(1024)));
+        QCOMPARE(device()->openHandles(), 0);
+    }
+
+    void cancelledDialogAsksAgain()
+    {
+        int asked = 0;
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) {
+            ++asked;
+            return QString();
+        });
+        FileListWidget window;
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(window.textView()->toPlainText().isEmpty());
+        window.findChild<QPushButton*>()->click();
+        QCOMPARE(asked, 2);
+        QTest::qWait(50);
+        QCOMPARE(m_server->receivedCount(KelcDev::FileTransfer, 5), 0);
+    }
+
+    void twoWindowsKeepToTheirOwnReplies()
+    {
+        const QString a = m_dir->path() + QStringLiteral("/a.txt");
+        const QString b = m_dir->path() + QStringLiteral("/b.txt");
+        QStringList names{a, b};
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) { return names.takeFirst(); });
+        FileListWidget first;
+        FileListWidget second;
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(KelcDev::FileTransfer, 7), 2, 10000);
+        QVERIFY(first.requester() != second.requester());
+        for (const QString& path : {a, b}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), StandinFileTransferDevice::licenseText());
+        }
+        QCOMPARE(first.textView()->toPlainText(), second.textView()->toPlainText());
+    }
+
+    void unknownFileShowsNothing()
+    {
+        device()->setFile(QStringLiteral("license.txt"), QByteArray());
+        const QString local = m_dir->path() + QStringLiteral("/l.txt");
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
+        FileListWidget window;
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(KelcDev::FileTransfer, 7), 1, 10000);
+        QVERIFY(window.textView()->toPlainText().isEmpty());
+    }
+
+    void backgroundTransferAndPanel()
+    {
+        const QString local = m_dir->path() + QStringLiteral("/t.txt");
+        auto* transfer = new FileTransfer(nullptr, QStringLiteral("license.txt"), local);
+        QSignalSpy changed(FileTransferContainer::instance(), &FileTransferContainer::changed);
+        QVERIFY(FileTransferContainer::instance()->transfers().contains(transfer));
+        QTRY_VERIFY_WITH_TIMEOUT(transfer->handle() == -1 && transfer->offset() > 0, 10000);
+        QCOMPARE(transfer->size(), StandinFileTransferDevice::licenseText().size());
+        QVERIFY(changed.count() >= 4);
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), StandinFileTransferDevice::licenseText());
+        delete transfer;
+
+        const QString panelPath = m_dir->path() + QStringLiteral("/p.txt");
+        auto* panel = new FileTransferWidget(nullptr, QStringLiteral("license.txt"), panelPath);
+        FileTransferListWidget* list = FileTransferListWidget::instance();
+        QCOMPARE(list->windowTitle(), QStringLiteral("Загрузки"));
+        QCOMPARE(list->objectName(), QStringLiteral("FileTransferListWidget"));
+        QCOMPARE(panel->parentWidget(), list);
+        QCOMPARE(list->panels().size(), 1);
+        QCOMPARE(panel->statusText(), QStringLiteral("Начало загрузки"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->progress(), 100, 10000);
+        QTRY_COMPARE(panel->handle(), -1);
+        QVERIFY(!panel->findChild<QPushButton*>()->isEnabled());
+        delete list;
+    }
+
+    void panelShowsErrors()
+    {
+        auto* panel = new FileTransferWidget(nullptr, QStringLiteral("нет такого"), m_dir->path() + QStringLiteral("/n"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->statusText(), QStringLiteral("Err: 2"), 10000);
+        delete FileTransferListWidget::instance();
+    }
+
+    void registrationWiresTheShell()
+    {
+        ShellRegistry::clear();
+        registerFileManagerWindows();
+        QVERIFY(ShellRegistry::toolOpener(ShellTool::FileManager));
+        ShellFileTransfers* transfers = ShellRegistry::fileTransfers();
+        QVERIFY(transfers);
+        QVERIFY(SharedDevHandlers::list().contains(FileManagerCvdh::instance()));
+        QVERIFY(!transfers->hasUploads());
+
+        QSignalSpy progress(transfers, &ShellFileTransfers::signal_updateProgress);
+        QVERIFY(progress.wait(2000));
+        QSignalSpy finished(transfers, &ShellFileTransfers::uploadsFinished);
+        TrasportFileInfo info;
+        info.projectId = 1;
+        info.remoteName = QStringLiteral("shell");
+        info.sourcePath = m_dir->path() + QStringLiteral("/missing");
+        FileManagerCvdh::instance()->addUpload(info);
+        QVERIFY(transfers->hasUploads());
+        transfers->saveEditedFiles();
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!transfers->hasUploads());
+        ShellRegistry::clear();
+        FileManagerUi::setInstance(nullptr);
+        DesktopShell::setInstance(nullptr);
+        delete FileManagerCvdh::instance();
+    }
+};
+
+QTEST_MAIN(TestFileWindows)
+#include "tst_filewindows.moc"

@@ -1,0 +1,351 @@
+#include "TrmStatusCvdh.h"
+
+#include "CommTcpSocket.h"
+#include "MoxApplication.h"
+#include "RootModel.h"
+#include "TrmListModel.h"
+
+#include "WireTestUtil.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wire;
+
+namespace {
+
+// One status record as the server sends it: id, last connection,
+// temperature, state, fourteen change times.
+QByteArray record(qint32 id, quint32 lastConnect, qint8 temperature, quint64 state,
+                  const QList<quint32>& times = {})
+{
+    QByteArray out = le32(id) + le32(qint32(lastConnect));
+    out.append(char(temperature));
+    QByteArray stateBytes(8, '\0');
+    qToLittleEndian<quint64>(state, stateBytes.data());
+    out += stateBytes;
+    for (int i = 0; i < 14; ++i)
+        out += le32(qint32(times.value(i)));
+    return out;
+}
+
+// Records, in order, the announcements a status set makes: the time stamp,
+// each terminal's lastConnect, temperature and trmState, the announced id
+// and the list. Terminals created while reading are observed as they come.
+class Observer : public MoxHandler
+{
+public:
+    explicit Observer(DataModel* data) : m_data(data)
+    {
+        attach(data->lastTrmStatusDateTime32);
+        attach(data->trmIdTrmStateChanged);
+        attach(data->trmListModelPtr);
+        attach(data->changedTrmStateContainerModel);
+        for (const MoxTModelPtr<TrmModel>& trm : data->trmListModelPtr->terminals())
+            observe(trm.typed());
+    }
+
+    void changeModelEvent(MoxChangeModelEvent* e) override
+    {
+        sources.append(e->source);
+        MoxModel* model = e->model.get();
+        if (model == m_data->lastTrmStatusDateTime32.get())
+            events.append(QStringLiteral("stamp"));
+        else if (model == m_data->trmIdTrmStateChanged.get())
+            events.append(QStringLiteral("changed:%1").arg(m_data->trmIdTrmStateChanged->value()));
+        else if (model == m_data->trmListModelPtr.get())
+            events.append(QStringLiteral("list"));
+        else
+            events.append(model->name() + QLatin1Char(':') + model->parent()->name());
+    }
+    void childAddedModelEvent(MoxChangeModelEvent* e) override
+    {
+        events.append(QStringLiteral("added:") + e->child.get()->name());
+        observe(static_cast<TrmModel*>(e->child.get()));
+    }
+
+    QStringList events;
+    QList<const void*> sources;
+
+private:
+    void observe(TrmModel* trm)
+    {
+        attach(trm->lastConnect);
+        attach(trm->temperature);
+        attach(trm->trmState);
+        attach(trm->trmCmd);
+        attach(trm->trmLogCount);
+    }
+
+    DataModel* m_data;
+};
+
+} // namespace
+
+class TestTrmStatusCvdh : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
+                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+    }
+    void init()
+    {
+        m_root.reset(new RootModel);
+        m_handler.reset(new TrmStatusCvdh(m_root->dataModel));
+        m_socket.reset(new CommTcpSocket(nullptr, QStringLiteral("KelcTcpClient"), false));
+    }
+    void cleanup()
+    {
+        m_socket.reset();
+        m_handler.reset();
+        m_root.reset();
+    }
+
+    void literalSet();
+    void commandsFourAndFiveAgree();
+    void setWithoutRecords();
+    void bodyCutShort();
+    void bodyTooShortForStamp();
+    void sameIdTwice();
+    void repeatedValuesAnnounceOnlyTheId();
+    void otherCommands_data();
+    void otherCommands();
+    void hostileBodies();
+    void requestBytes();
+
+private:
+    DataModel* data() const { return m_root->dataModel.typed(); }
+    TrmListModel* list() const { return data()->trmListModelPtr.typed(); }
+
+    // Puts the frame into the socket's receive buffer, as the framing does,
+    // and offers it to the handler.
+    bool deliver(const QByteArray& frame)
+    {
+        MoxFixedBuf* buf = m_socket->rxBuf();
+        buf->data = frame;
+        buf->len = frame.size();
+        return m_handler->recvMsg(m_socket.get());
+    }
+    bool deliverSet(quint8 cmd, qint32 stamp, const QByteArray& records)
+    {
+        return deliver(frame(3, cmd, le32(stamp) + records));
+    }
+
+    std::unique_ptr<MoxApplication> m_app;
+    std::unique_ptr<RootModel> m_root;
+    std::unique_ptr<TrmStatusCvdh> m_handler;
+    std::unique_ptr<CommTcpSocket> m_socket;
+};
+
+void TestTrmStatusCvdh::literalSet()
+{
+    const QByteArray bytes =
+        hex("fe 55 00 00 00 00 03 04"
+            "00 c9 2c 55"
+            "07 00 00 00"
+            "00 c9 2c 55"
+            "17"
+            "54 55 55 55 05 00 00 00"
+            "70 c7 2c 55")
+        + QByteArray(52, '\0');
+    QCOMPARE(bytes.size(), 0x55);
+    Observer observer(data());
+    QVERIFY(deliver(bytes));
+
+    QCOMPARE(observer.events,
+             (QStringList{"stamp", "added:7", "lastConnect:7", "temperature:7", "trmState:7", "changed:7", "list"}));
+    for (const void* source : observer.sources)
+        QCOMPARE(source, static_cast<const void*>(m_handler.get()));
+
+    QCOMPARE(data()->lastTrmStatusDateTime32->value(), 0x552CC900);
+    TrmModel* trm = list()->findTrm(7);
+    QVERIFY(trm);
+    QCOMPARE(trm->lastConnect->value(), QDateTime::fromSecsSinceEpoch(0x552CC900, Qt::UTC));
+    QCOMPARE(trm->temperature->value(), 23);
+    QCOMPARE(trm->trmState->value().value(), 0x0000000555555554ull);
+    QCOMPARE(data()->trmIdTrmStateChanged->value(), 7);
+    const TrmChangeTimes& times = data()->changedTrmStateContainerModel->container().trmTimes(7);
+    QCOMPARE(ChangedTrmStateContainer::changeTime(times, 1), 1428998000u);
+    for (int code = 2; code <= 17; ++code)
+        QCOMPARE(ChangedTrmStateContainer::changeTime(times, code), 0u);
+}
+
+void TestTrmStatusCvdh::commandsFourAndFiveAgree()
+{
+    const QList<quint32> times{11, 13, 14, 15, 16, 12, 17, 18, 19, 20, 21, 23, 24, 25};
+    const QByteArray records = record(3, 1000, -5, 0x1234, times) + record(9, 2000, 40, 0x8000000000000003ull);
+    for (quint8 cmd : {quint8(4), quint8(5)}) {
+        init();
+        QVERIFY(deliverSet(cmd, 77, records));
+        QCOMPARE(list()->terminals().keys(), (QList<int>{3, 9}));
+        QCOMPARE(list()->findTrm(3)->temperature->value(), -5);
+        QCOMPARE(list()->findTrm(9)->trmState->value().value(), 0x8000000000000003ull);
+        QCOMPARE(list()->findTrm(9)->lastConnect->value().toSecsSinceEpoch(), 2000);
+        const TrmChangeTimes& t3 = data()->changedTrmStateContainerModel->container().trmTimes(3);
+        for (int code = 1; code <= 15; ++code)
+            QCOMPARE(t3.at(code), code == 12 ? 0u : quint32(10 + code));
+        QCOMPARE(data()->lastTrmStatusDateTime32->value(), 77);
+        QCOMPARE(data()->trmIdTrmStateChanged->value(), 9);
+        cleanup();
+    }
+}
+
+void TestTrmStatusCvdh::setWithoutRecords()
+{
+    Observer observer(data());
+    QVERIFY(deliverSet(4, 5, QByteArray()));
+    QCOMPARE(observer.events, (QStringList{"stamp", "list"}));
+    // The same stamp again is not announced; the list still is.
+    QVERIFY(deliverSet(5, 5, QByteArray()));
+    QCOMPARE(observer.events, (QStringList{"stamp", "list", "list"}));
+    QVERIFY(list()->terminals().isEmpty());
+}
+
+void TestTrmStatusCvdh::bodyCutShort()
+{
+    // 4 + 73 + 10: the second record stops at its state with one byte left.
+    const QByteArray second = record(8, 4000, -10, 0x55);
+    const QByteArray body = le32(1) + record(7, 3000, 20, 0x4000000) + second.left(10);
+    QCOMPARE(body.size(), 4 + 73 + 10);
+    Observer observer(data());
+    QVERIFY(!deliver(frame(3, 4, body)));
+    QCOMPARE(observer.events, (QStringList{"stamp", "added:7", "lastConnect:7", "temperature:7", "trmState:7",
+                                           "changed:7", "added:8", "lastConnect:8", "temperature:8"}));
+    TrmModel* eight = list()->findTrm(8);
+    QVERIFY(eight);
+    QCOMPARE(eight->lastConnect->value().toSecsSinceEpoch(), 4000);
+    QCOMPARE(eight->temperature->value(), -10);
+    QCOMPARE(eight->trmState->value(), TrmState());
+    QCOMPARE(data()->trmIdTrmStateChanged->value(), 7);
+
+    // Cut inside the change times: the record counts as read; a body that
+    // ends there is claimed, stray bytes after it are not.
+    for (int extra : {0, 2}) {
+        init();
+        Observer timesObserver(data());
+        const QByteArray partial = record(4, 1, 1, 1, {100, 200, 300}).left(17 + 3 * 4 + extra);
+        QCOMPARE(deliverSet(4, 0, partial), extra == 0);
+        QVERIFY(timesObserver.events.contains(QStringLiteral("changed:4")));
+        QCOMPARE(timesObserver.events.contains(QStringLiteral("list")), extra == 0);
+        const TrmChangeTimes& t = data()->changedTrmStateContainerModel->container().trmTimes(4);
+        QCOMPARE(t.at(1), 100u);
+        QCOMPARE(t.at(4), 300u);
+        QCOMPARE(t.at(5), 0u);
+    }
+}
+
+void TestTrmStatusCvdh::bodyTooShortForStamp()
+{
+    Observer observer(data());
+    QVERIFY(!deliver(frame(3, 4, hex("01 02 03"))));
+    QVERIFY(!deliver(frame(3, 5)));
+    QVERIFY(observer.events.isEmpty());
+    // A record shorter than its id.
+    QVERIFY(!deliverSet(4, 9, hex("07 00")));
+    QCOMPARE(observer.events, QStringList{"stamp"});
+    QVERIFY(list()->terminals().isEmpty());
+}
+
+void TestTrmStatusCvdh::sameIdTwice()
+{
+    Observer observer(data());
+    QVERIFY(deliverSet(4, 0, record(7, 10, 1, 0x4000000) + record(7, 20, 2, 0x8000000)));
+    QCOMPARE(observer.events, (QStringList{"added:7", "lastConnect:7", "temperature:7", "trmState:7", "changed:7",
+                                           "lastConnect:7", "temperature:7", "trmState:7", "changed:7", "list"}));
+    QCOMPARE(list()->findTrm(7)->trmState->value().watchDog(), 2);
+    QCOMPARE(list()->findTrm(7)->temperature->value(), 2);
+}
+
+void TestTrmStatusCvdh::repeatedValuesAnnounceOnlyTheId()
+{
+    // A new terminal with lastConnect 0 and the zero state announces only
+    // its temperature (which starts at -100).
+    Observer observer(data());
+    QVERIFY(deliverSet(4, 0, record(5, 0, 0, 0)));
+    QCOMPARE(observer.events, (QStringList{"added:5", "temperature:5", "changed:5", "list"}));
+    observer.events.clear();
+    QVERIFY(deliverSet(4, 0, record(5, 0, 0, 0)));
+    QCOMPARE(observer.events, (QStringList{"changed:5", "list"}));
+    // Temperature byte F6 is -10.
+    QVERIFY(deliver(frame(3, 5, le32(0) + record(5, 0, 0, 0).replace(8, 1, hex("f6")))));
+    QCOMPARE(list()->findTrm(5)->temperature->value(), -10);
+}
+
+void TestTrmStatusCvdh::otherCommands_data()
+{
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("claimed");
+    const QByteArray aRecord = le32(1) + record(7, 10, 1, 0x4000000);
+    QTest::newRow("2 empty") << 2 << QByteArray() << true;
+    QTest::newRow("2 with a record") << 2 << aRecord << true;
+    QTest::newRow("2 garbage") << 2 << hex("ff") << true;
+    QTest::newRow("6") << 6 << aRecord << false;
+    QTest::newRow("3") << 3 << aRecord << false;
+    QTest::newRow("1") << 1 << QByteArray() << false;
+    QTest::newRow("255") << 255 << aRecord << false;
+}
+
+void TestTrmStatusCvdh::otherCommands()
+{
+    QFETCH(int, cmd);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, claimed);
+    Observer observer(data());
+    QCOMPARE(deliver(frame(3, quint8(cmd), body)), claimed);
+    QVERIFY(observer.events.isEmpty());
+    QVERIFY(list()->terminals().isEmpty());
+}
+
+void TestTrmStatusCvdh::hostileBodies()
+{
+    // Random bodies of every length: nothing crashes, nothing reads past
+    // the end (the sanitizers watch), and the set is claimed only when the
+    // body ends at a record's end or between two of its change times.
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return quint8(seed >> 16);
+    };
+    for (int size = 0; size < 4 + 3 * TrmStatusCvdh::RecordSize; ++size) {
+        QByteArray body(size, '\0');
+        for (char& c : body)
+            c = char(next());
+        const int tail = (size - 4) % TrmStatusCvdh::RecordSize;
+        const bool whole = size >= 4 && (tail == 0 || (tail >= 17 && (tail - 17) % 4 == 0));
+        QCOMPARE(deliver(frame(3, 5, body)), whole);
+    }
+    // A frame whose header claims more than the buffer holds is read only
+    // as far as the buffer goes.
+    QByteArray lying = frame(3, 4, le32(1) + record(2, 3, 4, 5));
+    lying[1] = char(0xff);
+    QVERIFY(deliver(lying));
+    QCOMPARE(list()->findTrm(2)->temperature->value(), 4);
+}
+
+void TestTrmStatusCvdh::requestBytes()
+{
+    // No session socket: nothing to send on.
+    QVERIFY(!TrmStatusCvdh::sendReqStates(nullptr));
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    m_socket->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), 0);
+    QVERIFY(waitFor([&] { return server.hasPendingConnections() && m_socket->isConnected(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    QVERIFY(TrmStatusCvdh::sendReqStates(m_socket.get()));
+    QByteArray received;
+    QVERIFY(waitFor([&] {
+        received += peer->readAll();
+        return received.size() >= 8;
+    }));
+    QCOMPARE(received, hex("fe 08 00 00 00 00 03 03"));
+}
+
+QTEST_MAIN(TestTrmStatusCvdh)
+#include "tst_trmstatuscvdh.moc"

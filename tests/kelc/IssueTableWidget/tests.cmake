@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/IssueTableWidget GUI LIBS kelcissuewidgets standin)

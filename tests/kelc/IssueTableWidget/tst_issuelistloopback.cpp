@@ -1,0 +1,334 @@
+// The issue list tab against the stand-in over loopback, through the real
+// session: login, saved filters, quick filters, popups, caption, paging by
+// scrolling, and a re-login after the connection dropped.
+
+#include "CredentialStore.h"
+#include "FilterAbstractItemModel.h"
+#include "FilterComboBox.h"
+#include "IssueListWidget.h"
+#include "IssueWire.h"
+#include "KelcClientHandler.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+#include "StandinConnection.h"
+#include "StandinIssueDevices.h"
+#include "StandinServer.h"
+
+#include <QtTest>
+#include <QListView>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace IssueWire;
+
+namespace {
+
+class QuietSessionUi : public SessionUi
+{
+public:
+    void showServerError(const QString&) override {}
+    bool askForUpdate() override { return false; }
+    void openUrl(const QUrl&) override {}
+};
+
+// The demo login and its user.
+const int DemoUserId = 1;
+const QString DemoUserName = QStringLiteral("Демидов Олег Павлович");
+
+} // namespace
+
+class TestIssueListLoopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MoxApplication> m_app;
+    MemoryCredentialStore m_store;
+    QuietSessionUi m_ui;
+    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<RootModel> m_root;
+    std::unique_ptr<KelcClientHandler> m_handler;
+    std::unique_ptr<QTabWidget> m_tabs;
+
+    CommClientModel* comm() { return m_root->commClientModel.typed(); }
+
+    void login()
+    {
+        comm()->login->setValue(QStringLiteral("demo"), nullptr);
+        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        // The dictionaries the filters name.
+        StaticTableModel* tables = m_root->dataModel->staticTableModel.typed();
+        QTRY_VERIFY_WITH_TIMEOUT(tables->userTableModel->table()->size() > 0
+                                     && tables->issueProjectTableModel->table()->size() > 0
+                                     && tables->taskStateTableModel->table()->size() > 0,
+                                 10000);
+    }
+
+    IssueListWidget* makeTab()
+    {
+        auto* tab = new IssueListWidget(m_tabs.get(), QStringLiteral("IssueListWidget"));
+        m_tabs->insertTab(1, tab, QStringLiteral("Задачи Список"));
+        m_tabs->setCurrentWidget(tab);
+        return tab;
+    }
+
+    FilterComboBox* combo(IssueListWidget* tab, const char* name)
+    {
+        return tab->findChild<FilterComboBox*>(QLatin1String(name));
+    }
+
+    QToolButton* button(IssueListWidget* tab, const QString& text)
+    {
+        for (QToolButton* b : tab->findChildren<QToolButton*>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+
+    QList<QByteArray> listRequests(int from) const
+    {
+        QList<QByteArray> bodies;
+        const QVector<StandinServer::Received>& all = m_server->received();
+        for (int i = from; i < all.size(); ++i) {
+            if (all.at(i).devId == 25 && all.at(i).msgId == 9)
+                bodies.append(all.at(i).body);
+        }
+        return bodies;
+    }
+
+    // Waits until the tab holds its first page for the current filters.
+    bool settled(IssueListWidget* tab)
+    {
+        return QTest::qWaitFor(
+            [tab] {
+                const PagedViewModel* model = tab->model();
+                return !model->isReloadPending() && !model->isRequestPending() && model->total() >= 0
+                       && model->rowCount() == qMin(model->total(), 50);
+            },
+            10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
+                                       "UTF8", 6717));
+        CredentialStore::setInstance(&m_store);
+        SessionUi::setInstance(&m_ui);
+    }
+
+    void init()
+    {
+        m_server.reset(new StandinServer);
+        QString error;
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        setStandinIssueCount(m_server.get(), 260);
+        QVERIFY(m_server->listen());
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.get();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
+        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        m_tabs.reset(new QTabWidget);
+        m_tabs->resize(900, 600);
+        m_tabs->addTab(new QWidget, QStringLiteral("Задачи"));
+        m_tabs->show();
+    }
+
+    void cleanup()
+    {
+        m_tabs.reset();
+        m_handler.reset();
+        m_root.reset();
+        m_server.reset();
+        MoxUserSettings().settings()->clear();
+    }
+
+    void savedFiltersAndQuickFilters()
+    {
+        {
+            MoxUserSettings settings;
+            settings.setValue(QStringLiteral("IssueListWidget/_issueProjetcWidget"),
+                              QStringLiteral("Модернизация парка банкоматов"));
+            settings.setValue(QStringLiteral("IssueListWidget/_taskStateWidget"), QStringLiteral("Новая"));
+        }
+        login();
+        const int mark = m_server->received().size();
+        IssueListWidget* tab = makeTab();
+        QVERIFY(settled(tab));
+        QList<QByteArray> requests = listRequests(mark);
+        QCOMPARE(requests.size(), 1);
+        // Filters after the 20-byte block: project 2, state 101, no people.
+        QCOMPARE(requests.first().mid(20),
+                 QByteArray::fromHex("02000000" "00000000" "65000000" "00000000" "00000000" "00000000" "00" "00000000"));
+        for (int row = 0; row < tab->model()->rowCount(); ++row) {
+            QCOMPARE(tab->model()->rowAt(row)->projectId, 2);
+            QCOMPARE(tab->model()->rowAt(row)->state, 101);
+        }
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(tab->model()->total()));
+
+        combo(tab, "_issueProjetcWidget")->setText(QString());
+        QVERIFY(settled(tab));
+        const int all = tab->model()->total();
+        QSignalSpy resets(tab->model(), &QAbstractItemModel::modelReset);
+        const int before = listRequests(mark).size();
+        button(tab, QStringLiteral("Мои задачи"))->click();
+        QCOMPARE(resets.count(), 1);
+        button(tab, QStringLiteral("Открытые задачи"))->click();
+        QCOMPARE(resets.count(), 2);
+        QVERIFY(settled(tab));
+        requests = listRequests(mark);
+        QCOMPARE(requests.size(), before + 1);
+        QCOMPARE(requests.last().mid(20),
+                 QByteArray::fromHex("00000000" "ffffffff" "00000000" "01000000" "00000000" "00000000" "00" "00000000"));
+        QCOMPARE(combo(tab, "_fromUserWidget")->text(), DemoUserName);
+        QVERIFY(tab->model()->total() > 0);
+        QVERIFY(tab->model()->total() < all);
+        for (int row = 0; row < tab->model()->rowCount(); ++row) {
+            const IssueTableRow* issue = tab->model()->rowAt(row);
+            QCOMPARE(issue->creatorId, DemoUserId);
+            QVERIFY2(QList<int>({101, 200, 300, 401, 500}).contains(issue->state), qPrintable(QString::number(issue->state)));
+        }
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(tab->model()->total()));
+    }
+
+    void popupsOfferWhatOccurs()
+    {
+        login();
+        IssueListWidget* tab = makeTab();
+        QVERIFY(settled(tab));
+        QTRY_VERIFY(!tab->model()->presentProjectIds().isEmpty());
+        emit combo(tab, "_issueProjetcWidget")->popup();
+        for (const char* name : {"_issueProjetcWidget", "_taskStateWidget", "_fromUserWidget", "_taskToUserWidget"}) {
+            FilterAbstractItemModel* model = combo(tab, name)->model();
+            QList<int> expected;
+            if (qstrcmp(name, "_issueProjetcWidget") == 0)
+                expected = tab->model()->presentProjectIds();
+            else if (qstrcmp(name, "_taskStateWidget") == 0)
+                expected = tab->model()->defaultStateIds();
+            else if (qstrcmp(name, "_fromUserWidget") == 0)
+                expected = tab->model()->presentCreatorIds();
+            else
+                expected = tab->model()->presentExecutorIds();
+            int shown = 0;
+            for (int row = 0; row < model->rowCount(); ++row)
+                shown += !model->index(row, 0).data(Qt::SizeHintRole).isValid();
+            QVERIFY2(shown > 0, name);
+            QVERIFY2(shown <= expected.size(), name);
+            for (int id : expected)
+                QVERIFY2(model->isPresent(id), name);
+        }
+    }
+
+    void scrollingFetchesPagesUpToTheTotal()
+    {
+        login();
+        const int mark = m_server->received().size();
+        IssueListWidget* tab = makeTab();
+        QVERIFY(settled(tab));
+        const int total = tab->model()->total();
+        QVERIFY(total > 150);
+        QListView* view = tab->listView();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                view->scrollToBottom();
+                return tab->model()->rowCount() == total;
+            },
+            20000));
+        QVERIFY(!tab->model()->canFetchMore(QModelIndex()));
+        const QList<QByteArray> requests = listRequests(mark);
+        QCOMPARE(requests.size(), (total + 49) / 50);
+        for (int i = 0; i < requests.size(); ++i) {
+            QCOMPARE(int32At(requests.at(i), 8), i * 50);
+            QCOMPARE(int32At(requests.at(i), 12), 50);
+        }
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(total));
+    }
+
+    void reloadsAfterADropAndANewLogin()
+    {
+        login();
+        IssueListWidget* tab = makeTab();
+        QVERIFY(settled(tab));
+        const int total = tab->model()->total();
+        QVERIFY(total > 0);
+
+        m_server->connections().first()->close(QStringLiteral("test drop"));
+        QTRY_VERIFY(appState() < int(APPSTATE_LOGIN_SUCCESS));
+        // Nothing can be asked for meanwhile; the rows stay.
+        QCOMPARE(tab->model()->rowCount(), 50);
+
+        const int mark = m_server->received().size();
+        login();
+        QTRY_COMPARE(m_server->receivedCount(25, 16) > 0, true);
+        QVERIFY(settled(tab));
+        const QList<QByteArray> requests = listRequests(mark);
+        QVERIFY(!requests.isEmpty());
+        QCOMPARE(int32At(requests.first(), 8), 0);
+        QCOMPARE(tab->model()->total(), total);
+
+        // A change pushed by the server reloads from the first page.
+        const int pushMark = m_server->received().size();
+        auto* device = static_cast<StandinScriptedDevice*>(m_server->device(25));
+        QVERIFY(device->push(15) > 0);
+        QTRY_VERIFY(!listRequests(pushMark).isEmpty());
+        QCOMPARE(int32At(listRequests(pushMark).first(), 8), 0);
+        QVERIFY(settled(tab));
+    }
+
+    void scriptedFailures()
+    {
+        login();
+        IssueListWidget* tab = makeTab();
+        QVERIFY(settled(tab));
+        auto* device = static_cast<StandinScriptedDevice*>(m_server->device(25));
+        tab->model()->setReplyTimeout(300);
+
+        // A page for the old filter that arrives after the change is dropped.
+        StandinReplyScript late;
+        late.delayMs = 200;
+        device->setScript(9, late);
+        combo(tab, "_taskStateWidget")->setText(QStringLiteral("Закрыта"));
+        QTRY_VERIFY(tab->model()->isRequestPending());
+        combo(tab, "_taskStateWidget")->setText(QStringLiteral("Новая"));
+        device->clearScripts();
+        QVERIFY(settled(tab));
+        QTest::qWait(300);
+        for (int row = 0; row < tab->model()->rowCount(); ++row)
+            QCOMPARE(tab->model()->rowAt(row)->state, 101);
+
+        // Offsets and counts that do not fit, and a short row.
+        for (int kind = 0; kind < 3; ++kind) {
+            StandinReplyScript bad;
+            if (kind == 0)
+                bad.offsetShift = -1;
+            else if (kind == 1)
+                bad.extraCount = 60;
+            else
+                bad.cutAfter = 40 + 4 + 200;
+            device->setScript(9, bad);
+            const int before = m_server->receivedCount(25, 9);
+            combo(tab, "_taskStateWidget")->setText(kind % 2 ? QStringLiteral("Новая") : QStringLiteral("Закрыта"));
+            QTRY_VERIFY(m_server->receivedCount(25, 9) > before);
+            QTRY_VERIFY_WITH_TIMEOUT(!tab->model()->isRequestPending(), 5000);
+            if (kind < 2) {
+                QCOMPARE(tab->model()->rowCount(), 0);
+            } else {
+                // Only the rows read whole count; the page is not asked again.
+                QVERIFY(tab->model()->rowCount() < 50);
+                QVERIFY(!tab->model()->canFetchMore(QModelIndex()));
+            }
+            device->clearScripts();
+        }
+    }
+};
+
+QTEST_MAIN(TestIssueListLoopback)
+#include "tst_issuelistloopback.moc"

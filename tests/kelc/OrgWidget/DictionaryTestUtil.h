@@ -1,0 +1,155 @@
+#ifndef DICTIONARYTESTUTIL_H
+#define DICTIONARYTESTUTIL_H
+
+#include "CityTable.h"
+#include "CurrentUser.h"
+#include "JobTable.h"
+#include "MoxStream.h"
+#include "RegionTable.h"
+#include "RootModel.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace DictionaryTest {
+
+constexpr quint64 CfgEdit = 0x2;   // mask 0
+constexpr quint64 TrmEdit = 0x2;   // mask 2
+
+inline void setRights(quint64 general, quint64 trm)
+{
+    GroupTableRow group;
+    group.id = 1;
+    group.masks[0] = general;
+    group.masks[2] = trm;
+    setCurrentUserGroup(group);
+}
+
+inline StaticTableModel* tables(RootModel* root)
+{
+    return root->dataModel->staticTableModel.typed();
+}
+
+inline void addRegion(RootModel* root, int id, const QString& name)
+{
+    RegionTableRow row;
+    row.id = id;
+    row.name = name;
+    tables(root)->regionTableModel->table()->append(row);
+}
+
+inline void addCity(RootModel* root, int id, int region, const QString& name)
+{
+    CityTableRow row;
+    row.id = id;
+    row.region = region;
+    row.name = name;
+    tables(root)->cityTableModel->table()->append(row);
+}
+
+inline void addJob(RootModel* root, int id, const QString& name)
+{
+    JobTableRow row;
+    row.id = id;
+    row.name = name;
+    tables(root)->jobTableModel->table()->append(row);
+}
+
+// A table's change as the table-data device announces it.
+inline void announce(const MoxModelPtr& model)
+{
+    model.get()->emitChanged(nullptr);
+}
+
+// Puts a message into the receive buffer and announces it as unclaimed.
+inline void announceReply(CommClientModel* comm, quint8 dev, quint8 cmd, const QByteArray& body)
+{
+    MoxFixedBuf& buf = comm->rxBuf->buffer();
+    buf.len = 0;
+    const QByteArray header = QByteArray::fromHex("fe00000000000000");
+    buf.append(header.constData(), header.size());
+    buf.data[6] = char(dev);
+    buf.data[7] = char(cmd);
+    buf.append(body.constData(), body.size());
+    comm->rxBuf->emitChanged(nullptr);
+}
+
+inline QByteArray code(qint32 value)
+{
+    MoxOStream out;
+    out.writeInt32(value);
+    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+}
+
+// While it lives, waits for a modal widget of type W (a dialog's exec(), a
+// question box), runs check on it once and closes it unless check did.
+// Scoped to the test, so a watcher whose widget never came cannot meet the
+// next test's widgets.
+template<class W>
+class ModalWatcher
+{
+public:
+    explicit ModalWatcher(std::function<void(W*)> check) : m_check(std::move(check))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+
+private:
+    void poll()
+    {
+        auto* widget = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (!widget)
+            return;
+        m_timer.stop();
+        QPointer<QWidget> guard(widget);
+        m_check(widget);
+        if (guard && guard->isVisible())
+            guard->close();
+    }
+
+    std::function<void(W*)> m_check;
+    QTimer m_timer;
+};
+
+// While it lives, chooses the entry whose action data is action in the next
+// context menu that pops up.
+class MenuChooser
+{
+public:
+    explicit MenuChooser(int action) : m_action(action)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+
+private:
+    void poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        m_timer.stop();
+        for (QAction* a : menu->actions()) {
+            if (a->data().toInt() == m_action) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    }
+
+    int m_action;
+    QTimer m_timer;
+};
+
+} // namespace DictionaryTest
+
+#endif // DICTIONARYTESTUTIL_H

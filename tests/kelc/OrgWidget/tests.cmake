@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/OrgWidget GUI LIBS orgwidget standin)

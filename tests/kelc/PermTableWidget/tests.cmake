@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/PermTableWidget GUI LIBS kelcpermui kelcshell standin)

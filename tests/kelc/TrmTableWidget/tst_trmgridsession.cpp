@@ -1,0 +1,219 @@
+// The monitoring grid end to end: the real session controller, device
+// handlers and page against the stand-in server over loopback.
+#include "AuthDialog.h"
+#include "CredentialStore.h"
+#include "CurrentUser.h"
+#include "KelcClientHandler.h"
+#include "MainWindow.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "ShellRegistry.h"
+#include "StandinConnection.h"
+#include "StandinServer.h"
+#include "StandinTrmStatusDevice.h"
+#include "StandinTrmTableDevice.h"
+#include "TrmGridView.h"
+#include "TrmGridViewModel.h"
+#include "TrmGridWidget.h"
+#include "TrmListModel.h"
+#include "TrmStateText.h"
+
+#include <QDockWidget>
+#include <QPainter>
+#include <QtTest>
+
+#include <memory>
+
+class TestTrmGridSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
+                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        CredentialStore::setInstance(&m_store);
+    }
+
+    void init()
+    {
+        m_server.reset(new StandinServer);
+        QString error;
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        QVERIFY(m_server->listen());
+        m_status = StandinTrmStatusDevice::of(m_server.get());
+        m_table = static_cast<StandinTrmTableDevice*>(m_server->device(7));
+        m_table->setTablePageRows(100);
+        m_root.reset(new RootModel);
+        rootModelPtr = m_root.get();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
+                                          nullptr);
+        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+    }
+
+    void cleanup()
+    {
+        m_handler.reset();
+        rootModelPtr = nullptr;
+        m_root.reset();
+        m_server.reset();
+        MoxUserSettings().settings()->clear();
+    }
+
+    void gridFollowsTheServer()
+    {
+        login();
+        const int n = m_server->data().table("Trm")->size();
+        QVERIFY(n > 300);
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), n, 10000);
+        QVERIFY(m_server->receivedCount(7, 7) == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->terminals().size(), m_status->terminalIds().size(), 10000);
+
+        TrmGridWidget page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        // The unblocked terminals with a watchdog unit, in table order.
+        QList<int> expected;
+        QList<int> watched;
+        for (const TrmTableRow* row : trmTable()->rows()) {
+            if (row->wdha > 0)
+                watched.append(row->id);
+            if (row->wdha > 0 && !row->blocked)
+                expected.append(row->id);
+        }
+        std::sort(watched.begin(), watched.end());
+        QCOMPARE(watched, m_status->terminalIds());
+        QVERIFY(expected.size() < watched.size());
+        QCOMPARE(shownIds(page), expected);
+
+        // A pushed state recolours the first tile.
+        const int first = expected.first();
+        const quint64 state = (m_status->state(first) & ~(3ull << 10)) | (3ull << 10);
+        QVERIFY(m_status->setState(first, state));
+        QTRY_COMPARE(list()->findTrm(first)->trmState->value().value(), state);
+        const QColor colour = QColor::fromRgba(trmStateColor(TrmState(state)));
+        QCOMPARE(page.model()->index(0, 10).data(Qt::BackgroundRole).value<QColor>(), colour);
+        QCOMPARE(page.model()->index(0, 10).data().toString(), trmStateText(TrmState(state)));
+        QTRY_COMPARE(tilePixel(page), blendedOnBase(page, colour));
+
+        // A terminal added on the server: one notice, one request, a new tile.
+        const int requests = m_server->receivedCount(7, 7);
+        const int id = m_table->addTerminal(QJsonObject{{"wdha", 99001}, {"orgId", 2}, {"cityId", 7}}, 1);
+        QVERIFY(id > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(page).size(), expected.size() + 1, 10000);
+        QCOMPARE(shownIds(page).last(), id);
+        QTest::qWait(200);
+        QCOMPARE(m_server->receivedCount(7, 7), requests + 1);
+
+        // After a drop and a new login the table is asked for again and the
+        // grid shows the same terminals.
+        m_server->connections().first()->close(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(!comm()->isEnable->value(), 10000);
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(7, 7), requests + 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QTest::qWait(200);
+        QCOMPARE(shownIds(page).size(), expected.size() + 1);
+        QCOMPARE(trmTable()->size(), n + 1);
+    }
+
+    // The main window's "Мониторинг" dock holds the page.
+    void monitoringDock()
+    {
+        ShellRegistry::clear();
+        registerTrmGridWindows();
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), m_server->data().table("Trm")->size(), 10000);
+        QVERIFY(trmRights() & 0x1);
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(window.monitoringDock());
+            auto* page = qobject_cast<TrmGridWidget*>(window.monitoringDock()->widget());
+            QVERIFY(page);
+            int expected = 0;
+            for (const TrmTableRow* row : trmTable()->rows())
+                expected += row->wdha > 0 && !row->blocked;
+            QCOMPARE(page->model()->rowCount(), expected);
+        }
+        AuthDialog::destroyInstance();
+        ShellRegistry::clear();
+    }
+
+    // A server that first sends no table at all, then a table whose pages
+    // come out of order: the grid empties, then keeps what it could read.
+    void brokenTables()
+    {
+        m_table->script().emptyTable = true;
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(7, 7), 1, 10000);
+        TrmGridWidget page;
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QTest::qWait(100);
+        QCOMPARE(trmTable()->size(), 0);
+        QCOMPARE(page.model()->rowCount(), 0);
+
+        m_table->script().emptyTable = false;
+        m_table->script().pagesReversed = true;
+        m_table->announceChange();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(7, 7), 2, 10000);
+        // Pages beyond the rows held fail; only the first page reads, and
+        // the incomplete table is announced to nobody.
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), 100, 10000);
+        QTest::qWait(100);
+        QCOMPARE(trmTable()->size(), 100);
+        QCOMPARE(page.model()->rowCount(), 0);
+    }
+
+private:
+    CommClientModel* comm() { return m_root->commClientModel.typed(); }
+    TrmListModel* list() { return m_root->dataModel->trmListModelPtr.typed(); }
+    TrmTable* trmTable() { return m_root->dataModel->staticTableModel->trmTableModel->table(); }
+
+    void login()
+    {
+        comm()->login->setValue(QStringLiteral("demo"), nullptr);
+        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+    }
+
+    static QList<int> shownIds(const TrmGridWidget& page)
+    {
+        QList<int> ids;
+        for (int r = 0; r < page.model()->rowCount(); ++r)
+            ids.append(page.model()->index(r, 0).data().toInt());
+        return ids;
+    }
+
+    // A fill pixel of the first tile, below its text.
+    static QColor tilePixel(const TrmGridWidget& page)
+    {
+        const int h = page.view()->cellSize().height();
+        return page.view()->viewport()->grab().toImage().pixelColor(3, h - 5);
+    }
+
+    static QColor blendedOnBase(const TrmGridWidget& page, const QColor& colour)
+    {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(page.view()->viewport()->palette().color(QPalette::Base));
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 1, 1, colour);
+        painter.end();
+        return image.pixelColor(0, 0);
+    }
+
+    std::unique_ptr<MoxApplication> m_app;
+    MemoryCredentialStore m_store;
+    std::unique_ptr<StandinServer> m_server;
+    StandinTrmStatusDevice* m_status = nullptr;
+    StandinTrmTableDevice* m_table = nullptr;
+    std::unique_ptr<RootModel> m_root;
+    std::unique_ptr<KelcClientHandler> m_handler;
+};
+
+QTEST_MAIN(TestTrmGridSession)
+#include "tst_trmgridsession.moc"

@@ -1,0 +1,292 @@
+// The tile view over a plain item model with the grid model's columns.
+#include "TrmGridView.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+
+// Columns 0 id, 1 organisation, 5 number, 7 city, 9 wdha, 10 state text
+// with the state colour as background; counts what the view asks.
+class TileModel : public QStandardItemModel
+{
+public:
+    explicit TileModel(int n)
+        : QStandardItemModel(n, 13)
+    {
+        for (int r = 0; r < n; ++r) {
+            setData(index(r, 0), 101 + r);
+            setData(index(r, 1), QStringLiteral("Банк"));
+            setData(index(r, 5), QStringLiteral("00%1").arg(34 + r));
+            setData(index(r, 7), QStringLiteral("Омск"));
+            setData(index(r, 9), 12 + r);
+            setData(index(r, 10), QStringLiteral("WD ОК"));
+            setData(index(r, 10), QColor(0x20, 0xa0, 0x40), Qt::BackgroundRole);
+        }
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        ++calls;
+        maxRow = qMax(maxRow, index.row());
+        return QStandardItemModel::data(index, role);
+    }
+
+    void resetNow()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    mutable int calls = 0;
+    mutable int maxRow = -1;
+};
+
+struct Grid
+{
+    TrmGridView view;
+    TileModel model;
+
+    Grid(int n, int width, int height = 300)
+        : model(n)
+    {
+        view.setFrameShape(QFrame::NoFrame);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setModel(&model);
+        view.resize(width, height);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.viewport()->width(), width);
+    }
+
+    QPoint tileCentre(int row) const
+    {
+        const int c = view.columnCount();
+        const QSize s = view.cellSize();
+        return QPoint((row % c) * s.width() + s.width() / 2, (row / c) * s.height() + s.height() / 2);
+    }
+};
+
+int expectedPointSize(int height)
+{
+    QFont font;
+    int fits = 0;
+    for (int size = 1; size < 500; ++size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).height() > height)
+            break;
+        fits = size;
+    }
+    return qMax(1, fits * 10 / 25);
+}
+
+void press(QWidget* viewport, Qt::Key key, const QString& text)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(viewport->parentWidget(), &event);
+}
+
+} // namespace
+
+class TestTrmGridView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void columns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrower than one tile") << 100 << 1;
+        QTest::newRow("one pixel short of three") << 3 * 196 - 1 << 2;
+        QTest::newRow("exactly three") << 3 * 196 << 3;
+        QTest::newRow("three and a strip") << 3 * 196 + 7 << 3;
+    }
+
+    void columns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        Grid grid(10, width);
+        QCOMPARE(grid.view.columnCount(), columns);
+        // The first tile of the second line starts at x = 0.
+        QCOMPARE(grid.view.indexAt(QPoint(0, 40)).row(), columns);
+        QCOMPARE(grid.view.indexAt(QPoint(columns * 196 - 1, 39)).row(), columns - 1);
+        if (width > columns * 196)
+            QVERIFY(!grid.view.indexAt(QPoint(columns * 196, 5)).isValid());
+    }
+
+    void sevenTerminalsInThreeColumns()
+    {
+        Grid grid(7, 3 * 196 + 10);
+        for (int r = 0; r < 7; ++r) {
+            const QModelIndex index = grid.view.indexAt(grid.tileCentre(r));
+            QCOMPARE(index.row(), r);
+            QCOMPARE(index.column(), 0);
+        }
+        QCOMPARE(grid.tileCentre(6).y(), 2 * 40 + 20);
+        // The positions after the last tile, the strip and the space below.
+        QVERIFY(!grid.view.indexAt(grid.tileCentre(7)).isValid());
+        QVERIFY(!grid.view.indexAt(grid.tileCentre(8)).isValid());
+        QVERIFY(!grid.view.indexAt(QPoint(3 * 196 + 3, 10)).isValid());
+        QVERIFY(!grid.view.indexAt(QPoint(10, 3 * 40 + 5)).isValid());
+        QCOMPARE(grid.view.tileIndexAt(grid.tileCentre(4), 10), grid.model.index(4, 10));
+    }
+
+    void clicksAndDoubleClicks()
+    {
+        Grid grid(7, 3 * 196 + 10);
+        QSignalSpy doubles(&grid.view, &QAbstractItemView::doubleClicked);
+        QWidget* viewport = grid.view.viewport();
+
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, grid.tileCentre(4));
+        QCOMPARE(grid.view.currentTile(), grid.model.index(4, 0));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(3 * 196 + 3, 10));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3 * 40 + 5));
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, grid.tileCentre(1));
+        QCOMPARE(grid.view.currentTile(), grid.model.index(4, 0));
+
+        // As the system delivers them: a click, then the double click.
+        auto doubleClick = [viewport](const QPoint& p) {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, p);
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, p);
+        };
+        doubleClick(QPoint(3 * 196 + 3, 10));
+        doubleClick(QPoint(10, 3 * 40 + 5));
+        QCOMPARE(doubles.count(), 0);
+        doubleClick(grid.tileCentre(2));
+        QCOMPARE(doubles.count(), 1);
+        QCOMPARE(doubles.at(0).at(0).value<QModelIndex>(), grid.model.index(2, 0));
+        QCOMPARE(grid.view.currentTile(), grid.model.index(2, 0));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, grid.tileCentre(4));
+
+        // A reset keeps the row number of the current tile.
+        grid.model.resetNow();
+        QCOMPARE(grid.view.currentTile().row(), 4);
+        QCOMPARE(grid.view.currentTile(), grid.model.index(4, 0));
+    }
+
+    void scrolling()
+    {
+        Grid grid(1000, 3 * 196, 200);
+        grid.view.viewport()->repaint();
+        QScrollBar* bar = grid.view.verticalScrollBar();
+        const int contentHeight = 334 * 40;
+        QCOMPARE(bar->maximum(), contentHeight - 200);
+        QCOMPARE(bar->pageStep(), 200);
+        QCOMPARE(bar->singleStep(), 20);
+        bar->setValue(105);
+        QCOMPARE(grid.view.indexAt(QPoint(5, 5)).row(), 2 * 3);
+        QCOMPARE(grid.view.indexAt(QPoint(200, 40)).row(), 3 * 3 + 1);
+
+        // Only the visible lines ask, and at most seven values a tile.
+        grid.model.calls = 0;
+        grid.model.maxRow = -1;
+        grid.view.viewport()->repaint();
+        const int visibleTiles = 6 * 3;
+        QVERIFY(grid.model.calls > 0);
+        QVERIFY2(grid.model.calls <= 7 * visibleTiles, qPrintable(QString::number(grid.model.calls)));
+        QVERIFY(grid.model.maxRow < 2 * 3 + visibleTiles);
+    }
+
+    void fewTilesCollapseTheScrollBar()
+    {
+        Grid grid(4, 3 * 196, 200);
+        grid.view.viewport()->repaint();
+        QCOMPARE(grid.view.verticalScrollBar()->maximum(), 0);
+        QCOMPARE(grid.view.verticalScrollBar()->pageStep(), 80);
+    }
+
+    void zoomKeys_data()
+    {
+        QTest::addColumn<QSize>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QSize>("end");
+        QTest::newRow("+") << QSize(196, 40) << QStringLiteral("+") << QSize(205, 42);
+        QTest::newRow("+-") << QSize(196, 40) << QStringLiteral("+-") << QSize(196, 40);
+        QTest::newRow("- at 16") << QSize(196, 16) << QStringLiteral("-") << QSize(172, 14);
+        QTest::newRow("-- at 16") << QSize(196, 16) << QStringLiteral("--") << QSize(172, 14);
+        QTest::newRow("+ at 128") << QSize(196, 128) << QStringLiteral("+") << QSize(199, 130);
+        QTest::newRow("++ at 128") << QSize(196, 128) << QStringLiteral("++") << QSize(199, 130);
+        QTest::newRow("other keys") << QSize(196, 40) << QStringLiteral("a=") << QSize(196, 40);
+    }
+
+    void zoomKeys()
+    {
+        QFETCH(QSize, start);
+        QFETCH(QString, keys);
+        QFETCH(QSize, end);
+        Grid grid(3, 600);
+        grid.view.setCellSize(start);
+        QCOMPARE(grid.view.cellSize(), start);
+        for (QChar key : keys) {
+            const Qt::Key code = key == QLatin1Char('+') ? Qt::Key_Plus
+                : key == QLatin1Char('-')               ? Qt::Key_Minus
+                : key == QLatin1Char('=')               ? Qt::Key_Equal
+                                                        : Qt::Key_A;
+            press(grid.view.viewport(), code, QString(key));
+        }
+        QCOMPARE(grid.view.cellSize(), end);
+        QCOMPARE(grid.view.tileFont().pointSize(), expectedPointSize(end.height()));
+    }
+
+    void storedSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("applied");
+        QTest::newRow("0 x 0") << QSize(0, 0) << QSize(196, 40);
+        QTest::newRow("width 0") << QSize(0, 50) << QSize(196, 40);
+        QTest::newRow("negative height") << QSize(200, -4) << QSize(196, 40);
+        QTest::newRow("too tall") << QSize(300, 400) << QSize(300, 130);
+        QTest::newRow("too flat") << QSize(300, 3) << QSize(300, 14);
+        QTest::newRow("kept") << QSize(250, 60) << QSize(250, 60);
+    }
+
+    void storedSizes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, applied);
+        Grid grid(5, 600);
+        grid.view.setCellSize(size);
+        QCOMPARE(grid.view.cellSize(), applied);
+        grid.view.viewport()->repaint();
+        QVERIFY(grid.view.columnCount() >= 1);
+    }
+
+    void fontFitsTheHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        for (int h : {14, 20, 40, 42, 80, 130})
+            QTest::newRow(qPrintable(QString::number(h))) << h;
+    }
+
+    void fontFitsTheHeight()
+    {
+        QFETCH(int, height);
+        QFont font;
+        TrmGridView::fitFont(font, height);
+        QCOMPARE(font.pointSize(), expectedPointSize(height));
+        TrmGridView view;
+        view.setCellSize(QSize(196, height));
+        QCOMPARE(view.tileFont().pointSize(), expectedPointSize(height));
+    }
+
+    void tileIsFilledWithTheStateColour()
+    {
+        Grid grid(2, 2 * 196);
+        grid.model.setData(grid.model.index(1, 10), QVariant(), Qt::BackgroundRole);
+        const QImage image = grid.view.viewport()->grab().toImage();
+        for (const QPoint& p : {QPoint(3, 35), QPoint(192, 3), QPoint(100, 36)})
+            QCOMPARE(image.pixelColor(p), QColor(0x20, 0xa0, 0x40));
+        // Without a colour: the black frame and no fill.
+        QCOMPARE(image.pixelColor(196 + 3, 35), grid.view.viewport()->palette().color(QPalette::Base));
+        QCOMPARE(image.pixelColor(196 + 2, 20), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(2, 20), QColor(Qt::black));
+    }
+};
+
+QTEST_MAIN(TestTrmGridView)
+#include "tst_trmgridview.moc"

@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/TrmTaskTableWidget GUI LIBS kelctaskui standin)
