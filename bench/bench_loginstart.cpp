@@ -3,20 +3,24 @@
 // to the tables when the login reply is handled; the read marks loaded; the
 // main window built, shown and painted. Offscreen, logged in to the
 // in-process stand-in, once with an empty cache directory and once with a
-// warm cache of 200,000 rows. Then, in the same two settings, the time from
-// the login reply until the client asks for the first stale table, which is
-// when the server's hash list has been compared with the tables.
+// warm cache of 200,000 rows. The windows the program registers are
+// registered, so the main window has its pages (the terminal grid shows the
+// 60,000 cached terminals).
 
 #include "CacheFixture.h"
 
 #include "CredentialStore.h"
+#include "CurrentUser.h"
+#include "DictionaryWindows.h"
+#include "FileManagerWindows.h"
+#include "IssueListWindows.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
 #include "RootModel.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
-#include "TableDataCvdh.h"
 #include "TaskReadMarks.h"
+#include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
 
 #include <QApplication>
@@ -177,40 +181,6 @@ void BM_LoginToMainWindow(benchmark::State& state)
 }
 BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// Manual time: from the login reply until the server is asked for the first
-// table the client finds stale (in the demo data every table differs from
-// the fixture's, and an empty cache is stale everywhere), the main window
-// opened as above meanwhile.
-void BM_LoginToTableRequest(benchmark::State& state)
-{
-    if (!useCache(state))
-        return;
-    for (auto _ : state) {
-        malloc_trim(0);
-        Session session;
-        if (!session.ok() || !session.logIn()) {
-            state.SkipWithError("login failed");
-            break;
-        }
-        session.openMainWindow();
-        StandinServer* server = session.server();
-        double seconds = 0;
-        const bool asked = Session::waitFor([&] {
-            if (server->receivedCount(KelcDev::TableData, TableDataCvdh::ReqRows) == 0)
-                return false;
-            if (seconds == 0)
-                seconds = session.clock().seconds();
-            return true;
-        }, 10000);
-        if (!asked) {
-            state.SkipWithError("no table was asked for");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-BENCHMARK(BM_LoginToTableRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,6 +196,13 @@ int main(int argc, char** argv)
     CredentialStore::setInstance(&store);
     WidgetSessionUi ui;
     SessionUi::setInstance(&ui);
+    // The windows the program registers, so that the main window is built
+    // with the pages it has in use.
+    initSharedTypes();
+    registerTrmGridWindows();
+    registerDictionaryWindows();
+    registerIssueListWindows();
+    registerFileManagerWindows();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
