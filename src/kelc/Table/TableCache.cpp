@@ -130,7 +130,7 @@ bool Cache::writeFile(const QByteArray& bytes, const QString& name) const
 {
     if (!plainName(name))
         return false;
-    const QString dir = cacheDir();
+    const QString dir = directory();
     const QString path = dir + QLatin1Char('/') + name;
 
     const QFileInfo info(path);
@@ -159,7 +159,7 @@ bool Cache::readFile(MoxFixedBuf& buffer, const QString& name) const
 {
     if (!plainName(name))
         return false;
-    QFile file(cacheDir() + QLatin1Char('/') + name);
+    QFile file(directory() + QLatin1Char('/') + name);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const qint64 size = file.size();
@@ -238,7 +238,9 @@ CachePreload::CachePreload()
     , m_root(new MoxRootModel)
     , m_tables(new StaticTableModel(m_root.get(), QStringLiteral("staticTableModel")))
 {
-    // The thread sees plain tables only, never the model tree.
+    // The threads see plain tables and a fixed directory only, never the
+    // model tree or the path variables.
+    m_reader->m_dir = Cache::cacheDir();
     for (int k = 0; k < StaticTableModel::TableCount; ++k)
         m_staged.append(m_tables->tableModelAt(k)->table());
     m_loaded.fill(0, m_staged.size());
@@ -248,7 +250,7 @@ CachePreload::CachePreload()
     QVector<qint64> sizes;
     for (AbstractTable* table : qAsConst(m_staged)) {
         m_order.append(m_order.size());
-        sizes.append(QFileInfo(Cache::cacheDir() + QLatin1Char('/') + Cache::fileName(*table)).size());
+        sizes.append(QFileInfo(m_reader->m_dir + QLatin1Char('/') + Cache::fileName(*table)).size());
     }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return sizes.at(a) > sizes.at(b); });
     const int threads = qBound(1, QThread::idealThreadCount() - 1, 3);

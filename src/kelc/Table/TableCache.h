@@ -60,9 +60,14 @@ public:
     static constexpr qint64 MaxFileSize = 512 * 1024 * 1024;
 
 private:
+    friend class CachePreload;
     StaticTableModel* tables() const;
+    QString directory() const { return m_dir.isEmpty() ? cacheDir() : m_dir; }
 
     MoxModelPtr m_root;
+    // Set for a reader on another thread, which must not look the path
+    // variables up while the GUI thread may change them.
+    QString m_dir;
 };
 
 // Reads the cache files on a thread of its own into tables of its own, so
