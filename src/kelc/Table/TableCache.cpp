@@ -243,7 +243,7 @@ CachePreload::CachePreload()
     m_reader->m_dir = Cache::cacheDir();
     for (int k = 0; k < StaticTableModel::TableCount; ++k)
         m_staged.append(m_tables->tableModelAt(k)->table());
-    m_loaded.fill(0, m_staged.size());
+    m_loaded.assign(size_t(m_staged.size()), 0);
 
     // The terminal table alone is about half of the bytes: it gets a thread
     // of its own while the others share one or two more.
@@ -261,7 +261,7 @@ CachePreload::CachePreload()
                 if (k >= m_order.size() || m_stop.load(std::memory_order_relaxed))
                     return;
                 const int table = m_order.at(k);
-                m_loaded[table] = m_reader->loadTable(*m_staged.at(table));
+                m_loaded[size_t(table)] = m_reader->loadTable(*m_staged.at(table));
             }
         });
     }
@@ -292,7 +292,7 @@ bool CachePreload::finish(StaticTableModel* set)
         TableModel* model = set->tableModelAt(k);
         if (!model)
             continue;
-        if (!m_loaded.at(k) || !model->table()->takeRows(*m_staged.at(k)))
+        if (!m_loaded.at(size_t(k)) || !model->table()->takeRows(*m_staged.at(k)))
             m_result = false;
     }
     return m_result;

@@ -96,7 +96,8 @@ private:
     std::unique_ptr<MoxRootModel> m_root;
     StaticTableModel* m_tables = nullptr;
     QVector<AbstractTable*> m_staged;
-    QVector<char> m_loaded;
+    // Written by the threads, one element each: no shared container.
+    std::vector<char> m_loaded;
     // Table indexes, largest file first; the threads take them in turn.
     QVector<int> m_order;
     std::atomic<int> m_next{0};
