@@ -198,6 +198,33 @@ void BM_CacheLoadAll(benchmark::State& state)
 }
 BENCHMARK(BM_CacheLoadAll)->Unit(benchmark::kMillisecond);
 
+// The same load as the login loop runs it: the files read on up to three
+// threads (largest first) and handed to the tables on this one.
+void BM_CachePreloadAll(benchmark::State& state)
+{
+    CacheFiles& files = cacheFiles();
+    if (!files.ok()) {
+        state.SkipWithError("cache files could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedSet>();
+        releaseFreeMemory();
+        state.ResumeTiming();
+
+        CachePreload preload;
+        Cache cache(&loaded->set);
+        if (!cache.loadAll(preload))
+            state.SkipWithError("loadAll failed");
+
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CachePreloadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same files written before the hash was stored beside the record: the
 // hashes are worked out on another thread while the rows are read, and
 // joined (as the server's hash list does) inside the timed part.
