@@ -19,6 +19,42 @@
 
 #include <memory>
 
+namespace {
+
+// Attached after the session controller, it sees the login after the
+// controller has reacted to it: what the tables hold then, and whether the
+// requests of the login have left the socket.
+class LoginWitness : public MoxHandler
+{
+public:
+    LoginWitness(const MoxModelPtr& appState, KelcClientHandler* handler, StaticTableModel* tables)
+        : m_handler(handler)
+        , m_tables(tables)
+    {
+        attach(appState);
+    }
+
+    bool seen = false;
+    int cityRows = -1;
+    qint64 unsent = -1;
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent*) override
+    {
+        if (seen || appState() != APPSTATE_LOGIN_SUCCESS)
+            return;
+        seen = true;
+        cityRows = m_tables->cityTableModel->table()->size();
+        unsent = m_handler->socket()->tcpSocket()->bytesToWrite();
+    }
+
+private:
+    KelcClientHandler* m_handler;
+    StaticTableModel* m_tables;
+};
+
+} // namespace
+
 class tst_CachePreload : public QObject
 {
     Q_OBJECT
@@ -33,7 +69,8 @@ private:
         std::unique_ptr<RootModel> root;
         std::unique_ptr<KelcClientHandler> handler;
     };
-    void logIn(Session& session, const std::shared_ptr<CachePreload>& preload);
+    void logIn(Session& session, const std::shared_ptr<CachePreload>& preload,
+               std::unique_ptr<LoginWitness>* witness = nullptr);
     // Every message the server sent after the hash list has been handled
     // once a keepalive answer sent after it has been.
     void waitForHashList(Session& session);
@@ -60,7 +97,8 @@ void tst_CachePreload::initTestCase()
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
-void tst_CachePreload::logIn(Session& session, const std::shared_ptr<CachePreload>& preload)
+void tst_CachePreload::logIn(Session& session, const std::shared_ptr<CachePreload>& preload,
+                             std::unique_ptr<LoginWitness>* witness)
 {
     session.root.reset(new RootModel);
     rootModelPtr = session.root.get();
@@ -68,6 +106,9 @@ void tst_CachePreload::logIn(Session& session, const std::shared_ptr<CachePreloa
     comm->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
     session.handler.reset(new KelcClientHandler(nullptr, session.root->commClientModel, session.root->dataModel));
     session.handler->setCachePreload(preload);
+    if (witness)
+        witness->reset(new LoginWitness(session.root->dataModel.typed()->appStateModel, session.handler.get(),
+                                        tables(session)));
     comm->login->setValue(QStringLiteral("demo"), nullptr);
     comm->password->setValue(QStringLiteral("demo"), nullptr);
     comm->isEnable->setValue(true, nullptr);
@@ -120,7 +161,13 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
     auto preload = std::make_shared<CachePreload>();
     Session second;
     m_server->clearReceived();
-    logIn(second, preload);
+    std::unique_ptr<LoginWitness> witness;
+    logIn(second, preload, &witness);
+    // By the time the login has been handled, the tables hold the cache and
+    // the subscription is on the wire, not waiting for the event loop.
+    QVERIFY(witness->seen);
+    QVERIFY(witness->cityRows > 0);
+    QCOMPARE(witness->unsent, qint64(0));
     waitForHashList(second);
     QCOMPARE(tableRequests(), 0);
     StaticTableModel* set = tables(second);
@@ -142,6 +189,7 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
     waitForHashList(second);
     QVERIFY(tableRequests() > 0);
 
+    witness.reset();
     second.handler.reset();
     rootModelPtr = nullptr;
 }
