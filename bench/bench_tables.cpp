@@ -1,72 +1,25 @@
 // Replicated tables. First 100,000 terminal rows: readList (with its hash)
 // plus the id index, beside QDataStream reading the same fields into the same
 // rows. Then the cache load of all seventeen tables, 200,000 rows in all,
-// beside reading the same files' bytes and nothing else.
+// beside reading the same files' bytes and nothing else, each from a heap
+// that has given its free pages back.
 
-#include "StaticTableModel.h"
-#include "TableCache.h"
+#include "CacheFixture.h"
 
-#include "MoxApplication.h"
-
-#include <QBuffer>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 
 namespace {
 
+using namespace CacheFixture;
+
 const int trmRows = 100000;
-
-QString text(int seed, int length)
-{
-    static const QString alphabet = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщыэюяABCDEFGHKLMNOPRST0123456789 ,.-");
-    QString s(length, Qt::Uninitialized);
-    quint32 x = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < length; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = alphabet.at(int((x >> 16) % quint32(alphabet.size())));
-    }
-    return s;
-}
-
-QDateTime stamp(int seed)
-{
-    return QDateTime::fromMSecsSinceEpoch(1400000000000LL + qint64(seed) * 60000);
-}
-
-TrmTableRow terminal(int i)
-{
-    TrmTableRow r;
-    r.id = i + 1;
-    r.cts = stamp(i);
-    r.blocked = i % 17 == 0;
-    r.crtUserId = i % 50;
-    r.wdha = i % 3 ? i : 0;
-    r.orgId = i % 300;
-    r.trmTypeId = i % 40;
-    r.trmSoftId = 2;
-    r.descrip = text(i, 20);
-    r.cityId = i % 2000;
-    r.cityAddr = text(i + 1, 30);
-    r.lat = 55.0f + float(i % 1000) / 1000;
-    r.lon = 37.0f + float(i % 700) / 700;
-    r.intnum = text(i + 2, 6);
-    r.srnum = text(i + 3, 10);
-    r.pcnum = text(i + 4, 8);
-    r.assignts = stamp(i + 7);
-    r.liabilityId = i % 500;
-    r.permission = 0x3f;
-    r.owner_id = i % 50;
-    r.owner_name = text(i % 50, 15);
-    r.project_id = i % 20;
-    r.kmxParams = QStringLiteral(",DC1_HI=%1,DC1_LO=%2,T=%3").arg(i % 90).arg(i % 40).arg(i % 7);
-    return r;
-}
 
 const MoxFixedBuf& trmRecord()
 {
@@ -140,11 +93,11 @@ bool readText(QDataStream& in, QString& out)
     return in.readRawData(reinterpret_cast<char*>(out.data()), bytes) == bytes;
 }
 
-bool readTime(QDataStream& in, QDateTime& out)
+bool readTime(QDataStream& in, MoxTimestamp& out)
 {
     qint64 ms = 0;
     in >> ms;
-    out = ms == 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms);
+    out = MoxTimestamp::fromMSecs(ms);
     return in.status() == QDataStream::Ok;
 }
 
@@ -196,138 +149,19 @@ void BM_TrmQDataStream(benchmark::State& state)
 }
 BENCHMARK(BM_TrmQDataStream)->Unit(benchmark::kMillisecond);
 
-// Rows per table for the cache: 200,000 in all.
-const int cacheRows[StaticTableModel::TableCount] = {
-    20000, 500, 60000, 5000, 10000, 500, 100, 20000, 2000,
-    50, 50, 200, 1000, 10000, 100, 20000, 50500,
-};
-
-void fillTable(AbstractTable* table, int kind, int n)
+// Every cache iteration starts from a heap that has given its free pages
+// back, so the first touch of the rows' memory is paid as in a fresh
+// process; tearing the tables down is timed on its own.
+void releaseFreeMemory()
 {
-    for (int i = 0; i < n; ++i) {
-        const int id = i + 1;
-        switch (kind) {
-        case 0: {
-            UserTableRow r;
-            r.id = id; r.stamp = stamp(i); r.name = text(i, 24); r.login = text(i + 5, 8);
-            r.phone = text(i + 6, 11); r.email = text(i + 7, 16); r.job_id = i % 30; r.city_id = i % 2000;
-            r.lat = 55.5f; r.lon = 37.5f; r.orgId = i % 300; r.emailMask = 0xff; r.ratePerHour = 500;
-            static_cast<UserTable*>(table)->append(r);
-            break;
-        }
-        case 1: {
-            GroupTableRow r;
-            r.id = id; r.name = text(i, 16); r.masks[0] = 3; r.masks[2] = 0x3f; r.masks[3] = 0xffff;
-            static_cast<GroupTable*>(table)->append(r);
-            break;
-        }
-        case 2: static_cast<TrmTable*>(table)->append(terminal(i)); break;
-        case 3: {
-            OrgTableRow r;
-            r.id = id; r.name = text(i, 28); r.phone = text(i + 1, 11); r.email = text(i + 2, 16);
-            r.site = text(i + 3, 14); r.newTaskSms = text(i + 4, 40);
-            static_cast<OrgTable*>(table)->append(r);
-            break;
-        }
-        case 4: {
-            BranchorgTableRow r;
-            r.id = id; r.name = text(i, 20); r.orgId = i % 300;
-            static_cast<BranchorgTable*>(table)->append(r);
-            break;
-        }
-        case 5: { TrmTypeTableRow r; r.id = id; r.name = text(i, 18); static_cast<TrmTypeTable*>(table)->append(r); break; }
-        case 6: { RegionTableRow r; r.id = id; r.name = text(i, 22); static_cast<RegionTable*>(table)->append(r); break; }
-        case 7: {
-            CityTableRow r;
-            r.id = id; r.region = i % 100; r.name = text(i, 14);
-            static_cast<CityTable*>(table)->append(r);
-            break;
-        }
-        case 8: {
-            TrmEventTableRow r;
-            r.id = id; r.code = text(i, 6); r.stateMask = quint64(i); r.subject = text(i + 1, 24);
-            r.descrip = text(i + 2, 60); r.descripEn = text(i + 3, 50); r.type = 1ull << (i % 20);
-            r.autotask = 1; r.sendsms = -1;
-            static_cast<TrmEventTable*>(table)->append(r);
-            break;
-        }
-        case 9: { TaskTypeTableRow r; r.id = id; r.name = text(i, 16); static_cast<TaskTypeTable*>(table)->append(r); break; }
-        case 10: {
-            TaskStateTableRow r;
-            r.id = id; r.name = text(i, 16); r.auxText = text(i + 1, 8); r.auxValue = 3;
-            static_cast<TaskStateTable*>(table)->append(r);
-            break;
-        }
-        case 11: { JobTableRow r; r.id = id; r.name = text(i, 18); static_cast<JobTable*>(table)->append(r); break; }
-        case 12: {
-            IssueProjectTableRow r;
-            r.id = id; r.name = text(i, 20); r.description = text(i + 1, 60);
-            static_cast<IssueProjectTable*>(table)->append(r);
-            break;
-        }
-        case 13: {
-            ContractTableRow r;
-            r.id = id; r.date = stamp(i); r.orgId = i % 300; r.number = text(i, 10);
-            r.endDate = text(i + 1, 10); r.note = text(i + 2, 30);
-            static_cast<ContractTable*>(table)->append(r);
-            break;
-        }
-        case 14: {
-            LiabilityTypeTableRow r;
-            r.id = id; r.name = text(i, 16); r.secondText = text(i + 1, 10);
-            static_cast<LiabilityTypeTable*>(table)->append(r);
-            break;
-        }
-        case 15: {
-            LiabilityTableRow r;
-            r.id = id; r.stamp = stamp(i); r.contractId = i % 10000; r.typeId = i % 100;
-            r.weekDays = 5; r.serviceHours = 918; r.reactionMinutes = 120; r.completionHours = 24;
-            static_cast<LiabilityTable*>(table)->append(r);
-            break;
-        }
-        default: {
-            SettlementsTableRow r;
-            r.id = id; r.userId = i % 20000; r.userName = text(i % 20000, 24); r.taskId = i;
-            r.hours = i % 9; r.ratePerHour = 500; r.paidAmount = float(500 * (i % 9)); r.createDate = stamp(i);
-            r.paidUp = i % 2;
-            static_cast<SettlementsTable*>(table)->append(r);
-            break;
-        }
-        }
-    }
+    malloc_trim(0);
 }
 
-// Writes the seventeen files once into a directory of their own.
-class CacheFiles
+struct LoadedSet
 {
-public:
-    CacheFiles()
-    {
-        MoxApplication::setVariable("VAR_PATH", m_dir.path());
-        MoxRootModel root;
-        StaticTableModel set(&root, QStringLiteral("staticTableModel"));
-        for (int kind = 0; kind < StaticTableModel::TableCount; ++kind)
-            fillTable(set.tableModelAt(kind)->table(), kind, cacheRows[kind]);
-        Cache cache(&set);
-        m_ok = cache.saveAll();
-        for (const QByteArray& name : StaticTableModel::tableNames())
-            m_paths.append(Cache::cacheDir() + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1String(".dat"));
-    }
-
-    bool ok() const { return m_ok; }
-    const QStringList& paths() const { return m_paths; }
-
-private:
-    QTemporaryDir m_dir;
-    QStringList m_paths;
-    bool m_ok = false;
+    MoxRootModel root;
+    StaticTableModel set{&root, QStringLiteral("staticTableModel")};
 };
-
-CacheFiles& cacheFiles()
-{
-    static CacheFiles files;
-    return files;
-}
 
 void BM_CacheLoadAll(benchmark::State& state)
 {
@@ -338,20 +172,133 @@ void BM_CacheLoadAll(benchmark::State& state)
     }
     qint64 rows = 0;
     for (auto _ : state) {
-        MoxRootModel root;
-        StaticTableModel set(&root, QStringLiteral("staticTableModel"));
-        Cache cache(&set);
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedSet>();
+        releaseFreeMemory();
+        state.ResumeTiming();
+
+        Cache cache(&loaded->set);
         if (!cache.loadAll())
             state.SkipWithError("loadAll failed");
         rows = 0;
-        for (TableModel* model : set.tableModels())
+        for (TableModel* model : loaded->set.tableModels())
             rows += model->table()->size();
         benchmark::DoNotOptimize(rows);
+
+        state.PauseTiming();
+        // Hashes of files without a stored one are still being worked out
+        // elsewhere; waiting for them is not part of the load.
+        for (TableModel* model : loaded->set.tableModels())
+            benchmark::DoNotOptimize(model->table()->cachedHash());
+        loaded.reset();
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
 }
 BENCHMARK(BM_CacheLoadAll)->Unit(benchmark::kMillisecond);
+
+// The same load as the login loop runs it: the files read on up to three
+// threads (largest first) and handed to the tables on this one.
+void BM_CachePreloadAll(benchmark::State& state)
+{
+    CacheFiles& files = cacheFiles();
+    if (!files.ok()) {
+        state.SkipWithError("cache files could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedSet>();
+        releaseFreeMemory();
+        state.ResumeTiming();
+
+        CachePreload preload;
+        Cache cache(&loaded->set);
+        if (!cache.loadAll(preload))
+            state.SkipWithError("loadAll failed");
+
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CachePreloadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same files written before the hash was stored beside the record: the
+// hashes are worked out on another thread while the rows are read, and
+// joined (as the server's hash list does) inside the timed part.
+void BM_CacheLoadAllOldFilesJoined(benchmark::State& state)
+{
+    CacheFiles& files = cacheFiles();
+    if (!files.ok() || !files.writeWithoutHashes()) {
+        state.SkipWithError("cache files could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedSet>();
+        releaseFreeMemory();
+        state.ResumeTiming();
+
+        Cache cache(&loaded->set);
+        if (!cache.loadAll())
+            state.SkipWithError("loadAll failed");
+        for (TableModel* model : loaded->set.tableModels())
+            benchmark::DoNotOptimize(model->table()->cachedHash());
+
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    files.writeWithHashes();
+}
+BENCHMARK(BM_CacheLoadAllOldFilesJoined)->Unit(benchmark::kMillisecond);
+
+// The terminal table alone, the longest single load; the heap is not given
+// back in between, so this is the parsing without the first touch.
+void BM_CacheLoadTrm(benchmark::State& state)
+{
+    CacheFiles& files = cacheFiles();
+    if (!files.ok()) {
+        state.SkipWithError("cache files could not be written");
+        return;
+    }
+    Cache cache(nullptr);
+    for (auto _ : state) {
+        TrmTable table;
+        if (!cache.loadTable(table))
+            state.SkipWithError("loadTable failed");
+        benchmark::DoNotOptimize(table.size());
+        state.PauseTiming();
+        table.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CacheLoadTrm)->Unit(benchmark::kMillisecond);
+
+void BM_CacheTeardown(benchmark::State& state)
+{
+    CacheFiles& files = cacheFiles();
+    if (!files.ok()) {
+        state.SkipWithError("cache files could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedSet>();
+        {
+            Cache cache(&loaded->set);
+            if (!cache.loadAll())
+                state.SkipWithError("loadAll failed");
+        }
+        for (TableModel* model : loaded->set.tableModels())
+            benchmark::DoNotOptimize(model->table()->cachedHash());
+        state.ResumeTiming();
+        loaded.reset();
+    }
+}
+BENCHMARK(BM_CacheTeardown)->Unit(benchmark::kMillisecond);
 
 void BM_CacheReadBytes(benchmark::State& state)
 {
@@ -362,6 +309,9 @@ void BM_CacheReadBytes(benchmark::State& state)
     }
     qint64 bytes = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreeMemory();
+        state.ResumeTiming();
         bytes = 0;
         for (const QString& path : files.paths()) {
             QFile file(path);

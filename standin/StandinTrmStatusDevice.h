@@ -109,8 +109,9 @@ private:
 
     StandinData* m_data;
     QTimer* m_timer;
-    std::mt19937_64 m_random;
+    // The seed before the generator it seeds.
     quint64 m_seed = 4243;
+    std::mt19937_64 m_random;
     int m_rate = 0;
     double m_carry = 0;
     qint64 m_feedRecords = 0;

@@ -121,6 +121,10 @@ int main(int argc, char* argv[])
     for (;;) {
         clientHandler.reset();
         clientHandler.reset(new KelcClientHandler(nullptr, rootModel.commClientModel, rootModel.dataModel));
+        // The cache is read while the user logs in; the tables get it once
+        // the login has succeeded, before the main window opens.
+        auto preload = std::make_shared<CachePreload>();
+        clientHandler->setCachePreload(preload);
         {
             AuthDialog dialog(nullptr, rootModel.commClientModel);
             dialog.exec();
@@ -137,7 +141,8 @@ int main(int argc, char* argv[])
             break;
 
         auto cache = std::make_unique<Cache>(rootModelPtr.get());
-        cache->loadAll();
+        cache->loadAll(*preload);
+        preload.reset();
         loadTaskReadMarks();
 
         auto mainWindow = std::make_unique<MainWindow>();

@@ -6,6 +6,7 @@
 #include "SessionUi.h"
 #include "SharedDevHandlers.h"
 #include "SystemCvdh.h"
+#include "TableCache.h"
 #include "TableDataCvdh.h"
 #include "TrmCmdCvdh.h"
 #include "TrmStatusCvdh.h"
@@ -299,9 +300,18 @@ void KelcClientHandler::appStateModelChanged()
         break;
     case APPSTATE_LOGIN_SUCCESS:
         restartTimer(m_keepaliveTimerId, comm->sessionKeepaliveTime->value());
+        if (const std::shared_ptr<CachePreload> preload = m_cachePreload.lock()) {
+            if (DataModel* data = m_data.typed())
+                preload->finish(data->staticTableModel.typed());
+        }
+        // A login made again after a drop keeps the tables as they are.
+        m_cachePreload.reset();
         TableDataCvdh::sendReqSubscribe(m_socket);
         TrmTableCvdh::sendReqTable(m_socket);
         TrmStatusCvdh::sendReqStates(m_socket);
+        // The login loop opens the main window before the event loop runs
+        // again: put the requests on the wire now.
+        m_socket->flush();
         break;
     default:
         break;

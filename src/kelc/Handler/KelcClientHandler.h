@@ -8,6 +8,9 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
+class CachePreload;
 class VirtualDevHandler;
 
 // The session controller: owns the socket and the device handlers, turns
@@ -31,6 +34,11 @@ public:
     const QList<VirtualDevHandler*>& handlers() const { return m_handlers; }
 
     void connectToServer();
+
+    // The table cache being read while this session logs in: its tables
+    // take it on the login, before anything is asked of the server, so that
+    // no reply can meet the tables before the cache has reached them.
+    void setCachePreload(std::weak_ptr<CachePreload> preload) { m_cachePreload = std::move(preload); }
 
     // The address the session connects to: the "--host=" value when it is
     // valid, else the configured one.
@@ -62,6 +70,7 @@ private:
     // is dropped once another has taken its place.
     quint32 m_connectionGeneration = 0;
     bool m_updateQuestionPending = false;
+    std::weak_ptr<CachePreload> m_cachePreload;
 };
 
 #endif // KELCCLIENTHANDLER_H

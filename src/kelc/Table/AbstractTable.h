@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <future>
+
 class MoxIStream;
 class MoxOStream;
 
@@ -56,6 +58,24 @@ public:
 
     // For callers that changed the rows behind the table's back.
     int recomputeHash();
+
+    // The cache's load: loadList without hashing the record, then the hash
+    // of the record just read handed in from elsewhere (stored beside it, or
+    // being computed on another thread). The hash is waited for when it is
+    // first asked for; any change of the rows before that drops it.
+    virtual bool loadListUnhashed(MoxIStream& stream) = 0;
+    virtual void setPendingHash(std::shared_future<int> hash) = 0;
+
+    // The hash of the whole-table record of the rows in their present order
+    // when the table knows it without encoding them, else 0. Unlike the
+    // cached hash, it is dropped by a sort or a change of a row.
+    virtual int recordHash() const = 0;
+
+    // Takes over the rows and the hash of a table of the same row type,
+    // which is left empty; rows this table holds keep their objects and get
+    // the new contents, as loadList does. False (nothing changed) for a
+    // table of another type.
+    virtual bool takeRows(AbstractTable& from) = 0;
 };
 
 #endif // ABSTRACTTABLE_H

@@ -16,6 +16,6 @@ bool ContractTableRow::readDataFrom(MoxIStream& stream)
         && RowIo::readDateTime(stream, date)
         && stream.readInt32(orgId)
         && stream.readString(number)
-        && stream.readString(endDate)
+        && RowIo::readSharedString(stream, endDate)
         && stream.readString(note);
 }

@@ -13,7 +13,7 @@ class ContractTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QDateTime date;
+    MoxTimestamp date;
     qint32 orgId = 0;
     QString number;
     QString endDate;

@@ -13,7 +13,7 @@ class LiabilityTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QDateTime stamp;
+    MoxTimestamp stamp;
     qint32 contractId = 0;
     qint32 typeId = 0;
     qint32 weekDays = 0;

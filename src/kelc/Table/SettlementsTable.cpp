@@ -17,7 +17,7 @@ bool SettlementsTableRow::readDataFrom(MoxIStream& stream)
 {
     return stream.readInt32(id)
         && stream.readInt32(userId)
-        && stream.readString(userName)
+        && RowIo::readSharedString(stream, userName)
         && stream.readInt32(taskId)
         && stream.readInt32(hours)
         && stream.readInt32(ratePerHour)

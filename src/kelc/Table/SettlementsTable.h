@@ -19,7 +19,7 @@ public:
     qint32 hours = 0;
     float ratePerHour = 0;
     float paidAmount = 0;
-    QDateTime createDate;
+    MoxTimestamp createDate;
     quint8 paidUp = 0;
 
     void writeDataTo(MoxOStream& stream) const override;

@@ -2,6 +2,7 @@
 #define TABLE_H
 
 #include "AbstractTable.h"
+#include "RowStringPool.h"
 #include "MoxHelpers.h"
 #include "MoxStream.h"
 
@@ -38,10 +39,17 @@ public:
 
     int checksum() const override;
     bool writeList(MoxOStream& stream, int first, int count, int maxBytes) const override;
-    bool readList(MoxIStream& stream, bool* complete = nullptr, int* next = nullptr) override;
-    bool loadList(MoxIStream& stream) override;
-    int cachedHash() const override { return m_hash; }
-    void invalidateHash() override { m_hash = 0; }
+    bool readList(MoxIStream& stream, bool* complete = nullptr, int* next = nullptr) override
+    {
+        return readListHashing(stream, complete, next, true);
+    }
+    bool loadList(MoxIStream& stream) override { return loadListHashing(stream, true); }
+    int cachedHash() const override { return joinedHash(); }
+    void invalidateHash() override { setHash(0, false); }
+    bool loadListUnhashed(MoxIStream& stream) override { return loadListHashing(stream, false); }
+    void setPendingHash(std::shared_future<int> hash) override;
+    int recordHash() const override { return m_hashOfRecord ? joinedHash() : 0; }
+    bool takeRows(AbstractTable& from) override;
 
     // Appends a copy; the cached hash stays as it is.
     Row* append(const Row& row);
@@ -73,10 +81,30 @@ private:
     {
         return first == 0 && count == total && read == total;
     }
+    bool readListHashing(MoxIStream& stream, bool* complete, int* next, bool hash);
+    bool loadListHashing(MoxIStream& stream, bool hash);
+
+    // ofRecord: the hash is that of the rows as they stand, in this order.
+    void setHash(int hash, bool ofRecord) const
+    {
+        m_pendingHash = std::shared_future<int>();
+        m_hash = hash;
+        m_hashOfRecord = ofRecord && hash != 0;
+    }
+    int joinedHash() const
+    {
+        if (m_pendingHash.valid()) {
+            m_hash = m_pendingHash.get();
+            m_pendingHash = std::shared_future<int>();
+        }
+        return m_hash;
+    }
 
     QList<Row*> m_rows;
     quint64 m_revision = 0;
     mutable int m_hash = 0;
+    mutable bool m_hashOfRecord = false;
+    mutable std::shared_future<int> m_pendingHash;
     mutable std::unique_ptr<QHash<int, Row*>> m_index;
     const QByteArray m_name;
 };
@@ -84,7 +112,7 @@ private:
 template<class Row>
 int Table<Row>::checksum() const
 {
-    if (m_hash != 0)
+    if (joinedHash() != 0)
         return m_hash;
     MoxOStream scratch;
     writeList(scratch, 0, -1, -1);
@@ -119,14 +147,23 @@ bool Table<Row>::writeList(MoxOStream& stream, int first, int count, int maxByte
     }
     // Only the whole-table record stands for the table; a page or a cut
     // record would leave a hash the server's never matches.
-    if (m_hash == 0 && canonical(total, first, count, written))
-        m_hash = int(tableContentHash(buf->constData() + start, buf->len - start));
+    if (joinedHash() == 0 && canonical(total, first, count, written))
+        setHash(int(tableContentHash(buf->constData() + start, buf->len - start)), true);
     return true;
 }
 
 template<class Row>
-bool Table<Row>::readList(MoxIStream& stream, bool* complete, int* next)
+void Table<Row>::setPendingHash(std::shared_future<int> hash)
 {
+    setHash(0, true);
+    m_pendingHash = std::move(hash);
+    m_hashOfRecord = m_pendingHash.valid();
+}
+
+template<class Row>
+bool Table<Row>::readListHashing(MoxIStream& stream, bool* complete, int* next, bool hash)
+{
+    const RowStringPoolScope sharedTexts;
     const int start = stream.pos();
     qint32 total = 0;
     qint32 first = 0;
@@ -161,7 +198,7 @@ bool Table<Row>::readList(MoxIStream& stream, bool* complete, int* next)
                 // Rows have changed by now: neither the index nor the hash
                 // describes them any more.
                 releaseIdIndex();
-                m_hash = 0;
+                setHash(0, false);
                 return false;
             }
             ++read;
@@ -176,9 +213,10 @@ bool Table<Row>::readList(MoxIStream& stream, bool* complete, int* next)
     releaseIdIndex();
     // A page or a partial push leaves no hash: checksum() then computes the
     // whole table's, which is what the server's stamp is compared with.
-    m_hash = canonical(total, first, count, read)
-        ? int(tableContentHash(stream.buffer()->constData() + start, stream.pos() - start))
-        : 0;
+    setHash(hash && canonical(total, first, count, read)
+                ? int(tableContentHash(stream.buffer()->constData() + start, stream.pos() - start))
+                : 0,
+            true);
     if (complete)
         *complete = qint64(first) + read >= total;
     if (next)
@@ -187,29 +225,13 @@ bool Table<Row>::readList(MoxIStream& stream, bool* complete, int* next)
 }
 
 template<class Row>
-bool Table<Row>::loadList(MoxIStream& stream)
+bool Table<Row>::loadListHashing(MoxIStream& stream, bool hash)
 {
     if (!m_rows.isEmpty()) {
         // Read aside so that a damaged record leaves the rows untouched, then
         // move the contents into the existing row objects.
         Table<Row> staging(m_name);
-        if (!staging.loadList(stream))
-            return false;
-        const int n = staging.m_rows.size();
-        for (int i = 0; i < n; ++i) {
-            if (i < m_rows.size()) {
-                std::swap(*m_rows[i], *staging.m_rows[i]);
-            } else {
-                m_rows.append(staging.m_rows.at(i));
-                staging.m_rows[i] = nullptr;
-            }
-        }
-        while (m_rows.size() > n)
-            delete m_rows.takeLast();
-        ++m_revision;
-        releaseIdIndex();
-        m_hash = staging.m_hash;
-        return true;
+        return staging.loadListHashing(stream, hash) && takeRows(staging);
     }
 
     const int start = stream.pos();
@@ -222,7 +244,7 @@ bool Table<Row>::loadList(MoxIStream& stream)
         return false;
     bool complete = false;
     int next = 0;
-    if (!readList(stream, &complete, &next) || !complete || next != total) {
+    if (!readListHashing(stream, &complete, &next, hash) || !complete || next != total) {
         clear();
         stream.setPos(start);
         return false;
@@ -231,10 +253,41 @@ bool Table<Row>::loadList(MoxIStream& stream)
 }
 
 template<class Row>
+bool Table<Row>::takeRows(AbstractTable& other)
+{
+    Table<Row>* from = dynamic_cast<Table<Row>*>(&other);
+    if (!from || from == this)
+        return false;
+    if (m_rows.isEmpty()) {
+        m_rows.swap(from->m_rows);
+    } else {
+        const int n = from->m_rows.size();
+        for (int i = 0; i < n; ++i) {
+            if (i < m_rows.size()) {
+                std::swap(*m_rows[i], *from->m_rows[i]);
+            } else {
+                m_rows.append(from->m_rows.at(i));
+                from->m_rows[i] = nullptr;
+            }
+        }
+        while (m_rows.size() > n)
+            delete m_rows.takeLast();
+    }
+    ++m_revision;
+    releaseIdIndex();
+    m_hash = from->m_hash;
+    m_hashOfRecord = from->m_hashOfRecord;
+    m_pendingHash = std::move(from->m_pendingHash);
+    from->clear();
+    return true;
+}
+
+template<class Row>
 Row* Table<Row>::append(const Row& row)
 {
     Row* copy = new Row(row);
     m_rows.append(copy);
+    m_hashOfRecord = false;
     ++m_revision;
     if (m_index)
         m_index->insert(copy->id, copy);
@@ -248,7 +301,7 @@ void Table<Row>::clear()
     m_rows.clear();
     ++m_revision;
     releaseIdIndex();
-    m_hash = 0;
+    setHash(0, false);
 }
 
 template<class Row>
@@ -280,6 +333,7 @@ void Table<Row>::setRow(int index, const Row& row)
     if (m_index && target->id != row.id)
         releaseIdIndex();
     *target = row;
+    m_hashOfRecord = false;
     ++m_revision;
 }
 
@@ -295,7 +349,7 @@ void Table<Row>::removeRows(int first, int count)
     // Another row may share a removed id; rebuilding on the next lookup
     // keeps "last in table order" right.
     releaseIdIndex();
-    m_hash = 0;
+    setHash(0, false);
 }
 
 template<class Row>
@@ -305,10 +359,16 @@ void Table<Row>::reorder(const QVector<int>& order)
         return;
     QList<Row*> sorted;
     sorted.reserve(order.size());
-    for (int index : order)
-        sorted.append(m_rows.at(index));
+    bool moved = false;
+    for (int k = 0; k < order.size(); ++k) {
+        sorted.append(m_rows.at(order.at(k)));
+        moved = moved || order.at(k) != k;
+    }
     m_rows.swap(sorted);
     ++m_revision;
+    // The cached hash stays the server's; the record's is another now.
+    if (moved)
+        m_hashOfRecord = false;
 }
 
 #endif // TABLE_H

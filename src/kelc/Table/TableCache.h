@@ -6,8 +6,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 class AbstractTable;
+class CachePreload;
+class MoxRootModel;
 class StaticTableModel;
 struct MoxFixedBuf;
 
@@ -44,14 +52,59 @@ public:
     // terminal table is sorted by id before it is written (and stays so).
     bool loadAll();
     bool saveAll();
+    // loadAll with the files a preload has read already: waits for it,
+    // then hands its rows to the tables. Same result, same tables.
+    bool loadAll(CachePreload& preload);
 
     // Larger files are not ours; they are ignored rather than read.
     static constexpr qint64 MaxFileSize = 512 * 1024 * 1024;
 
 private:
+    friend class CachePreload;
     StaticTableModel* tables() const;
+    QString directory() const { return m_dir.isEmpty() ? cacheDir() : m_dir; }
 
     MoxModelPtr m_root;
+    // Set for a reader on another thread, which must not look the path
+    // variables up while the GUI thread may change them.
+    QString m_dir;
+};
+
+// Reads the cache files on a thread of its own into tables of its own, so
+// that the login loop can start on them while the user logs in and the
+// main window does not wait for them after the login.
+class CachePreload
+{
+public:
+    CachePreload();
+    // Stops after the table being read and waits for the thread.
+    ~CachePreload();
+
+    CachePreload(const CachePreload&) = delete;
+    CachePreload& operator=(const CachePreload&) = delete;
+
+    // Waits for the threads, then hands every table that was read to its
+    // table in the set; a table that could not be read stays as it was.
+    // The AND of the loads, as Cache::loadAll. Only the first call moves
+    // rows; later ones give the same result and change nothing.
+    bool finish(StaticTableModel* set);
+
+private:
+    void join();
+
+    std::unique_ptr<Cache> m_reader;
+    std::unique_ptr<MoxRootModel> m_root;
+    StaticTableModel* m_tables = nullptr;
+    QVector<AbstractTable*> m_staged;
+    // Written by the threads, one element each: no shared container.
+    std::vector<char> m_loaded;
+    // Table indexes, largest file first; the threads take them in turn.
+    QVector<int> m_order;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+    bool m_finished = false;
+    bool m_result = false;
 };
 
 #endif // TABLECACHE_H

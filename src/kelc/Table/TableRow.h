@@ -30,6 +30,15 @@ inline bool readDateTime(MoxIStream& stream, QDateTime& out)
     return stream.readDateTime(out);
 }
 
+inline bool readDateTime(MoxIStream& stream, MoxTimestamp& out)
+{
+    qint64 msecs = 0;
+    if (!stream.readInt64(msecs))
+        return false;
+    out = MoxTimestamp::fromMSecs(msecs);
+    return true;
+}
+
 inline bool readBool(MoxIStream& stream, bool& out)
 {
     return stream.readInt8(out);

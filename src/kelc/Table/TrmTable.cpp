@@ -101,9 +101,9 @@ bool TrmTableRow::readDataFrom(MoxIStream& stream)
         && stream.readInt32(liabilityId)
         && stream.readInt64(permission)
         && stream.readInt32(owner_id)
-        && stream.readString(owner_name)
+        && RowIo::readSharedString(stream, owner_name)
         && stream.readInt32(project_id)
-        && stream.readString(kmxParams);
+        && RowIo::readSharedString(stream, kmxParams);
 }
 
 namespace {
@@ -118,7 +118,7 @@ qint32 jsonInt(const QJsonValue& value)
     return qint32(d);
 }
 
-bool jsonMsecs(const QJsonValue& value, QDateTime& out)
+bool jsonMsecs(const QJsonValue& value, MoxTimestamp& out)
 {
     if (!value.isDouble())
         return false;
@@ -126,7 +126,7 @@ bool jsonMsecs(const QJsonValue& value, QDateTime& out)
     // Beyond ±2^62 ms no date exists anyway; keeps the conversion defined.
     if (!std::isfinite(d) || std::fabs(d) > 4.6e18)
         return false;
-    out = QDateTime::fromMSecsSinceEpoch(qint64(d));
+    out = MoxTimestamp::fromMSecsSinceEpoch(qint64(d));
     return true;
 }
 
@@ -188,11 +188,6 @@ namespace {
 
 using Before = std::function<bool(const TrmTableRow&, const TrmTableRow&)>;
 
-qint64 msecs(const QDateTime& time)
-{
-    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
-}
-
 template<class T>
 Before byValue(T TrmTableRow::*field)
 {
@@ -211,7 +206,7 @@ Before columnLess(int column)
 {
     switch (column) {
     case 0: return byValue(&TrmTableRow::id);
-    case 1: return [](const TrmTableRow& a, const TrmTableRow& b) { return msecs(a.cts) < msecs(b.cts); };
+    case 1: return byValue(&TrmTableRow::cts);
     case 5: return byValue(&TrmTableRow::orgId);
     case 6: return byValue(&TrmTableRow::trmTypeId);
     case 9: return byValue(&TrmTableRow::cityId);

@@ -26,7 +26,7 @@ public:
     TrmTableRow& operator=(const TrmTableRow& other);
 
     qint32 id = 0;
-    QDateTime cts;
+    MoxTimestamp cts;
     bool blocked = false;
     qint32 crtUserId = 0;
     qint32 wdha = 0;
@@ -41,7 +41,7 @@ public:
     QString intnum;
     QString srnum;
     QString pcnum;
-    QDateTime assignts;
+    MoxTimestamp assignts;
     qint32 liabilityId = 0;
     quint64 permission = 0;
     qint32 owner_id = 0;

@@ -49,11 +49,6 @@ namespace {
 
 using Less = std::function<bool(const UserTableRow*, const UserTableRow*)>;
 
-qint64 msecs(const QDateTime& time)
-{
-    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
-}
-
 template<class T>
 Less byValue(T UserTableRow::*field)
 {
@@ -71,7 +66,7 @@ Less lessFor(int field)
 {
     switch (field) {
     case 0: return byValue(&UserTableRow::id);
-    case 1: return [](const UserTableRow* a, const UserTableRow* b) { return msecs(a->stamp) < msecs(b->stamp); };
+    case 1: return byValue(&UserTableRow::stamp);
     case 2: return byValue(&UserTableRow::extraInt);
     case 3: return byText(&UserTableRow::name);
     case 4: return byText(&UserTableRow::login);

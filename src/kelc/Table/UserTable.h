@@ -14,7 +14,7 @@ class UserTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QDateTime stamp;
+    MoxTimestamp stamp;
     qint32 extraInt = 0;
     QString name;
     QString login;

@@ -125,7 +125,7 @@ bool MoxIStream::readStringSlow(QString& out)
     const int count = readDataSize();
     if (count < 0 || (count & 1))
         return false;
-    out.resize(count / 2);
+    sizeText(out, count / 2);
     if (!readData(out.data(), count))
         return false;
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN

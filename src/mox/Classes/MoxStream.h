@@ -1,6 +1,8 @@
 #ifndef MOXSTREAM_H
 #define MOXSTREAM_H
 
+#include "MoxTimestamp.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -76,6 +78,7 @@ public:
     void writeByteArray(const QByteArray& bytes);
     void writeString(const QString& text);
     void writeDateTime(const QDateTime& time);
+    void writeDateTime(MoxTimestamp time) { writeInt64(time.msecs()); }
 
 private:
     void writeDataSlow(const void* src, int n);
@@ -142,9 +145,15 @@ public:
         const int count = fittingBlockSize();
         if (count < 0 || (count & 1))
             return readStringSlow(out);
-        out.resize(count / 2);
-        if (count)
-            std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
+        if (count == 0) {
+            // Empty but not null, as a resize to 0 leaves it, without
+            // allocating for it.
+            out = QString(QLatin1String(""));
+            m_pos += 4;
+            return true;
+        }
+        sizeText(out, count / 2);
+        std::memcpy(out.data(), m_buf->data.constData() + m_pos + 4, size_t(count));
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
         qFromLittleEndian<quint16>(out.utf16(), out.size(), out.data());
 #endif
@@ -152,8 +161,29 @@ public:
         return true;
     }
     bool readDateTime(QDateTime& out);
+    // Like the QDateTime form (cleared on a short read), without the
+    // time-zone work.
+    bool readDateTime(MoxTimestamp& out)
+    {
+        qint64 ms = 0;
+        const bool ok = readRaw(ms);
+        out = MoxTimestamp::fromMSecs(ms);
+        return ok;
+    }
 
 private:
+    // Makes out a text of n code units to be overwritten. Its own storage is
+    // reused when it holds them; otherwise the new one has exactly that
+    // room, where a resize would round it up to the next power of two for
+    // growing, which a text read from a message never does.
+    static void sizeText(QString& out, int n)
+    {
+        if (out.isDetached() && out.capacity() >= n)
+            out.resize(n);
+        else
+            out = QString(n, Qt::Uninitialized);
+    }
+
     // Count of the block at pos when the whole block is there, else -1.
     int fittingBlockSize() const
     {

@@ -100,7 +100,10 @@ void tst_TableCache::fileBytes()
     QVERIFY(cache.saveTable(table));
     QFile file(filePath(QStringLiteral("City.dat")));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().toHex(), QByteArray(TAG "02000000" "00000000" "02000000" ROW9 ROW10));
+    // After the record: its byte count (42), its hash, the mark "TFH1".
+    QCOMPARE(file.readAll().toHex(),
+             QByteArray(TAG "02000000" "00000000" "02000000" ROW9 ROW10 "2a000000" "a0363905" "54464831"));
+    QCOMPARE(table.checksum(), 0x053936a0);
 
     // An empty table's file ends after the tag, and loading it fails.
     CityTable empty;
