@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QWebFrame>
@@ -184,6 +185,22 @@ private slots:
         QScopedPointer<QWebPage> page(newOffscreenPage());
         QVERIFY(!page->settings()->testAttribute(QWebSettings::JavascriptEnabled));
         QVERIFY(!page->settings()->testAttribute(QWebSettings::PluginsEnabled));
+    }
+
+    void hostileHtmlFetchesNothing()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+        const QString html = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1s.css\"></head><body>"
+                                            "<iframe src=\"%1frame\"></iframe><img src=\"%1i.png\">"
+                                            "<object data=\"%1o.swf\"></object><a href=\"%1\">link</a>"
+                                            "<div style=\"background:url(%1bg.png)\">text</div></body></html>")
+                                 .arg(base);
+        htmlToCommentText(html, true);
+        fileLinksFromHtml(QStringLiteral("<a href=\"%1x\"><img src=\"%1y.png\">a</a>").arg(base));
+        QTest::qWait(300);
+        QVERIFY(!server.hasPendingConnections());
     }
 
     void linkPositions()
