@@ -3,6 +3,7 @@
 #include "StandinTaskDevice.h"
 #include "TaskTableCvdh.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QtTest>
@@ -13,22 +14,11 @@ using namespace wire;
 
 namespace {
 
-struct Reader
-{
-    explicit Reader(const QByteArray& bytes)
-    {
-        buf.data = bytes;
-        buf.len = bytes.size();
-    }
-    MoxFixedBuf buf;
-    MoxIStream in{&buf, 0};
-};
-
 QByteArray bodyOf(const TaskRequestFilter& filter)
 {
     MoxOStream out;
     filter.writeTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 QByteArray pageRequest(quint8 cmd, qint32 cookie, qint32 offset, qint32 pageSize, quint8 sort,

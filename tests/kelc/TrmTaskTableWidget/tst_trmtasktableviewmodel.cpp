@@ -13,6 +13,7 @@
 #include "StandinTaskDevice.h"
 #include "TaskReadMarks.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QHeaderView>
@@ -38,13 +39,6 @@ public:
     bool askForUpdate() override { return false; }
     void openUrl(const QUrl&) override {}
 };
-
-QByteArray le64(qint64 v)
-{
-    QByteArray out(8, '\0');
-    qToLittleEndian<qint64>(v, out.data());
-    return out;
-}
 
 QByteArray date(const QDateTime& t)
 {
@@ -90,7 +84,7 @@ QByteArray filterBytes(const TaskRequestFilter& filter)
 {
     MoxOStream out;
     filter.writeTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 } // namespace
