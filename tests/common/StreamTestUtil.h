@@ -26,13 +26,21 @@ QByteArray written(Writer write)
     return bytesOf(out);
 }
 
+// A buffer holding a copy of the bytes, as a received body does.
+inline MoxFixedBuf bufferOf(const QByteArray& bytes)
+{
+    MoxFixedBuf buf;
+    buf.data = bytes;
+    buf.len = bytes.size();
+    return buf;
+}
+
 // A reading stream over a copy of the bytes.
 struct Reader
 {
     explicit Reader(const QByteArray& bytes)
+        : buf(bufferOf(bytes))
     {
-        buf.data = bytes;
-        buf.len = bytes.size();
     }
     MoxFixedBuf buf;
     MoxIStream in{&buf, 0};

@@ -17,6 +17,7 @@
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
 #include "StaticTableModel.h"
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <algorithm>
@@ -472,7 +473,7 @@ private slots:
         out.writeInt64(quint64(1));
         step.writeDataTo(out);
         const int before = store->issue(id)->steps.size();
-        other.send(wire::frame(25, 7, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+        other.send(wire::frame(25, 7, wire::bytesOf(out)));
 
         QTRY_COMPARE(m_rx->count(25, 15), 1);
         QCOMPARE(store->issue(id)->steps.size(), before + 1);

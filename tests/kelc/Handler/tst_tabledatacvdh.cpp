@@ -10,6 +10,7 @@
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ QByteArray wholeRecord(const AbstractTable* table)
 {
     MoxOStream out;
     table->writeList(out, 0, -1, -1);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 // Counts the change announcements of every table model by table name.

@@ -10,6 +10,7 @@
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "PagedViewModel.h"
+#include "ReceiveTestUtil.h"
 #include "RootModel.h"
 #include "StandinServer.h"
 
@@ -80,10 +81,7 @@ public:
 
     void deliver(const QByteArray& message)
     {
-        MoxFixedBufModel* rxBuf = root->commClientModel->rxBuf.typed();
-        rxBuf->buffer().data = message;
-        rxBuf->buffer().len = message.size();
-        rxBuf->emitChanged(nullptr);
+        wire::deliver(root->commClientModel.typed(), message);
     }
 
     int received(int dev, int cmd) const { return server->receivedCount(quint8(dev), quint8(cmd)); }

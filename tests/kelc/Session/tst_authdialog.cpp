@@ -12,6 +12,7 @@
 #include "CredentialStore.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "ReceiveTestUtil.h"
 #include "ReplyWaiter.h"
 #include "ResDeleteTableRowWidget.h"
 #include "RootModel.h"
@@ -31,18 +32,7 @@ public:
     }
 };
 
-// Puts a message into the receive buffer and announces it as unclaimed.
-void announceReply(CommClientModel* comm, quint8 dev, quint8 cmd, const QByteArray& body)
-{
-    MoxFixedBuf& buf = comm->rxBuf->buffer();
-    buf.len = 0;
-    const QByteArray header = QByteArray::fromHex("fe00000000000000");
-    buf.append(header.constData(), header.size());
-    buf.data[6] = char(dev);
-    buf.data[7] = char(cmd);
-    buf.append(body.constData(), body.size());
-    comm->rxBuf->emitChanged(nullptr);
-}
+using wire::announceReply;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "StandinTaskDevice.h"
 #include "TaskReadMarks.h"
 
+#include "ReceiveTestUtil.h"
 #include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
@@ -658,10 +659,7 @@ private:
     // Puts a message into the receive buffer as the socket would.
     void inject(const QByteArray& msg)
     {
-        MoxFixedBuf& buf = comm()->rxBuf->buffer();
-        buf.data = msg;
-        buf.len = msg.size();
-        comm()->rxBuf->emitChanged(nullptr);
+        deliver(comm(), msg);
     }
 
     QByteArray lastBody(quint8 cmd) const
