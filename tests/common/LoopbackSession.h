@@ -1,0 +1,132 @@
+#ifndef LOOPBACKSESSION_H
+#define LOOPBACKSESSION_H
+
+#include "CredentialStore.h"
+#include "KelcClientHandler.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+
+#include <QScopedPointer>
+#include <QSettings>
+#include <QString>
+
+// The real client session against the stand-in on loopback: the program
+// object, the stand-in with the demo data on an ephemeral port, the client's
+// models aimed at it and the session controller. Tests take the steps they
+// need, in order, and put their own between them.
+class LoopbackSession
+{
+public:
+    // Answers every question of the session with no.
+    class QuietSessionUi : public SessionUi
+    {
+    public:
+        void showServerError(const QString&) override {}
+        bool askForUpdate() override { return false; }
+        void openUrl(const QUrl&) override {}
+    };
+
+    // The program object, credentials kept in memory and the quiet session UI.
+    void initApp() { initApp(&ui); }
+    // The same with another session UI; null leaves the session UI as it is.
+    void initApp(SessionUi* sessionUi)
+    {
+        app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
+                                     QStringLiteral("Ulmar"), "UTF8", 6717));
+        CredentialStore::setInstance(&credentials);
+        if (sessionUi)
+            SessionUi::setInstance(sessionUi);
+    }
+
+    // The stand-in with the demo data, listening; false, and why in error,
+    // when it cannot start.
+    bool startServer(QString* error = nullptr)
+    {
+        server.reset(new StandinServer);
+        QString why;
+        if (!server->data().loadFile(StandinData::demoPath(), &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        if (!server->listen()) {
+            if (error)
+                *error = QStringLiteral("the stand-in does not listen");
+            return false;
+        }
+        return true;
+    }
+
+    // The client's models, aimed at the server; no session controller yet,
+    // so handlers attached now see the receive buffer before it does.
+    void createModels()
+    {
+        root.reset(new RootModel);
+        rootModelPtr = root.data();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), server->serverPort()),
+                                          nullptr);
+        comm()->rxTimeout->setValue(5000, nullptr);
+    }
+
+    void createHandler() { handler.reset(new KelcClientHandler(nullptr, root->commClientModel, root->dataModel)); }
+
+    // Server, models and session controller; no connection yet.
+    bool start(QString* error = nullptr)
+    {
+        if (!startServer(error))
+            return false;
+        createModels();
+        createHandler();
+        return true;
+    }
+
+    // Switches the connection on with these credentials.
+    void login(const QString& user = QStringLiteral("demo"), const QString& password = QStringLiteral("demo"))
+    {
+        comm()->login->setValue(user, nullptr);
+        comm()->password->setValue(password, nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+    }
+
+    // The client side goes; the server stays.
+    void stopClient()
+    {
+        handler.reset();
+        rootModelPtr = nullptr;
+        root.reset();
+    }
+
+    // Client and server go, and the settings the session left behind.
+    void stop()
+    {
+        stopClient();
+        server.reset();
+        clearSettings();
+    }
+
+    static void clearSettings() { MoxUserSettings().settings()->clear(); }
+
+    CommClientModel* comm() { return root->commClientModel.typed(); }
+    DataModel* data() { return root->dataModel.typed(); }
+
+    QScopedPointer<MoxApplication> app;
+    MemoryCredentialStore credentials;
+    QuietSessionUi ui;
+    QScopedPointer<StandinServer> server;
+    QScopedPointer<RootModel> root;
+    QScopedPointer<KelcClientHandler> handler;
+};
+
+// Starts the session's server and client in a test function, or fails it
+// with the reason.
+#define LOOPBACK_START(session)                                                                   \
+    do {                                                                                          \
+        QString loopbackError;                                                                    \
+        QVERIFY2((session).start(&loopbackError), qPrintable(loopbackError));                     \
+    } while (false)
+
+#endif // LOOPBACKSESSION_H
