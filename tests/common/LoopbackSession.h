@@ -7,6 +7,7 @@
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "SessionUi.h"
+#include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
 
@@ -42,9 +43,9 @@ public:
             SessionUi::setInstance(sessionUi);
     }
 
-    // The stand-in with the demo data, listening; false, and why in error,
-    // when it cannot start.
-    bool startServer(QString* error = nullptr)
+    // The stand-in with the demo data, listening on the port (0: any free
+    // one); false, and why in error, when it cannot start.
+    bool startServer(QString* error = nullptr, quint16 port = 0)
     {
         server.reset(new StandinServer);
         QString why;
@@ -53,7 +54,7 @@ public:
                 *error = why;
             return false;
         }
-        if (!server->listen()) {
+        if (!server->listen(QHostAddress::LocalHost, port)) {
             if (error)
                 *error = QStringLiteral("the stand-in does not listen");
             return false;
@@ -109,6 +110,18 @@ public:
     }
 
     static void clearSettings() { MoxUserSettings().settings()->clear(); }
+
+    // The server's end of the client's current connection; null when none
+    // is open.
+    StandinConnection* openConnection() const
+    {
+        const QList<StandinConnection*> connections = server->connections();
+        for (StandinConnection* connection : connections) {
+            if (connection->isOpen())
+                return connection;
+        }
+        return nullptr;
+    }
 
     CommClientModel* comm() { return root->commClientModel.typed(); }
     DataModel* data() { return root->dataModel.typed(); }

@@ -74,16 +74,6 @@ private slots:
         return result;
     }
 
-    StandinConnection* serverConnection() const
-    {
-        const QList<StandinConnection*> connections = m_session.server->connections();
-        for (StandinConnection* connection : connections) {
-            if (connection->isOpen())
-                return connection;
-        }
-        return nullptr;
-    }
-
     void buildingSendsNothing()
     {
         QTest::qWait(50);
@@ -163,7 +153,7 @@ private slots:
     {
         m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        StandinConnection* connection = serverConnection();
+        StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
 
         QVERIFY(StandinSystemDevice::pushError(connection, QStringLiteral("<b>Сбой</b> базы")));
@@ -312,19 +302,19 @@ private slots:
 
         // The answer is now due within 10 s; the server drops the line and
         // the user logs in again at once.
-        serverConnection()->close();
+        m_session.openConnection()->close();
         QTRY_COMPARE(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV));
         m_session.server->systemDevice()->setAnswerKeepalive(true);
         m_session.comm()->isEnable->setValue(true, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        StandinConnection* second = serverConnection();
+        StandinConnection* second = m_session.openConnection();
         QVERIFY(second);
 
         // Two answered keepalives later the old deadline is long past.
         const quint32 pings = m_session.comm()->pingCount->value();
         QTRY_COMPARE_WITH_TIMEOUT(m_session.comm()->pingCount->value(), pings + 2, 30000);
         QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
-        QCOMPARE(serverConnection(), second);
+        QCOMPARE(m_session.openConnection(), second);
         QVERIFY(second->isOpen());
     }
 
