@@ -10,6 +10,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
+#include "TestApplication.h"
 
 #include <QScopedPointer>
 #include <QSettings>
@@ -36,8 +37,7 @@ public:
     // The same with another session UI; null leaves the session UI as it is.
     void initApp(SessionUi* sessionUi)
     {
-        app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                     QStringLiteral("Ulmar"), "UTF8", 6717));
+        app.reset(newTestApplication());
         CredentialStore::setInstance(&credentials);
         if (sessionUi)
             SessionUi::setInstance(sessionUi);

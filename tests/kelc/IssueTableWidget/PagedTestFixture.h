@@ -13,6 +13,7 @@
 #include "ReceiveTestUtil.h"
 #include "RootModel.h"
 #include "StandinServer.h"
+#include "TestApplication.h"
 
 #include <QtTest>
 
@@ -54,8 +55,7 @@ class PagedTestFixture
 public:
     void start()
     {
-        app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                     "UTF8", 6717));
+        app.reset(newTestApplication());
         server.reset(new StandinServer);
         server->setRequireLogin(false);
         server->registerDevice(std::make_unique<SilentDevice>(25));

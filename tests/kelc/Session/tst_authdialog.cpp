@@ -16,6 +16,7 @@
 #include "ReplyWaiter.h"
 #include "ResDeleteTableRowWidget.h"
 #include "RootModel.h"
+#include "TestApplication.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ class TestAuthDialog : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
         CredentialStore::setInstance(&m_store);
     }
 
