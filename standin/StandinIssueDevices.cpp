@@ -1,5 +1,6 @@
 #include "StandinIssueDevices.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr quint8 IssueDev = 25;
 constexpr quint8 ProjectDev = 26;
 constexpr quint8 CalendarDev = 33;
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
 
 qint64 nowMs()
 {

@@ -1,5 +1,6 @@
 #include "StandinTaskDevice.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -46,11 +47,6 @@ const QVector<int>& knownSteps()
 bool isClosedState(int state)
 {
     return state == 750 || state == 800 || state == 900;
-}
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
 }
 
 // splitmix64: the same demo on every platform.
