@@ -65,7 +65,6 @@ private slots:
         m_session.stop();
     }
 
-
     QList<DevCmd> receivedCommands() const
     {
         QList<DevCmd> result;

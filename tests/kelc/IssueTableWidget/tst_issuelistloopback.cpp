@@ -4,6 +4,7 @@
 
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
+#include "IssueListTabs.h"
 #include "IssueListWidget.h"
 #include "IssueWire.h"
 #include "LoopbackSession.h"
@@ -19,6 +20,7 @@
 
 #include <memory>
 
+using namespace IssueListTabs;
 using namespace IssueWire;
 
 namespace {
@@ -37,7 +39,6 @@ private:
     LoopbackSession m_session;
     std::unique_ptr<QTabWidget> m_tabs;
 
-
     void login()
     {
         m_session.login();
@@ -48,28 +49,6 @@ private:
                                      && tables->issueProjectTableModel->table()->size() > 0
                                      && tables->taskStateTableModel->table()->size() > 0,
                                  10000);
-    }
-
-    IssueListWidget* makeTab()
-    {
-        auto* tab = new IssueListWidget(m_tabs.get(), QStringLiteral("IssueListWidget"));
-        m_tabs->insertTab(1, tab, QStringLiteral("Задачи Список"));
-        m_tabs->setCurrentWidget(tab);
-        return tab;
-    }
-
-    FilterComboBox* combo(IssueListWidget* tab, const char* name)
-    {
-        return tab->findChild<FilterComboBox*>(QLatin1String(name));
-    }
-
-    QToolButton* button(IssueListWidget* tab, const QString& text)
-    {
-        for (QToolButton* b : tab->findChildren<QToolButton*>()) {
-            if (b->text() == text)
-                return b;
-        }
-        return nullptr;
     }
 
     QList<QByteArray> listRequests(int from) const
@@ -125,7 +104,7 @@ private slots:
         }
         login();
         const int mark = m_session.server->received().size();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         QList<QByteArray> requests = listRequests(mark);
         QCOMPARE(requests.size(), 1);
@@ -166,7 +145,7 @@ private slots:
     void popupsOfferWhatOccurs()
     {
         login();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         QTRY_VERIFY(!tab->model()->presentProjectIds().isEmpty());
         emit combo(tab, "_issueProjetcWidget")->popup();
@@ -195,7 +174,7 @@ private slots:
     {
         login();
         const int mark = m_session.server->received().size();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         const int total = tab->model()->total();
         QVERIFY(total > 150);
@@ -219,7 +198,7 @@ private slots:
     void reloadsAfterADropAndANewLogin()
     {
         login();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         const int total = tab->model()->total();
         QVERIFY(total > 0);
@@ -250,7 +229,7 @@ private slots:
     void scriptedFailures()
     {
         login();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         auto* device = static_cast<StandinScriptedDevice*>(m_session.server->device(25));
         tab->model()->setReplyTimeout(300);
