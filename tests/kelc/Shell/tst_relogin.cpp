@@ -179,7 +179,6 @@ private slots:
     }
 
 private:
-
     void startServer(quint16 port)
     {
         QString error;
