@@ -57,13 +57,7 @@ void FileTransfer::changeModelEvent(MoxChangeModelEvent* event)
         FileReadReply reply;
         if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle || reply.error != 0)
             return;
-        m_offset += reply.data.size();
-        if (reply.data.isEmpty()) {
-            finishFileRead(m_file, m_handle);
-        } else {
-            m_file.write(reply.data);
-            sendReqFileRead(m_handle, m_offset, -1);
-        }
+        takeFileChunk(m_file, m_handle, m_offset, reply.data);
         emit changed();
         return;
     }

@@ -24,3 +24,14 @@ void finishFileRead(QFile& file, qint32& handle)
     handle = -1;
     sendReqFileClose(old);
 }
+
+void takeFileChunk(QFile& file, qint32& handle, qint32& offset, const QByteArray& chunk)
+{
+    offset += chunk.size();
+    if (chunk.isEmpty()) {
+        finishFileRead(file, handle);
+    } else {
+        file.write(chunk);
+        sendReqFileRead(handle, offset, -1);
+    }
+}

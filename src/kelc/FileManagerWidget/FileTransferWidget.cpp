@@ -102,17 +102,10 @@ void FileTransferWidget::changeModelEvent(MoxChangeModelEvent* event)
         FileReadReply reply;
         if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
             return;
-        if (reply.error != 0) {
+        if (reply.error != 0)
             m_statusLabel->setText(QStringLiteral("Err: %1").arg(reply.error));
-        } else {
-            m_offset += reply.data.size();
-            if (reply.data.isEmpty()) {
-                finishFileRead(m_file, m_handle);
-            } else {
-                m_file.write(reply.data);
-                sendReqFileRead(m_handle, m_offset, -1);
-            }
-        }
+        else
+            takeFileChunk(m_file, m_handle, m_offset, reply.data);
         break;
     }
     default:
