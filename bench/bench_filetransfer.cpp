@@ -7,6 +7,7 @@
 // bytes (target 0.50). Ratios of throughputs are printed at the end:
 //   bench_filetransfer --benchmark_repetitions=5
 
+#include "BenchSupport.h"
 #include "CommMsg.h"
 #include "CommTcpSocket.h"
 #include "CredentialStore.h"
@@ -34,7 +35,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -312,38 +312,6 @@ BENCHMARK(BM_FileMd5Hex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Md5OneMegabyteReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChunkChecksum);
 BENCHMARK(BM_ZlibCrc32);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    double bytesPerSecond(const std::string& name) const
-    {
-        const auto median = medians.find(name);
-        if (median != medians.end())
-            return median->second;
-        const auto it = last.find(name);
-        return it != last.end() ? it->second : 0.0;
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end())
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = it->second.value;
-            else if (run.run_type == Run::RT_Iteration)
-                last[name] = it->second.value;
-        }
-    }
-
-private:
-    std::map<std::string, double> medians;
-    std::map<std::string, double> last;
-};
 
 void printRatio(const RatioReporter& reporter, const char* what, const char* a, const char* b, double target)
 {

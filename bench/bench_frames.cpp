@@ -6,6 +6,7 @@
 // target is 0.70 or more. A fair reading on a busy machine:
 //   bench_frames --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 
+#include "BenchSupport.h"
 #include "CommTcpSocket.h"
 #include "MoxModel.h"
 
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -133,42 +133,6 @@ void BM_BareTcpSocketRecv(benchmark::State& state)
 
 BENCHMARK(BM_CommTcpSocketRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareTcpSocketRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Prints as usual and keeps each benchmark's throughput for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    double bytesPerSecond(const std::string& name) const
-    {
-        const auto median = medians.find(name);
-        if (median != medians.end())
-            return median->second;
-        const auto it = last.find(name);
-        return it != last.end() ? it->second : 0.0;
-    }
-
-private:
-    std::map<std::string, double> medians;
-    std::map<std::string, double> last;
-
-public:
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark.
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end())
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = it->second.value;
-            else if (run.run_type == Run::RT_Iteration)
-                last[name] = it->second.value;
-        }
-    }
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // sorted by row and visual column, joined with TAB and newline. Both views
 // are shown on the offscreen platform.
 
+#include "BenchSupport.h"
 #include "TableView.h"
 
 #include <QAbstractTableModel>
@@ -177,12 +178,5 @@ BENCHMARK(BM_CopyRows_TableView)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -218,19 +218,25 @@ void BM_StandardItemModel_FromReplies(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * f.tree.nodes);
 }
 
-void BM_TeamTableModel_Walk(benchmark::State& state)
+// Walks the whole model in every iteration; a walk must reach every node.
+void measureWalks(benchmark::State& state, const QAbstractItemModel& model, int expectedNodes)
 {
-    Fixture& f = fixture();
-    ReplayModel model(f.tree, f.comm->rxBuf.typed());
-    load(model);
     int nodes = 0;
     for (auto _ : state) {
         nodes = 0;
         benchmark::DoNotOptimize(walk(model, QModelIndex(), nodes));
     }
-    if (nodes != f.tree.nodes)
+    if (nodes != expectedNodes)
         state.SkipWithError("walk missed nodes");
     state.SetItemsProcessed(state.iterations() * nodes);
+}
+
+void BM_TeamTableModel_Walk(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ReplayModel model(f.tree, f.comm->rxBuf.typed());
+    load(model);
+    measureWalks(state, model, f.tree.nodes);
 }
 
 void BM_StandardItemModel_Walk(benchmark::State& state)
@@ -240,14 +246,7 @@ void BM_StandardItemModel_Walk(benchmark::State& state)
     load(source);
     QStandardItemModel model;
     fill(model.invisibleRootItem(), source.rootItems());
-    int nodes = 0;
-    for (auto _ : state) {
-        nodes = 0;
-        benchmark::DoNotOptimize(walk(model, QModelIndex(), nodes));
-    }
-    if (nodes != f.tree.nodes)
-        state.SkipWithError("walk missed nodes");
-    state.SetItemsProcessed(state.iterations() * nodes);
+    measureWalks(state, model, f.tree.nodes);
 }
 
 } // namespace

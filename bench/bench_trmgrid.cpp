@@ -10,6 +10,7 @@
 //   QSortFilterProxyModel::invalidateFilter with the same two criteria
 //   (in service, with a watchdog unit).
 
+#include "BenchSupport.h"
 #include "RootModel.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
@@ -333,12 +334,5 @@ BENCHMARK(BM_Rebuild_TrmGridModel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

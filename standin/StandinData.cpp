@@ -1,5 +1,6 @@
 #include "StandinData.h"
 
+#include "StandinBytes.h"
 #include "StandinSchema.h"
 #include "StandinTerminalGenerator.h"
 
@@ -29,11 +30,6 @@ bool setError(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
-}
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
 }
 
 // Record (total, first, count) followed by the given row bytes.

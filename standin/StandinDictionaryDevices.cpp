@@ -2,6 +2,7 @@
 
 #include "AbstractTable.h"
 #include "GroupTable.h"
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinSchema.h"
@@ -20,7 +21,7 @@ QByteArray codeBody(qint32 code)
 {
     MoxOStream out;
     out.writeInt32(code);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 } // namespace

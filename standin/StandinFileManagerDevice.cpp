@@ -1,5 +1,6 @@
 #include "StandinFileManagerDevice.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 
@@ -110,7 +111,7 @@ QByteArray StandinFileManagerDevice::FileInfoBody::encode() const
     out.writeInt64(id);
     out.writeInt32(created);
     out.writeInt32(modified);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 bool StandinFileManagerDevice::ChunkBody::read(MoxIStream& in)
@@ -128,7 +129,7 @@ QByteArray StandinFileManagerDevice::ChunkBody::encode() const
     out.writeInt32(offset);
     out.writeInt16(checksum);
     out.writeByteArray(data);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 StandinFileManagerDevice::StandinFileManagerDevice()

@@ -1,5 +1,6 @@
 #include "StandinFileTransferDevice.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 
 namespace {
@@ -8,11 +9,6 @@ constexpr quint8 DevFileTransfer = 27;
 constexpr quint8 ErrorNone = 0;
 constexpr quint8 ErrorNoFile = 2;
 constexpr quint8 ErrorBadHandle = 9;
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "StandinIssueDevices.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -12,6 +13,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -23,11 +25,6 @@ constexpr quint8 CalendarDev = 33;
 bool grants(quint64 rights, quint64 needed)
 {
     return (rights & needed) != 0 || (rights & 32) != 0;
-}
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
 }
 
 qint64 nowMs()
@@ -59,6 +56,24 @@ bool readCountedIds(MoxIStream& in, QList<int>& ids)
         ids.append(id);
     }
     return true;
+}
+
+// The header block of a list reply: its size, then the words, cut or
+// padded with zeros to the size the script asks for.
+QByteArray listHeader(const StandinReplyScript& script, std::initializer_list<qint32> words)
+{
+    const int rightSize = int(words.size()) * 4;
+    const int blockSize = script.headerBlockSize > 0 ? script.headerBlockSize : rightSize;
+    QByteArray head(qMax(blockSize, rightSize), '\0');
+    int at = 0;
+    for (qint32 word : words) {
+        qToLittleEndian<qint32>(word, head.data() + at);
+        at += 4;
+    }
+    head.truncate(blockSize);
+    MoxOStream out;
+    out.writeData(head.constData(), head.size());
+    return bytesOf(out);
 }
 
 // States of the filter groups.
@@ -98,6 +113,14 @@ StandinIssueStore& StandinScriptedDevice::store()
     if (!m_store->isGenerated() && server())
         m_store->generate(server()->data(), m_store->wantedCount, m_store->wantedSeed);
     return *m_store;
+}
+
+void StandinScriptedDevice::replyCode(StandinConnection* connection, CommMsgHeader::MsgId request,
+                                      CommMsgHeader::MsgId replyId, qint32 code)
+{
+    MoxOStream out;
+    out.writeInt32(code);
+    reply(connection, request, replyId, bytesOf(out));
 }
 
 int StandinScriptedDevice::userOf(const StandinConnection* connection) const
@@ -208,13 +231,6 @@ void StandinIssueDevice::pushPlanChanged()
         return;
     if (auto* calendar = dynamic_cast<StandinScriptedDevice*>(server()->device(CalendarDev)))
         calendar->push(5);
-}
-
-void StandinIssueDevice::replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code)
-{
-    MoxOStream out;
-    out.writeInt32(code);
-    reply(c, request, replyId, bytesOf(out));
 }
 
 void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
@@ -536,9 +552,7 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
     for (int i = first; i < first + rows; ++i)
         st.writeIssue(page, *matches.at(i), user);
 
-    const int blockSize = s.headerBlockSize > 0 ? s.headerBlockSize : 40;
-    QByteArray head(qMax(blockSize, 40), '\0');
-    const qint32 words[10] = {error,
+    const QByteArray head = listHeader(s, {error,
                               qint32(error ? 0 : matches.size()),
                               0,
                               mine,
@@ -547,14 +561,8 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
                               s.foreignCookie ? cookie + 1 : cookie,
                               first + s.offsetShift,
                               rows + s.extraCount,
-                              0};
-    for (int i = 0; i < 10; ++i)
-        qToLittleEndian<qint32>(words[i], head.data() + 4 * i);
-    head.truncate(blockSize);
-    MoxOStream out;
-    out.writeData(head.constData(), head.size());
-    QByteArray bodyBytes = bytesOf(out) + bytesOf(page);
-    reply(c, 9, 10, bodyBytes);
+                              0});
+    reply(c, 9, 10, head + bytesOf(page));
 }
 
 void StandinIssueDevice::get(StandinConnection* c, quint8 msgId, MoxIStream& body)
@@ -726,9 +734,7 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
                 m_store->setMembers(id, {userOf(c)});
         }
     }
-    MoxOStream out;
-    out.writeInt32(code);
-    reply(c, msgId, msgId + 1, bytesOf(out));
+    replyCode(c, msgId, msgId + 1, code);
 }
 
 void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& body)
@@ -744,9 +750,7 @@ void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& 
         code = StandinIssueDevice::NotFound;
     if (code == 0)
         m_store->removeProject(id);
-    MoxOStream out;
-    out.writeInt32(code);
-    reply(c, 5, 6, bytesOf(out));
+    replyCode(c, 5, 6, code);
 }
 
 void StandinIssueProjectDevice::members(StandinConnection* c, MoxIStream& body)
@@ -796,9 +800,7 @@ void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& bod
         }
         m_store->setMembers(id, members);
     }
-    MoxOStream out;
-    out.writeInt32(code);
-    reply(c, 12, 13, bytesOf(out));
+    replyCode(c, 12, 13, code);
 }
 
 void StandinIssueProjectDevice::projectsOfUser(StandinConnection* c, MoxIStream& body)
@@ -918,16 +920,9 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
             page.writeInt32(issue->state);
         }
     }
-    const int blockSize = s.headerBlockSize > 0 ? s.headerBlockSize : 20;
-    QByteArray head(qMax(blockSize, 20), '\0');
-    const qint32 words[5] = {error, qint32(people.size()), s.foreignCookie ? cookie + 1 : cookie,
-                             first + s.offsetShift, rows + s.extraCount};
-    for (int i = 0; i < 5; ++i)
-        qToLittleEndian<qint32>(words[i], head.data() + 4 * i);
-    head.truncate(blockSize);
-    MoxOStream out;
-    out.writeData(head.constData(), head.size());
-    reply(c, 1, 2, bytesOf(out) + bytesOf(page));
+    const QByteArray head = listHeader(s, {error, qint32(people.size()), s.foreignCookie ? cookie + 1 : cookie,
+                                           first + s.offsetShift, rows + s.extraCount});
+    reply(c, 1, 2, head + bytesOf(page));
 }
 
 void StandinCalendarDevice::move(StandinConnection* c, MoxIStream& body)

@@ -57,6 +57,9 @@ protected:
     // Sends the reply as the request's script says.
     void reply(StandinConnection* connection, CommMsgHeader::MsgId request, CommMsgHeader::MsgId replyId,
                QByteArray body);
+    // Replies with a bare result code.
+    void replyCode(StandinConnection* connection, CommMsgHeader::MsgId request, CommMsgHeader::MsgId replyId,
+                   qint32 code);
     int userOf(const StandinConnection* connection) const;
 
     std::shared_ptr<StandinIssueStore> m_store;
@@ -87,7 +90,6 @@ private:
     void filterLists(StandinConnection* c);
     void reorder(StandinConnection* c, MoxIStream& body);
     void deleteComment(StandinConnection* c, MoxIStream& body);
-    void replyCode(StandinConnection* c, quint8 request, quint8 replyId, qint32 code);
     // The plan shows issues by executor: losing one or changing its
     // executor changes the plan.
     void pushPlanChanged();

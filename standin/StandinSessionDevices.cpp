@@ -1,6 +1,7 @@
 #include "StandinSessionDevices.h"
 
 #include "GroupTable.h"
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -10,11 +11,6 @@ namespace {
 constexpr quint8 SystemDev = 1;
 constexpr quint8 AuthDev = 2;
 constexpr quint8 UpdateDev = 19;
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "StandinTaskDevice.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinRandom.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 
@@ -47,31 +49,6 @@ bool isClosedState(int state)
 {
     return state == 750 || state == 800 || state == 900;
 }
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
-
-// splitmix64: the same demo on every platform.
-class Random
-{
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
-    template<class T>
-    const T& pick(const QVector<T>& v) { return v.at(below(v.size())); }
-
-private:
-    quint64 m_state;
-};
 
 bool readIdList(MoxIStream& in, QSet<int>* out)
 {
@@ -161,7 +138,7 @@ const QVector<QString>& demoComments()
 }
 
 // The steps that lead to a final state, in order.
-QVector<int> pathTo(int state, Random& rnd)
+QVector<int> pathTo(int state, StandinRandom& rnd)
 {
     QVector<int> path{100};
     if (state == 100)
@@ -300,7 +277,7 @@ void StandinTaskDevice::generate(int count, quint64 seed)
     // Mostly finished work, a steady share in progress, a few of each pause.
     static const QVector<int> states{100, 100, 200, 200, 300, 300, 400, 400, 500, 505, 510, 550, 600, 600,
                                      700, 710, 750, 750, 800, 800, 800, 800, 800, 800, 900, 900};
-    Random rnd(seed);
+    StandinRandom rnd(seed);
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime start = now.addDays(-120);
     for (int i = 0; i < count; ++i) {

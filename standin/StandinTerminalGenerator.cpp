@@ -1,5 +1,7 @@
 #include "StandinTerminalGenerator.h"
 
+#include "StandinRandom.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
@@ -10,28 +12,6 @@
 namespace StandinTerminalGenerator {
 
 namespace {
-
-// splitmix64: tiny, and the same sequence on every platform.
-class Random
-{
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // 0 .. n - 1
-    int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
-    // [0, 1)
-    double unit() { return double(next() >> 11) / double(1ull << 53); }
-
-private:
-    quint64 m_state;
-};
 
 QVector<int> ids(const QJsonArray& rows)
 {
@@ -51,7 +31,7 @@ QStringList texts(const QJsonArray& values)
     return out;
 }
 
-QString digits(Random& rnd, int n)
+QString digits(StandinRandom& rnd, int n)
 {
     QString s;
     for (int i = 0; i < n; ++i)
@@ -123,7 +103,7 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
 
     const QTimeZone moscow(3 * 3600);
     const QDateTime epoch(QDate(2018, 1, 15), QTime(10, 0), moscow);
-    Random rnd(seed);
+    StandinRandom rnd(seed);
     for (int n = 0; n < count; ++n) {
         const int id = firstId + n;
         const int org = orgs.at(rnd.below(orgs.size()));

@@ -1,5 +1,6 @@
 #include "StandinTreeDevices.h"
 
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -16,7 +17,7 @@ QByteArray envelope(int status, const QJsonValue& data)
     object.insert(QStringLiteral("data"), data);
     MoxOStream out;
     out.writeByteArray(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 int replyCommand(int request)
@@ -124,7 +125,7 @@ void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeade
         case Script::BrokenJson: {
             MoxOStream out;
             out.writeByteArray(QByteArrayLiteral("{\"status\": 0, \"data\": {"));
-            connection->send(devId(), answer, QByteArray(out.buffer()->constData(), out.buffer()->len));
+            connection->send(devId(), answer, bytesOf(out));
             return;
         }
         case Script::Silence:

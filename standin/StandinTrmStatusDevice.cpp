@@ -1,6 +1,7 @@
 #include "StandinTrmStatusDevice.h"
 
 #include "AbstractTable.h"
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinSchema.h"
@@ -177,7 +178,7 @@ void StandinTrmStatusDevice::handle(StandinConnection* connection, const CommMsg
     out.writeInt32(qint32(nowSeconds()));
     for (const Live& live : qAsConst(m_live))
         out.buffer()->append(encodeRecord(live).constData(), RecordSize);
-    connection->send(3, ResStates, QByteArray(out.buffer()->constData(), out.buffer()->len));
+    connection->send(3, ResStates, bytesOf(out));
     server()->log(QStringLiteral("#%1: status of %2 terminals").arg(connection->id()).arg(m_live.size()));
 }
 
@@ -391,7 +392,7 @@ void StandinTrmStatusDevice::feedTick()
         ++records;
     }
     m_feedRecords += records;
-    pushBody(PushStates, QByteArray(out.buffer()->constData(), out.buffer()->len));
+    pushBody(PushStates, bytesOf(out));
 }
 
 QByteArray StandinTrmStatusDevice::encodeRecord(const Live& live)
@@ -403,7 +404,7 @@ QByteArray StandinTrmStatusDevice::encodeRecord(const Live& live)
     out.writeInt64(live.state);
     for (quint32 t : live.times)
         out.writeInt32(t);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 QByteArray StandinTrmStatusDevice::encodeSet(qint32 stamp, const QList<int>& trmIds)

@@ -2,6 +2,7 @@
 
 #include "AbstractTable.h"
 #include "JsonHandler.h"
+#include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -30,11 +31,6 @@ enum Command : CommMsgHeader::MsgId {
     ResList = 10,
     PushChanged = 11
 };
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
 
 // The rows of a replicated table as values, read through its field list.
 bool tableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows)

@@ -1,8 +1,10 @@
 #ifndef WIRETESTUTIL_H
 #define WIRETESTUTIL_H
 
-// Messages built and cut by hand, so that protocol tests do not lean on the
-// framing code they test.
+// Frames cut by hand and a bare client, so that protocol tests do not lean
+// on the framing code they test.
+
+#include "WireBytes.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,44 +16,6 @@
 #include <functional>
 
 namespace wire {
-
-// Hex with any spacing: "fe 1a 00 00".
-inline QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-inline QByteArray le32(qint32 v)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian<qint32>(v, out.data());
-    return out;
-}
-
-// A name or byte array field: int32 count, then the bytes.
-inline QByteArray bytes(const QByteArray& b)
-{
-    return le32(b.size()) + b;
-}
-
-// A text field: int32 byte count, then UTF-16LE.
-inline QByteArray text(const QString& s)
-{
-    QByteArray units(s.size() * 2, '\0');
-    qToLittleEndian<quint16>(s.utf16(), s.size(), units.data());
-    return bytes(units);
-}
-
-inline QByteArray frame(quint8 dev, quint8 cmd, const QByteArray& body = QByteArray(), quint8 flags = 0)
-{
-    QByteArray out(8, '\0');
-    out[0] = char(0xfe);
-    qToLittleEndian<quint32>(quint32(8 + body.size()), out.data() + 1);
-    out[5] = char(flags);
-    out[6] = char(dev);
-    out[7] = char(cmd);
-    return out + body;
-}
 
 struct Frame
 {

@@ -3,6 +3,7 @@
 
 #include "StaticTableModel.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ QByteArray wholeRecord(const AbstractTable* table)
 {
     MoxOStream out;
     table->writeList(out, 0, -1, -1);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 template<class Row>
@@ -26,7 +27,7 @@ QByteArray rowBytes(const Row& row)
 {
     MoxOStream out;
     row.writeDataTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 QStringList regionNames(const StandinData& data)

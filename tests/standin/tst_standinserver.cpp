@@ -3,6 +3,7 @@
 
 #include "AbstractTable.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ QByteArray regionRecord(const StandinServer& server)
 {
     MoxOStream out;
     server.data().table("Region")->writeList(out, 0, -1, -1);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 } // namespace
@@ -199,7 +200,7 @@ void tst_StandinServer::longRepliesAreCompressed()
     MoxOStream org;
     org.writeByteArray("org");
     m_server->data().table("org")->writeList(org, 0, -1, -1);
-    const QByteArray orgBody(org.buffer()->constData(), org.buffer()->len);
+    const QByteArray orgBody = bytesOf(org);
     QVERIFY(orgBody.size() + 8 > 1024);
 
     const Frame& big = client.frames().at(0);

@@ -18,14 +18,6 @@ using namespace wire;
 
 namespace {
 
-// What the client sends to subscribe: fifteen names, 179 bytes in all.
-const char* const Subscription =
-    "fe b3 00 00 00 00 04 01 04 00 00 00 55 73 65 72 05 00 00 00 47 72 6f 75 70 03 00 00 00 6f 72 67 09 00 00 00"
-    "62 72 61 6e 63 68 6f 72 67 07 00 00 00 54 72 6d 54 79 70 65 06 00 00 00 52 65 67 69 6f 6e 04 00 00 00 43 69"
-    "74 79 08 00 00 00 54 61 73 6b 54 79 70 65 09 00 00 00 54 61 73 6b 53 74 61 74 65 03 00 00 00 4a 6f 62 0c 00"
-    "00 00 49 73 73 75 65 50 72 6f 6a 65 63 74 08 00 00 00 43 6f 6e 74 72 61 63 74 0d 00 00 00 4c 69 61 62 69 6c"
-    "69 74 79 54 79 70 65 09 00 00 00 4c 69 61 62 69 6c 69 74 79 0b 00 00 00 73 65 74 74 6c 65 6d 65 6e 74 73";
-
 const char* const RegionPageRequest = "fe 1a 00 00 00 00 04 05  06 00 00 00 52 65 67 69 6f 6e  00 00 00 00  d0 07 00 00";
 
 const QByteArray Fixture = R"({"tables": {
@@ -107,8 +99,8 @@ void tst_StandinTableData::subscriptionIsAnsweredWithHashes()
 {
     RawClient client;
     QVERIFY(client.connectTo(m_server->serverPort()));
-    QCOMPARE(hex(Subscription).size(), 179);
-    client.send(hex(Subscription));
+    QCOMPARE(hex(TableSubscription).size(), 179);
+    client.send(hex(TableSubscription));
     QVERIFY(client.waitFrames(1));
     const Frame reply = client.frames().at(0);
     QCOMPARE(reply.dev, quint8(4));
@@ -213,7 +205,7 @@ void tst_StandinTableData::pushesGoToSubscribers()
     RawClient other;
     QVERIFY(subscriber.connectTo(m_server->serverPort()));
     QVERIFY(other.connectTo(m_server->serverPort()));
-    subscriber.send(hex(Subscription));
+    subscriber.send(hex(TableSubscription));
     QVERIFY(subscriber.waitFrames(1));
 
     if (putId)

@@ -8,6 +8,7 @@
 #include "JsonHandler.h"
 #include "TrmTable.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QDateTime>
@@ -26,14 +27,6 @@ QByteArray loginRequest(const QString& login)
     return frame(2, 1, hex("12 00") + text(login) + text(QStringLiteral("demo")));
 }
 
-MoxFixedBuf bufferOf(const QByteArray& bytes)
-{
-    MoxFixedBuf buf;
-    buf.data = bytes;
-    buf.len = bytes.size();
-    return buf;
-}
-
 // Reads a row in the client's binary form.
 TrmTableRow readRow(const QByteArray& bytes)
 {
@@ -48,7 +41,7 @@ QByteArray rowBytes(const TrmTableRow& row)
 {
     MoxOStream out;
     row.writeDataTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 qint32 int32At(const QByteArray& body, int offset = 0)

@@ -1,10 +1,10 @@
 #include "FileListWidget.h"
 
 #include "CommMsg.h"
+#include "FileTransferReplies.h"
 #include "FileTransferRequests.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
-#include "VirtualDevHandler.h"
 
 #include <QFileDialog>
 #include <QPushButton>
@@ -76,12 +76,10 @@ void FileListWidget::showTip(const QString& text)
 
 void FileListWidget::recvFileEvent()
 {
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    MoxFixedBuf* buf = fileTransferMessage(m_rxBuf);
     if (!buf)
         return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() != KelcDev::FileTransfer)
-        return;
+    RxCommMsg msg(buf);
 
     switch (msg.msgId()) {
     case FileOpenReply::Cmd: {
@@ -122,10 +120,7 @@ void FileListWidget::recvFileEvent()
             return;
         if (reply.error != 0)
             showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
-        m_file.close();
-        const qint32 old = m_handle;
-        m_handle = -1;
-        sendReqFileClose(old);
+        finishFileRead(m_file, m_handle);
         return;
     }
     default:

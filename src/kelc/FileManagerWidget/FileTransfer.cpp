@@ -1,9 +1,9 @@
 #include "FileTransfer.h"
 
 #include "CommMsg.h"
+#include "FileTransferReplies.h"
 #include "FileTransferRequests.h"
 #include "RootModel.h"
-#include "VirtualDevHandler.h"
 
 FileTransfer::FileTransfer(QObject* parent, const QString& name, const QString& localPath)
     : QObject(parent)
@@ -25,12 +25,10 @@ void FileTransfer::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (!(event->model == m_rxBuf))
         return;
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    MoxFixedBuf* buf = fileTransferMessage(m_rxBuf);
     if (!buf)
         return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() != KelcDev::FileTransfer)
-        return;
+    RxCommMsg msg(buf);
     switch (msg.msgId()) {
     case FileOpenReply::Cmd: {
         FileOpenReply reply;
@@ -59,16 +57,7 @@ void FileTransfer::changeModelEvent(MoxChangeModelEvent* event)
         FileReadReply reply;
         if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle || reply.error != 0)
             return;
-        m_offset += reply.data.size();
-        if (reply.data.isEmpty()) {
-            m_file.close();
-            const qint32 old = m_handle;
-            m_handle = -1;
-            sendReqFileClose(old);
-        } else {
-            m_file.write(reply.data);
-            sendReqFileRead(m_handle, m_offset, -1);
-        }
+        takeFileChunk(m_file, m_handle, m_offset, reply.data);
         emit changed();
         return;
     }

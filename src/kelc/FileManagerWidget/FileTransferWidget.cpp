@@ -1,11 +1,11 @@
 #include "FileTransferWidget.h"
 
 #include "CommMsg.h"
+#include "FileTransferReplies.h"
 #include "FileTransferRequests.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
-#include "VirtualDevHandler.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -70,12 +70,10 @@ void FileTransferWidget::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (!(event->model == m_rxBuf))
         return;
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    MoxFixedBuf* buf = fileTransferMessage(m_rxBuf);
     if (!buf)
         return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() != KelcDev::FileTransfer)
-        return;
+    RxCommMsg msg(buf);
     switch (msg.msgId()) {
     case FileOpenReply::Cmd: {
         FileOpenReply reply;
@@ -104,20 +102,10 @@ void FileTransferWidget::changeModelEvent(MoxChangeModelEvent* event)
         FileReadReply reply;
         if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
             return;
-        if (reply.error != 0) {
+        if (reply.error != 0)
             m_statusLabel->setText(QStringLiteral("Err: %1").arg(reply.error));
-        } else {
-            m_offset += reply.data.size();
-            if (reply.data.isEmpty()) {
-                m_file.close();
-                const qint32 old = m_handle;
-                m_handle = -1;
-                sendReqFileClose(old);
-            } else {
-                m_file.write(reply.data);
-                sendReqFileRead(m_handle, m_offset, -1);
-            }
-        }
+        else
+            takeFileChunk(m_file, m_handle, m_offset, reply.data);
         break;
     }
     default:

@@ -4,6 +4,7 @@
 #include "MoxApplication.h"
 #include "OpenFileDialog.h"
 #include "RootModel.h"
+#include "TestApplication.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -30,8 +31,7 @@ class TestFileDialogs : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
         m_root.reset(new RootModel);
         rootModelPtr = m_root.data();
         m_root->dataModel->userId->setValue(5, nullptr);

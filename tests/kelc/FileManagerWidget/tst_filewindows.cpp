@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include "CredentialStore.h"
 #include "DesktopShell.h"
 #include "FileListWidget.h"
 #include "FileManagerCvdh.h"
@@ -9,11 +8,7 @@
 #include "FileManagerWindows.h"
 #include "FileTransfer.h"
 #include "FileTransferWidget.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
-#include "SessionUi.h"
+#include "LoopbackSession.h"
 #include "SharedDevHandlers.h"
 #include "ShellRegistry.h"
 #include "StandinFileTransferDevice.h"
@@ -24,42 +19,24 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-namespace {
-
-class FakeSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
-
-} // namespace
-
 class TestFileWindows : public QObject
 {
     Q_OBJECT
 
 private:
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    FakeSessionUi m_sessionUi;
-    QScopedPointer<StandinServer> m_server;
-    QScopedPointer<RootModel> m_root;
-    QScopedPointer<KelcClientHandler> m_handler;
+    LoopbackSession m_session;
     QScopedPointer<QTemporaryDir> m_dir;
 
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
     StandinFileTransferDevice* device()
     {
-        return static_cast<StandinFileTransferDevice*>(m_server->device(KelcDev::FileTransfer));
+        return static_cast<StandinFileTransferDevice*>(m_session.server->device(KelcDev::FileTransfer));
     }
 
     // (command, handle/requester, offset, size) of every device-27 request.
     QList<QList<qint32>> requests() const
     {
         QList<QList<qint32>> out;
-        for (const StandinServer::Received& r : m_server->received()) {
+        for (const StandinServer::Received& r : m_session.server->received()) {
             if (r.devId != KelcDev::FileTransfer)
                 continue;
             QList<qint32> fields{r.msgId};
@@ -75,42 +52,22 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_sessionUi);
-    }
+    void initTestCase() { m_session.initApp(); }
 
     void init()
     {
         m_dir.reset(new QTemporaryDir);
-        m_server.reset(new StandinServer);
-        QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        LOOPBACK_START(m_session);
+        m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        m_server->clearReceived();
+        m_session.server->clearReceived();
     }
 
     void cleanup()
     {
         FileListWidget::setSaveFileNameProvider(nullptr);
-        m_handler.reset();
-        m_root.reset();
-        m_server.reset();
+        m_session.stop();
         m_dir.reset();
-        MoxUserSettings s;
-        s.settings()->clear();
     }
 
     void fileWindowReadsInPiecesOf1024()
@@ -122,7 +79,7 @@ private slots:
         const QString local = m_dir->path() + QStringLiteral("/license.txt");
         FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
         FileListWidget window;
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(KelcDev::FileTransfer, 7), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(KelcDev::FileTransfer, 7), 1, 10000);
         const qint32 handle = requests().at(1).at(1);
         QCOMPARE(requests(), (QList<QList<qint32>>{{5, window.requester()},
                                                    {11, handle, 0, 1024},
@@ -154,7 +111,7 @@ private slots:
         window.findChild<QPushButton*>()->click();
         QCOMPARE(asked, 2);
         QTest::qWait(50);
-        QCOMPARE(m_server->receivedCount(KelcDev::FileTransfer, 5), 0);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileTransfer, 5), 0);
     }
 
     void twoWindowsKeepToTheirOwnReplies()
@@ -165,7 +122,7 @@ private slots:
         FileListWidget::setSaveFileNameProvider([&](QWidget*) { return names.takeFirst(); });
         FileListWidget first;
         FileListWidget second;
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(KelcDev::FileTransfer, 7), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(KelcDev::FileTransfer, 7), 2, 10000);
         QVERIFY(first.requester() != second.requester());
         for (const QString& path : {a, b}) {
             QFile file(path);
@@ -181,7 +138,7 @@ private slots:
         const QString local = m_dir->path() + QStringLiteral("/l.txt");
         FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
         FileListWidget window;
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(KelcDev::FileTransfer, 7), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(KelcDev::FileTransfer, 7), 1, 10000);
         QVERIFY(window.textView()->toPlainText().isEmpty());
     }
 

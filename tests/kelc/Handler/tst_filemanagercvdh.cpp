@@ -1,15 +1,10 @@
 #include <QtTest>
 
-#include "CredentialStore.h"
 #include "DesktopShell.h"
 #include "FileManagerCvdh.h"
 #include "FileManagerUi.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
+#include "LoopbackSession.h"
 #include "MoxHelpers.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
-#include "SessionUi.h"
 #include "SharedDevHandlers.h"
 #include "StandinConnection.h"
 #include "StandinFileManagerDevice.h"
@@ -19,14 +14,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class FakeSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
 
 class FakeFileUi : public FileManagerUi
 {
@@ -83,29 +70,21 @@ class TestFileManagerCvdh : public QObject
     Q_OBJECT
 
 private:
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    FakeSessionUi m_sessionUi;
     FakeFileUi m_ui;
     FakeShell m_shell;
-    QScopedPointer<StandinServer> m_server;
-    QScopedPointer<RootModel> m_root;
-    QScopedPointer<KelcClientHandler> m_handler;
+    LoopbackSession m_session;
     QScopedPointer<FileManagerCvdh> m_manager;
     QScopedPointer<QTemporaryDir> m_dir;
 
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
     StandinFileManagerDevice* device()
     {
-        return static_cast<StandinFileManagerDevice*>(m_server->device(KelcDev::FileManager));
+        return static_cast<StandinFileManagerDevice*>(m_session.server->device(KelcDev::FileManager));
     }
     QString cacheDir() const { return m_dir->path() + QStringLiteral("/outer/cache"); }
 
     void login()
     {
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
     }
 
@@ -144,7 +123,7 @@ private:
     QList<SentChunk> uploadChunks() const
     {
         QList<SentChunk> chunks;
-        for (const StandinServer::Received& r : m_server->received()) {
+        for (const StandinServer::Received& r : m_session.server->received()) {
             if (r.devId != KelcDev::FileManager || r.msgId != 3 || r.body.size() < 26)
                 continue;
             chunks.append(SentChunk{qFromLittleEndian<qint32>(r.body.constData() + 16),
@@ -180,10 +159,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_sessionUi);
+        m_session.initApp();
         FileManagerUi::setInstance(&m_ui);
         DesktopShell::setInstance(&m_shell);
     }
@@ -194,10 +170,8 @@ private slots:
         m_shell.calls.clear();
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
+        QVERIFY2(m_session.startServer(&error), qPrintable(error));
         m_report = QStringLiteral("Отчёт о работе банкоматов за неделю\n").repeated(40).toUtf8();
         m_reportKey = StandinFileManagerDevice::linkKey(m_report);
         StandinFileManagerDevice::StoredFile report;
@@ -207,12 +181,9 @@ private slots:
         report.modified = 1700000500;
         device()->putFile(1, 0, m_reportKey, report);
 
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        comm()->loadTempFolder->setValue(cacheDir(), nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        m_session.createModels();
+        m_session.comm()->loadTempFolder->setValue(cacheDir(), nullptr);
+        m_session.createHandler();
         m_manager.reset(new FileManagerCvdh);
         SharedDevHandlers::add(m_manager.data());
         login();
@@ -220,13 +191,10 @@ private slots:
 
     void cleanup()
     {
-        m_handler.reset();
+        m_session.handler.reset();
         m_manager.reset();
-        m_root.reset();
-        m_server.reset();
+        m_session.stop();
         m_dir.reset();
-        MoxUserSettings s;
-        s.settings()->clear();
     }
 
     // --- uploads ---------------------------------------------------------
@@ -257,7 +225,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QVERIFY(!m_manager->hasUploads());
 
-        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 1), 1);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileManager, 1), 1);
         const QList<SentChunk> chunks = uploadChunks();
         QCOMPARE(chunks.size(), offsets.size());
         for (int i = 0; i < chunks.size(); ++i) {
@@ -284,7 +252,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         // Requests and chunks never overlap: 1 3 3 | 1 3 3 | 1 3 3.
         QList<int> commands;
-        for (const StandinServer::Received& r : m_server->received()) {
+        for (const StandinServer::Received& r : m_session.server->received()) {
             if (r.devId == KelcDev::FileManager)
                 commands.append(r.msgId);
         }
@@ -357,7 +325,7 @@ private slots:
         QSignalSpy finished(m_manager.data(), &FileManagerCvdh::signal_uploadsFinished);
         m_manager->addUpload(uploadRecord(m_dir->path() + QStringLiteral("/none"), QStringLiteral("n")));
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 1), 0);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileManager, 1), 0);
         QVERIFY(m_ui.errors.isEmpty());
     }
 
@@ -389,8 +357,8 @@ private slots:
         QVERIFY(queued.file == nullptr);
 
         QSignalSpy finished(m_manager.data(), &FileManagerCvdh::signal_uploadsFinished);
-        comm()->failConnectingCount->setValue(0, nullptr);
-        comm()->isEnable->setValue(false, nullptr);
+        m_session.comm()->failConnectingCount->setValue(0, nullptr);
+        m_session.comm()->isEnable->setValue(false, nullptr);
         login();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(device()->file(1, 0, QStringLiteral("drop"))->content, content);
@@ -414,11 +382,11 @@ private slots:
         QVERIFY(m_ui.errors.isEmpty());
 
         // Opened again: no request, opened at once with the new mode.
-        const int requests = m_server->receivedCount(KelcDev::FileManager, 7);
+        const int requests = m_session.server->receivedCount(KelcDev::FileManager, 7);
         m_shell.calls.clear();
         QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenWith)));
         QCOMPARE(m_shell.calls, QStringList{QStringLiteral("with ") + expected});
-        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 7), requests);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileManager, 7), requests);
 
         // Its copy deleted: downloaded again.
         QFile::remove(expected);
@@ -426,7 +394,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("remove bad file from list: ") + expected));
         QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenReadOnly)));
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
-        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 7), requests + 1);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileManager, 7), requests + 1);
     }
 
     void duplicateAndWebLinkAreRefused()
@@ -467,12 +435,12 @@ private slots:
     {
         QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenReadOnly)));
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
-        const int requests = m_server->receivedCount(KelcDev::FileManager, 7);
+        const int requests = m_session.server->receivedCount(KelcDev::FileManager, 7);
         TrasportFileInfo props = linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenProperties);
         props.title = QStringLiteral("Отчёт");
         QVERIFY(m_manager->download(props));
         QTRY_COMPARE_WITH_TIMEOUT(m_ui.properties.size(), 1, 10000);
-        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 7), requests + 1);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileManager, 7), requests + 1);
         const TrasportFileInfo shown = m_ui.properties.first();
         QCOMPARE(shown.title, QStringLiteral("Отчёт"));
         QCOMPARE(shown.sourcePath, QStringLiteral("Отчёты/2026/отчёт.txt"));
@@ -525,7 +493,7 @@ private slots:
     {
         QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenEdit)));
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
-        const int requests = m_server->receivedCount(KelcDev::FileManager, 7);
+        const int requests = m_session.server->receivedCount(KelcDev::FileManager, 7);
         const QString folder = m_dir->path() + QStringLiteral("/Документы");
         QDir().mkpath(folder);
         const QString saved = folder + QStringLiteral("/отчёт.txt");
@@ -547,7 +515,7 @@ private slots:
         QVERIFY(mine.open(QIODevice::ReadOnly));
         QCOMPARE(mine.readAll(), m_report);
         QCOMPARE(m_ui.infos, QStringList{QStringLiteral("Файл %1 был успешно сохранен").arg(saved)});
-        QCOMPARE(m_server->receivedCount(KelcDev::FileManager, 7), requests);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileManager, 7), requests);
 
         // Into the cache folder itself: nothing is replaced or lost.
         record.cachePath = cacheDir();
@@ -750,8 +718,8 @@ private slots:
         QVERIFY(m_manager->downloads().first().cachePath.isEmpty());
         QCOMPARE(filesUnder(cacheDir()), QStringList{FileManagerCvdh::cacheMarkerName()});
 
-        comm()->failConnectingCount->setValue(0, nullptr);
-        comm()->isEnable->setValue(false, nullptr);
+        m_session.comm()->failConnectingCount->setValue(0, nullptr);
+        m_session.comm()->isEnable->setValue(false, nullptr);
         login();
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
         QFile copy(cacheDir() + QStringLiteral("/отчёт.txt"));
@@ -830,7 +798,7 @@ private slots:
         QFETCH(bool, marker);
         const QString folder = m_dir->path() + QStringLiteral("/purge");
         QDir().mkpath(folder + QStringLiteral("/sub"));
-        comm()->loadTempFolder->setValue(folder, nullptr);
+        m_session.comm()->loadTempFolder->setValue(folder, nullptr);
         const QDateTime now = QDateTime::currentDateTime();
         auto make = [&](const QString& name, qint64 ageSecs) {
             QFile f(folder + QLatin1Char('/') + name);

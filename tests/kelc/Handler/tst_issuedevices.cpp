@@ -5,18 +5,14 @@
 
 #include "CalendarTableCvdh.h"
 #include "CheckIdLists.h"
-#include "CredentialStore.h"
 #include "IssueProjectTableCvdh.h"
 #include "IssueTableCvdh.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
-#include "SessionUi.h"
+#include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
 #include "StaticTableModel.h"
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <algorithm>
@@ -25,14 +21,6 @@ using wire::hex;
 using wire::le32;
 
 namespace {
-
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
 
 // Copies every message announced through rxBuf, as the windows see them.
 class RxRecorder : public MoxHandler
@@ -89,42 +77,28 @@ class TestIssueDevices : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                       "UTF8", 6717));
-        CredentialStore::setInstance(&m_credentials);
-        SessionUi::setInstance(&m_ui);
-    }
+    void initTestCase() { m_session.initApp(); }
 
     void init()
     {
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
+        QVERIFY2(m_session.startServer(&error), qPrintable(error));
+        m_session.createModels();
         m_rx.reset(new RxRecorder);
-        m_rx->attach(comm()->rxBuf);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        m_rx->attach(m_session.comm()->rxBuf);
+        m_session.createHandler();
     }
 
     void cleanup()
     {
-        m_handler.reset();
+        m_session.handler.reset();
         m_rx.reset();
-        m_root.reset();
-        m_server.reset();
-        MoxUserSettings s;
-        s.settings()->clear();
+        m_session.stop();
     }
 
     void sendersWithoutSocket()
     {
-        m_handler.reset();
+        m_session.handler.reset();
         QVERIFY(!commSocket());
         IssueTableRow row;
         QVERIFY(!IssueTableCvdh::sendReqAdd(row));
@@ -148,7 +122,7 @@ private slots:
         QVERIFY(!CalendarTableCvdh::sendReqMove(1, 1, QDateTime::currentDateTime()));
         QVERIFY(!CalendarTableCvdh::sendReqSetEnd(1, QDateTime::currentDateTime()));
         QVERIFY(!CalendarTableCvdh::sendReqUnschedule(1));
-        QVERIFY(m_server->received().isEmpty());
+        QVERIFY(m_session.server->received().isEmpty());
     }
 
     void handlersClaimNothing()
@@ -159,9 +133,9 @@ private slots:
         QCOMPARE(int(issues.devId()), 25);
         QCOMPARE(int(projects.devId()), 26);
         QCOMPARE(int(calendar.devId()), 33);
-        QVERIFY(!issues.recvMsg(m_handler->socket()));
-        QVERIFY(!projects.recvMsg(m_handler->socket()));
-        QVERIFY(!calendar.recvMsg(m_handler->socket()));
+        QVERIFY(!issues.recvMsg(m_session.handler->socket()));
+        QVERIFY(!projects.recvMsg(m_session.handler->socket()));
+        QVERIFY(!calendar.recvMsg(m_session.handler->socket()));
     }
 
     void sendersExactBytes_data()
@@ -213,7 +187,7 @@ private slots:
         QFETCH(QByteArray, body);
 
         loginAs(QStringLiteral("demo"));
-        m_server->clearReceived();
+        m_session.server->clearReceived();
 
         IssueTableRow row;
         IssueTableVD::ReqListHeader listHeader;
@@ -276,8 +250,8 @@ private slots:
         case 22: sent = CalendarTableCvdh::sendReqUnschedule(3); break;
         }
         QVERIFY(sent);
-        QTRY_COMPARE(m_server->receivedCount(quint8(dev), quint8(cmd)), 1);
-        const StandinServer::Received& received = m_server->received().last();
+        QTRY_COMPARE(m_session.server->receivedCount(quint8(dev), quint8(cmd)), 1);
+        const StandinServer::Received& received = m_session.server->received().last();
         QCOMPARE(int(received.devId), dev);
         QCOMPARE(int(received.msgId), cmd);
         QCOMPARE(received.body.toHex(' '), body.toHex(' '));
@@ -286,7 +260,7 @@ private slots:
     void filteredSortedListWithCounts()
     {
         loginAs(QStringLiteral("demo"));
-        StandinIssueStore* store = standinIssueStore(m_server.data());
+        StandinIssueStore* store = standinIssueStore(m_session.server.data());
         QVERIFY(store && store->size() == StandinIssueStore::DefaultIssueCount);
 
         IssueTableVD::ReqListHeader header;
@@ -382,7 +356,7 @@ private slots:
         QFETCH(int, extraCount);
         QFETCH(bool, readable);
         loginAs(QStringLiteral("demo"));
-        auto* device = static_cast<StandinScriptedDevice*>(m_server->device(25));
+        auto* device = static_cast<StandinScriptedDevice*>(m_session.server->device(25));
         StandinReplyScript script;
         script.headerBlockSize = blockSize;
         script.foreignCookie = foreignCookie;
@@ -411,7 +385,7 @@ private slots:
     void getWithStepsMarksRead()
     {
         loginAs(QStringLiteral("demo"));
-        StandinIssueStore* store = standinIssueStore(m_server.data());
+        StandinIssueStore* store = standinIssueStore(m_session.server.data());
         int id = 0;
         for (int candidate : store->issueIds()) {
             if (!store->issue(candidate)->isReadBy(1)) {
@@ -447,7 +421,7 @@ private slots:
     void changeByOtherSessionPushes()
     {
         loginAs(QStringLiteral("demo"));
-        StandinIssueStore* store = standinIssueStore(m_server.data());
+        StandinIssueStore* store = standinIssueStore(m_session.server.data());
         // An issue user 2 executes, so that a comment is allowed.
         int id = 0;
         for (int candidate : store->issueIds()) {
@@ -459,7 +433,7 @@ private slots:
         QVERIFY(id != 0);
 
         wire::RawClient other;
-        QVERIFY(other.connectTo(m_server->serverPort()));
+        QVERIFY(other.connectTo(m_session.server->serverPort()));
         other.send(loginFrame(QStringLiteral("asmirnova")));
         QVERIFY(other.waitFrames(1));
         QCOMPARE(int(other.frames().first().cmd), 2);
@@ -472,7 +446,7 @@ private slots:
         out.writeInt64(quint64(1));
         step.writeDataTo(out);
         const int before = store->issue(id)->steps.size();
-        other.send(wire::frame(25, 7, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+        other.send(wire::frame(25, 7, wire::bytesOf(out)));
 
         QTRY_COMPARE(m_rx->count(25, 15), 1);
         QCOMPARE(store->issue(id)->steps.size(), before + 1);
@@ -522,7 +496,7 @@ private slots:
     void calendarMovePushes()
     {
         loginAs(QStringLiteral("demo"));
-        StandinIssueStore* store = standinIssueStore(m_server.data());
+        StandinIssueStore* store = standinIssueStore(m_session.server.data());
         int id = 0;
         for (int candidate : store->issueIds()) {
             const StandinIssueStore::Issue* issue = store->issue(candidate);
@@ -571,7 +545,7 @@ private slots:
     void projectAddUpdatesReplicatedTable()
     {
         loginAs(QStringLiteral("demo"));
-        auto* projects = m_root->dataModel->staticTableModel->issueProjectTableModel->table();
+        auto* projects = m_session.root->dataModel->staticTableModel->issueProjectTableModel->table();
         QTRY_COMPARE(projects->size(), 5);
 
         IssueProjectTableRow project;
@@ -604,7 +578,7 @@ private slots:
         lists.check(7);
         QVERIFY(IssueProjectTableCvdh::sendReqSetMembers(6, lists));
         QTRY_COMPARE(m_rx->count(26, 13), 1);
-        QCOMPARE(standinIssueStore(m_server.data())->members(6), (QList<int>{1, 7}));
+        QCOMPARE(standinIssueStore(m_session.server.data())->members(6), (QList<int>{1, 7}));
 
         QVERIFY(IssueProjectTableCvdh::sendReqProjectUsers(7));
         QTRY_COMPARE(m_rx->count(26, 15), 1);
@@ -616,9 +590,9 @@ private slots:
     void listAgainAfterReconnect()
     {
         loginAs(QStringLiteral("demo"));
-        QVERIFY(m_server->connections().size() == 1);
-        m_server->connections().first()->close(QStringLiteral("test drop"));
-        QTRY_VERIFY(!comm()->isEnable->value());
+        QVERIFY(m_session.server->connections().size() == 1);
+        m_session.server->connections().first()->close(QStringLiteral("test drop"));
+        QTRY_VERIFY(!m_session.comm()->isEnable->value());
         QTRY_VERIFY(!isCommConnected());
         QVERIFY(!IssueTableCvdh::sendReqFilterLists());
 
@@ -630,30 +604,22 @@ private slots:
         IssueTableVD::readFilterLists(reply.stream, lists);
         QCOMPARE(lists.projects, (QList<int>{1, 2, 3, 4, 5}));
         // Issues are spread over every user of the data.
-        const int users = m_server->data().table(QByteArrayLiteral("User"))->size();
+        const int users = m_session.server->data().table(QByteArrayLiteral("User"))->size();
         QCOMPARE(lists.creators.size(), users);
         QCOMPARE(lists.executors.size(), users);
     }
 
 private:
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-    int appState() { return m_root->dataModel->appStateModel->value(); }
+    int appState() { return m_session.root->dataModel->appStateModel->value(); }
 
     void loginAs(const QString& user)
     {
-        comm()->login->setValue(user, nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login(user);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
     }
 
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_credentials;
-    QuietSessionUi m_ui;
-    QScopedPointer<StandinServer> m_server;
-    QScopedPointer<RootModel> m_root;
+    LoopbackSession m_session;
     QScopedPointer<RxRecorder> m_rx;
-    QScopedPointer<KelcClientHandler> m_handler;
 };
 
 QTEST_MAIN(TestIssueDevices)

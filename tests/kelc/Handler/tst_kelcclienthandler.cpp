@@ -1,12 +1,7 @@
 #include <QtTest>
 
-#include "CredentialStore.h"
 #include "CurrentUser.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
-#include "SessionUi.h"
+#include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -47,13 +42,7 @@ class TestKelcClientHandler : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_ui);
-    }
+    void initTestCase() { m_session.initApp(&m_ui); }
 
     void init()
     {
@@ -61,91 +50,64 @@ private slots:
         m_ui.opened.clear();
         m_ui.questions = 0;
         m_ui.agreeToUpdate = false;
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
-        comm()->rxTimeout->setValue(5000, nullptr);
+        QVERIFY2(m_session.startServer(&error), qPrintable(error));
+        m_session.createModels();
         m_recorder.reset(new StateRecorder);
-        m_recorder->attach(m_root->dataModel->appStateModel);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        m_recorder->attach(m_session.data()->appStateModel);
+        m_session.createHandler();
     }
 
     void cleanup()
     {
-        m_handler.reset();
+        m_session.handler.reset();
         m_recorder.reset();
-        m_root.reset();
-        m_server.reset();
-        MoxUserSettings s;
-        s.settings()->clear();
-    }
-
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-
-    void login(const QString& user, const QString& password)
-    {
-        comm()->login->setValue(user, nullptr);
-        comm()->password->setValue(password, nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.stop();
     }
 
     QList<DevCmd> receivedCommands() const
     {
         QList<DevCmd> result;
-        for (const StandinServer::Received& r : m_server->received())
+        for (const StandinServer::Received& r : m_session.server->received())
             result.append(DevCmd(r.devId, r.msgId));
         return result;
-    }
-
-    StandinConnection* serverConnection() const
-    {
-        const QList<StandinConnection*> connections = m_server->connections();
-        for (StandinConnection* connection : connections) {
-            if (connection->isOpen())
-                return connection;
-        }
-        return nullptr;
     }
 
     void buildingSendsNothing()
     {
         QTest::qWait(50);
-        QVERIFY(m_server->connections().isEmpty());
+        QVERIFY(m_session.server->connections().isEmpty());
         QCOMPARE(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV));
-        QCOMPARE(commSocket(), m_handler->socket());
-        m_handler.reset();
+        QCOMPARE(commSocket(), m_session.handler->socket());
+        m_session.handler.reset();
         QVERIFY(commSocket() == nullptr);
     }
 
     void fullWalk()
     {
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QCOMPARE(m_recorder->states, (QList<int>{3, 5, 6, 9, 10, 17}));
 
-        QTRY_VERIFY(m_server->received().size() >= 5);
+        QTRY_VERIFY(m_session.server->received().size() >= 5);
         const QList<DevCmd> first = receivedCommands().mid(0, 5);
         QCOMPARE(first, (QList<DevCmd>{DevCmd(19, 3), DevCmd(2, 1), DevCmd(4, 1), DevCmd(7, 7), DevCmd(3, 3)}));
-        const QByteArray loginBody = m_server->received().at(1).body;
+        const QByteArray loginBody = m_session.server->received().at(1).body;
         QVERIFY(loginBody.startsWith(QByteArray::fromHex("1200")));
 
         QCOMPARE(currentUserGroup().id, 1);
         for (int i = 0; i < GroupTableRow::MaskCount; ++i)
             QCOMPARE(currentUserGroup().masks[i], Q_UINT64_C(0xFFFFFFFFFFFFFFFF));
-        QCOMPARE(m_root->dataModel->userId->value(), 1);
-        QCOMPARE(comm()->failConnectingCount->value(), 0);
-        QCOMPARE(comm()->sessionKeepaliveTime->value(), StandinAuthDevice::DefaultKeepalive);
-        QVERIFY(comm()->txCount->value() > 0);
-        QVERIFY(comm()->rxCount->value() > 0);
+        QCOMPARE(m_session.root->dataModel->userId->value(), 1);
+        QCOMPARE(m_session.comm()->failConnectingCount->value(), 0);
+        QCOMPARE(m_session.comm()->sessionKeepaliveTime->value(), StandinAuthDevice::DefaultKeepalive);
+        QVERIFY(m_session.comm()->txCount->value() > 0);
+        QVERIFY(m_session.comm()->rxCount->value() > 0);
     }
 
     void narrowerRights()
     {
-        login(QStringLiteral("ikuznetsov"), QStringLiteral("demo"));
+        m_session.login(QStringLiteral("ikuznetsov"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QVERIFY(currentUserGroup().masks[0] != Q_UINT64_C(0xFFFFFFFFFFFFFFFF));
     }
@@ -164,42 +126,42 @@ private slots:
         QFETCH(bool, refuseAll);
         QFETCH(QString, reason);
         QFETCH(QString, password);
-        m_server->authDevice()->setRefuseAll(refuseAll, reason);
-        login(QStringLiteral("demo"), password);
+        m_session.server->authDevice()->setRefuseAll(refuseAll, reason);
+        m_session.login(QStringLiteral("demo"), password);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_FAIL), 10000);
-        QCOMPARE(m_root->dataModel->lastErrorStr->value(), reason);
+        QCOMPARE(m_session.root->dataModel->lastErrorStr->value(), reason);
         // The connection stays; nothing is served before a login.
-        QVERIFY(comm()->isEnable->value());
-        QCOMPARE(m_server->receivedCount(4, 1), 0);
+        QVERIFY(m_session.comm()->isEnable->value());
+        QCOMPARE(m_session.server->receivedCount(4, 1), 0);
         // The password left no trace in the transmit buffer, and both
         // buffers stay out of the model window.
-        const MoxFixedBuf& tx = comm()->txBuf->buffer();
+        const MoxFixedBuf& tx = m_session.comm()->txBuf->buffer();
         const QByteArray utf16(reinterpret_cast<const char*>(password.utf16()), password.size() * 2);
         QVERIFY(!QByteArray(tx.data.constData(), tx.data.size()).contains(utf16));
-        QVERIFY(comm()->txBuf->isSecret());
-        QVERIFY(comm()->rxBuf->isSecret());
+        QVERIFY(m_session.comm()->txBuf->isSecret());
+        QVERIFY(m_session.comm()->rxBuf->isSecret());
 
         // Asking again on the kept connection logs in.
-        m_server->authDevice()->setRefuseAll(false);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
+        m_session.server->authDevice()->setRefuseAll(false);
+        m_session.comm()->password->setValue(QStringLiteral("demo"), nullptr);
         setAppState(APPSTATE_REQ_LOGIN, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
     }
 
     void serverLogoutAndErrorText()
     {
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        StandinConnection* connection = serverConnection();
+        StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
 
         QVERIFY(StandinSystemDevice::pushError(connection, QStringLiteral("<b>Сбой</b> базы")));
         QTRY_COMPARE(m_ui.errors, QStringList{QStringLiteral("<b>Сбой</b> базы")});
 
-        QVERIFY(m_server->authDevice()->pushLogout(connection));
+        QVERIFY(m_session.server->authDevice()->pushLogout(connection));
         QTRY_COMPARE(appState(), int(APPSTATE_LOGOUT));
-        QTRY_VERIFY(!comm()->isEnable->value());
-        QTRY_VERIFY(m_server->connections().isEmpty());
+        QTRY_VERIFY(!m_session.comm()->isEnable->value());
+        QTRY_VERIFY(m_session.server->connections().isEmpty());
         QCOMPARE(appState(), int(APPSTATE_LOGOUT));
     }
 
@@ -225,8 +187,8 @@ private slots:
         QFETCH(int, endState);
         QFETCH(QString, link);
         m_ui.agreeToUpdate = agree;
-        m_server->updateDevice()->setOffer(QStringLiteral("1.5.0"), installer);
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.server->updateDevice()->setOffer(QStringLiteral("1.5.0"), installer);
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), endState, 10000);
         QCOMPARE(m_ui.questions, questions);
         if (link.isEmpty())
@@ -237,53 +199,53 @@ private slots:
 
     void sameVersionAsksNothing()
     {
-        m_server->updateDevice()->setOffer(QStringLiteral("1.4.2 "), QStringLiteral("x.exe"));
+        m_session.server->updateDevice()->setOffer(QStringLiteral("1.4.2 "), QStringLiteral("x.exe"));
         m_ui.agreeToUpdate = false;
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QCOMPARE(m_ui.questions, 1);  // a trailing space is another version
 
         cleanup();
         init();
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QCOMPARE(m_ui.questions, 0);
     }
 
     void silentUpdateAnswerTimesOut()
     {
-        comm()->rxTimeout->setValue(300, nullptr);
-        m_server->updateDevice()->setSilent(true);
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.comm()->rxTimeout->setValue(300, nullptr);
+        m_session.server->updateDevice()->setSilent(true);
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QVERIFY(m_recorder->states.contains(APPSTATE_CHECK_APP_UPDATE));
     }
 
     void silentLoginAnswerTimesOut()
     {
-        comm()->rxTimeout->setValue(300, nullptr);
-        m_server->authDevice()->setSilent(true);
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.comm()->rxTimeout->setValue(300, nullptr);
+        m_session.server->authDevice()->setSilent(true);
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_NOT_LOGIN_ANSWER), 10000);
-        QVERIFY(!comm()->isEnable->value());
+        QVERIFY(!m_session.comm()->isEnable->value());
     }
 
     void cannotConnect()
     {
-        const quint16 port = m_server->serverPort();
-        m_server.reset();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), port), nullptr);
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        const quint16 port = m_session.server->serverPort();
+        m_session.server.reset();
+        m_session.comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), port), nullptr);
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_CANNOT_CONNECT_TO_SRV), 10000);
-        QVERIFY(!comm()->isEnable->value());
-        QCOMPARE(comm()->failConnectingCount->value(), 1);
+        QVERIFY(!m_session.comm()->isEnable->value());
+        QCOMPARE(m_session.comm()->failConnectingCount->value(), 1);
     }
 
     void hostOverrideFromCommandLine()
     {
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), 1), nullptr);
-        MoxApplication::variables.insert("clHost", QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort()));
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), 1), nullptr);
+        MoxApplication::variables.insert("clHost", QStringLiteral("127.0.0.1:%1").arg(m_session.server->serverPort()));
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         MoxApplication::variables.remove("clHost");
     }
@@ -307,23 +269,23 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         // States are set quietly: the controller must not react to them here.
-        m_root->dataModel->appStateModel->setValueQuietly(before);
-        comm()->isEnable->setValueQuietly(true);
-        emit m_handler->socket()->stateChanged(CommTcpSocket::Disconnected);
+        m_session.root->dataModel->appStateModel->setValueQuietly(before);
+        m_session.comm()->isEnable->setValueQuietly(true);
+        emit m_session.handler->socket()->stateChanged(CommTcpSocket::Disconnected);
         QCOMPARE(appState(), after);
-        QVERIFY(!comm()->isEnable->value());
-        QCOMPARE(comm()->failConnectingCount->value(), 1);
-        QCOMPARE(comm()->state->value(), int(CommTcpSocket::Disconnected));
+        QVERIFY(!m_session.comm()->isEnable->value());
+        QCOMPARE(m_session.comm()->failConnectingCount->value(), 1);
+        QCOMPARE(m_session.comm()->state->value(), int(CommTcpSocket::Disconnected));
     }
 
     void selfLogoutClearsPassword()
     {
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         setAppState(APPSTATE_SELF_LOGOUT, nullptr);
-        QVERIFY(comm()->password->value().isEmpty());
-        QVERIFY(!comm()->isEnable->value());
-        QTRY_COMPARE(comm()->state->value(), int(CommTcpSocket::Disconnected));
+        QVERIFY(m_session.comm()->password->value().isEmpty());
+        QVERIFY(!m_session.comm()->isEnable->value());
+        QTRY_COMPARE(m_session.comm()->state->value(), int(CommTcpSocket::Disconnected));
         QCOMPARE(appState(), int(APPSTATE_SELF_LOGOUT));
     }
 
@@ -331,56 +293,52 @@ private slots:
     // cut the next connection when its deadline comes.
     void answerDeadlineDiesWithItsConnection()
     {
-        m_server->authDevice()->setKeepalive(10000);
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.server->authDevice()->setKeepalive(10000);
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        m_server->systemDevice()->setAnswerKeepalive(false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(1, 10), 1, 15000);
+        m_session.server->systemDevice()->setAnswerKeepalive(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(1, 10), 1, 15000);
 
         // The answer is now due within 10 s; the server drops the line and
         // the user logs in again at once.
-        serverConnection()->close();
+        m_session.openConnection()->close();
         QTRY_COMPARE(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV));
-        m_server->systemDevice()->setAnswerKeepalive(true);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.server->systemDevice()->setAnswerKeepalive(true);
+        m_session.comm()->isEnable->setValue(true, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        StandinConnection* second = serverConnection();
+        StandinConnection* second = m_session.openConnection();
         QVERIFY(second);
 
         // Two answered keepalives later the old deadline is long past.
-        const quint32 pings = comm()->pingCount->value();
-        QTRY_COMPARE_WITH_TIMEOUT(comm()->pingCount->value(), pings + 2, 30000);
+        const quint32 pings = m_session.comm()->pingCount->value();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.comm()->pingCount->value(), pings + 2, 30000);
         QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
-        QCOMPARE(serverConnection(), second);
+        QCOMPARE(m_session.openConnection(), second);
         QVERIFY(second->isOpen());
     }
 
     // The keepalive period cannot go below 10 s, so both cases share one run.
     void keepalive()
     {
-        m_server->authDevice()->setKeepalive(5000);  // clamped to 10000
-        login(QStringLiteral("demo"), QStringLiteral("demo"));
+        m_session.server->authDevice()->setKeepalive(5000);  // clamped to 10000
+        m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        QCOMPARE(comm()->sessionKeepaliveTime->value(), 10000);
+        QCOMPARE(m_session.comm()->sessionKeepaliveTime->value(), 10000);
 
-        QTRY_COMPARE_WITH_TIMEOUT(comm()->pingCount->value(), 1u, 15000);
-        QCOMPARE(m_server->receivedCount(1, 10), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.comm()->pingCount->value(), 1u, 15000);
+        QCOMPARE(m_session.server->receivedCount(1, 10), 1);
 
-        m_server->systemDevice()->setAnswerKeepalive(false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(1, 10), 2, 15000);
+        m_session.server->systemDevice()->setAnswerKeepalive(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(1, 10), 2, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV), 15000);
-        QVERIFY(!comm()->isEnable->value());
-        QCOMPARE(comm()->pingCount->value(), 1u);
+        QVERIFY(!m_session.comm()->isEnable->value());
+        QCOMPARE(m_session.comm()->pingCount->value(), 1u);
     }
 
 private:
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
     FakeSessionUi m_ui;
-    QScopedPointer<StandinServer> m_server;
-    QScopedPointer<RootModel> m_root;
+    LoopbackSession m_session;
     QScopedPointer<StateRecorder> m_recorder;
-    QScopedPointer<KelcClientHandler> m_handler;
 };
 
 QTEST_GUILESS_MAIN(TestKelcClientHandler)

@@ -10,6 +10,7 @@
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QFile>
@@ -26,13 +27,6 @@
 using namespace wire;
 
 namespace {
-
-const char* const Subscription =
-    "fe b3 00 00 00 00 04 01 04 00 00 00 55 73 65 72 05 00 00 00 47 72 6f 75 70 03 00 00 00 6f 72 67 09 00 00 00"
-    "62 72 61 6e 63 68 6f 72 67 07 00 00 00 54 72 6d 54 79 70 65 06 00 00 00 52 65 67 69 6f 6e 04 00 00 00 43 69"
-    "74 79 08 00 00 00 54 61 73 6b 54 79 70 65 09 00 00 00 54 61 73 6b 53 74 61 74 65 03 00 00 00 4a 6f 62 0c 00"
-    "00 00 49 73 73 75 65 50 72 6f 6a 65 63 74 08 00 00 00 43 6f 6e 74 72 61 63 74 0d 00 00 00 4c 69 61 62 69 6c"
-    "69 74 79 54 79 70 65 09 00 00 00 4c 69 61 62 69 6c 69 74 79 0b 00 00 00 73 65 74 74 6c 65 6d 65 6e 74 73";
 
 constexpr quint8 Sentinel = 99;
 
@@ -55,7 +49,7 @@ QByteArray wholeRecord(const AbstractTable* table)
 {
     MoxOStream out;
     table->writeList(out, 0, -1, -1);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 // Counts the change announcements of every table model by table name.
@@ -260,7 +254,7 @@ void tst_TableDataCvdh::requestBytes()
     QByteArray all;
     for (const Frame& f : sent)
         all += frame(f.dev, f.cmd, f.body, f.flags);
-    QCOMPARE(all.toHex(' '), (hex(Subscription)
+    QCOMPARE(all.toHex(' '), (hex(TableSubscription)
                               + hex("fe 1a 00 00 00 00 04 05 06 00 00 00 52 65 67 69 6f 6e d0 07 00 00 d0 07 00 00")
                               + hex("fe 10 00 00 00 00 04 03 04 00 00 00 43 69 74 79"))
                                  .toHex(' '));

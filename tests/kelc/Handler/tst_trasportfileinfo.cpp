@@ -2,17 +2,11 @@
 
 #include "FileManagerCvdh.h"
 #include "MoxStream.h"
+#include "StreamTestUtil.h"
 #include "TrasportFileInfo.h"
 #include "WireTestUtil.h"
 
-namespace {
-
-QByteArray bytesOf(const MoxOStream& out)
-{
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
-
-} // namespace
+using wire::bytesOf;
 
 class TestTrasportFileInfo : public QObject
 {

@@ -4,6 +4,7 @@
 #include "KelcClientHandler.h"
 #include "MoxApplication.h"
 #include "RootModel.h"
+#include "TestApplication.h"
 #include "TrmCmdCvdh.h"
 #include "TrmTable.h"
 #include "TrmTableCvdh.h"
@@ -103,8 +104,7 @@ class TestTrmDevices : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
     }
 
     void cleanup() { setCommSocket(nullptr); }

@@ -3,6 +3,7 @@
 #include "CommTcpSocket.h"
 #include "MoxApplication.h"
 #include "RootModel.h"
+#include "TestApplication.h"
 #include "TrmListModel.h"
 
 #include "WireTestUtil.h"
@@ -90,8 +91,7 @@ class TestTrmStatusCvdh : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
     }
     void init()
     {

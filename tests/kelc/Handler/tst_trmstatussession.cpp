@@ -1,10 +1,6 @@
 // The live terminal status end to end: the real session controller against
 // the stand-in server over loopback.
-#include "CredentialStore.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
+#include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinTrmStatusDevice.h"
@@ -38,87 +34,55 @@ class TestTrmStatusSession : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-    }
+    // The session UI stays as it is.
+    void initTestCase() { m_session.initApp(nullptr); }
 
     void init()
     {
-        m_server.reset(new StandinServer);
-        QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_status = StandinTrmStatusDevice::of(m_server.get());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        LOOPBACK_START(m_session);
+        m_status = StandinTrmStatusDevice::of(m_session.server.get());
     }
 
-    void cleanup()
-    {
-        m_handler.reset();
-        rootModelPtr = nullptr;
-        m_root.reset();
-        m_server.reset();
-        MoxUserSettings s;
-        s.settings()->clear();
-    }
+    void cleanup() { m_session.stop(); }
 
     void requestFollowsSubscription();
     void answerCreatesOneModelPerWatchedTerminal();
     void pushesAfterReLogin();
 
 private:
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-    DataModel* data() { return m_root->dataModel.typed(); }
+    DataModel* data() { return m_session.data(); }
     TrmListModel* list() { return data()->trmListModelPtr.typed(); }
-
-    void login()
-    {
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
-    }
 
     QList<DevCmd> receivedCommands() const
     {
         QList<DevCmd> result;
-        for (const StandinServer::Received& r : m_server->received())
+        for (const StandinServer::Received& r : m_session.server->received())
             result.append(DevCmd(r.devId, r.msgId));
         return result;
     }
 
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    QScopedPointer<StandinServer> m_server;
+    LoopbackSession m_session;
     StandinTrmStatusDevice* m_status = nullptr;
-    QScopedPointer<RootModel> m_root;
-    QScopedPointer<KelcClientHandler> m_handler;
 };
 
 void TestTrmStatusSession::requestFollowsSubscription()
 {
     // The client's own status handler sits before the table-data handler.
     QList<int> devices;
-    for (VirtualDevHandler* h : m_handler->handlers())
+    for (VirtualDevHandler* h : m_session.handler->handlers())
         devices.append(h->devId());
     QVERIFY(devices.indexOf(3) >= 0);
     QVERIFY(devices.indexOf(3) < devices.indexOf(4));
 
-    login();
+    m_session.login();
     QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
     QTRY_VERIFY(receivedCommands().contains(DevCmd(3, 3)));
     const QList<DevCmd> commands = receivedCommands();
     QVERIFY(commands.indexOf(DevCmd(4, 1)) >= 0);
     QVERIFY(commands.indexOf(DevCmd(4, 1)) < commands.indexOf(DevCmd(3, 3)));
-    QCOMPARE(m_server->receivedCount(3, 3), 1);
+    QCOMPARE(m_session.server->receivedCount(3, 3), 1);
     // Header only: FE 08 00 00 00 00 03 03.
-    for (const StandinServer::Received& r : m_server->received()) {
+    for (const StandinServer::Received& r : m_session.server->received()) {
         if (r.devId == 3)
             QVERIFY(r.body.isEmpty());
     }
@@ -129,7 +93,7 @@ void TestTrmStatusSession::answerCreatesOneModelPerWatchedTerminal()
     IdCounter counter;
     counter.attach(data()->trmIdTrmStateChanged);
     counter.attach(data()->trmListModelPtr);
-    login();
+    m_session.login();
     const QList<int> watched = m_status->terminalIds();
     QVERIFY(watched.size() > 200);
     QTRY_COMPARE_WITH_TIMEOUT(list()->terminals().size(), watched.size(), 10000);
@@ -153,14 +117,14 @@ void TestTrmStatusSession::answerCreatesOneModelPerWatchedTerminal()
 
 void TestTrmStatusSession::pushesAfterReLogin()
 {
-    login();
+    m_session.login();
     QTRY_COMPARE_WITH_TIMEOUT(list()->terminals().size(), m_status->terminalIds().size(), 10000);
 
     // The server drops the connection; the next login asks again.
-    m_server->connections().first()->close(QStringLiteral("test"));
-    QTRY_VERIFY_WITH_TIMEOUT(!comm()->isEnable->value(), 10000);
-    login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(3, 3), 2, 10000);
+    m_session.server->connections().first()->close(QStringLiteral("test"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
+    m_session.login();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(3, 3), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
 
     // A state set on the server reaches the live model of that terminal.

@@ -10,8 +10,10 @@
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "PagedViewModel.h"
+#include "ReceiveTestUtil.h"
 #include "RootModel.h"
 #include "StandinServer.h"
+#include "TestApplication.h"
 
 #include <QtTest>
 
@@ -53,8 +55,7 @@ class PagedTestFixture
 public:
     void start()
     {
-        app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                     "UTF8", 6717));
+        app.reset(newTestApplication());
         server.reset(new StandinServer);
         server->setRequireLogin(false);
         server->registerDevice(std::make_unique<SilentDevice>(25));
@@ -80,10 +81,7 @@ public:
 
     void deliver(const QByteArray& message)
     {
-        MoxFixedBufModel* rxBuf = root->commClientModel->rxBuf.typed();
-        rxBuf->buffer().data = message;
-        rxBuf->buffer().len = message.size();
-        rxBuf->emitChanged(nullptr);
+        wire::deliver(root->commClientModel.typed(), message);
     }
 
     int received(int dev, int cmd) const { return server->receivedCount(quint8(dev), quint8(cmd)); }

@@ -5,6 +5,7 @@
 #include "MoxApplication.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "TestApplication.h"
 
 #include <QtTest>
 #include <QGroupBox>
@@ -77,8 +78,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                       "UTF8", 6717));
+        m_app.reset(newTestApplication());
         m_root.reset(new RootModel);
         rootModelPtr = m_root.get();
         StaticTableModel* tables = m_root->dataModel->staticTableModel.typed();

@@ -2,16 +2,12 @@
 // session: login, saved filters, quick filters, popups, caption, paging by
 // scrolling, and a re-login after the connection dropped.
 
-#include "CredentialStore.h"
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
+#include "IssueListTabs.h"
 #include "IssueListWidget.h"
 #include "IssueWire.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
-#include "SessionUi.h"
+#include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
@@ -24,17 +20,10 @@
 
 #include <memory>
 
+using namespace IssueListTabs;
 using namespace IssueWire;
 
 namespace {
-
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
 
 // The demo login and its user.
 const int DemoUserId = 1;
@@ -47,56 +36,25 @@ class TestIssueListLoopback : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    QuietSessionUi m_ui;
-    std::unique_ptr<StandinServer> m_server;
-    std::unique_ptr<RootModel> m_root;
-    std::unique_ptr<KelcClientHandler> m_handler;
+    LoopbackSession m_session;
     std::unique_ptr<QTabWidget> m_tabs;
-
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
     void login()
     {
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         // The dictionaries the filters name.
-        StaticTableModel* tables = m_root->dataModel->staticTableModel.typed();
+        StaticTableModel* tables = m_session.root->dataModel->staticTableModel.typed();
         QTRY_VERIFY_WITH_TIMEOUT(tables->userTableModel->table()->size() > 0
                                      && tables->issueProjectTableModel->table()->size() > 0
                                      && tables->taskStateTableModel->table()->size() > 0,
                                  10000);
     }
 
-    IssueListWidget* makeTab()
-    {
-        auto* tab = new IssueListWidget(m_tabs.get(), QStringLiteral("IssueListWidget"));
-        m_tabs->insertTab(1, tab, QStringLiteral("Задачи Список"));
-        m_tabs->setCurrentWidget(tab);
-        return tab;
-    }
-
-    FilterComboBox* combo(IssueListWidget* tab, const char* name)
-    {
-        return tab->findChild<FilterComboBox*>(QLatin1String(name));
-    }
-
-    QToolButton* button(IssueListWidget* tab, const QString& text)
-    {
-        for (QToolButton* b : tab->findChildren<QToolButton*>()) {
-            if (b->text() == text)
-                return b;
-        }
-        return nullptr;
-    }
-
     QList<QByteArray> listRequests(int from) const
     {
         QList<QByteArray> bodies;
-        const QVector<StandinServer::Received>& all = m_server->received();
+        const QVector<StandinServer::Received>& all = m_session.server->received();
         for (int i = from; i < all.size(); ++i) {
             if (all.at(i).devId == 25 && all.at(i).msgId == 9)
                 bodies.append(all.at(i).body);
@@ -117,25 +75,13 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                       "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_ui);
-    }
+    void initTestCase() { m_session.initApp(); }
 
     void init()
     {
-        m_server.reset(new StandinServer);
-        QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        setStandinIssueCount(m_server.get(), 260);
-        QVERIFY(m_server->listen());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.get();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        LOOPBACK_START(m_session);
+        // No client is connected yet.
+        setStandinIssueCount(m_session.server.get(), 260);
         m_tabs.reset(new QTabWidget);
         m_tabs->resize(900, 600);
         m_tabs->addTab(new QWidget, QStringLiteral("Задачи"));
@@ -145,10 +91,7 @@ private slots:
     void cleanup()
     {
         m_tabs.reset();
-        m_handler.reset();
-        m_root.reset();
-        m_server.reset();
-        MoxUserSettings().settings()->clear();
+        m_session.stop();
     }
 
     void savedFiltersAndQuickFilters()
@@ -160,8 +103,8 @@ private slots:
             settings.setValue(QStringLiteral("IssueListWidget/_taskStateWidget"), QStringLiteral("Новая"));
         }
         login();
-        const int mark = m_server->received().size();
-        IssueListWidget* tab = makeTab();
+        const int mark = m_session.server->received().size();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         QList<QByteArray> requests = listRequests(mark);
         QCOMPARE(requests.size(), 1);
@@ -202,7 +145,7 @@ private slots:
     void popupsOfferWhatOccurs()
     {
         login();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         QTRY_VERIFY(!tab->model()->presentProjectIds().isEmpty());
         emit combo(tab, "_issueProjetcWidget")->popup();
@@ -230,8 +173,8 @@ private slots:
     void scrollingFetchesPagesUpToTheTotal()
     {
         login();
-        const int mark = m_server->received().size();
-        IssueListWidget* tab = makeTab();
+        const int mark = m_session.server->received().size();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         const int total = tab->model()->total();
         QVERIFY(total > 150);
@@ -255,19 +198,19 @@ private slots:
     void reloadsAfterADropAndANewLogin()
     {
         login();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         const int total = tab->model()->total();
         QVERIFY(total > 0);
 
-        m_server->connections().first()->close(QStringLiteral("test drop"));
+        m_session.server->connections().first()->close(QStringLiteral("test drop"));
         QTRY_VERIFY(appState() < int(APPSTATE_LOGIN_SUCCESS));
         // Nothing can be asked for meanwhile; the rows stay.
         QCOMPARE(tab->model()->rowCount(), 50);
 
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
         login();
-        QTRY_COMPARE(m_server->receivedCount(25, 16) > 0, true);
+        QTRY_COMPARE(m_session.server->receivedCount(25, 16) > 0, true);
         QVERIFY(settled(tab));
         const QList<QByteArray> requests = listRequests(mark);
         QVERIFY(!requests.isEmpty());
@@ -275,8 +218,8 @@ private slots:
         QCOMPARE(tab->model()->total(), total);
 
         // A change pushed by the server reloads from the first page.
-        const int pushMark = m_server->received().size();
-        auto* device = static_cast<StandinScriptedDevice*>(m_server->device(25));
+        const int pushMark = m_session.server->received().size();
+        auto* device = static_cast<StandinScriptedDevice*>(m_session.server->device(25));
         QVERIFY(device->push(15) > 0);
         QTRY_VERIFY(!listRequests(pushMark).isEmpty());
         QCOMPARE(int32At(listRequests(pushMark).first(), 8), 0);
@@ -286,9 +229,9 @@ private slots:
     void scriptedFailures()
     {
         login();
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
-        auto* device = static_cast<StandinScriptedDevice*>(m_server->device(25));
+        auto* device = static_cast<StandinScriptedDevice*>(m_session.server->device(25));
         tab->model()->setReplyTimeout(300);
 
         // A page for the old filter that arrives after the change is dropped.
@@ -314,9 +257,9 @@ private slots:
             else
                 bad.cutAfter = 40 + 4 + 200;
             device->setScript(9, bad);
-            const int before = m_server->receivedCount(25, 9);
+            const int before = m_session.server->receivedCount(25, 9);
             combo(tab, "_taskStateWidget")->setText(kind % 2 ? QStringLiteral("Новая") : QStringLiteral("Закрыта"));
-            QTRY_VERIFY(m_server->receivedCount(25, 9) > before);
+            QTRY_VERIFY(m_session.server->receivedCount(25, 9) > before);
             QTRY_VERIFY_WITH_TIMEOUT(!tab->model()->isRequestPending(), 5000);
             if (kind < 2) {
                 QCOMPARE(tab->model()->rowCount(), 0);

@@ -4,6 +4,7 @@
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
 #include "CurrentUser.h"
+#include "IssueListTabs.h"
 #include "IssueListWidget.h"
 #include "IssueListWindows.h"
 #include "MainWindow.h"
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+using namespace IssueListTabs;
 using namespace IssueWire;
 
 class TestIssueListWidget : public QObject
@@ -32,28 +34,6 @@ class TestIssueListWidget : public QObject
 private:
     PagedTestFixture f;
     std::unique_ptr<QTabWidget> m_tabs;
-
-    IssueListWidget* makeTab()
-    {
-        auto* tab = new IssueListWidget(m_tabs.get(), QStringLiteral("IssueListWidget"));
-        m_tabs->insertTab(1, tab, QStringLiteral("Задачи Список"));
-        m_tabs->setCurrentWidget(tab);
-        return tab;
-    }
-
-    FilterComboBox* combo(IssueListWidget* tab, const char* name)
-    {
-        return tab->findChild<FilterComboBox*>(QLatin1String(name));
-    }
-
-    QToolButton* button(IssueListWidget* tab, const QString& text)
-    {
-        for (QToolButton* b : tab->findChildren<QToolButton*>()) {
-            if (b->text() == text)
-                return b;
-        }
-        return nullptr;
-    }
 
     // The filters of the newest list request: four lists each ended by 0,
     // the flag, the text.
@@ -142,7 +122,7 @@ private slots:
 
     void layoutAndDefaults()
     {
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QCOMPARE(tab->objectName(), QStringLiteral("IssueListWidget"));
         auto* splitter = tab->findChild<QSplitter*>(QStringLiteral("_splitter"));
         QVERIFY(splitter);
@@ -230,7 +210,7 @@ private slots:
             settings.setValue(QStringLiteral("IssueListWidget/_taskToUserWidget"), QStringLiteral("Петров П.;Никто"));
         }
         const int before = f.received(25, 9);
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QCOMPARE(combo(tab, "_taskStateWidget")->text(), QStringLiteral("Открытые;Закрыта"));
         waitForRequest(tab);
         QCOMPARE(lastFilters(), filterBytes({3}, {-1, 800}, {}, {12}));
@@ -249,7 +229,7 @@ private slots:
 
     void quickFilters()
     {
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         FilterComboBox* executor = combo(tab, "_taskToUserWidget");
         executor->setText(QStringLiteral("Сидоров С."));
         QSignalSpy resets(tab->model(), &QAbstractItemModel::modelReset);
@@ -287,7 +267,7 @@ private slots:
 
     void popupsOfferThePresentIds()
     {
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QByteArray body;
         for (qint32 v : {3, -1, 7, 15, -1, 12, -1})
             putInt32(body, v);
@@ -315,7 +295,7 @@ private slots:
 
     void captionShowsTheServersCount()
     {
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список"));
         const qint32 cookie = waitForRequest(tab);
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - 0"));
@@ -338,7 +318,7 @@ private slots:
 
     void openingMarksReadAndCopyingTakesTheTitle()
     {
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         const qint32 cookie = waitForRequest(tab);
         Issue issue;
         issue.id = 5;
@@ -377,7 +357,7 @@ private slots:
 
     void stateIsSavedUnderTheObjectName()
     {
-        IssueListWidget* tab = makeTab();
+        IssueListWidget* tab = makeTab(m_tabs.get());
         combo(tab, "_issueProjetcWidget")->setText(QStringLiteral("Терминалы"));
         combo(tab, "_fromUserWidget")->setText(QStringLiteral("Иванов И."));
         const QDateTime from(QDate(2025, 3, 4), QTime(5, 6));
@@ -397,7 +377,7 @@ private slots:
         QVERIFY(!settings.contains(QStringLiteral("IssueListWidget/_isRegFilterDateWidget")));
         QVERIFY(settings.contains(QStringLiteral("IssueListWidget/_splitter")));
 
-        tab = makeTab();
+        tab = makeTab(m_tabs.get());
         QCOMPARE(combo(tab, "_issueProjetcWidget")->text(), QStringLiteral("Терминалы"));
         QCOMPARE(tab->findChild<QDateTimeEdit*>(QStringLiteral("_fromSuccessDateTimeWidget"))->dateTime(), from);
         QVERIFY(!tab->findChild<QCheckBox*>(QStringLiteral("_isRegFilterDateWidget"))->isChecked());

@@ -6,6 +6,7 @@
 #include "MoxSettings.h"
 #include "Permission.h"
 #include "RootModel.h"
+#include "TestApplication.h"
 
 #include <QFile>
 #include <QSettings>
@@ -37,8 +38,7 @@ class TestSessionModels : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
     }
 
     void init()

@@ -1,5 +1,6 @@
 #include "MoxApplication.h"
 #include "TaskReadMarks.h"
+#include "TestApplication.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,8 +37,7 @@ private:
 
 void TestTaskReadMarks::initTestCase()
 {
-    m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                   "UTF8", 6717));
+    m_app.reset(newTestApplication());
 }
 
 void TestTaskReadMarks::init()

@@ -1,8 +1,12 @@
 #include "MoxStream.h"
 #include "RootModel.h"
+#include "StreamTestUtil.h"
 #include "TrmListModel.h"
 
 #include <QtTest>
+
+using wire::bufferOf;
+using wire::bytesOf;
 
 namespace {
 
@@ -23,14 +27,6 @@ public:
         events.append(QStringLiteral("added:") + e->child.get()->name());
     }
 };
-
-MoxFixedBuf bufferOf(const QByteArray& bytes)
-{
-    MoxFixedBuf buf;
-    buf.data = bytes;
-    buf.len = bytes.size();
-    return buf;
-}
 
 } // namespace
 
@@ -152,7 +148,7 @@ void TestTrmListModel::stateModelStream()
 
     MoxOStream out;
     model.writeToStream(out);
-    QCOMPARE(QByteArray(out.buffer()->constData(), out.buffer()->len), QByteArray::fromHex("5455555505000000"));
+    QCOMPARE(bytesOf(out), QByteArray::fromHex("5455555505000000"));
 }
 
 void TestTrmListModel::cmdModel()
@@ -170,7 +166,7 @@ void TestTrmListModel::cmdModel()
     QCOMPARE(model.toVariant().toULongLong(), 0xFFFFFFFE00000001ull);
     MoxOStream out;
     model.writeToStream(out);
-    QCOMPARE(QByteArray(out.buffer()->constData(), out.buffer()->len), QByteArray::fromHex("01000000feffffff"));
+    QCOMPARE(bytesOf(out), QByteArray::fromHex("01000000feffffff"));
 }
 
 void TestTrmListModel::dataModelChildren()

@@ -5,6 +5,8 @@
 #include "CurrentUser.h"
 #include "JobTable.h"
 #include "MoxStream.h"
+#include "ReceiveTestUtil.h"
+#include "StreamTestUtil.h"
 #include "RegionTable.h"
 #include "RootModel.h"
 
@@ -67,24 +69,13 @@ inline void announce(const MoxModelPtr& model)
     model.get()->emitChanged(nullptr);
 }
 
-// Puts a message into the receive buffer and announces it as unclaimed.
-inline void announceReply(CommClientModel* comm, quint8 dev, quint8 cmd, const QByteArray& body)
-{
-    MoxFixedBuf& buf = comm->rxBuf->buffer();
-    buf.len = 0;
-    const QByteArray header = QByteArray::fromHex("fe00000000000000");
-    buf.append(header.constData(), header.size());
-    buf.data[6] = char(dev);
-    buf.data[7] = char(cmd);
-    buf.append(body.constData(), body.size());
-    comm->rxBuf->emitChanged(nullptr);
-}
+using wire::announceReply;
 
 inline QByteArray code(qint32 value)
 {
     MoxOStream out;
     out.writeInt32(value);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return wire::bytesOf(out);
 }
 
 // While it lives, waits for a modal widget of type W (a dialog's exec(), a

@@ -8,7 +8,9 @@
 #include "MoxSettings.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
+#include "SocketToStandin.h"
 #include "StandinServer.h"
+#include "TestApplication.h"
 #include "WireTestUtil.h"
 
 using namespace DictionaryTest;
@@ -23,8 +25,7 @@ class TestDictionaryProtocol : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
     }
 
     void init()
@@ -35,9 +36,7 @@ private slots:
 
     void cleanup()
     {
-        setCommSocket(nullptr);
-        m_socket.reset();
-        m_server.reset();
+        m_link.close();
         m_root.reset();
         MoxUserSettings().settings()->clear();
     }
@@ -45,20 +44,11 @@ private slots:
     CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
     // A socket connected to a stand-in that answers without a login.
-    void connectSocket()
-    {
-        m_server.reset(new StandinServer);
-        m_server->setRequireLogin(false);
-        QVERIFY(m_server->listen());
-        m_socket.reset(new CommTcpSocket(nullptr, QStringLiteral("KelcTcpClient"), false));
-        m_socket->connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort(), 0);
-        QVERIFY(waitFor([this] { return m_socket->isConnected(); }));
-        setCommSocket(m_socket.get());
-    }
+    void connectSocket() { QVERIFY(m_link.connect()); }
 
     QByteArray lastSent() const
     {
-        const MoxFixedBuf* buf = m_socket->txMsg()->buf();
+        const MoxFixedBuf* buf = m_link.socket->txMsg()->buf();
         return QByteArray(buf->constData(), buf->len);
     }
 
@@ -114,8 +104,8 @@ private slots:
         }
         QVERIFY(sent);
         QCOMPARE(lastSent().toHex(' '), wire.toHex(' '));
-        QTRY_COMPARE(m_server->received().size(), 1);
-        const StandinServer::Received& got = m_server->received().first();
+        QTRY_COMPARE(m_link.server->received().size(), 1);
+        const StandinServer::Received& got = m_link.server->received().first();
         QCOMPARE(int(got.devId), int(quint8(wire.at(6))));
         QCOMPARE(int(got.msgId), int(quint8(wire.at(7))));
         QCOMPARE(got.body.toHex(' '), wire.mid(8).toHex(' '));
@@ -259,8 +249,7 @@ private slots:
 private:
     QScopedPointer<MoxApplication> m_app;
     QScopedPointer<RootModel> m_root;
-    QScopedPointer<StandinServer> m_server;
-    std::unique_ptr<CommTcpSocket> m_socket;
+    SocketToStandin m_link;
 };
 
 QTEST_MAIN(TestDictionaryProtocol)

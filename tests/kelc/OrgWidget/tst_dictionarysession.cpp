@@ -9,16 +9,12 @@
 #include "CityTableViewModel.h"
 #include "CityTableWidget.h"
 #include "ComboBox.h"
-#include "CredentialStore.h"
 #include "DictionaryPage.h"
 #include "DictionaryTestUtil.h"
 #include "JobEditWidget.h"
 #include "JobTableCvdh.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
+#include "LoopbackSession.h"
 #include "ReplyWaiter.h"
-#include "SessionUi.h"
 #include "StandinConnection.h"
 #include "StandinDictionaryDevices.h"
 #include "StandinServer.h"
@@ -27,14 +23,6 @@
 using namespace DictionaryTest;
 
 namespace {
-
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
 
 int rowOfId(QAbstractItemModel* model, int id)
 {
@@ -54,51 +42,29 @@ class TestDictionarySession : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_ui);
-    }
+    void initTestCase() { m_session.initApp(); }
 
-    void init()
-    {
-        m_server.reset(new StandinServer);
-        QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        comm()->rxTimeout->setValue(5000, nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
-    }
+    void init() { LOOPBACK_START(m_session); }
 
     void cleanup()
     {
         QToolTip::hideText();
-        m_handler.reset();
-        m_root.reset();
-        m_server.reset();
+        m_session.stopClient();
+        m_session.server.reset();
         setRights(0, 0);
-        MoxUserSettings().settings()->clear();
+        m_session.clearSettings();
     }
 
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-    CityTable* cities() { return tables(m_root.data())->cityTableModel->table(); }
-    JobTable* jobs() { return tables(m_root.data())->jobTableModel->table(); }
+    CityTable* cities() { return tables(m_session.root.data())->cityTableModel->table(); }
+    JobTable* jobs() { return tables(m_session.root.data())->jobTableModel->table(); }
     StandinDictionaryDevice* device(int dev)
     {
-        return static_cast<StandinDictionaryDevice*>(m_server->device(CommMsgHeader::DevId(dev)));
+        return static_cast<StandinDictionaryDevice*>(m_session.server->device(CommMsgHeader::DevId(dev)));
     }
 
     void login(const QString& user)
     {
-        comm()->login->setValue(user, nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login(user);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cities()->size(), 30, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(jobs()->size(), 10, 10000);
@@ -267,7 +233,7 @@ private slots:
         script.code = 7;
         script.delayMs = delay;
         device(24)->setScript(script);
-        comm()->rxTimeout->setValue(300, nullptr);
+        m_session.comm()->rxTimeout->setValue(300, nullptr);
 
         CityEditWidget dialog(nullptr, 0, CityEditWidget::AddMode);
         dialog.show();
@@ -295,10 +261,10 @@ private slots:
     void afterReconnect()
     {
         login(QStringLiteral("demo"));
-        StandinConnection* connection = m_server->connections().first();
+        StandinConnection* connection = m_session.server->connections().first();
         connection->close(QStringLiteral("test"));
         QTRY_VERIFY_WITH_TIMEOUT(appState() != int(APPSTATE_LOGIN_SUCCESS), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!comm()->isEnable->value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
         login(QStringLiteral("demo"));
 
         CityEditWidget add(nullptr, 0, CityEditWidget::AddMode);
@@ -309,12 +275,7 @@ private slots:
     }
 
 private:
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    QuietSessionUi m_ui;
-    QScopedPointer<StandinServer> m_server;
-    QScopedPointer<RootModel> m_root;
-    QScopedPointer<KelcClientHandler> m_handler;
+    LoopbackSession m_session;
 };
 
 QTEST_MAIN(TestDictionarySession)

@@ -23,8 +23,10 @@
 #include "MoxSettings.h"
 #include "ReplyWaiter.h"
 #include "ShellHelpers.h"
+#include "SocketToStandin.h"
 #include "StandinServer.h"
 #include "TableView.h"
+#include "TestApplication.h"
 #include "ViewModelSort.h"
 #include "WidgetTips.h"
 #include "WireTestUtil.h"
@@ -83,8 +85,7 @@ class TestDictionaryWidgets : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
     }
 
     void init()
@@ -100,9 +101,7 @@ private slots:
     void cleanup()
     {
         QToolTip::hideText();
-        setCommSocket(nullptr);
-        m_socket.reset();
-        m_server.reset();
+        m_link.close();
         m_root.reset();
         setRights(0, 0);
         MoxUserSettings().settings()->clear();
@@ -111,22 +110,13 @@ private slots:
     CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
     // Sending works; nobody reads the real replies, the tests announce theirs.
-    void connectSocket()
-    {
-        m_server.reset(new StandinServer);
-        m_server->setRequireLogin(false);
-        QVERIFY(m_server->listen());
-        m_socket.reset(new CommTcpSocket(nullptr, QStringLiteral("KelcTcpClient"), false));
-        m_socket->connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort(), 0);
-        QVERIFY(wire::waitFor([this] { return m_socket->isConnected(); }));
-        setCommSocket(m_socket.get());
-    }
+    void connectSocket() { QVERIFY(m_link.connect()); }
 
     int sentCount(int dev)
     {
         QTest::qWait(20);
         int n = 0;
-        for (const StandinServer::Received& r : m_server->received())
+        for (const StandinServer::Received& r : m_link.server->received())
             n += r.devId == dev;
         return n;
     }
@@ -327,9 +317,9 @@ private slots:
             return;
         }
         QVERIFY(dialog.waiter()->isWaiting());
-        QTRY_COMPARE(m_server->received().size(), 1);
-        const QByteArray body = m_server->received().first().body;
-        QCOMPARE(int(m_server->received().first().msgId), 1);
+        QTRY_COMPARE(m_link.server->received().size(), 1);
+        const QByteArray body = m_link.server->received().first().body;
+        QCOMPARE(int(m_link.server->received().first().msgId), 1);
         MoxFixedBuf buf;
         buf.data = body;
         buf.len = body.size();
@@ -399,7 +389,7 @@ private slots:
         dialog.regionField()->setCurrentIndex(0);
         dialog.request();
         dialog.request();
-        QTRY_COMPARE(m_server->received().size(), 2);
+        QTRY_COMPARE(m_link.server->received().size(), 2);
         announceReply(comm(), 24, 2, DictionaryTest::code(7));
         QVERIFY(!dialog.waiter()->isWaiting());
         announceReply(comm(), 24, 2, DictionaryTest::code(0));
@@ -520,9 +510,9 @@ private slots:
             QCOMPARE(sentCount(13), 0);
             return;
         }
-        QTRY_COMPARE(m_server->received().size(), 1);
-        QCOMPARE(int(m_server->received().first().msgId), sentCommand);
-        QCOMPARE(m_server->received().first().body.left(4), wire::le32(sentCommand == 3 ? 12 : 0));
+        QTRY_COMPARE(m_link.server->received().size(), 1);
+        QCOMPARE(int(m_link.server->received().first().msgId), sentCommand);
+        QCOMPARE(m_link.server->received().first().body.left(4), wire::le32(sentCommand == 3 ? 12 : 0));
         announceReply(comm(), 13, 4, DictionaryTest::code(0));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -659,8 +649,8 @@ private slots:
             QVERIFY(okDefault);
             QCOMPARE(sentCount(24), ok ? 1 : 0);
         }
-        QCOMPARE(m_server->received().last().body, wire::le32(7));
-        QCOMPARE(int(m_server->received().last().msgId), 5);
+        QCOMPARE(m_link.server->received().last().body, wire::le32(7));
+        QCOMPARE(int(m_link.server->received().last().msgId), 5);
     }
 
     void cityPageHeaderState()
@@ -847,8 +837,7 @@ private slots:
 private:
     QScopedPointer<MoxApplication> m_app;
     QScopedPointer<RootModel> m_root;
-    QScopedPointer<StandinServer> m_server;
-    std::unique_ptr<CommTcpSocket> m_socket;
+    SocketToStandin m_link;
 };
 
 QTEST_MAIN(TestDictionaryWidgets)

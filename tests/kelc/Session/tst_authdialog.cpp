@@ -12,9 +12,11 @@
 #include "CredentialStore.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "ReceiveTestUtil.h"
 #include "ReplyWaiter.h"
 #include "ResDeleteTableRowWidget.h"
 #include "RootModel.h"
+#include "TestApplication.h"
 
 namespace {
 
@@ -31,18 +33,7 @@ public:
     }
 };
 
-// Puts a message into the receive buffer and announces it as unclaimed.
-void announceReply(CommClientModel* comm, quint8 dev, quint8 cmd, const QByteArray& body)
-{
-    MoxFixedBuf& buf = comm->rxBuf->buffer();
-    buf.len = 0;
-    const QByteArray header = QByteArray::fromHex("fe00000000000000");
-    buf.append(header.constData(), header.size());
-    buf.data[6] = char(dev);
-    buf.data[7] = char(cmd);
-    buf.append(body.constData(), body.size());
-    comm->rxBuf->emitChanged(nullptr);
-}
+using wire::announceReply;
 
 } // namespace
 
@@ -53,8 +44,7 @@ class TestAuthDialog : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
         CredentialStore::setInstance(&m_store);
     }
 

@@ -3,6 +3,7 @@
 #include "MoxApplication.h"
 #include "ResourceOnlyNetworkAccessManager.h"
 #include "ShellResources.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,8 +48,7 @@ private:
 
 void TestAboutBox::initTestCase()
 {
-    m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                   "UTF8", 6717));
+    m_app.reset(newTestApplication());
     initShellResources();
 }
 

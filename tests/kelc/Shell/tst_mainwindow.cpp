@@ -8,6 +8,7 @@
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
+#include "TestApplication.h"
 #include "TreeItem.h"
 
 #include <QApplication>
@@ -174,8 +175,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                   "UTF8", 6717));
+    m_app.reset(newTestApplication());
     CredentialStore::setInstance(&m_store);
 }
 

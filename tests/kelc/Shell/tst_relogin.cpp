@@ -3,12 +3,8 @@
 // connection was lost, the new session must be exactly a first one.
 
 #include "AuthDialog.h"
-#include "CredentialStore.h"
-#include "KelcClientHandler.h"
+#include "LoopbackSession.h"
 #include "MainWindow.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -84,9 +80,7 @@ class TestRelogin : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
+        m_session.initApp(nullptr);
         m_ui.reset(new WidgetSessionUi);
         SessionUi::setInstance(m_ui.data());
     }
@@ -100,23 +94,15 @@ private slots:
     void init()
     {
         startServer(0);
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        comm()->rxTimeout->setValue(5000, nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        m_session.createModels();
+        m_session.createHandler();
     }
 
     void cleanup()
     {
         m_window.reset();
         AuthDialog::destroyInstance();
-        m_handler.reset();
-        m_root.reset();
-        m_server.reset();
-        MoxUserSettings settings;
-        settings.settings()->clear();
+        m_session.stop();
     }
 
     void reloginAfterDrop_data()
@@ -135,7 +121,7 @@ private slots:
     {
         QFETCH(Drop, drop);
         firstLogin();
-        const int firstConnection = serverConnection()->id();
+        const int firstConnection = m_session.openConnection()->id();
 
         DialogDriver driver(QStringLiteral("demo"));
         loseSession(drop);
@@ -145,7 +131,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 15000);
         QTRY_VERIFY(!AuthDialog::currentInstance());
 
-        StandinConnection* connection = serverConnection();
+        StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         QVERIFY(drop == Drop::ServerRestarted || connection->id() != firstConnection);
         assertSessionEstablished(connection->id());
@@ -156,7 +142,7 @@ private slots:
     void serverErrorBoxDoesNotBlockTheSession()
     {
         firstLogin();
-        StandinConnection* connection = serverConnection();
+        StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         const QString text = QStringLiteral("<a href='http://example.invalid/'>Сервер</a> перегружен");
         MoxFixedBuf body;
@@ -169,8 +155,8 @@ private slots:
         QCOMPARE(m_ui->errorBox()->windowTitle(), QStringLiteral("Ошибка"));
 
         // While the box is open, keepalives are still answered.
-        const quint32 pings = comm()->pingCount->value();
-        QTRY_COMPARE_WITH_TIMEOUT(comm()->pingCount->value(), pings + 1, 15000);
+        const quint32 pings = m_session.comm()->pingCount->value();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.comm()->pingCount->value(), pings + 1, 15000);
         QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
 
         // A flood of errors keeps one box on screen and a bounded queue.
@@ -193,34 +179,18 @@ private slots:
     }
 
 private:
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-
     void startServer(quint16 port)
     {
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen(QHostAddress::LocalHost, port));
-        m_server->authDevice()->setKeepalive(10000);
-    }
-
-    StandinConnection* serverConnection() const
-    {
-        const QList<StandinConnection*> connections = m_server->connections();
-        for (StandinConnection* connection : connections) {
-            if (connection->isOpen())
-                return connection;
-        }
-        return nullptr;
+        QVERIFY2(m_session.startServer(&error, port), qPrintable(error));
+        m_session.server->authDevice()->setKeepalive(10000);
     }
 
     // What main() does before the main window: the session controller logs
     // in, then the window is built.
     void firstLogin()
     {
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         m_window.reset(new MainWindow);
         m_window->show();
@@ -229,20 +199,20 @@ private:
 
     void loseSession(Drop drop)
     {
-        StandinConnection* connection = serverConnection();
+        StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         switch (drop) {
         case Drop::ServerSilent: {
             // The dialog may come up and log in again inside this wait.
-            QSignalSpy closed(m_server.data(), &StandinServer::connectionClosed);
-            m_server->systemDevice()->setAnswerKeepalive(false);
+            QSignalSpy closed(m_session.server.data(), &StandinServer::connectionClosed);
+            m_session.server->systemDevice()->setAnswerKeepalive(false);
             QTRY_VERIFY_WITH_TIMEOUT(closed.count() > 0, 30000);
-            m_server->systemDevice()->setAnswerKeepalive(true);
+            m_session.server->systemDevice()->setAnswerKeepalive(true);
             break;
         }
         case Drop::ServerRestarted: {
-            const quint16 port = m_server->serverPort();
-            m_server.reset();
+            const quint16 port = m_session.server->serverPort();
+            m_session.server.reset();
             startServer(port);
             break;
         }
@@ -275,27 +245,23 @@ private:
                     && receivedOn(connectionId, 3, 3));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Brevantor-1.4.2 - demo"));
         QVERIFY(m_window->isVisible());
-        const quint32 pings = comm()->pingCount->value();
-        QTRY_VERIFY_WITH_TIMEOUT(comm()->pingCount->value() >= pings + 2, 30000);
+        const quint32 pings = m_session.comm()->pingCount->value();
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.comm()->pingCount->value() >= pings + 2, 30000);
         QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
-        QCOMPARE(serverConnection()->id(), connectionId);
+        QCOMPARE(m_session.openConnection()->id(), connectionId);
     }
 
     bool receivedOn(int connectionId, int devId, int msgId) const
     {
-        for (const StandinServer::Received& received : m_server->received()) {
+        for (const StandinServer::Received& received : m_session.server->received()) {
             if (received.connectionId == connectionId && received.devId == devId && received.msgId == msgId)
                 return true;
         }
         return false;
     }
 
-    QScopedPointer<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
+    LoopbackSession m_session;
     QScopedPointer<WidgetSessionUi> m_ui;
-    QScopedPointer<StandinServer> m_server;
-    QScopedPointer<RootModel> m_root;
-    QScopedPointer<KelcClientHandler> m_handler;
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -2,6 +2,7 @@
 #include "RootModel.h"
 #include "ShareDir.h"
 #include "SoundScheme.h"
+#include "TestApplication.h"
 
 #include <QCoreApplication>
 #include <QSound>
@@ -27,8 +28,7 @@ private:
 
 void TestSoundScheme::initTestCase()
 {
-    m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                   "UTF8", 6717));
+    m_app.reset(newTestApplication());
     // The shipped alarm; the test machine has no audio device.
     MoxApplication::setVariable("SOUNDS_PATH", shareDir() + QStringLiteral("/sounds"));
 }

@@ -1,41 +1,14 @@
 #include "CalendarTable.h"
 #include "IssueProjectVD.h"
 
-#include <QtEndian>
+#include "StreamTestUtil.h"
+#include "WireBytes.h"
+
 #include <QtTest>
 
+using namespace wire;
+
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray le32(qint32 v)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian<qint32>(v, out.data());
-    return out;
-}
-
-template<class Writer>
-QByteArray written(Writer write)
-{
-    MoxOStream out;
-    write(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
-
-struct Body
-{
-    explicit Body(const QByteArray& bytes)
-    {
-        buf.data = bytes;
-        buf.len = bytes.size();
-    }
-    MoxFixedBuf buf;
-    MoxIStream stream{&buf, 0};
-};
 
 CalendarTableRow::Issue plannedIssue(int id)
 {
@@ -105,26 +78,26 @@ void TestCalendarRecords::listRequestWithLists()
 void TestCalendarRecords::replyHeader()
 {
     CalendarTableVD::ResListHeader header;
-    Body good(le32(20) + le32(0) + le32(12) + le32(99) + le32(4) + le32(3));
-    QVERIFY(header.readFrom(good.stream));
+    Reader good(le32(20) + le32(0) + le32(12) + le32(99) + le32(4) + le32(3));
+    QVERIFY(header.readFrom(good.in));
     QCOMPARE(header.total, 12);
     QCOMPARE(header.cookie, 99);
     QCOMPARE(header.offset, 4);
     QCOMPARE(header.count, 3);
 
     CalendarTableVD::ResListHeader other;
-    Body wrongSize(le32(16) + le32(0) + le32(12) + le32(99) + le32(4) + le32(3));
-    QVERIFY(!other.readFrom(wrongSize.stream));
+    Reader wrongSize(le32(16) + le32(0) + le32(12) + le32(99) + le32(4) + le32(3));
+    QVERIFY(!other.readFrom(wrongSize.in));
     QCOMPARE(other.cookie, 0);
 }
 
 void TestCalendarRecords::rowRoundTrip()
 {
     const CalendarTableRow row = sampleRow();
-    Body body(written([&](MoxOStream& s) { row.writeDataTo(s); }));
+    Reader body(written([&](MoxOStream& s) { row.writeDataTo(s); }));
     CalendarTableRow back;
-    QVERIFY(back.readDataFrom(body.stream));
-    QCOMPARE(body.stream.remaining(), 0);
+    QVERIFY(back.readDataFrom(body.in));
+    QCOMPARE(body.in.remaining(), 0);
     QCOMPARE(back.executorId, 7);
     QCOMPARE(back.executorName, row.executorName);
     QCOMPARE(back.executorFlag, quint8(2));
@@ -167,10 +140,10 @@ void TestCalendarRecords::shortRows()
     QFETCH(int, cut);
     QFETCH(int, issues);
     const QByteArray bytes = written([&](MoxOStream& s) { sampleRow().writeDataTo(s); });
-    Body body(bytes.left(cut < 0 ? bytes.size() + cut : cut));
+    Reader body(bytes.left(cut < 0 ? bytes.size() + cut : cut));
     CalendarTableRow row;
     row.issues = {plannedIssue(50)};
-    QVERIFY(!row.readDataFrom(body.stream));
+    QVERIFY(!row.readDataFrom(body.in));
     QCOMPARE(row.issues.size(), issues);
     if (issues)
         QCOMPARE(row.issues.at(0).issueId, 1);
@@ -179,10 +152,10 @@ void TestCalendarRecords::shortRows()
 void TestCalendarRecords::countZeroClearsOldIssues()
 {
     for (qint32 count : {0, -4}) {
-        Body body(le32(7) + le32(0) + QByteArray(1, '\0') + le32(count));
+        Reader body(le32(7) + le32(0) + QByteArray(1, '\0') + le32(count));
         CalendarTableRow row;
         row.issues = {plannedIssue(50)};
-        QVERIFY(row.readDataFrom(body.stream));
+        QVERIFY(row.readDataFrom(body.in));
         QVERIFY(row.issues.isEmpty());
     }
 }
@@ -193,18 +166,18 @@ void TestCalendarRecords::hugeCountFails()
     one.issues = {plannedIssue(1)};
     QByteArray bytes = written([&](MoxOStream& s) { one.writeDataTo(s); });
     qToLittleEndian<qint32>(0x7FFFFFFF, bytes.data() + 9);
-    Body body(bytes);
+    Reader body(bytes);
     CalendarTableRow row;
-    QVERIFY(!row.readDataFrom(body.stream));
+    QVERIFY(!row.readDataFrom(body.in));
     QCOMPARE(row.issues.size(), 1);
 }
 
 void TestCalendarRecords::endLimitZeroIsInvalid()
 {
     const CalendarTableRow row = sampleRow();
-    Body body(written([&](MoxOStream& s) { row.writeDataTo(s); }));
+    Reader body(written([&](MoxOStream& s) { row.writeDataTo(s); }));
     CalendarTableRow back;
-    QVERIFY(back.readDataFrom(body.stream));
+    QVERIFY(back.readDataFrom(body.in));
     QVERIFY(!back.issues.at(0).endLimit.isValid());
     QVERIFY(back.issues.at(1).endLimit.isValid());
 }
@@ -231,11 +204,11 @@ void TestCalendarRecords::projectIdListReplies()
     QFETCH(int, code);
     QFETCH(int, owner);
     QFETCH(QList<int>, ids);
-    Body in(body);
+    Reader reader(body);
     qint32 readCode = -1;
     qint32 readOwner = -1;
     QList<int> readIds{1};
-    QCOMPARE(IssueProjectTableVD::readIdListReply(in.stream, readCode, readOwner, readIds), ok);
+    QCOMPARE(IssueProjectTableVD::readIdListReply(reader.in, readCode, readOwner, readIds), ok);
     QCOMPARE(readCode, code);
     QCOMPARE(readOwner, owner);
     QCOMPARE(readIds, ids);

@@ -2,41 +2,14 @@
 #include "IssueMimeData.h"
 #include "IssueTable.h"
 
-#include <QtEndian>
+#include "StreamTestUtil.h"
+#include "WireBytes.h"
+
 #include <QtTest>
 
+using namespace wire;
+
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray le32(qint32 v)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian<qint32>(v, out.data());
-    return out;
-}
-
-template<class Writer>
-QByteArray written(Writer write)
-{
-    MoxOStream out;
-    write(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
-
-struct Body
-{
-    explicit Body(const QByteArray& bytes)
-    {
-        buf.data = bytes;
-        buf.len = bytes.size();
-    }
-    MoxFixedBuf buf;
-    MoxIStream stream{&buf, 0};
-};
 
 QDateTime at(qint64 ms)
 {
@@ -154,10 +127,10 @@ void TestIssueRecords::fullRowRoundTrip()
 {
     const IssueTableRow row = fullRow();
     const QByteArray bytes = written([&](MoxOStream& s) { row.writeDataTo(s); });
-    Body body(bytes);
+    Reader body(bytes);
     IssueTableRow back;
-    QVERIFY(back.readDataFrom(body.stream));
-    QCOMPARE(body.stream.remaining(), 0);
+    QVERIFY(back.readDataFrom(body.in));
+    QCOMPARE(body.in.remaining(), 0);
     QVERIFY(back == row);
     QCOMPARE(back.rights, 0x8000000000000032ull);
     QCOMPARE(back.keptWordA, -17);
@@ -165,9 +138,9 @@ void TestIssueRecords::fullRowRoundTrip()
     // Written again, it stays byte for byte the same, apostrophes included.
     back.subject = QStringLiteral("it's");
     const QByteArray again = written([&](MoxOStream& s) { back.writeDataTo(s); });
-    Body body2(again);
+    Reader body2(again);
     IssueTableRow third;
-    QVERIFY(third.readDataFrom(body2.stream));
+    QVERIFY(third.readDataFrom(body2.in));
     QCOMPARE(third.subject, QStringLiteral("it's"));
 }
 
@@ -199,12 +172,12 @@ void TestIssueRecords::shortBodies()
 
     const IssueTableRow row = fullRow();
     const QByteArray bytes = written([&](MoxOStream& s) { row.writeDataTo(s); });
-    Body body(bytes.left(cut));
+    Reader body(bytes.left(cut));
     IssueTableRow back;
     back.subject = QStringLiteral("old");
     back.readers = QStringLiteral("[old]");
     back.projectName = QStringLiteral("old project");
-    QCOMPARE(back.readDataFrom(body.stream), ok);
+    QCOMPARE(back.readDataFrom(body.in), ok);
     QCOMPARE(back.id, cut >= 4 ? row.id : 0);
     QCOMPARE(back.subject, subjectRead ? row.subject : QStringLiteral("old"));
     QCOMPARE(back.readers, readersRead ? row.readers : QStringLiteral("[old]"));
@@ -224,15 +197,15 @@ void TestIssueRecords::stepRoundTrip()
     const QByteArray bytes = written([&](MoxOStream& s) { step.writeDataTo(s); });
     QCOMPARE(bytes.left(4), le32(9));
     QCOMPARE(bytes.mid(12, 8), hex("02 00 00 00 00 00 04 00"));
-    Body body(bytes);
+    Reader body(bytes);
     IssueStepTableRow back;
-    QVERIFY(back.readDataFrom(body.stream));
+    QVERIFY(back.readDataFrom(body.in));
     QVERIFY(back == step);
     QVERIFY(back.isInternal());
 
-    Body cut(bytes.left(bytes.size() - 1));
+    Reader cut(bytes.left(bytes.size() - 1));
     IssueStepTableRow partial;
-    QVERIFY(!partial.readDataFrom(cut.stream));
+    QVERIFY(!partial.readDataFrom(cut.in));
     QCOMPARE(partial.authorId, 4);
     QVERIFY(partial.text.isEmpty());
 }
@@ -308,9 +281,9 @@ void TestIssueRecords::listReplyHeader()
     for (int i = 0; i < 10; ++i)
         block += le32(i + 1);
     block = block.leftJustified(qMin(blockSize, 41), '\0', true);
-    Body body(le32(blockSize) + block);
+    Reader body(le32(blockSize) + block);
     IssueTableVD::ResListHeader header;
-    QCOMPARE(header.readFrom(body.stream), ok);
+    QCOMPARE(header.readFrom(body.in), ok);
     if (ok) {
         QCOMPARE(header.error, 1);
         QCOMPARE(header.total, 2);
@@ -336,9 +309,9 @@ void TestIssueRecords::listRowsStopAtBodyEnd()
     }
     IssueTableVD::ResListHeader header;
     header.count = 1000000;
-    Body body(rows.left(rows.size() - 3));
+    Reader body(rows.left(rows.size() - 3));
     QList<IssueTableRow> out;
-    IssueTableVD::readListRows(body.stream, header, out);
+    IssueTableVD::readListRows(body.in, header, out);
     QCOMPARE(out.size(), 2);
     QCOMPARE(out.at(1).id, 2);
 }
@@ -365,10 +338,10 @@ void TestIssueRecords::filterListsReply()
     QFETCH(QList<int>, projects);
     QFETCH(QList<int>, creators);
     QFETCH(QList<int>, executors);
-    Body in(body);
+    Reader reader(body);
     IssueTableVD::FilterLists lists;
     lists.executors = {99};
-    IssueTableVD::readFilterLists(in.stream, lists);
+    IssueTableVD::readFilterLists(reader.in, lists);
     QCOMPARE(lists.projects, projects);
     QCOMPARE(lists.creators, creators);
     QCOMPARE(lists.executors, executors);
@@ -386,11 +359,11 @@ void TestIssueRecords::issueWithSteps()
         step.id = i;
         bytes += written([&](MoxOStream& s) { step.writeDataTo(s); });
     }
-    Body body(bytes.left(bytes.size() - 1));
+    Reader body(bytes.left(bytes.size() - 1));
     qint32 code = -1;
     IssueTableRow back;
     QList<IssueStepTableRow> steps{IssueStepTableRow()};
-    QVERIFY(IssueTableVD::readIssueWithSteps(body.stream, code, back, steps));
+    QVERIFY(IssueTableVD::readIssueWithSteps(body.in, code, back, steps));
     QCOMPARE(code, 0);
     QVERIFY(back == row);
     QCOMPARE(steps.size(), 2);
@@ -400,11 +373,11 @@ void TestIssueRecords::issueWithSteps()
 void TestIssueRecords::issueReplyWithErrorChangesNothing()
 {
     const IssueTableRow row = fullRow();
-    Body body(le32(5) + written([&](MoxOStream& s) { row.writeDataTo(s); }));
+    Reader body(le32(5) + written([&](MoxOStream& s) { row.writeDataTo(s); }));
     qint32 code = 0;
     IssueTableRow back;
     QList<IssueStepTableRow> steps{IssueStepTableRow()};
-    QVERIFY(!IssueTableVD::readIssueWithSteps(body.stream, code, back, steps));
+    QVERIFY(!IssueTableVD::readIssueWithSteps(body.in, code, back, steps));
     QCOMPARE(code, 5);
     QVERIFY(back == IssueTableRow());
     QCOMPARE(steps.size(), 1);

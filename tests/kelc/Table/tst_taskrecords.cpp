@@ -1,62 +1,28 @@
 #include "TaskTableRow.h"
 
-#include <QtEndian>
+#include "StreamTestUtil.h"
+#include "WireBytes.h"
+
 #include <QtTest>
 
+using wire::hex;
+using wire::le32;
+using wire::le64;
+using wire::Reader;
+using wire::text;
+
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray le32(qint32 v)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian<qint32>(v, out.data());
-    return out;
-}
-
-QByteArray text(const QString& s)
-{
-    QByteArray units(s.size() * 2, '\0');
-    qToLittleEndian<quint16>(s.utf16(), s.size(), units.data());
-    return le32(units.size()) + units;
-}
 
 template<class T>
 QByteArray written(const T& record)
 {
-    MoxOStream out;
-    record.writeDataTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return wire::written([&](MoxOStream& out) { record.writeDataTo(out); });
 }
 
 QByteArray writtenFilter(const TaskRequestFilter& filter)
 {
-    MoxOStream out;
-    filter.writeTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return wire::written([&](MoxOStream& out) { filter.writeTo(out); });
 }
-
-QByteArray le64(qint64 v)
-{
-    QByteArray out(8, '\0');
-    qToLittleEndian<qint64>(v, out.data());
-    return out;
-}
-
-// A stream over a copy of the bytes.
-struct Reader
-{
-    explicit Reader(const QByteArray& bytes)
-    {
-        buf.data = bytes;
-        buf.len = bytes.size();
-    }
-    MoxFixedBuf buf;
-    MoxIStream in{&buf, 0};
-};
 
 } // namespace
 

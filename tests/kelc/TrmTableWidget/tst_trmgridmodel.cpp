@@ -3,6 +3,7 @@
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
+#include "TestApplication.h"
 #include "TrmCardOpener.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
@@ -53,8 +54,7 @@ class TestTrmGridModel : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
     }
 
     void init()

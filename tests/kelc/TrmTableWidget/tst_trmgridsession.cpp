@@ -1,13 +1,9 @@
 // The monitoring grid end to end: the real session controller, device
 // handlers and page against the stand-in server over loopback.
 #include "AuthDialog.h"
-#include "CredentialStore.h"
 #include "CurrentUser.h"
-#include "KelcClientHandler.h"
+#include "LoopbackSession.h"
 #include "MainWindow.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
 #include "ShellRegistry.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
@@ -30,45 +26,26 @@ class TestTrmGridSession : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-    }
+    // The session UI stays as it is.
+    void initTestCase() { m_session.initApp(nullptr); }
 
     void init()
     {
-        m_server.reset(new StandinServer);
-        QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_status = StandinTrmStatusDevice::of(m_server.get());
-        m_table = static_cast<StandinTrmTableDevice*>(m_server->device(7));
+        LOOPBACK_START(m_session);
+        m_status = StandinTrmStatusDevice::of(m_session.server.get());
+        m_table = static_cast<StandinTrmTableDevice*>(m_session.server->device(7));
         m_table->setTablePageRows(100);
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.get();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
     }
 
-    void cleanup()
-    {
-        m_handler.reset();
-        rootModelPtr = nullptr;
-        m_root.reset();
-        m_server.reset();
-        MoxUserSettings().settings()->clear();
-    }
+    void cleanup() { m_session.stop(); }
 
     void gridFollowsTheServer()
     {
-        login();
-        const int n = m_server->data().table("Trm")->size();
+        m_session.login();
+        const int n = m_session.server->data().table("Trm")->size();
         QVERIFY(n > 300);
         QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), n, 10000);
-        QVERIFY(m_server->receivedCount(7, 7) == 1);
+        QVERIFY(m_session.server->receivedCount(7, 7) == 1);
         QTRY_COMPARE_WITH_TIMEOUT(list()->terminals().size(), m_status->terminalIds().size(), 10000);
 
         TrmGridWidget page;
@@ -101,20 +78,20 @@ private slots:
         QTRY_COMPARE(tilePixel(page), blendedOnBase(page, colour));
 
         // A terminal added on the server: one notice, one request, a new tile.
-        const int requests = m_server->receivedCount(7, 7);
+        const int requests = m_session.server->receivedCount(7, 7);
         const int id = m_table->addTerminal(QJsonObject{{"wdha", 99001}, {"orgId", 2}, {"cityId", 7}}, 1);
         QVERIFY(id > 0);
         QTRY_COMPARE_WITH_TIMEOUT(shownIds(page).size(), expected.size() + 1, 10000);
         QCOMPARE(shownIds(page).last(), id);
         QTest::qWait(200);
-        QCOMPARE(m_server->receivedCount(7, 7), requests + 1);
+        QCOMPARE(m_session.server->receivedCount(7, 7), requests + 1);
 
         // After a drop and a new login the table is asked for again and the
         // grid shows the same terminals.
-        m_server->connections().first()->close(QStringLiteral("test"));
-        QTRY_VERIFY_WITH_TIMEOUT(!comm()->isEnable->value(), 10000);
-        login();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(7, 7), requests + 2, 10000);
+        m_session.server->connections().first()->close(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 7), requests + 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QTest::qWait(200);
         QCOMPARE(shownIds(page).size(), expected.size() + 1);
@@ -126,8 +103,8 @@ private slots:
     {
         ShellRegistry::clear();
         registerTrmGridWindows();
-        login();
-        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), m_server->data().table("Trm")->size(), 10000);
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), m_session.server->data().table("Trm")->size(), 10000);
         QVERIFY(trmRights() & 0x1);
         {
             MainWindow window;
@@ -149,8 +126,8 @@ private slots:
     void brokenTables()
     {
         m_table->script().emptyTable = true;
-        login();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(7, 7), 1, 10000);
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 7), 1, 10000);
         TrmGridWidget page;
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QTest::qWait(100);
@@ -160,7 +137,7 @@ private slots:
         m_table->script().emptyTable = false;
         m_table->script().pagesReversed = true;
         m_table->announceChange();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(7, 7), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 7), 2, 10000);
         // Pages beyond the rows held fail; only the first page reads, and
         // the incomplete table is announced to nobody.
         QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), 100, 10000);
@@ -170,16 +147,8 @@ private slots:
     }
 
 private:
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-    TrmListModel* list() { return m_root->dataModel->trmListModelPtr.typed(); }
-    TrmTable* trmTable() { return m_root->dataModel->staticTableModel->trmTableModel->table(); }
-
-    void login()
-    {
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
-    }
+    TrmListModel* list() { return m_session.root->dataModel->trmListModelPtr.typed(); }
+    TrmTable* trmTable() { return m_session.root->dataModel->staticTableModel->trmTableModel->table(); }
 
     static QList<int> shownIds(const TrmGridWidget& page)
     {
@@ -206,13 +175,9 @@ private:
         return image.pixelColor(0, 0);
     }
 
-    std::unique_ptr<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    std::unique_ptr<StandinServer> m_server;
+    LoopbackSession m_session;
     StandinTrmStatusDevice* m_status = nullptr;
     StandinTrmTableDevice* m_table = nullptr;
-    std::unique_ptr<RootModel> m_root;
-    std::unique_ptr<KelcClientHandler> m_handler;
 };
 
 QTEST_MAIN(TestTrmGridSession)

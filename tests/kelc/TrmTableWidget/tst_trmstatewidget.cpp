@@ -8,6 +8,7 @@
 #include "ShellHelpers.h"
 #include "StandinServer.h"
 #include "StandinTrmStatusDevice.h"
+#include "TestApplication.h"
 #include "TrmListModel.h"
 #include "TrmStatusCvdh.h"
 
@@ -57,8 +58,7 @@ class TestTrmStateWidget : public QObject
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
+        m_app.reset(newTestApplication());
         CredentialStore::setInstance(&m_store);
     }
     void init()

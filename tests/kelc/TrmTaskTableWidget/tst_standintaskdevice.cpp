@@ -3,6 +3,7 @@
 #include "StandinTaskDevice.h"
 #include "TaskTableCvdh.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QtTest>
@@ -13,22 +14,11 @@ using namespace wire;
 
 namespace {
 
-struct Reader
-{
-    explicit Reader(const QByteArray& bytes)
-    {
-        buf.data = bytes;
-        buf.len = bytes.size();
-    }
-    MoxFixedBuf buf;
-    MoxIStream in{&buf, 0};
-};
-
 QByteArray bodyOf(const TaskRequestFilter& filter)
 {
     MoxOStream out;
     filter.writeTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 QByteArray pageRequest(quint8 cmd, qint32 cookie, qint32 offset, qint32 pageSize, quint8 sort,
@@ -331,7 +321,7 @@ private slots:
         MoxOStream add;
         task.writeDataTo(add);
         const int before = m_device->requests().size();
-        Frame f = ask(frame(11, 1, QByteArray(add.buffer()->constData(), add.buffer()->len)));
+        Frame f = ask(frame(11, 1, bytesOf(add)));
         QCOMPARE(f.cmd, quint8(2));
         QCOMPARE(f.body, le32(0));
         QCOMPARE(m_device->requests().size(), before + 1);
@@ -344,7 +334,7 @@ private slots:
         MoxOStream assign;
         assign.writeInt32(qint32(12));
         step.writeDataTo(assign);
-        f = ask(frame(11, 5, QByteArray(assign.buffer()->constData(), assign.buffer()->len)));
+        f = ask(frame(11, 5, bytesOf(assign)));
         QCOMPARE(f.cmd, quint8(6));
         QCOMPARE(f.body, le32(0));
         QCOMPARE(m_device->request(id)->executorId, 12);
@@ -356,7 +346,7 @@ private slots:
         MoxOStream agree;
         step.writeDataTo(agree);
         agree.writeDateTime(planned);
-        f = ask(frame(11, 3, QByteArray(agree.buffer()->constData(), agree.buffer()->len)));
+        f = ask(frame(11, 3, bytesOf(agree)));
         QCOMPARE(f.body, le32(0));
         QCOMPARE(m_device->request(id)->state, 400);
         QCOMPARE(m_device->request(id)->planned.toMSecsSinceEpoch(), planned.toMSecsSinceEpoch());
@@ -366,7 +356,7 @@ private slots:
         MoxOStream unknown;
         step.writeDataTo(unknown);
         unknown.writeDateTime(QDateTime());
-        f = ask(frame(11, 3, QByteArray(unknown.buffer()->constData(), unknown.buffer()->len)));
+        f = ask(frame(11, 3, bytesOf(unknown)));
         QVERIFY(qFromLittleEndian<qint32>(f.body.constData()) != 0);
         f = ask(frame(11, 3, le32(1)));
         QVERIFY(qFromLittleEndian<qint32>(f.body.constData()) != 0);

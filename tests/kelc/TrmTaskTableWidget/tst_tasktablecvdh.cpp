@@ -3,6 +3,7 @@
 #include "CommTcpSocket.h"
 #include "MoxStream.h"
 
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QTcpServer>
@@ -13,24 +14,6 @@
 using namespace wire;
 
 namespace {
-
-QByteArray le64(qint64 v)
-{
-    QByteArray out(8, '\0');
-    qToLittleEndian<qint64>(v, out.data());
-    return out;
-}
-
-struct Reader
-{
-    explicit Reader(const QByteArray& bytes)
-    {
-        buf.data = bytes;
-        buf.len = bytes.size();
-    }
-    MoxFixedBuf buf;
-    MoxIStream in{&buf, 0};
-};
 
 QByteArray emptyFilter()
 {
@@ -275,7 +258,7 @@ private slots:
         step.writeDataTo(out);
         step.step = 200;
         step.writeDataTo(out);
-        QByteArray body(out.buffer()->constData(), out.buffer()->len);
+        QByteArray body = bytesOf(out);
 
         Reader whole(body);
         qint32 code = -1;

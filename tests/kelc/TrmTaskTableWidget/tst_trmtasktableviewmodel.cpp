@@ -1,18 +1,15 @@
 #include "TrmTaskTableViewModel.h"
 
 #include "CommTcpSocket.h"
-#include "CredentialStore.h"
 #include "CurrentUser.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
-#include "RootModel.h"
-#include "SessionUi.h"
+#include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinTaskDevice.h"
 #include "TaskReadMarks.h"
 
+#include "ReceiveTestUtil.h"
+#include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QHeaderView>
@@ -30,21 +27,6 @@ using namespace wire;
 Q_DECLARE_METATYPE(TrmTaskTableViewModel::State)
 
 namespace {
-
-class FakeSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
-
-QByteArray le64(qint64 v)
-{
-    QByteArray out(8, '\0');
-    qToLittleEndian<qint64>(v, out.data());
-    return out;
-}
 
 QByteArray date(const QDateTime& t)
 {
@@ -90,7 +72,7 @@ QByteArray filterBytes(const TaskRequestFilter& filter)
 {
     MoxOStream out;
     filter.writeTo(out);
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
+    return bytesOf(out);
 }
 
 } // namespace
@@ -103,23 +85,18 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<TrmTaskTableViewModel::State>();
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"),
-                                       QStringLiteral("Ulmar"), "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_ui);
+        m_session.initApp();
         QVERIFY(m_varDir.isValid());
         MoxApplication::setVariable("VAR_PATH", m_varDir.path());
         // One server for all tests: loading the demo data is the slow part.
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
-        m_device = static_cast<StandinTaskDevice*>(m_server->device(11));
+        QVERIFY2(m_session.startServer(&error), qPrintable(error));
+        m_device = static_cast<StandinTaskDevice*>(m_session.server->device(11));
     }
 
     void cleanupTestCase()
     {
-        m_server.reset();
+        m_session.server.reset();
     }
 
     void init()
@@ -127,24 +104,19 @@ private slots:
         // No test here changes the requests themselves.
         m_device->ensureGenerated();
         m_device->script() = StandinTaskDevice::Script();
-        m_server->clearReceived();
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.data();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()),
-                                          nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        m_session.server->clearReceived();
+        m_session.createModels();
+        m_session.createHandler();
     }
 
     void cleanup()
     {
         m_view.reset();
         m_model.reset();
-        m_handler.reset();
-        m_root.reset();
-        QTRY_VERIFY(m_server->connections().isEmpty());
+        m_session.stopClient();
+        QTRY_VERIFY(m_session.server->connections().isEmpty());
         saveTaskReadMarks();
-        MoxUserSettings s;
-        s.settings()->clear();
+        m_session.clearSettings();
     }
 
     // Model tables.
@@ -199,11 +171,11 @@ private slots:
         loginAndBuild();
         m_device->script().silentCommands = {9};
         m_model->setPageSize(100);
-        const int before = m_server->receivedCount(11, 9);
+        const int before = m_session.server->receivedCount(11, 9);
         m_model->fetchMore(QModelIndex());
         QVERIFY(m_model->isRequestPending());
         m_model->fetchMore(QModelIndex()); // one request at a time
-        QTRY_COMPARE(m_server->receivedCount(11, 9), before + 1);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), before + 1);
         QByteArray body = lastBody(9);
         QCOMPARE(body.size(), 114 - 8);
         QCOMPARE(body.left(4), hex("10 00 00 00"));
@@ -226,7 +198,7 @@ private slots:
         QCOMPARE(states.first().first().value<TrmTaskTableViewModel::State>(), TrmTaskTableViewModel::PageStored);
 
         m_model->fetchMore(QModelIndex());
-        QTRY_COMPARE(m_server->receivedCount(11, 9), before + 2);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), before + 2);
         body = lastBody(9);
         QCOMPARE(qFromLittleEndian<qint32>(body.constData() + 8), 20);
     }
@@ -286,10 +258,10 @@ private slots:
         QTRY_VERIFY(tables()->taskStateTableModel->table()->rowById(505));
         // The client has no terminal device yet: the terminals come from the
         // server's data.
-        const TrmTableRow* trm = m_server->data().tableSet()->trmTableModel->table()->rows().first();
+        const TrmTableRow* trm = m_session.server->data().tableSet()->trmTableModel->table()->rows().first();
         tables()->trmTableModel->table()->append(*trm);
         tables()->trmTableModel->table()->releaseIdIndex();
-        const int me = m_root->dataModel->userId->value();
+        const int me = m_session.root->dataModel->userId->value();
 
         m_device->script().silentCommands = {9};
         m_model->fetchMore(QModelIndex());
@@ -451,9 +423,9 @@ private slots:
 
         // The next request goes on after the rows that were read.
         m_device->script() = StandinTaskDevice::Script();
-        const int before = m_server->receivedCount(11, 9);
+        const int before = m_session.server->receivedCount(11, 9);
         m_model->fetchMore(QModelIndex());
-        QTRY_COMPARE(m_server->receivedCount(11, 9), before + 1);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), before + 1);
         QCOMPARE(qFromLittleEndian<qint32>(lastBody(9).constData() + 8), 20);
         QTRY_VERIFY(m_model->rowCount() > 20);
         QCOMPARE(m_model->data(m_model->index(20, 0)).toInt(), m_device->requests().at(20).id);
@@ -504,7 +476,7 @@ private slots:
     {
         m_device->script().pageDelayMs = 300;
         loginAndBuild(true);
-        QTRY_COMPARE(m_server->receivedCount(11, 9), 1);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), 1);
         QVERIFY(m_model->isRequestPending());
 
         // The filter changes while the page is out.
@@ -513,7 +485,7 @@ private slots:
         filter.trmId = trmId;
         m_model->setFilters(filter);
         m_device->script() = StandinTaskDevice::Script();
-        QTRY_COMPARE(m_server->receivedCount(11, 9), 2);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), 2);
         QTRY_VERIFY(!m_model->isRequestPending() && m_model->total() >= 0);
         QVERIFY(m_model->rowCount() > 0);
         for (int row = 0; row < m_model->rowCount(); ++row)
@@ -527,11 +499,11 @@ private slots:
     void pagesAsTheViewScrolls()
     {
         loginAndBuild(true);
-        QTRY_VERIFY(m_server->receivedCount(11, 14) >= 1);
+        QTRY_VERIFY(m_session.server->receivedCount(11, 14) >= 1);
         QTRY_VERIFY(m_model->rowCount() > 0);
         const int total = m_model->total();
         QCOMPARE(total, m_device->requests().size());
-        QCOMPARE(m_server->received().first().devId, quint8(19)); // the session came first
+        QCOMPARE(m_session.server->received().first().devId, quint8(19)); // the session came first
         for (int i = 0; i < 40 && m_model->rowCount() < total; ++i) {
             const int before = m_model->rowCount();
             m_view->scrollToBottom();
@@ -540,7 +512,7 @@ private slots:
         QCOMPARE(m_model->rowCount(), total);
         QVERIFY(!m_model->canFetchMore(QModelIndex()));
         QList<int> offsets;
-        for (const StandinServer::Received& r : m_server->received()) {
+        for (const StandinServer::Received& r : m_session.server->received()) {
             if (r.devId == 11 && r.msgId == 9)
                 offsets.append(qFromLittleEndian<qint32>(r.body.constData() + 8));
         }
@@ -561,7 +533,7 @@ private slots:
     {
         loginAndBuild(true);
         QTRY_VERIFY(m_model->rowCount() > 0);
-        const int before = m_server->receivedCount(11, 9);
+        const int before = m_session.server->receivedCount(11, 9);
         TaskRequestFilter first;
         first.taskStateIds = {-3};
         TaskRequestFilter second;
@@ -569,10 +541,10 @@ private slots:
         m_model->setFilters(first);
         m_model->setFilters(second);
         QCOMPARE(m_model->filters().taskStateIds, QList<qint32>{-1});
-        QCOMPARE(m_server->receivedCount(11, 9), before);
+        QCOMPARE(m_session.server->receivedCount(11, 9), before);
         QTRY_VERIFY(m_model->rowCount() > 0 && !m_model->isRequestPending());
         syncWithServer();
-        QCOMPARE(m_server->receivedCount(11, 9), before + 1);
+        QCOMPARE(m_session.server->receivedCount(11, 9), before + 1);
         QCOMPARE(qFromLittleEndian<qint32>(lastBody(9).constData() + 8), 0);
         QCOMPARE(lastBody(9).mid(20), filterBytes(second));
         for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -582,7 +554,7 @@ private slots:
 
         // A sort reloads the same way, with the new sort byte.
         m_view->sortByColumn(8, Qt::DescendingOrder);
-        QTRY_COMPARE(m_server->receivedCount(11, 9), before + 2);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), before + 2);
         QCOMPARE(quint8(lastBody(9).at(16)), quint8(0x88));
         QCOMPARE(quint8(lastBody(9).at(17)), quint8(0x40));
     }
@@ -593,11 +565,11 @@ private slots:
         QTRY_VERIFY(m_model->rowCount() > 0);
         m_view->scrollToBottom();
         QTRY_VERIFY(m_model->rowCount() > m_model->pageSize());
-        const int before = m_server->receivedCount(11, 9);
+        const int before = m_session.server->receivedCount(11, 9);
 
         // A step recorded by another client.
         m_device->pushChanged();
-        QTRY_COMPARE(m_server->receivedCount(11, 9), before + 1);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 9), before + 1);
         QCOMPARE(qFromLittleEndian<qint32>(lastBody(9).constData() + 8), 0);
         QTRY_COMPARE(m_model->rowCount(), m_model->pageSize());
     }
@@ -606,17 +578,17 @@ private slots:
     {
         loginAndBuild(true);
         QTRY_VERIFY(m_model->rowCount() > 0);
-        const int lists = m_server->receivedCount(11, 14);
+        const int lists = m_session.server->receivedCount(11, 14);
         QVERIFY(lists >= 1);
 
         // The connection drops; the next login starts over.
-        m_server->connections().first()->close(QStringLiteral("test"));
-        QTRY_VERIFY(!comm()->isEnable->value());
-        const int pages = m_server->receivedCount(11, 9);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.server->connections().first()->close(QStringLiteral("test"));
+        QTRY_VERIFY(!m_session.comm()->isEnable->value());
+        const int pages = m_session.server->receivedCount(11, 9);
+        m_session.comm()->isEnable->setValue(true, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        QTRY_COMPARE(m_server->receivedCount(11, 14), lists + 1);
-        QTRY_VERIFY(m_server->receivedCount(11, 9) > pages);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 14), lists + 1);
+        QTRY_VERIFY(m_session.server->receivedCount(11, 9) > pages);
         QCOMPARE(qFromLittleEndian<qint32>(lastBody(9).constData() + 8), 0);
         QTRY_COMPARE(m_model->rowCount(), m_model->pageSize());
     }
@@ -625,7 +597,7 @@ private slots:
     {
         loginAndBuild(true, QStringLiteral("sorlov"));
         QTRY_VERIFY(m_model->rowCount() > 0);
-        const int me = m_root->dataModel->userId->value();
+        const int me = m_session.root->dataModel->userId->value();
         QCOMPARE(me, 12);
         bool mine = false;
         for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -642,14 +614,11 @@ private:
     static constexpr int DescriptionRole = TrmTaskTableViewModel::DescriptionRole;
     static constexpr int RightsRole = TrmTaskTableViewModel::RightsRole;
 
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-    StaticTableModel* tables() { return m_root->dataModel->staticTableModel.typed(); }
+    StaticTableModel* tables() { return m_session.root->dataModel->staticTableModel.typed(); }
 
     void loginAndBuild(bool withView = false, const QString& user = QStringLiteral("demo"))
     {
-        comm()->login->setValue(user, nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login(user);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         m_model.reset(new TrmTaskTableViewModel);
         if (withView) {
@@ -664,15 +633,12 @@ private:
     // Puts a message into the receive buffer as the socket would.
     void inject(const QByteArray& msg)
     {
-        MoxFixedBuf& buf = comm()->rxBuf->buffer();
-        buf.data = msg;
-        buf.len = msg.size();
-        comm()->rxBuf->emitChanged(nullptr);
+        deliver(m_session.comm(), msg);
     }
 
     QByteArray lastBody(quint8 cmd) const
     {
-        const QVector<StandinServer::Received>& all = m_server->received();
+        const QVector<StandinServer::Received>& all = m_session.server->received();
         for (int i = all.size() - 1; i >= 0; --i) {
             if (all.at(i).devId == 11 && all.at(i).msgId == cmd)
                 return all.at(i).body;
@@ -684,19 +650,14 @@ private:
     // answered a log request sent after it.
     void syncWithServer()
     {
-        const int before = m_server->receivedCount(11, 11);
+        const int before = m_session.server->receivedCount(11, 11);
         TaskTableCvdh::sendReqLog(1);
-        QTRY_COMPARE(m_server->receivedCount(11, 11), before + 1);
+        QTRY_COMPARE(m_session.server->receivedCount(11, 11), before + 1);
     }
 
-    QScopedPointer<MoxApplication> m_app;
+    LoopbackSession m_session;
     QTemporaryDir m_varDir;
-    MemoryCredentialStore m_store;
-    FakeSessionUi m_ui;
-    QScopedPointer<StandinServer> m_server;
     StandinTaskDevice* m_device = nullptr;
-    QScopedPointer<RootModel> m_root;
-    QScopedPointer<KelcClientHandler> m_handler;
     std::unique_ptr<TrmTaskTableViewModel> m_model;
     std::unique_ptr<QTableView> m_view;
 };

@@ -1,0 +1,145 @@
+#ifndef LOOPBACKSESSION_H
+#define LOOPBACKSESSION_H
+
+#include "CredentialStore.h"
+#include "KelcClientHandler.h"
+#include "MoxApplication.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "SessionUi.h"
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "TestApplication.h"
+
+#include <QScopedPointer>
+#include <QSettings>
+#include <QString>
+
+// The real client session against the stand-in on loopback: the program
+// object, the stand-in with the demo data on an ephemeral port, the client's
+// models aimed at it and the session controller. Tests take the steps they
+// need, in order, and put their own between them.
+class LoopbackSession
+{
+public:
+    // Answers every question of the session with no.
+    class QuietSessionUi : public SessionUi
+    {
+    public:
+        void showServerError(const QString&) override {}
+        bool askForUpdate() override { return false; }
+        void openUrl(const QUrl&) override {}
+    };
+
+    // The program object, credentials kept in memory and the quiet session UI.
+    void initApp() { initApp(&ui); }
+    // The same with another session UI; null leaves the session UI as it is.
+    void initApp(SessionUi* sessionUi)
+    {
+        app.reset(newTestApplication());
+        CredentialStore::setInstance(&credentials);
+        if (sessionUi)
+            SessionUi::setInstance(sessionUi);
+    }
+
+    // The stand-in with the demo data, listening on the port (0: any free
+    // one); false, and why in error, when it cannot start.
+    bool startServer(QString* error = nullptr, quint16 port = 0)
+    {
+        server.reset(new StandinServer);
+        QString why;
+        if (!server->data().loadFile(StandinData::demoPath(), &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        if (!server->listen(QHostAddress::LocalHost, port)) {
+            if (error)
+                *error = QStringLiteral("the stand-in does not listen");
+            return false;
+        }
+        return true;
+    }
+
+    // The client's models, aimed at the server; no session controller yet,
+    // so handlers attached now see the receive buffer before it does.
+    void createModels()
+    {
+        root.reset(new RootModel);
+        rootModelPtr = root.data();
+        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), server->serverPort()),
+                                          nullptr);
+        comm()->rxTimeout->setValue(5000, nullptr);
+    }
+
+    void createHandler() { handler.reset(new KelcClientHandler(nullptr, root->commClientModel, root->dataModel)); }
+
+    // Server, models and session controller; no connection yet.
+    bool start(QString* error = nullptr)
+    {
+        if (!startServer(error))
+            return false;
+        createModels();
+        createHandler();
+        return true;
+    }
+
+    // Switches the connection on with these credentials.
+    void login(const QString& user = QStringLiteral("demo"), const QString& password = QStringLiteral("demo"))
+    {
+        comm()->login->setValue(user, nullptr);
+        comm()->password->setValue(password, nullptr);
+        comm()->isEnable->setValue(true, nullptr);
+    }
+
+    // The client side goes; the server stays.
+    void stopClient()
+    {
+        handler.reset();
+        rootModelPtr = nullptr;
+        root.reset();
+    }
+
+    // Client and server go, and the settings the session left behind.
+    void stop()
+    {
+        stopClient();
+        server.reset();
+        clearSettings();
+    }
+
+    static void clearSettings() { MoxUserSettings().settings()->clear(); }
+
+    // The server's end of the client's current connection; null when none
+    // is open.
+    StandinConnection* openConnection() const
+    {
+        const QList<StandinConnection*> connections = server->connections();
+        for (StandinConnection* connection : connections) {
+            if (connection->isOpen())
+                return connection;
+        }
+        return nullptr;
+    }
+
+    CommClientModel* comm() { return root->commClientModel.typed(); }
+    DataModel* data() { return root->dataModel.typed(); }
+
+    QScopedPointer<MoxApplication> app;
+    MemoryCredentialStore credentials;
+    QuietSessionUi ui;
+    QScopedPointer<StandinServer> server;
+    QScopedPointer<RootModel> root;
+    QScopedPointer<KelcClientHandler> handler;
+};
+
+// Starts the session's server and client in a test function, or fails it
+// with the reason.
+#define LOOPBACK_START(session)                                                                   \
+    do {                                                                                          \
+        QString loopbackError;                                                                    \
+        QVERIFY2((session).start(&loopbackError), qPrintable(loopbackError));                     \
+    } while (false)
+
+#endif // LOOPBACKSESSION_H
