@@ -13,6 +13,7 @@
 #include "SystemCvdh.h"
 #include "TableCache.h"
 #include "TableDataCvdh.h"
+#include "TestApplication.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,8 +89,7 @@ private:
 
 void tst_CachePreload::initTestCase()
 {
-    m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                   "UTF8", 6717));
+    m_app.reset(newTestApplication());
     MoxApplication::setVariable("VAR_PATH", m_dir.path());
     m_server.reset(new StandinServer);
     QString error;

@@ -6,10 +6,11 @@
 #include "DragDropTextEdit.h"
 #include "IssueFormDialog.h"
 #include "IssuePropWidget.h"
-#include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "ReceiveTestUtil.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "TestApplication.h"
 #include "../IssueTableWidget/IssueWire.h"
 
 #include <QtTest>
@@ -53,10 +54,7 @@ private:
 
     void deliver(const QByteArray& message)
     {
-        MoxFixedBufModel* rx = m_root->commClientModel.typed()->rxBuf.typed();
-        rx->buffer().data = message;
-        rx->buffer().len = message.size();
-        rx->emitChanged(nullptr);
+        wire::deliver(m_root->commClientModel.typed(), message);
     }
 
     void setViewAll(bool on)
@@ -106,7 +104,7 @@ private:
 private slots:
     void initTestCase()
     {
-        new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
+        newTestApplication();
     }
 
     void init()

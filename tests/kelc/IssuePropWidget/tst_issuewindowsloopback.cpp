@@ -3,19 +3,14 @@
 // time-outs, comments added, edited, deleted and refused, deletion of the
 // issue, reassignment, and the rows the dialogs send.
 
-#include "CredentialStore.h"
 #include "CurrentUser.h"
 #include "DragDropTextEdit.h"
 #include "EditIssueWidget.h"
 #include "IssuePropWidget.h"
 #include "IssueStepWidget.h"
-#include "KelcClientHandler.h"
-#include "MoxApplication.h"
-#include "MoxSettings.h"
+#include "LoopbackSession.h"
 #include "MoxStream.h"
 #include "NewIssueWidget.h"
-#include "RootModel.h"
-#include "SessionUi.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
 #include "TipLabel.h"
@@ -35,14 +30,6 @@
 #include <memory>
 
 namespace {
-
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
 
 const int DemoUserId = 1;
 
@@ -89,24 +76,17 @@ class TestIssueWindowsLoopback : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MoxApplication> m_app;
-    MemoryCredentialStore m_store;
-    QuietSessionUi m_ui;
-    std::unique_ptr<StandinServer> m_server;
-    std::unique_ptr<RootModel> m_root;
-    std::unique_ptr<KelcClientHandler> m_handler;
+    LoopbackSession m_session;
 
-    CommClientModel* comm() { return m_root->commClientModel.typed(); }
-    StandinScriptedDevice* issueDevice() { return static_cast<StandinScriptedDevice*>(m_server->device(25)); }
+    CommClientModel* comm() { return m_session.comm(); }
+    StandinScriptedDevice* issueDevice() { return static_cast<StandinScriptedDevice*>(m_session.server->device(25)); }
     StandinIssueStore& store() { return issueDevice()->store(); }
 
     void login()
     {
-        comm()->login->setValue(QStringLiteral("demo"), nullptr);
-        comm()->password->setValue(QStringLiteral("demo"), nullptr);
-        comm()->isEnable->setValue(true, nullptr);
+        m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        StaticTableModel* tables = m_root->dataModel->staticTableModel.typed();
+        StaticTableModel* tables = m_session.root->dataModel->staticTableModel.typed();
         QTRY_VERIFY_WITH_TIMEOUT(tables->userTableModel->table()->size() > 0
                                      && tables->taskStateTableModel->table()->size() > 0,
                                  10000);
@@ -128,7 +108,7 @@ private:
     QList<StandinServer::Received> requests(int from, int msgId) const
     {
         QList<StandinServer::Received> found;
-        const QVector<StandinServer::Received>& all = m_server->received();
+        const QVector<StandinServer::Received>& all = m_session.server->received();
         for (int i = from; i < all.size(); ++i) {
             if (all.at(i).devId == 25 && all.at(i).msgId == msgId)
                 found << all.at(i);
@@ -177,40 +157,29 @@ private:
 private slots:
     void initTestCase()
     {
-        m_app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                       "UTF8", 6717));
-        CredentialStore::setInstance(&m_store);
-        SessionUi::setInstance(&m_ui);
+        m_session.initApp();
     }
 
     void init()
     {
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        setStandinIssueCount(m_server.get(), 120);
-        QVERIFY(m_server->listen());
-        m_root.reset(new RootModel);
-        rootModelPtr = m_root.get();
-        comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), m_server->serverPort()), nullptr);
-        m_handler.reset(new KelcClientHandler(nullptr, m_root->commClientModel, m_root->dataModel));
+        QVERIFY2(m_session.startServer(&error), qPrintable(error));
+        setStandinIssueCount(m_session.server.data(), 120);
+        m_session.createModels();
+        m_session.createHandler();
         login();
     }
 
     void cleanup()
     {
-        m_handler.reset();
-        m_root.reset();
-        rootModelPtr = nullptr;
-        m_server.reset();
-        MoxUserSettings().settings()->clear();
+        m_session.stop();
     }
 
     void loadPushAndNoAnswer()
     {
         StandinIssueStore::Issue* issue = ownIssue();
         QVERIFY(issue);
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
         auto w = openIssue(issue);
         QVERIFY(loaded(*w, issue->id));
         QCOMPARE(requests(mark, 13).size(), 1);
@@ -265,7 +234,7 @@ private slots:
         issueDevice()->clearScripts();
 
         // Added.
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
         w->sendStep(2);
         QTRY_VERIFY(requests(mark, 7).size() == 1);
         const StandinIssueStore::ClientRow sent = clientRow(requests(mark, 7).first().body, true);
@@ -313,7 +282,7 @@ private slots:
         QVERIFY(issue);
         auto w = openIssue(issue);
         QVERIFY(loaded(*w, issue->id));
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
 
         w->commentEditor()->setCommentHtml(QStringLiteral("<br /><br />"));
         w->sendStep(2);
@@ -384,7 +353,7 @@ private slots:
             QCOMPARE(empty.notifySelector()->currentData().toInt(), 1);
         }
 
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
         IssueStepWidget dialog(nullptr, ExecutorChoices({{QStringLiteral("Петров <Пётр>"), 3}}), issue, 200,
                                QStringLiteral("Переназначить"));
         dialog.show();
@@ -454,7 +423,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(dialog.isVisible());
 
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
         // Validation: blank subject, then an incomplete duration.
         dialog.subjectEdit()->setText(QStringLiteral("   "));
         dialog.okButton()->click();
@@ -571,7 +540,7 @@ private slots:
         QCOMPARE(dialog.deadlineEdit()->text(), QStringLiteral("Нет"));
         QCOMPARE(dialog.subjectEdit()->text(), QStringLiteral("Тема \\ со знаком"));
 
-        const int mark = m_server->received().size();
+        const int mark = m_session.server->received().size();
         dialog.durationEdit()->setText(QStringLiteral("0:0"));
         dialog.okButton()->click();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));

@@ -4,6 +4,8 @@
 // Messages of the issue (25) and calendar (33) devices built by hand from
 // the protocol's field lists, for feeding the paged models replies.
 
+#include "WireBytes.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -18,42 +20,18 @@ inline void putInt16(QByteArray& out, quint16 v)
     qToLittleEndian(v, b);
     out.append(b, 2);
 }
-inline void putInt32(QByteArray& out, qint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-inline void putInt64(QByteArray& out, qint64 v)
-{
-    char b[8];
-    qToLittleEndian(v, b);
-    out.append(b, 8);
-}
+inline void putInt32(QByteArray& out, qint32 v) { out += wire::le32(v); }
+inline void putInt64(QByteArray& out, qint64 v) { out += wire::le64(v); }
 inline void putDouble(QByteArray& out, double v)
 {
     qint64 bits;
     memcpy(&bits, &v, 8);
     putInt64(out, bits);
 }
-inline void putString(QByteArray& out, const QString& text)
-{
-    putInt32(out, text.size() * 2);
-    for (const QChar c : text)
-        putInt16(out, c.unicode());
-}
+inline void putString(QByteArray& out, const QString& text) { out += wire::text(text); }
 inline void putDateTime(QByteArray& out, const QDateTime& t) { putInt64(out, t.isValid() ? t.toMSecsSinceEpoch() : 0); }
 
-inline QByteArray message(quint8 dev, quint8 cmd, const QByteArray& body)
-{
-    QByteArray out;
-    putInt8(out, 0xFE);
-    putInt32(out, 8 + body.size());
-    putInt8(out, 0);
-    putInt8(out, dev);
-    putInt8(out, cmd);
-    return out + body;
-}
+inline QByteArray message(quint8 dev, quint8 cmd, const QByteArray& body) { return wire::frame(dev, cmd, body); }
 
 struct Issue
 {

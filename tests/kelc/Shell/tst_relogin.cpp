@@ -8,7 +8,9 @@
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StreamTestUtil.h"
 #include "WidgetSessionUi.h"
+#include "WireBytes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,11 +65,6 @@ private:
     QTimer m_timer;
     QPointer<AuthDialog> m_driven;
 };
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 } // namespace
 
@@ -145,9 +142,8 @@ private slots:
         StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         const QString text = QStringLiteral("<a href='http://example.invalid/'>Сервер</a> перегружен");
-        MoxFixedBuf body;
-        MoxOStream(&body).writeString(text);
-        QVERIFY(connection->send(1, 14, QByteArray(body.data.constData(), body.len)));
+        const QByteArray body = wire::written([&text](MoxOStream& out) { out.writeString(text); });
+        QVERIFY(connection->send(1, 14, body));
 
         QTRY_VERIFY(m_ui->errorBox());
         QCOMPARE(m_ui->errorBox()->text(), text);
@@ -161,7 +157,7 @@ private slots:
 
         // A flood of errors keeps one box on screen and a bounded queue.
         for (int i = 0; i < 100; ++i)
-            QVERIFY(connection->send(1, 14, QByteArray(body.data.constData(), body.len)));
+            QVERIFY(connection->send(1, 14, body));
         QTRY_COMPARE(m_ui->pendingErrorCount(), int(WidgetSessionUi::MaxPendingErrors));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.begin(), windows.end(),
@@ -218,21 +214,21 @@ private:
         }
         case Drop::ReplyCut:
             // A keepalive answer that announces 64 bytes and brings 12.
-            QVERIFY(connection->sendRaw(hex("FE 40 00 00 00 00 01 0B 01 02 03 04")));
+            QVERIFY(connection->sendRaw(wire::hex("FE 40 00 00 00 00 01 0B 01 02 03 04")));
             connection->close();
             break;
         case Drop::PeerCloses:
             connection->close();
             break;
         case Drop::BadStartByte:
-            QVERIFY(connection->sendRaw(hex("00 08 00 00 00 00 01 0B")));
+            QVERIFY(connection->sendRaw(wire::hex("00 08 00 00 00 00 01 0B")));
             break;
         case Drop::OversizedLength:
-            QVERIFY(connection->sendRaw(hex("FE FF FF FF FF 00 01 0B")));
+            QVERIFY(connection->sendRaw(wire::hex("FE FF FF FF FF 00 01 0B")));
             break;
         case Drop::BadCompressedBody:
             // Compressed, declaring 0xFFFFFFF0 plain bytes.
-            QVERIFY(connection->sendRaw(hex("FE 14 00 00 00 01 01 0B FF FF FF F0 78 9C 03 00 00 00 00 01")));
+            QVERIFY(connection->sendRaw(wire::hex("FE 14 00 00 00 01 01 0B FF FF FF F0 78 9C 03 00 00 00 00 01")));
             break;
         }
     }
