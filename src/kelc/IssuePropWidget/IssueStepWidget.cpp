@@ -1,11 +1,10 @@
 #include "IssueStepWidget.h"
 
 #include "DragDropTextEdit.h"
-#include "FileManagerCvdh.h"
+#include "IssueChangeWait.h"
 #include "IssueTableCvdh.h"
 #include "MoxHelpers.h"
 #include "MoxSettings.h"
-#include "ReplyWaiter.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -48,7 +47,7 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
     , m_title(title)
     , m_stepRow(issue)
     , m_code(code)
-    , m_waiter(new ReplyWaiter(this))
+    , m_wait(new IssueChangeWait(this))
 {
     m_stepRow.state = code;
     setAcceptDrops(true);
@@ -138,9 +137,6 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
         MoxUserSettings().restoreWidgetGeometry(this);
     }
 
-    connect(m_waiter, &ReplyWaiter::replied, this, &IssueStepWidget::replied);
-    connect(m_waiter, &ReplyWaiter::repliedEmpty, this, [this] { failed(QString()); });
-    connect(m_waiter, &ReplyWaiter::timedOut, this, [this] { failed(serverNoAnswerText()); });
 }
 
 IssueStepWidget::~IssueStepWidget()
@@ -160,7 +156,7 @@ void IssueStepWidget::showEvent(QShowEvent* event)
 
 void IssueStepWidget::apply()
 {
-    if (m_waiter->isWaiting())
+    if (m_wait->isWaiting())
         return;
     if (!m_candidateList->isHidden()) {
         QListWidgetItem* chosen = m_candidateList->currentItem();
@@ -181,37 +177,14 @@ void IssueStepWidget::apply()
     m_stepRow.notify = quint8(m_stepNotifySelector->currentData().toInt());
     m_stepRow.description = IssueTableRow::userText(
         DragDropTextEdit::cutCommentText(text.trimmed(), IssueTableRow::DescriptionMaxLength));
+    QList<TrasportFileInfo> uploads;
     if (m_code == 200) {
         // The name lands in the rich text of the issue's history.
         m_stepRow.description = tr("Назначена на ") + m_candidateList->currentItem()->text().toHtmlEscaped();
-        m_pendingUploads.clear();
     } else {
-        m_pendingUploads = m_stepEditor->attachedFileLinks(text);
+        uploads = m_stepEditor->attachedFileLinks(text);
     }
     const bool sent = IssueTableCvdh::sendReqStep(m_stepRow);
-    m_waiter->wait(sent, 25, {m_stepRow.commentId != 0 ? IssueTableCvdh::ResEditComment : IssueTableCvdh::ResStep});
-    showMessageLabel(this, pleaseWaitText());
-    setEnabled(false);
-}
-
-void IssueStepWidget::replied(int code)
-{
-    if (code != 0) {
-        failed(replyErrorText(code));
-        return;
-    }
-    if (!m_pendingUploads.isEmpty())
-        FileManagerCvdh::instance()->upload(m_pendingUploads);
-    m_pendingUploads.clear();
-    accept();
-}
-
-void IssueStepWidget::failed(const QString& tip)
-{
-    m_pendingUploads.clear();
-    if (QLabel* label = findChild<QLabel*>(QStringLiteral("MessageLabel")))
-        label->hide();
-    setEnabled(true);
-    if (!tip.isEmpty())
-        showWidgetTip(this, tip);
+    m_wait->wait(sent, {m_stepRow.commentId != 0 ? IssueTableCvdh::ResEditComment : IssueTableCvdh::ResStep},
+                 uploads);
 }

@@ -11,7 +11,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QListWidget;
 class QPushButton;
-class ReplyWaiter;
+class IssueChangeWait;
 
 // Confirms one change of an issue's state with its details (the new
 // executor, the SMS notification, a comment) and sends it as a step.
@@ -36,9 +36,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void replied(int code);
-    void failed(const QString& tip);
-
     ExecutorChoices m_candidates;
     IssueTableRow m_issue;
     QString m_title;
@@ -49,8 +46,7 @@ private:
     QDateTimeEdit* m_stepDateEdit;
     QComboBox* m_stepNotifySelector;
     QPushButton* m_confirm;
-    ReplyWaiter* m_waiter;
-    QList<TrasportFileInfo> m_pendingUploads;
+    IssueChangeWait* m_wait;
 };
 
 #endif // ISSUESTEPWIDGET_H

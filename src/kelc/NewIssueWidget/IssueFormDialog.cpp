@@ -3,13 +3,12 @@
 #include "CommTcpSocket.h"
 #include "CurrentUser.h"
 #include "DragDropTextEdit.h"
-#include "FileManagerCvdh.h"
+#include "IssueChangeWait.h"
 #include "IssueProjectTableCvdh.h"
 #include "IssueProjectVD.h"
 #include "IssueVocabulary.h"
 #include "MoxHelpers.h"
 #include "MoxSettings.h"
-#include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "WidgetTips.h"
 
@@ -44,7 +43,7 @@ QRegExpValidator* newDurationValidator(QObject* parent)
 
 IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executors, const QString& objectName)
     : QDialog(parent)
-    , m_waiter(new ReplyWaiter(this))
+    , m_wait(new IssueChangeWait(this))
 {
     setObjectName(objectName);
     resize(800, 600);
@@ -121,9 +120,7 @@ IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executo
 
     MoxUserSettings().restoreWidgetGeometry(this);
 
-    connect(m_waiter, &ReplyWaiter::replied, this, &IssueFormDialog::replied);
-    connect(m_waiter, &ReplyWaiter::repliedEmpty, this, [this] { failed(QString()); });
-    connect(m_waiter, &ReplyWaiter::timedOut, this, [this] { failed(serverNoAnswerText()); });
+    connect(m_wait, &IssueChangeWait::taken, m_descriptionEdit, &DragDropTextEdit::forgetAttachments);
 
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
@@ -149,7 +146,7 @@ void IssueFormDialog::setOkButtonText(const QString& text)
 
 bool IssueFormDialog::isSending() const
 {
-    return m_waiter->isWaiting();
+    return m_wait->isWaiting();
 }
 
 bool IssueFormDialog::isDurationAcceptable(const QString& text)
@@ -231,33 +228,7 @@ void IssueFormDialog::fillRow(IssueTableRow& row) const
 void IssueFormDialog::send(bool sent, CommMsgHeader::MsgId reply)
 {
     // Links of the whole text, also past the cut.
-    m_pendingUploads = m_descriptionEdit->attachedFileLinks(m_descriptionEdit->commentText());
-    m_waiter->wait(sent, 25, {reply});
-    showMessageLabel(this, pleaseWaitText());
-    setEnabled(false);
-}
-
-void IssueFormDialog::replied(int code)
-{
-    if (code != 0) {
-        failed(replyErrorText(code));
-        return;
-    }
-    if (!m_pendingUploads.isEmpty())
-        FileManagerCvdh::instance()->upload(m_pendingUploads);
-    m_pendingUploads.clear();
-    m_descriptionEdit->forgetAttachments();
-    accept();
-}
-
-void IssueFormDialog::failed(const QString& tip)
-{
-    m_pendingUploads.clear();
-    if (QLabel* label = findChild<QLabel*>(QStringLiteral("MessageLabel")))
-        label->hide();
-    setEnabled(true);
-    if (!tip.isEmpty())
-        showWidgetTip(this, tip);
+    m_wait->wait(sent, {reply}, m_descriptionEdit->attachedFileLinks(m_descriptionEdit->commentText()));
 }
 
 bool IssueFormDialog::takeMessage(CommMsgHeader::MsgId, MoxIStream&)

@@ -18,7 +18,7 @@ class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QRegExpValidator;
-class ReplyWaiter;
+class IssueChangeWait;
 
 // An executor offered by the issue windows: {name, user id}, in the order shown.
 typedef QPair<QString, int> ExecutorChoice;
@@ -82,9 +82,6 @@ protected:
     MoxModelPtr m_rxBuf;
 
 private:
-    void replied(int code);
-    void failed(const QString& tip);
-
     QGridLayout* m_panel;
     QComboBox* m_executorCombo;
     QLineEdit* m_durationEdit;
@@ -95,9 +92,8 @@ private:
     QLineEdit* m_subjectEdit;
     DragDropTextEdit* m_descriptionEdit;
     QPushButton* m_okButton;
-    ReplyWaiter* m_waiter;
-    // Files attached in the description, uploaded once the server took the text.
-    QList<TrasportFileInfo> m_pendingUploads;
+    // Uploads the files attached in the description once the server took the text.
+    IssueChangeWait* m_wait;
     QList<int> m_userProjectIds;
     bool m_waitingProjects = false;
 };
