@@ -70,6 +70,17 @@ bool IssueTableCvdh::sendReqList(const IssueTableVD::ReqListHeader& header, cons
     return sendCommRequest();
 }
 
+bool IssueTableCvdh::sendReqList(qint32 cookie, int offset, int pageSize, quint16 sort,
+                                 const IssueTableVD::Filters& filters)
+{
+    IssueTableVD::ReqListHeader header;
+    header.cookie = cookie;
+    header.offset = offset;
+    header.pageSize = pageSize;
+    header.sort = sort;
+    return sendReqList(header, filters);
+}
+
 bool IssueTableCvdh::sendReqGetForEdit(int issueId)
 {
     return sendId(ReqGetForEdit, issueId);

@@ -54,6 +54,9 @@ public:
     // change the comment the row's comment id names.
     static bool sendReqStep(const IssueTableRow& row);
     static bool sendReqList(const IssueTableVD::ReqListHeader& header, const IssueTableVD::Filters& filters);
+    // The same for a page of a paged list model.
+    static bool sendReqList(qint32 cookie, int offset, int pageSize, quint16 sort,
+                            const IssueTableVD::Filters& filters);
     static bool sendReqGetForEdit(int issueId);
     static bool sendReqGet(int issueId);
     static bool sendReqFilterLists();

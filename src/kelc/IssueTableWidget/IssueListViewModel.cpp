@@ -92,12 +92,7 @@ void IssueListViewModel::reqFilterList()
 
 bool IssueListViewModel::sendPageRequest(qint32 cookie, int offset, int pageSize)
 {
-    IssueTableVD::ReqListHeader header;
-    header.cookie = cookie;
-    header.offset = offset;
-    header.pageSize = pageSize;
-    header.sort = sortWord();
-    return IssueTableCvdh::sendReqList(header, m_filters);
+    return IssueTableCvdh::sendReqList(cookie, offset, pageSize, sortWord(), m_filters);
 }
 
 bool IssueListViewModel::readPageHeader(RxCommMsg& body, PageHeader& header)

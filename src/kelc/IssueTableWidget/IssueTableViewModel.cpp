@@ -176,12 +176,7 @@ void IssueTableViewModel::reqFilterList()
 
 bool IssueTableViewModel::sendPageRequest(qint32 cookie, int offset, int pageSize)
 {
-    IssueTableVD::ReqListHeader header;
-    header.cookie = cookie;
-    header.offset = offset;
-    header.pageSize = pageSize;
-    header.sort = sortWord();
-    return IssueTableCvdh::sendReqList(header, m_filters);
+    return IssueTableCvdh::sendReqList(cookie, offset, pageSize, sortWord(), m_filters);
 }
 
 bool IssueTableViewModel::readPageHeader(RxCommMsg& body, PageHeader& header)
