@@ -76,6 +76,19 @@ QByteArray listHeader(const StandinReplyScript& script, std::initializer_list<qi
     return bytesOf(out);
 }
 
+// A result code, then, when it is 0, the id asked about and its ids.
+QByteArray idListReply(qint32 code, qint32 id, const QList<int>& ids)
+{
+    MoxOStream out;
+    out.writeInt32(code);
+    if (code == 0) {
+        out.writeInt32(id);
+        for (int each : ids)
+            out.writeInt32(qint32(each));
+    }
+    return bytesOf(out);
+}
+
 // States of the filter groups.
 QList<int> expandStates(const QList<int>& states)
 {
@@ -233,6 +246,14 @@ void StandinIssueDevice::pushPlanChanged()
         calendar->push(5);
 }
 
+StandinIssueStore::Issue* StandinIssueDevice::issueToChange(int id, int user, quint64 needed, qint32& code)
+{
+    StandinIssueStore::Issue* issue = m_store->issue(id);
+    const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
+    code = rights == 0 ? NotFound : grants(rights, needed) ? 0 : NoRight;
+    return issue;
+}
+
 void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
 {
     const StandinReplyScript s = script(1);
@@ -311,9 +332,7 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
     } else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !m_store->hasProject(row.projectId)) {
         code = BadRequest;
     } else {
-        issue = m_store->issue(row.id);
-        const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
-        code = rights == 0 ? NotFound : grants(rights, 16) ? 0 : NoRight;
+        issue = issueToChange(row.id, user, 16, code);
     }
     bool executorChanged = false;
     if (code == 0) {
@@ -358,10 +377,7 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
     } else if (!body.readInt64(flags) || !row.readFrom(body) || row.state == 0) {
         code = BadRequest;
     } else {
-        issue = m_store->issue(row.id);
-        const quint64 rights = issue ? m_store->rightsOf(*issue, user) : 0;
-        const quint64 needed = row.state == 2 ? 2 : 16;
-        code = rights == 0 ? NotFound : grants(rights, needed) ? 0 : NoRight;
+        issue = issueToChange(row.id, user, row.state == 2 ? 2 : 16, code);
     }
     StandinIssueStore::Step changed;
     bool planMoved = false;
@@ -764,14 +780,7 @@ void StandinIssueProjectDevice::members(StandinConnection* c, MoxIStream& body)
         code = StandinIssueDevice::BadRequest;
     else if (!m_store->hasProject(id))
         code = StandinIssueDevice::NotFound;
-    MoxOStream out;
-    out.writeInt32(code);
-    if (code == 0) {
-        out.writeInt32(id);
-        for (int user : m_store->members(id))
-            out.writeInt32(qint32(user));
-    }
-    reply(c, 10, 11, bytesOf(out));
+    reply(c, 10, 11, idListReply(code, id, code == 0 ? m_store->members(id) : QList<int>()));
 }
 
 void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& body)
@@ -815,14 +824,7 @@ void StandinIssueProjectDevice::projectsOfUser(StandinConnection* c, MoxIStream&
         code = StandinIssueDevice::BadRequest;
     else if (id != user) // one's own projects only
         code = StandinIssueDevice::NoRight;
-    MoxOStream out;
-    out.writeInt32(code);
-    if (code == 0) {
-        out.writeInt32(id);
-        for (int project : m_store->projectsOf(id))
-            out.writeInt32(qint32(project));
-    }
-    reply(c, 14, 15, bytesOf(out));
+    reply(c, 14, 15, idListReply(code, id, code == 0 ? m_store->projectsOf(id) : QList<int>()));
 }
 
 // ---------------------------------------------------------------------------
@@ -925,6 +927,14 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
     reply(c, 1, 2, head + bytesOf(page));
 }
 
+StandinIssueStore::Issue* StandinCalendarDevice::editablePlan(const StandinConnection* c, qint32 issueId)
+{
+    StandinIssueStore::Issue* issue = m_store->issue(issueId);
+    if (!issue || !issue->plan.planned || !issue->plan.editable || !grants(m_store->rightsOf(*issue, userOf(c)), 16))
+        return nullptr;
+    return issue;
+}
+
 void StandinCalendarDevice::move(StandinConnection* c, MoxIStream& body)
 {
     qint32 issueId = 0, executorId = 0;
@@ -956,8 +966,8 @@ void StandinCalendarDevice::setEnd(StandinConnection* c, MoxIStream& body)
     qint64 end = 0;
     if (!body.readInt32(issueId) || !body.readInt64(end))
         return;
-    StandinIssueStore::Issue* issue = m_store->issue(issueId);
-    if (!issue || !issue->plan.planned || !issue->plan.editable || !grants(m_store->rightsOf(*issue, userOf(c)), 16))
+    StandinIssueStore::Issue* issue = editablePlan(c, issueId);
+    if (!issue)
         return;
     if (issue->plan.endLimit)
         end = qMin(end, issue->plan.endLimit);
@@ -972,8 +982,8 @@ void StandinCalendarDevice::unschedule(StandinConnection* c, MoxIStream& body)
     qint32 issueId = 0;
     if (!body.readInt32(issueId))
         return;
-    StandinIssueStore::Issue* issue = m_store->issue(issueId);
-    if (!issue || !issue->plan.planned || !issue->plan.editable || !grants(m_store->rightsOf(*issue, userOf(c)), 16))
+    StandinIssueStore::Issue* issue = editablePlan(c, issueId);
+    if (!issue)
         return;
     issue->plan = StandinIssueStore::Plan();
     planChanged(false);

@@ -90,6 +90,9 @@ private:
     void filterLists(StandinConnection* c);
     void reorder(StandinConnection* c, MoxIStream& body);
     void deleteComment(StandinConnection* c, MoxIStream& body);
+    // The issue a change of the user's is about; code is NotFound when the
+    // user cannot see it, NoRight without the needed right, 0 otherwise.
+    StandinIssueStore::Issue* issueToChange(int id, int user, quint64 needed, qint32& code);
     // The plan shows issues by executor: losing one or changing its
     // executor changes the plan.
     void pushPlanChanged();
@@ -124,6 +127,9 @@ private:
     void move(StandinConnection* c, MoxIStream& body);
     void setEnd(StandinConnection* c, MoxIStream& body);
     void unschedule(StandinConnection* c, MoxIStream& body);
+    // The issue, when it is planned, its plan may change and the user may
+    // edit it; null otherwise.
+    StandinIssueStore::Issue* editablePlan(const StandinConnection* c, qint32 issueId);
     void planChanged(bool issuesChanged);
 };
 
