@@ -163,19 +163,35 @@ struct LoadedSet
     StaticTableModel set{&root, QStringLiteral("staticTableModel")};
 };
 
-void BM_CacheLoadAll(benchmark::State& state)
+// An empty table set, made outside the timed part, on a heap that has given
+// its free pages back.
+std::unique_ptr<LoadedSet> freshSet(benchmark::State& state)
+{
+    state.PauseTiming();
+    auto loaded = std::make_unique<LoadedSet>();
+    releaseFreeMemory();
+    state.ResumeTiming();
+    return loaded;
+}
+
+// The cache files the cache benchmarks read; null, with the benchmark
+// skipped, when they could not be written.
+CacheFiles* readyCacheFiles(benchmark::State& state)
 {
     CacheFiles& files = cacheFiles();
-    if (!files.ok()) {
-        state.SkipWithError("cache files could not be written");
+    if (files.ok())
+        return &files;
+    state.SkipWithError("cache files could not be written");
+    return nullptr;
+}
+
+void BM_CacheLoadAll(benchmark::State& state)
+{
+    if (!readyCacheFiles(state))
         return;
-    }
     qint64 rows = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto loaded = std::make_unique<LoadedSet>();
-        releaseFreeMemory();
-        state.ResumeTiming();
+        auto loaded = freshSet(state);
 
         Cache cache(&loaded->set);
         if (!cache.loadAll())
@@ -202,16 +218,10 @@ BENCHMARK(BM_CacheLoadAll)->Unit(benchmark::kMillisecond);
 // threads (largest first) and handed to the tables on this one.
 void BM_CachePreloadAll(benchmark::State& state)
 {
-    CacheFiles& files = cacheFiles();
-    if (!files.ok()) {
-        state.SkipWithError("cache files could not be written");
+    if (!readyCacheFiles(state))
         return;
-    }
     for (auto _ : state) {
-        state.PauseTiming();
-        auto loaded = std::make_unique<LoadedSet>();
-        releaseFreeMemory();
-        state.ResumeTiming();
+        auto loaded = freshSet(state);
 
         CachePreload preload;
         Cache cache(&loaded->set);
@@ -230,16 +240,15 @@ BENCHMARK(BM_CachePreloadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 // joined (as the server's hash list does) inside the timed part.
 void BM_CacheLoadAllOldFilesJoined(benchmark::State& state)
 {
-    CacheFiles& files = cacheFiles();
-    if (!files.ok() || !files.writeWithoutHashes()) {
+    CacheFiles* files = readyCacheFiles(state);
+    if (!files)
+        return;
+    if (!files->writeWithoutHashes()) {
         state.SkipWithError("cache files could not be written");
         return;
     }
     for (auto _ : state) {
-        state.PauseTiming();
-        auto loaded = std::make_unique<LoadedSet>();
-        releaseFreeMemory();
-        state.ResumeTiming();
+        auto loaded = freshSet(state);
 
         Cache cache(&loaded->set);
         if (!cache.loadAll())
@@ -251,7 +260,7 @@ void BM_CacheLoadAllOldFilesJoined(benchmark::State& state)
         loaded.reset();
         state.ResumeTiming();
     }
-    files.writeWithHashes();
+    files->writeWithHashes();
 }
 BENCHMARK(BM_CacheLoadAllOldFilesJoined)->Unit(benchmark::kMillisecond);
 
@@ -259,11 +268,8 @@ BENCHMARK(BM_CacheLoadAllOldFilesJoined)->Unit(benchmark::kMillisecond);
 // back in between, so this is the parsing without the first touch.
 void BM_CacheLoadTrm(benchmark::State& state)
 {
-    CacheFiles& files = cacheFiles();
-    if (!files.ok()) {
-        state.SkipWithError("cache files could not be written");
+    if (!readyCacheFiles(state))
         return;
-    }
     Cache cache(nullptr);
     for (auto _ : state) {
         TrmTable table;
@@ -279,11 +285,8 @@ BENCHMARK(BM_CacheLoadTrm)->Unit(benchmark::kMillisecond);
 
 void BM_CacheTeardown(benchmark::State& state)
 {
-    CacheFiles& files = cacheFiles();
-    if (!files.ok()) {
-        state.SkipWithError("cache files could not be written");
+    if (!readyCacheFiles(state))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<LoadedSet>();
@@ -302,18 +305,16 @@ BENCHMARK(BM_CacheTeardown)->Unit(benchmark::kMillisecond);
 
 void BM_CacheReadBytes(benchmark::State& state)
 {
-    CacheFiles& files = cacheFiles();
-    if (!files.ok()) {
-        state.SkipWithError("cache files could not be written");
+    CacheFiles* files = readyCacheFiles(state);
+    if (!files)
         return;
-    }
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         releaseFreeMemory();
         state.ResumeTiming();
         bytes = 0;
-        for (const QString& path : files.paths()) {
+        for (const QString& path : files->paths()) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 state.SkipWithError("read failed");
