@@ -57,9 +57,8 @@ public:
 struct Reply
 {
     explicit Reply(const QByteArray& message)
+        : buf(wire::bufferOf(message))
     {
-        buf.data = message;
-        buf.len = message.size();
     }
     MoxFixedBuf buf;
     MoxIStream stream{&buf, 8};
@@ -479,12 +478,9 @@ private slots:
         }));
         for (const wire::Frame& f : other.frames()) {
             if (f.dev == 25 && f.cmd == 4) {
-                MoxFixedBuf buf;
-                buf.data = f.body;
-                buf.len = f.body.size();
-                MoxIStream in(&buf, 0);
+                wire::Reader reply(f.body);
                 IssueTableVD::DeleteReply del;
-                QVERIFY(IssueTableVD::readDeleteReply(in, del));
+                QVERIFY(IssueTableVD::readDeleteReply(reply.in, del));
                 QCOMPARE(del.issueId, foreign);
                 QVERIFY(del.code != 0);
                 QCOMPARE(del.text, QStringLiteral("Недостаточно прав"));

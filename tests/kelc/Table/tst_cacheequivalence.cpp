@@ -14,6 +14,8 @@
 
 #include "MoxApplication.h"
 #include "MoxHelpers.h"
+#include "StreamTestUtil.h"
+#include "WireBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -181,10 +183,7 @@ QVector<QDateTime> datesOf(AbstractTable* table, int index)
 
 QByteArray written(const AbstractTable& table)
 {
-    MoxFixedBuf buf;
-    MoxOStream out(&buf);
-    table.writeList(out, 0, -1, -1);
-    return buf.data.left(buf.len);
+    return wire::written([&table](MoxOStream& out) { table.writeList(out, 0, -1, -1); });
 }
 
 void setZone(const QByteArray& zone)
@@ -240,7 +239,7 @@ void tst_CacheEquivalence::writeOldFiles(QVector<QVector<WireRow>>& wire, QVecto
         records[k] = record(layouts[k], 40 + k, wire[k]);
         QFile file(path(layouts[k].table));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromHex("05000000") + "TF001" + records.at(k));
+        file.write(wire::bytes("TF001") + records.at(k));
     }
 }
 
@@ -305,9 +304,7 @@ void tst_CacheEquivalence::tablesLoadAsBefore()
             return order == 0 ? msecs(cts.at(a)) < msecs(cts.at(b)) : msecs(cts.at(b)) < msecs(cts.at(a));
         });
         TrmTable copy;
-        MoxFixedBuf buf;
-        buf.data = records.at(2);
-        buf.len = buf.data.size();
+        MoxFixedBuf buf = wire::bufferOf(records.at(2));
         MoxIStream in(&buf, 0);
         QVERIFY(copy.readList(in));
         copy.sortByColumn(1, order);
@@ -391,9 +388,7 @@ void tst_CacheEquivalence::trailerIsTrustedOnlyWhenItFits()
         QVERIFY2(written(loaded) == record, c.name);
         QVERIFY2(loaded.cachedHash() == c.hash, c.name);
         // A client that knows nothing of the trailer reads the same rows.
-        MoxFixedBuf buf;
-        buf.data = c.bytes;
-        buf.len = buf.data.size();
+        MoxFixedBuf buf = wire::bufferOf(c.bytes);
         MoxIStream in(&buf, 9);
         CityTable plain;
         QVERIFY2(plain.loadList(in), c.name);
