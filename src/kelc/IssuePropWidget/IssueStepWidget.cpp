@@ -136,7 +136,6 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
         resize(800, 600);
         MoxUserSettings().restoreWidgetGeometry(this);
     }
-
 }
 
 IssueStepWidget::~IssueStepWidget()
