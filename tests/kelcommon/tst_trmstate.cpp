@@ -1,4 +1,5 @@
 #include "MoxStream.h"
+#include "StreamTestUtil.h"
 #include "Tetmask.h"
 #include "TrmState.h"
 #include "TrmStateText.h"
@@ -194,9 +195,7 @@ void TestTrmState::firstSetDevice()
 
 void TestTrmState::streamRoundTrip()
 {
-    MoxFixedBuf buf;
-    buf.data = QByteArray::fromHex("0102030405060708ff");
-    buf.len = buf.data.size();
+    MoxFixedBuf buf = wire::bufferOf(QByteArray::fromHex("0102030405060708ff"));
     MoxIStream in(&buf, 0);
     TrmState s;
     QVERIFY(s.readFrom(in));

@@ -114,9 +114,7 @@ struct Client
     // Fills a table as a cache load would.
     void load(const QByteArray& name, const QByteArray& wholeRecord)
     {
-        MoxFixedBuf buf;
-        buf.data = wholeRecord;
-        buf.len = wholeRecord.size();
+        MoxFixedBuf buf = wire::bufferOf(wholeRecord);
         MoxIStream in(&buf, 0);
         QVERIFY(table(name)->loadList(in));
     }

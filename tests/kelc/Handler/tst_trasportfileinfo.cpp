@@ -60,9 +60,7 @@ private slots:
                                               "0a000000 ffffffff");
         QCOMPARE(bytesOf(out).toHex(' '), expected.toHex(' '));
 
-        MoxFixedBuf buf;
-        buf.data = expected;
-        buf.len = expected.size();
+        MoxFixedBuf buf = wire::bufferOf(expected);
         MoxIStream in(&buf, 0);
         TrasportFileInfo back;
         back.title = QStringLiteral("kept");
@@ -83,9 +81,7 @@ private slots:
         // Everything up to the owner, then the body ends.
         const QByteArray body = wire::hex("00000000 00000000 00000000 05000000 02000000 03000000");
         for (int cut = 0; cut <= body.size(); ++cut) {
-            MoxFixedBuf buf;
-            buf.data = body.left(cut);
-            buf.len = cut;
+            MoxFixedBuf buf = wire::bufferOf(body.left(cut));
             MoxIStream in(&buf, 0);
             TrasportFileInfo info;
             QVERIFY(!info.readFileInfo(in));
@@ -110,9 +106,7 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 20), info.checksum);
         QCOMPARE(bytes.mid(22, 4), wire::le32(10240));
 
-        MoxFixedBuf buf;
-        buf.data = bytes;
-        buf.len = bytes.size();
+        MoxFixedBuf buf = wire::bufferOf(bytes);
         MoxIStream in(&buf, 0);
         TrasportFileInfo back;
         QVERIFY(back.readChunk(in));

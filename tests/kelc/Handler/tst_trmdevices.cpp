@@ -4,6 +4,7 @@
 #include "KelcClientHandler.h"
 #include "MoxApplication.h"
 #include "RootModel.h"
+#include "StreamTestUtil.h"
 #include "TestApplication.h"
 #include "TrmCmdCvdh.h"
 #include "TrmTable.h"
@@ -241,9 +242,7 @@ private slots:
 
         // The row goes out exactly as the hand-built layout, project name
         // left out.
-        MoxFixedBuf buf;
-        buf.data = trmRow(12);
-        buf.len = buf.data.size();
+        MoxFixedBuf buf = bufferOf(trmRow(12));
         MoxIStream in(&buf, 0);
         TrmTableRow row;
         QVERIFY(row.readDataFrom(in));

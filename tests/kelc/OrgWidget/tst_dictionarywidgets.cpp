@@ -25,6 +25,7 @@
 #include "ShellHelpers.h"
 #include "SocketToStandin.h"
 #include "StandinServer.h"
+#include "StreamTestUtil.h"
 #include "TableView.h"
 #include "TestApplication.h"
 #include "ViewModelSort.h"
@@ -320,9 +321,7 @@ private slots:
         QTRY_COMPARE(m_link.server->received().size(), 1);
         const QByteArray body = m_link.server->received().first().body;
         QCOMPARE(int(m_link.server->received().first().msgId), 1);
-        MoxFixedBuf buf;
-        buf.data = body;
-        buf.len = body.size();
+        MoxFixedBuf buf = wire::bufferOf(body);
         MoxIStream in(&buf, 0);
         CityTableRow sent;
         QVERIFY(sent.readDataFrom(in));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "JsonHandler.h"
+#include "StreamTestUtil.h"
 #include "TreeItem.h"
 
 #include <QJsonArray>
@@ -162,9 +163,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, error);
         QFETCH(int, id);
-        MoxFixedBuf buf;
-        buf.data = bytes;
-        buf.len = bytes.size();
+        MoxFixedBuf buf = wire::bufferOf(bytes);
         TreeItem item;
         item.info.id = -1;
         item.children.append(TreeItem());

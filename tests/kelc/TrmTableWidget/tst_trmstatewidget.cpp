@@ -8,6 +8,7 @@
 #include "ShellHelpers.h"
 #include "StandinServer.h"
 #include "StandinTrmStatusDevice.h"
+#include "StreamTestUtil.h"
 #include "TestApplication.h"
 #include "TrmListModel.h"
 #include "TrmStatusCvdh.h"
@@ -88,9 +89,7 @@ private:
     DataModel* data() { return m_root->dataModel.typed(); }
     void apply(const QByteArray& body)
     {
-        MoxFixedBuf buf;
-        buf.data = body;
-        buf.len = body.size();
+        MoxFixedBuf buf = wire::bufferOf(body);
         MoxIStream in(&buf, 0);
         QVERIFY(m_reader->readStates(in));
     }
