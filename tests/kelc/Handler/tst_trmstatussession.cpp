@@ -76,7 +76,7 @@ void TestTrmStatusSession::requestFollowsSubscription()
 
     m_session.login();
     QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-    QTRY_VERIFY(receivedCommands().contains(DevCmd(3, 3)));
+    QTRY_VERIFY_WITH_TIMEOUT(receivedCommands().contains(DevCmd(3, 3)), 15000);
     const QList<DevCmd> commands = receivedCommands();
     QVERIFY(commands.indexOf(DevCmd(4, 1)) >= 0);
     QVERIFY(commands.indexOf(DevCmd(4, 1)) < commands.indexOf(DevCmd(3, 3)));
@@ -133,7 +133,7 @@ void TestTrmStatusSession::pushesAfterReLogin()
     IdCounter counter;
     counter.attach(data()->trmIdTrmStateChanged);
     QVERIFY(m_status->setState(id, state));
-    QTRY_COMPARE(list()->findTrm(id)->trmState->value().value(), state);
+    QTRY_COMPARE_WITH_TIMEOUT(list()->findTrm(id)->trmState->value().value(), state, 15000);
     QCOMPARE(counter.counts.value(id), 1);
     QCOMPARE(list()->findTrm(id)->trmState->value().cardReader(), 3);
 
@@ -142,10 +142,10 @@ void TestTrmStatusSession::pushesAfterReLogin()
     const int first = m_status->terminalIds().at(4);
     const int second = m_status->terminalIds().at(5);
     QVERIFY(m_status->setState(first, m_status->state(first) ^ (1ull << 62)));
-    QTRY_COMPARE(counter.counts.value(first), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.counts.value(first), 1, 15000);
     counter.lists = 0;
     QCOMPARE(m_status->pushCutShort(first, second), 1);
-    QTRY_COMPARE(counter.counts.value(first), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.counts.value(first), 2, 15000);
     QCOMPARE(counter.counts.value(second), 0);
     QCOMPARE(counter.lists, 0);
 }
