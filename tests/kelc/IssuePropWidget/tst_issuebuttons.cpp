@@ -11,6 +11,7 @@
 #include "RootModel.h"
 #include "ShellHelpers.h"
 #include "TestApplication.h"
+#include "WindowOpeners.h"
 #include "../IssueTableWidget/IssueWire.h"
 
 #include <QtTest>
@@ -320,6 +321,37 @@ private slots:
         QCOMPARE(w.issue().subject, QStringLiteral("Тема\\ с \\обратной"));
         QCOMPARE(w.projectLabel()->text(), QStringLiteral("Проект"));
         QCOMPARE(w.priorityLabel()->text(), QStringLiteral("Нормальный"));
+    }
+
+    // The creator and executor labels open the user card through the
+    // window openers, in view mode, with the window as parent; without a
+    // registered card the link does nothing.
+    void userLinksOpenTheUserCard()
+    {
+        UserTableRow user;
+        user.id = Other;
+        user.name = QStringLiteral("Петров <b>П.</b>");
+        m_root->dataModel->staticTableModel->userTableModel->table()->append(user);
+        IssuePropWidget w(nullptr, 0, 0);
+        load(w, 401, Me, Other);
+        const QString link = QStringLiteral("userId=%1").arg(Other);
+        QVERIFY(w.executorLabel()->text().contains(link));
+        QVERIFY(w.executorLabel()->text().contains(QStringLiteral("&lt;b&gt;")));
+
+        emit w.executorLabel()->linkActivated(link);  // nothing registered yet
+
+        QList<QPair<int, int>> opened;
+        QList<QWidget*> parents;
+        WindowOpeners::setOpener(WindowKind::UserCard, [&](QWidget* parent, int id, int mode, Qt::WindowModality,
+                                                           const WindowContext&) {
+            opened.append({id, mode});
+            parents.append(parent);
+            return true;
+        });
+        emit w.executorLabel()->linkActivated(link);
+        WindowOpeners::clear();
+        QCOMPARE(opened, (QList<QPair<int, int>>{{Other, 4}}));
+        QCOMPARE(parents, QList<QWidget*>{&w});
     }
 
     void sameIssueAgainDoesNothing()
