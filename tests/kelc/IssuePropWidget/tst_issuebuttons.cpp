@@ -389,6 +389,48 @@ private slots:
         QVERIFY(w.commentViews().isEmpty());
     }
 
+    // The window reads a reply only while its own request is out: another
+    // window's load of the same issue, step result or comment deletion
+    // changes nothing here.
+    void repliesOnlyWhileAsked_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::newRow("load") << 14;
+        QTest::newRow("step") << 8;
+        QTest::newRow("comment deleted") << 25;
+    }
+
+    void repliesOnlyWhileAsked()
+    {
+        QFETCH(int, reply);
+        IssuePropWidget w(nullptr, 0, 0);
+        load(w, 401, Me, Other, stepRecord(11, 2, Me, QStringLiteral("мой комментарий")));
+        const QString title = w.titleLabel()->text();
+        const int views = w.commentViews().size();
+        QVERIFY(views >= 2);
+        w.commentEditor()->setPlainText(QStringLiteral("набранный текст"));
+
+        QByteArray body;
+        putInt32(body, 0);
+        if (reply == 14) {
+            Issue other;
+            other.id = 5;
+            other.state = 401;
+            other.creator = Me;
+            other.executor = Other;
+            other.subject = QStringLiteral("Чужая тема");
+            body += issueRow(other);
+        } else if (reply == 25) {
+            putInt32(body, 11);
+        }
+        deliver(message(25, quint8(reply), body));
+
+        QCOMPARE(w.titleLabel()->text(), title);
+        QCOMPARE(w.commentViews().size(), views);
+        QVERIFY(w.commentViews().last()->isVisibleTo(&w));
+        QCOMPARE(w.commentEditor()->toPlainText(), QStringLiteral("набранный текст"));
+    }
+
     void escapeRules()
     {
         IssuePropWidget embedded(nullptr, 0, 0);
