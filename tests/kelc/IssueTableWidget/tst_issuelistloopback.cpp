@@ -26,7 +26,7 @@ using namespace IssueWire;
 namespace {
 
 // The demo login and its user.
-const int DemoUserId = 1;
+const int DemoUserId = 10; // ids below 10 are the system's own accounts
 const QString DemoUserName = QStringLiteral("Демидов Олег Павлович");
 
 } // namespace
