@@ -387,7 +387,7 @@ private slots:
         StandinIssueStore* store = standinIssueStore(m_session.server.data());
         int id = 0;
         for (int candidate : store->issueIds()) {
-            if (!store->issue(candidate)->isReadBy(1)) {
+            if (!store->issue(candidate)->isReadBy(10)) { // demo
                 id = candidate;
                 break;
             }
@@ -401,11 +401,11 @@ private slots:
         QList<IssueStepTableRow> steps;
         QVERIFY(IssueTableVD::readIssueWithSteps(reply.stream, code, row, steps));
         QCOMPARE(row.id, id);
-        QVERIFY(row.isReadBy(1));
+        QVERIFY(row.isReadBy(10));
         QCOMPARE(steps.size(), store->issue(id)->steps.size());
         QVERIFY(steps.size() >= 2);
         QCOMPARE(steps.first().id, store->issue(id)->steps.first().id);
-        QVERIFY(store->issue(id)->isReadBy(1));
+        QVERIFY(store->issue(id)->isReadBy(10));
 
         // Reply 14 with a code: nothing to read.
         QVERIFY(IssueTableCvdh::sendReqGet(999999));
@@ -599,10 +599,15 @@ private slots:
         IssueTableVD::FilterLists lists;
         IssueTableVD::readFilterLists(reply.stream, lists);
         QCOMPARE(lists.projects, (QList<int>{1, 2, 3, 4, 5}));
-        // Issues are spread over every user of the data.
-        const int users = m_session.server->data().table(QByteArrayLiteral("User"))->size();
-        QCOMPARE(lists.creators.size(), users);
-        QCOMPARE(lists.executors.size(), users);
+        // Issues are spread over every person of the data; the system
+        // accounts (ids below 10) create and execute none.
+        const int people = m_session.server->data().table(QByteArrayLiteral("User"))->size() - 9;
+        QCOMPARE(lists.creators.size(), people);
+        QCOMPARE(lists.executors.size(), people);
+        for (const QList<int>* ids : {&lists.creators, &lists.executors}) {
+            for (int id : *ids)
+                QVERIFY(id >= 10);
+        }
     }
 
 private:
