@@ -423,9 +423,9 @@ private slots:
     void sizeZeroGivesAnEmptyCopy()
     {
         StandinFileManagerDevice::StoredFile empty;
-        empty.path = QStringLiteral("пусто.txt");
-        device()->putFile(0, 1, QStringLiteral("empty"), empty);
-        QVERIFY(m_manager->download(linkRecord(0, 1, QStringLiteral("empty"), TrasportFileInfo::OpenReadOnly)));
+        empty.path = QStringLiteral("пусто.txt"); // demo's own (user 10)
+        device()->putFile(0, 10, QStringLiteral("empty"), empty);
+        QVERIFY(m_manager->download(linkRecord(0, 10, QStringLiteral("empty"), TrasportFileInfo::OpenReadOnly)));
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
         QCOMPARE(QFileInfo(cacheDir() + QStringLiteral("/пусто.txt")).size(), qint64(0));
         QVERIFY(QFileInfo(cacheDir() + QStringLiteral("/пусто.txt")).isFile());

@@ -32,7 +32,7 @@
 
 namespace {
 
-const int DemoUserId = 1;
+const int DemoUserId = 10; // ids below 10 are the system's own accounts
 
 StandinIssueStore::ClientRow clientRow(const QByteArray& body, bool withFlags)
 {
@@ -355,7 +355,7 @@ private slots:
         }
 
         const int mark = m_session.server->received().size();
-        IssueStepWidget dialog(nullptr, ExecutorChoices({{QStringLiteral("Петров <Пётр>"), 3}}), issue, 200,
+        IssueStepWidget dialog(nullptr, ExecutorChoices({{QStringLiteral("Петров <Пётр>"), 12}}), issue, 200,
                                QStringLiteral("Переназначить"));
         dialog.show();
         QVERIFY(dialog.candidateList()->currentItem()->isSelected());
@@ -365,10 +365,10 @@ private slots:
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         const StandinIssueStore::ClientRow sent = clientRow(requests(mark, 7).first().body, true);
         QCOMPARE(sent.state, 200);
-        QCOMPARE(sent.executorId, 3);
+        QCOMPARE(sent.executorId, 12);
         QCOMPARE(sent.notify, quint8(1));
         QCOMPARE(sent.description, QStringLiteral("Назначена на Петров &lt;Пётр&gt;"));
-        QCOMPARE(store().issue(issue.id)->executorId, 3);
+        QCOMPARE(store().issue(issue.id)->executorId, 12);
 
         // A refused step gives the dialog back.
         StandinReplyScript refuse;
@@ -403,7 +403,7 @@ private slots:
         top.children.append(NodeInfo(child, nullptr));
         tree.append(top);
         NodeInfo::rebuildParents(tree);
-        const ExecutorChoices executors = {{QStringLiteral("Демидов"), DemoUserId}, {QStringLiteral("Петров"), 3}};
+        const ExecutorChoices executors = {{QStringLiteral("Демидов"), DemoUserId}, {QStringLiteral("Петров"), 12}};
 
         NewIssueWidget dialog(nullptr, tree, 2, executors, DemoUserId);
         dialog.show();

@@ -121,9 +121,9 @@ private slots:
         QCOMPARE(states(model, model.findIndex("team", 4)), QString("PPUU"));
         QCOMPARE(cell(model, "team", 4, 1).data(Qt::ToolTipRole).toString(), QString("Сервисные инженеры"));
         QCOMPARE(cell(model, "team", 4, 3).data(Qt::ToolTipRole), QVariant());
-        // The project's owner: all four, direct, not editable.
-        QCOMPARE(states(model, model.findIndex("user", 1)), QString("CCCC"));
-        QCOMPARE(cell(model, "user", 1, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        // The project's owner (demo, user 10): all four, direct, not editable.
+        QCOMPARE(states(model, model.findIndex("user", 10)), QString("CCCC"));
+        QCOMPARE(cell(model, "user", 10, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         QCOMPARE(cell(model, "team", 3, 1).flags(),
                  Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
         QCOMPARE(cell(model, "team", 3, 0).flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(org.data(TeamTableModel::ParentIdRole).toInt(), 1);
         QCOMPARE(org.data(TeamTableModel::ParentTypeRole).toString(), QString("all_objects"));
         QCOMPARE(org.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
-        const QModelIndex user = model.findIndex("user", 1);
+        const QModelIndex user = model.findIndex("user", 10); // demo
         QVERIFY(user.isValid());
         QCOMPARE(user.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkBlue));
         QCOMPARE(model.index(user.row(), 1, user.parent()).data(Qt::ForegroundRole), QVariant());
