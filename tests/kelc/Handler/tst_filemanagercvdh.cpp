@@ -979,7 +979,7 @@ private slots:
     void progressWhenIdle()
     {
         QSignalSpy progress(m_manager.data(), &FileManagerCvdh::signal_updateProgress);
-        QVERIFY(progress.wait(2000));
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 2000);
         QCOMPARE(progress.first().at(0).toUInt(), 0u);
         QCOMPARE(progress.first().at(1).toUInt(), 0u);
     }
