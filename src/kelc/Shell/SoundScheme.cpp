@@ -4,19 +4,82 @@
 #include "RootModel.h"
 
 #include <QSound>
+#include <QSoundEffect>
 #include <QTimerEvent>
+#include <QUrl>
+
+#include <cstdio>
 
 QVector<AlarmSound*> alarmSounds(SoundScheme::SlotCount, nullptr);
 
-SoundScheme::SoundScheme(QObject* parent)
-    : QObject(parent)
+namespace {
+
+// Qt's sound effects talk to a PulseAudio server and say so on the console
+// each time they cannot reach one. While the trial effect is made those
+// lines are expected and dropped; everything else passes on.
+QtMessageHandler outerHandler = nullptr;
+
+void dropSoundServerComplaints(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString file = MoxApplication::variableString("SOUNDS_PATH") + QStringLiteral("/alarm01.wav");
+    if (message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    if (outerHandler) {
+        outerHandler(type, context, message);
+        return;
+    }
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+}
+
+class QuietSoundServer
+{
+public:
+    QuietSoundServer() { outerHandler = qInstallMessageHandler(dropSoundServerComplaints); }
+    ~QuietSoundServer()
+    {
+        qInstallMessageHandler(outerHandler);
+        outerHandler = nullptr;
+    }
+    QuietSoundServer(const QuietSoundServer&) = delete;
+    QuietSoundServer& operator=(const QuietSoundServer&) = delete;
+};
+
+} // namespace
+
+SoundScheme::SoundScheme(QObject* parent, Start start)
+    : QObject(parent)
+    , m_file(MoxApplication::variableString("SOUNDS_PATH") + QStringLiteral("/alarm01.wav"))
+{
+    if (start == FillAtOnce) {
+        fillSlots();
+        return;
+    }
+    const QuietSoundServer quiet;
+    m_probe = new QSoundEffect(this);
+    connect(m_probe, &QSoundEffect::statusChanged, this, &SoundScheme::probeStatusChanged);
+    m_probe->setSource(QUrl::fromLocalFile(m_file));
+}
+
+void SoundScheme::probeStatusChanged()
+{
+    if (!m_probe)
+        return;
+    const QSoundEffect::Status status = m_probe->status();
+    if (status != QSoundEffect::Ready && status != QSoundEffect::Error)
+        return;
+    m_probe->deleteLater();
+    m_probe = nullptr;
+    if (status == QSoundEffect::Ready)
+        fillSlots();
+}
+
+void SoundScheme::fillSlots()
+{
     for (int i = 0; i < SlotCount; ++i) {
         clearSlot(i);
         auto* alarm = new AlarmSound;
         // The slot owns the sound; clearSlot() deletes it.
-        alarm->sound = new QSound(file);
+        alarm->sound = new QSound(m_file);
         alarm->sound->setLoops(QSound::Infinite);
         alarm->timerOwner = this;
         alarmSounds[i] = alarm;

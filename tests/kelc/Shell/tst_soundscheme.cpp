@@ -20,6 +20,7 @@ private slots:
     void playBounds();
     void stopTimer();
     void missingSoundFileIsHarmless();
+    void probeKeepsTheConsoleQuiet();
     void handlerSnapshot();
 
 private:
@@ -39,7 +40,7 @@ void TestSoundScheme::slotsLiveWithTheScheme()
     for (AlarmSound* alarm : alarmSounds)
         QVERIFY(!alarm);
     {
-        SoundScheme scheme;
+        SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
         for (AlarmSound* alarm : alarmSounds) {
             QVERIFY(alarm);
             QCOMPARE(alarm->timerOwner, &scheme);
@@ -68,7 +69,7 @@ void TestSoundScheme::playBounds()
 {
     QFETCH(int, index);
     QFETCH(bool, played);
-    SoundScheme scheme;
+    SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
     QCOMPARE(scheme.play(index, 0), played);
 
     // An emptied slot refuses too.
@@ -80,7 +81,7 @@ void TestSoundScheme::playBounds()
 
 void TestSoundScheme::stopTimer()
 {
-    SoundScheme scheme;
+    SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
     AlarmSound* alarm = alarmSounds.at(2);
 
     QVERIFY(scheme.play(2, 0));
@@ -116,11 +117,49 @@ void TestSoundScheme::missingSoundFileIsHarmless()
 {
     MoxApplication::setVariable("SOUNDS_PATH", QStringLiteral("/nonexistent/sounds"));
     {
-        SoundScheme scheme;
+        SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
         QVERIFY(scheme.play(1, 5));
         QTRY_COMPARE(alarmSounds.at(1)->timerId, 0);
     }
     MoxApplication::setVariable("SOUNDS_PATH", shareDir() + QStringLiteral("/sounds"));
+}
+
+namespace {
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    capturedMessages << message;
+}
+} // namespace
+
+// The test machines have no sound server: the scheme probes once, says
+// nothing about it, and leaves the slots empty. Where a server runs the
+// probe loads and the slots fill.
+void TestSoundScheme::probeKeepsTheConsoleQuiet()
+{
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    bool filled = false;
+    bool playedWhileEmpty = false;
+    {
+        SoundScheme scheme;
+        QTest::qWait(500);
+        filled = alarmSounds.at(0) != nullptr;
+        if (!filled)
+            playedWhileEmpty = scheme.play(0) || scheme.play(5, 100);
+        QTest::qWait(200);
+    }
+    qWarning("after the scheme");
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(capturedMessages.constLast(), QStringLiteral("after the scheme"));
+    for (const QString& message : qAsConst(capturedMessages))
+        QVERIFY2(!message.contains(QLatin1String("PulseAudio")), qPrintable(message));
+    if (filled)
+        return;
+    QVERIFY(!playedWhileEmpty);
+    for (AlarmSound* alarm : alarmSounds)
+        QVERIFY(!alarm);
 }
 
 void TestSoundScheme::handlerSnapshot()
