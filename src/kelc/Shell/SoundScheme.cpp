@@ -3,83 +3,55 @@
 #include "MoxApplication.h"
 #include "RootModel.h"
 
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSound>
-#include <QSoundEffect>
+#include <QStringList>
 #include <QTimerEvent>
-#include <QUrl>
 
-#include <cstdio>
+#include <unistd.h>
 
 QVector<AlarmSound*> alarmSounds(SoundScheme::SlotCount, nullptr);
 
 namespace {
-
-// Qt's sound effects talk to a PulseAudio server and say so on the console
-// each time they cannot reach one. While the trial effect is made those
-// lines are expected and dropped; everything else passes on.
-QtMessageHandler outerHandler = nullptr;
-
-void dropSoundServerComplaints(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("PulseAudioService:")))
-        return;
-    if (outerHandler) {
-        outerHandler(type, context, message);
-        return;
-    }
-    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
-    std::fprintf(stderr, "%s\n", line.constData());
-}
-
-class QuietSoundServer
-{
-public:
-    QuietSoundServer() { outerHandler = qInstallMessageHandler(dropSoundServerComplaints); }
-    ~QuietSoundServer()
-    {
-        qInstallMessageHandler(outerHandler);
-        outerHandler = nullptr;
-    }
-    QuietSoundServer(const QuietSoundServer&) = delete;
-    QuietSoundServer& operator=(const QuietSoundServer&) = delete;
-};
-
+Q_LOGGING_CATEGORY(lcSound, "kelc.sound", QtInfoMsg)
 } // namespace
 
 SoundScheme::SoundScheme(QObject* parent, Start start)
     : QObject(parent)
-    , m_file(MoxApplication::variableString("SOUNDS_PATH") + QStringLiteral("/alarm01.wav"))
 {
-    if (start == FillAtOnce) {
+    if (start == FillAtOnce || soundServerFound())
         fillSlots();
-        return;
-    }
-    const QuietSoundServer quiet;
-    m_probe = new QSoundEffect(this);
-    connect(m_probe, &QSoundEffect::statusChanged, this, &SoundScheme::probeStatusChanged);
-    m_probe->setSource(QUrl::fromLocalFile(m_file));
+    else
+        qCDebug(lcSound, "No sound server found: the alarms stay silent.");
 }
 
-void SoundScheme::probeStatusChanged()
+bool SoundScheme::soundServerFound()
 {
-    if (!m_probe)
-        return;
-    const QSoundEffect::Status status = m_probe->status();
-    if (status != QSoundEffect::Ready && status != QSoundEffect::Error)
-        return;
-    m_probe->deleteLater();
-    m_probe = nullptr;
-    if (status == QSoundEffect::Ready)
-        fillSlots();
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    QStringList folders;
+    if (!qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH"))
+        folders << qEnvironmentVariable("PULSE_RUNTIME_PATH");
+    const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                                ? QStringLiteral("/run/user/%1").arg(::getuid())
+                                : qEnvironmentVariable("XDG_RUNTIME_DIR");
+    folders << runtime + QStringLiteral("/pulse") << QStringLiteral("/var/run/pulse");
+    for (const QString& folder : qAsConst(folders)) {
+        if (QFileInfo::exists(folder + QStringLiteral("/native")))
+            return true;
+    }
+    return false;
 }
 
 void SoundScheme::fillSlots()
 {
+    const QString file = MoxApplication::variableString("SOUNDS_PATH") + QStringLiteral("/alarm01.wav");
     for (int i = 0; i < SlotCount; ++i) {
         clearSlot(i);
         auto* alarm = new AlarmSound;
         // The slot owns the sound; clearSlot() deletes it.
-        alarm->sound = new QSound(m_file);
+        alarm->sound = new QSound(file);
         alarm->sound->setLoops(QSound::Infinite);
         alarm->timerOwner = this;
         alarmSounds[i] = alarm;

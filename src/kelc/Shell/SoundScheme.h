@@ -8,7 +8,6 @@
 #include <QVector>
 
 class QSound;
-class QSoundEffect;
 
 // One looped alarm and the stop timer that ends it.
 struct AlarmSound
@@ -25,11 +24,11 @@ extern QVector<AlarmSound*> alarmSounds;
 // Owns the entries of alarmSounds for its lifetime. A sound stops by itself
 // once its stop timer fires.
 //
-// Without a sound server every sound object would complain on the console,
-// at creation and at every play. So the scheme first loads the alarm into
-// one trial effect, without a word on the console, and fills the slots only
-// once that effect is ready; until then, and for good when it never gets
-// ready, the slots stay empty and playing is refused.
+// Qt's sounds play through a PulseAudio server. Without one, the first sound
+// object makes Qt try to reach it at once and again every 30 seconds for the
+// rest of the run, each time with a line on the console. So the scheme fills
+// its slots only when a server's socket is there; otherwise the slots stay
+// empty, playing is refused and the alarms are silent.
 class SoundScheme : public QObject
 {
     Q_OBJECT
@@ -38,15 +37,17 @@ public:
     static constexpr int DefaultStopDelay = 10000;
 
     enum Start {
-        ProbeOutput,    // fill the slots once a trial effect has loaded
-        FillAtOnce      // fill them now, whatever the audio output
+        IfServerFound,  // fill the slots when soundServerFound()
+        FillAtOnce      // fill them whatever the audio output
     };
 
-    explicit SoundScheme(QObject* parent = nullptr, Start start = ProbeOutput);
+    explicit SoundScheme(QObject* parent = nullptr, Start start = IfServerFound);
     ~SoundScheme() override;
 
-    // The trial effect is still loading.
-    bool isProbing() const { return m_probe != nullptr; }
+    // PULSE_SERVER names a server, or a server's socket "native" lies in
+    // PULSE_RUNTIME_PATH, in $XDG_RUNTIME_DIR/pulse (/run/user/<uid>/pulse
+    // without it) or in /var/run/pulse (a system-wide server).
+    static bool soundServerFound();
 
     // Starts slot index; a positive delay sets the stop delay unless a stop
     // timer already runs. False for an index out of range or an empty slot.
@@ -58,10 +59,6 @@ protected:
 private:
     void fillSlots();
     void clearSlot(int index);
-    void probeStatusChanged();
-
-    QString m_file;
-    QSoundEffect* m_probe = nullptr;
 };
 
 // The last known state word of every terminal, taken when the session

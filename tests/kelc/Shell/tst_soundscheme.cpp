@@ -5,6 +5,10 @@
 #include "TestApplication.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSound>
 #include <QTimerEvent>
 #include <QtTest>
@@ -20,7 +24,9 @@ private slots:
     void playBounds();
     void stopTimer();
     void missingSoundFileIsHarmless();
-    void probeKeepsTheConsoleQuiet();
+    void soundServerFound_data();
+    void soundServerFound();
+    void withoutAServerNothingIsMadeAndNothingSaid();
     void handlerSnapshot();
 
 private:
@@ -125,41 +131,103 @@ void TestSoundScheme::missingSoundFileIsHarmless()
 }
 
 namespace {
+
 QStringList capturedMessages;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
-    capturedMessages << message;
+    capturedMessages << QString::fromLatin1(context.category) + QLatin1Char(' ') + message;
 }
+
+// Sets the variables that point to a sound server for one case and puts
+// them back afterwards.
+class SoundEnvironment
+{
+public:
+    SoundEnvironment()
+    {
+        for (const char* name : Names)
+            m_saved.append(qgetenv(name));
+        for (const char* name : Names)
+            qunsetenv(name);
+    }
+    ~SoundEnvironment()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (m_saved.at(i).isNull())
+                qunsetenv(Names[i]);
+            else
+                qputenv(Names[i], m_saved.at(i));
+        }
+    }
+
+private:
+    static constexpr const char* Names[3] = {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "XDG_RUNTIME_DIR"};
+    QList<QByteArray> m_saved;
+};
+
 } // namespace
 
-// The test machines have no sound server: the scheme probes once, says
-// nothing about it, and leaves the slots empty. Where a server runs the
-// probe loads and the slots fill.
-void TestSoundScheme::probeKeepsTheConsoleQuiet()
+void TestSoundScheme::soundServerFound_data()
 {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("socketFolder");   // under the temporary folder; empty: none
+    QTest::addColumn<bool>("found");
+    QTest::newRow("nothing") << "XDG_RUNTIME_DIR" << QString() << false;
+    QTest::newRow("runtime dir without socket") << "XDG_RUNTIME_DIR" << "other" << false;
+    QTest::newRow("runtime dir socket") << "XDG_RUNTIME_DIR" << "pulse" << true;
+    QTest::newRow("pulse runtime path") << "PULSE_RUNTIME_PATH" << "." << true;
+    QTest::newRow("named server") << "PULSE_SERVER" << QString() << true;
+}
+
+void TestSoundScheme::soundServerFound()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, socketFolder);
+    QFETCH(bool, found);
+    if (QFileInfo::exists(QStringLiteral("/var/run/pulse/native")))
+        QSKIP("a system-wide sound server runs here");
+    SoundEnvironment environment;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    if (!socketFolder.isEmpty()) {
+        QVERIFY(QDir(runtime.path()).mkpath(socketFolder));
+        QFile socket(runtime.path() + QLatin1Char('/') + socketFolder + QStringLiteral("/native"));
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+    }
+    // Where XDG_RUNTIME_DIR is not the variable under test it still points
+    // to an empty folder, not to this machine's own.
+    QTemporaryDir empty;
+    qputenv("XDG_RUNTIME_DIR", empty.path().toLocal8Bit());
+    qputenv(variable.toLatin1().constData(),
+            variable == QLatin1String("PULSE_SERVER") ? QByteArray("tcp:127.0.0.1:1") : runtime.path().toLocal8Bit());
+    QCOMPARE(SoundScheme::soundServerFound(), found);
+}
+
+// Without a server no sound object is made, so Qt never starts trying to
+// reach one (and saying so on the console every 30 seconds); playing is
+// refused.
+void TestSoundScheme::withoutAServerNothingIsMadeAndNothingSaid()
+{
+    if (QFileInfo::exists(QStringLiteral("/var/run/pulse/native")))
+        QSKIP("a system-wide sound server runs here");
+    SoundEnvironment environment;
+    QTemporaryDir empty;
+    qputenv("XDG_RUNTIME_DIR", empty.path().toLocal8Bit());
+
     capturedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    bool filled = false;
-    bool playedWhileEmpty = false;
+    bool played = false;
     {
         SoundScheme scheme;
-        QTest::qWait(500);
-        filled = alarmSounds.at(0) != nullptr;
-        if (!filled)
-            playedWhileEmpty = scheme.play(0) || scheme.play(5, 100);
-        QTest::qWait(200);
+        for (AlarmSound* alarm : alarmSounds)
+            played = played || alarm;
+        played = played || scheme.play(0) || scheme.play(5, 100);
     }
     qWarning("after the scheme");
     qInstallMessageHandler(previous);
 
-    QCOMPARE(capturedMessages.constLast(), QStringLiteral("after the scheme"));
-    for (const QString& message : qAsConst(capturedMessages))
-        QVERIFY2(!message.contains(QLatin1String("PulseAudio")), qPrintable(message));
-    if (filled)
-        return;
-    QVERIFY(!playedWhileEmpty);
-    for (AlarmSound* alarm : alarmSounds)
-        QVERIFY(!alarm);
+    QVERIFY(!played);
+    QCOMPARE(capturedMessages, QStringList{QStringLiteral("default after the scheme")});
 }
 
 void TestSoundScheme::handlerSnapshot()
