@@ -82,6 +82,7 @@ int main(int argc, char* argv[])
     MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
     setPathVariables();
     initShellResources();
+    installQtTranslations(&app);
 
 #ifdef KELC_WITH_TEST_DRIVER
     std::unique_ptr<StdinDriver> driver;

@@ -20,6 +20,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
@@ -34,7 +35,9 @@
 #include <algorithm>
 #include <iterator>
 
+// Traces for a developer; QT_LOGGING_RULES="kelc.files.debug=true" shows them.
 namespace {
+Q_LOGGING_CATEGORY(lcFiles, "kelc.files", QtInfoMsg)
 
 // A lost or refused session (every state from 2 to 15 but the update and the
 // user's own log-out) brings the login dialog over the window.
@@ -695,7 +698,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (transfers && !m_closeWaitOver) {
         if (!m_closeWaitStarted) {
             transfers->saveEditedFiles();
-            qDebug("try to save all files");
+            qCDebug(lcFiles, "try to save all files");
         }
         if (transfers->hasUploads()) {
             // Wait with the event loop running so the uploads can proceed;

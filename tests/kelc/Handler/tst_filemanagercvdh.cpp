@@ -1,3 +1,4 @@
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include "DesktopShell.h"
@@ -159,6 +160,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // Some cases check the handler's traces, which are off by default.
+        QLoggingCategory::setFilterRules(QStringLiteral("kelc.files.debug=true"));
         m_session.initApp();
         FileManagerUi::setInstance(&m_ui);
         DesktopShell::setInstance(&m_shell);
