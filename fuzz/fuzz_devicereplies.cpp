@@ -7,6 +7,7 @@
 #include "FileTransferRequests.h"
 #include "JsonHandler.h"
 #include "RootModel.h"
+#include "StaticTableModel.h"
 #include "TaskTableCvdh.h"
 #include "TrasportFileInfo.h"
 #include "TrmListModel.h"
@@ -39,8 +40,14 @@ enum Kind {
     KindCount
 };
 
-// Terminals the status set may name; records for others are the hostile case.
+// Terminals the status set may name (the stand-in numbers its terminals
+// from 1001): half of them listed in the terminal table, half with models a
+// view already made. Records for others are the hostile case; those from
+// LateFirst on are listed after the set, so that held records get applied.
+constexpr int FirstKnown = 1001;
 constexpr int KnownTerminals = 64;
+constexpr int LateFirst = FirstKnown + KnownTerminals;
+constexpr int LateLast = LateFirst + 31;
 
 void silent(QtMsgType, const QMessageLogContext&, const QString&)
 {
@@ -77,13 +84,38 @@ void readStatusSet(MoxIStream& in, const MoxFixedBuf& buf)
     MoxRootModel root;
     MoxTModelPtr<DataModel> data(&root, QStringLiteral("dataModel"));
     TrmListModel* list = data->trmListModelPtr.typed();
-    for (int id = 1; id <= KnownTerminals; ++id)
-        list->findOrCreateTrm(id);
+    TrmTableModel* tableModel = data->staticTableModel->trmTableModel.typed();
+    TrmTable* table = tableModel->table();
+    for (int id = FirstKnown; id < FirstKnown + KnownTerminals; ++id) {
+        if (id % 2) {
+            TrmTableRow row;
+            row.id = id;
+            table->append(row);
+        } else {
+            list->findOrCreateTrm(id);
+        }
+    }
+    const int before = list->terminals().size();
     TrmStatusCvdh handler(data);
     handler.readStates(in);
     checkPosition(in, buf);
-    // Each record takes RecordSize bytes: no more terminals than records.
-    check(qint64(list->terminals().size() - KnownTerminals) * TrmStatusCvdh::RecordSize <= buf.len);
+    check(handler.heldCount() <= TrmStatusCvdh::HeldLimit);
+    // Models only for listed terminals, one per record at most (the last
+    // one may be cut short after its id).
+    const int made = list->terminals().size() - before;
+    check(made <= KnownTerminals / 2);
+    check(qint64(qMax(0, made - 1)) * TrmStatusCvdh::RecordSize <= buf.len);
+
+    // The table grows: held records of its new terminals apply, the rest
+    // are dropped.
+    for (int id = LateFirst; id <= LateLast; ++id) {
+        TrmTableRow row;
+        row.id = id;
+        table->append(row);
+    }
+    tableModel->emitChanged(nullptr);
+    check(handler.heldCount() == 0);
+    check(list->terminals().size() <= before + KnownTerminals / 2 + (LateLast - LateFirst + 1));
 }
 
 void readTaskPage(MoxIStream& in, const MoxFixedBuf& buf, TaskTableVD::RowLayout layout)
@@ -121,7 +153,8 @@ void readTrmTablePages(const uint8_t* data, size_t size)
 {
     TrmTable table;
     size_t pos = 0;
-    for (int page = 0; page < 64 && pos + 2 <= size; ++page) {
+    int page = 0;
+    for (; page < 64 && pos + 2 <= size; ++page) {
         const quint16 length = qFromLittleEndian<quint16>(data + pos);
         pos += 2;
         const size_t take = qMin<size_t>(length, size - pos);
@@ -134,8 +167,9 @@ void readTrmTablePages(const uint8_t* data, size_t size)
         table.readList(in, &complete);
         checkPosition(in, buf);
     }
-    // A row takes well over 40 bytes on the wire.
-    check(qint64(table.size()) * 40 <= qint64(size));
+    // A row takes well over 40 bytes on the wire; a page cut inside a row
+    // leaves that row behind until the next list is read.
+    check(qint64(table.size() - page) * 40 <= qint64(size));
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "StreamTestUtil.h"
 #include "TaskTableRow.h"
 #include "TrasportFileInfo.h"
+#include "TrmStatusCvdh.h"
 #include "WireTestUtil.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -119,12 +121,15 @@ QByteArray taskPageRequest(quint8 cmd, qint32 pageSize)
     return frame(11, cmd, le32(16) + block + bytesOf(filter));
 }
 
-QByteArray fileInfoBytes(const QString& name, qint32 size)
+QByteArray fileInfoBytes(const QString& name, const QByteArray& content = QByteArray())
 {
     TrasportFileInfo info;
     info.remoteName = name;
     info.sourcePath = QStringLiteral("/home/demo/") + name;
-    info.size = size;
+    info.size = content.size();
+    // The stand-in keeps an upload only when its MD5 matches.
+    if (!content.isEmpty())
+        info.md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
     info.projectId = 1;
     info.status = TrasportFileInfo::StatusQueued;
     MoxOStream out;
@@ -196,6 +201,11 @@ QByteArray treeRecord(quint8 cmd, const QByteArray& body)
 QByteArray treeRequest(quint8 dev, const QString& type, int id, const QString& desc)
 {
     QJsonObject request;
+    if (dev == 32) {
+        // The rights tree shows what one subject may do: demo's own.
+        request.insert(QStringLiteral("owner_name"), QStringLiteral("user"));
+        request.insert(QStringLiteral("owner_id"), 10);
+    }
     request.insert(QStringLiteral("id"), id);
     request.insert(QStringLiteral("type"), type);
     request.insert(QStringLiteral("desc"), desc);
@@ -225,16 +235,24 @@ int main(int argc, char** argv)
     Asker asker(server.serverPort());
     asker.ask(frame(2, 1, hex("12 00") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))), 2, 2);
 
-    // Device 3: the status set; a stamp and the first three records.
+    // Device 3: the status set; a stamp and the first records.
     const QByteArray states = asker.ask(frame(3, 3), 3, 4);
-    writeReply("status-set", StatusSet, states.left(4 + 3 * 77));
-    writeReply("status-cut", StatusSet, states.left(4 + 77 + 30));
+    constexpr int record = TrmStatusCvdh::RecordSize;
+    writeReply("status-set", StatusSet, states.left(4 + 8 * record));
+    writeReply("status-cut", StatusSet, states.left(4 + record + 30));
+    // The same records under ids the client does not list (yet).
+    QByteArray strangers = states.left(4 + 4 * record);
+    if (strangers.size() == 4 + 4 * record) {
+        qToLittleEndian<qint32>(1070, strangers.data() + 4 + record);
+        qToLittleEndian<qint32>(500000, strangers.data() + 4 + 2 * record);
+    }
+    writeReply("status-strangers", StatusSet, strangers);
 
     // Device 11: the two list layouts, the filter lists and a log.
     writeReply("task-page-a", TaskPageA, asker.ask(taskPageRequest(7, 3), 11, 8));
     writeReply("task-page-b", TaskPageB, asker.ask(taskPageRequest(9, 3), 11, 10));
     writeReply("task-filters", TaskFilters, asker.ask(frame(11, 14), 11, 15));
-    writeReply("task-log", TaskLog, asker.ask(frame(11, 11, le32(1)), 11, 12));
+    writeReply("task-log", TaskLog, asker.ask(frame(11, 11, le32(1001)), 11, 12));
     writeReply("task-log-unknown", TaskLog, asker.ask(frame(11, 11, le32(999999)), 11, 12));
 
     // Device 7: the first three binary pages (two rows each) and a JSON page.
@@ -255,9 +273,9 @@ int main(int argc, char** argv)
     // downloaded.
     const QByteArray content = QByteArrayLiteral("Акт сверки за ноябрь\n").repeated(3);
     const QString name = QStringLiteral("акт.txt");
-    const QByteArray upload = asker.ask(frame(29, 1, fileInfoBytes(name, content.size())), 29, 2);
+    const QByteArray upload = asker.ask(frame(29, 1, fileInfoBytes(name, content)), 29, 2);
     const QByteArray ack = asker.ask(frame(29, 3, chunkBytes(int64At(upload, upload.size() - 16), content)), 29, 4);
-    const QByteArray download = asker.ask(frame(29, 7, fileInfoBytes(name, 0)), 29, 8);
+    const QByteArray download = asker.ask(frame(29, 7, fileInfoBytes(name)), 29, 8);
     writeReply("file-info", FileInfos, upload + download);
     const QByteArray chunk =
         asker.ask(frame(29, 9, chunkBytes(int64At(download, download.size() - 16), QByteArray())), 29, 10);
