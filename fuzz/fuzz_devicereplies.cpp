@@ -167,9 +167,9 @@ void readTrmTablePages(const uint8_t* data, size_t size)
         table.readList(in, &complete);
         checkPosition(in, buf);
     }
-    // A row takes well over 40 bytes on the wire; a page cut inside a row
-    // leaves that row behind until the next list is read.
-    check(qint64(table.size() - page) * 40 <= qint64(size));
+    // A row takes well over 40 bytes on the wire, and a row cut off by the
+    // end of a page is never kept.
+    check(qint64(table.size()) * 40 <= qint64(size));
 }
 
 } // namespace

@@ -187,20 +187,20 @@ bool Table<Row>::readListHashing(MoxIStream& stream, bool* complete, int* next, 
         if (grow > 0)
             m_rows.reserve(m_rows.size() + int(grow));
         for (int i = first;; ++i) {
-            Row* row;
-            if (i < m_rows.size()) {
-                row = m_rows.at(i);
-            } else {
-                row = new Row;
-                m_rows.append(row);
-            }
-            if (!row->readDataFrom(stream)) {
-                // Rows have changed by now: neither the index nor the hash
-                // describes them any more.
+            // Read aside: a row cut off by the end of the message must
+            // neither stay half-read in the table nor overwrite a good one.
+            Row row;
+            if (!row.readDataFrom(stream)) {
+                // Earlier rows of the page have changed by now: neither the
+                // index nor the hash describes them any more.
                 releaseIdIndex();
                 setHash(0, false);
                 return false;
             }
+            if (i < m_rows.size())
+                *m_rows[i] = std::move(row);
+            else
+                m_rows.append(new Row(std::move(row)));
             ++read;
             if (read == count || stream.remaining() <= 0)
                 break;

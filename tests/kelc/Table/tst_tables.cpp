@@ -156,10 +156,15 @@ void tst_Tables::readList_data()
     QTest::newRow("negative count") << QByteArray("02000000" "00000000" "ffffffff") << false << before << false << -1 << 12;
     QTest::newRow("rows past the end")
         << QByteArray("05000000" "03000000" "01000000" ROW11) << false << before << false << -1 << 12;
-    // The first row is replaced, the second is cut inside its name.
+    // The first row is replaced, the second is cut inside its name: the row
+    // it would have replaced stays whole.
     QTest::newRow("failing row in the middle")
         << QByteArray("03000000" "00000000" "03000000" ROW11 "0c000000" "05000000" "04000000" "78") << false
-        << "11:c:3,12:b:5" << false << -1 << 12 + 14 + 8;
+        << "11:c:3,10:b:3" << false << -1 << 12 + 14 + 8;
+    // A row cut off at the end of a page adds no half-read row.
+    QTest::newRow("cut row after the last")
+        << QByteArray("04000000" "02000000" "02000000" ROW11 "0c000000" "0500") << false
+        << "9:Ан:2,10:b:3,11:c:3" << false << -1 << 12 + 14 + 4;
 }
 
 void tst_Tables::readList()
@@ -325,18 +330,20 @@ void tst_Tables::failedReadDropsIndexAndHash()
     QCOMPARE(table.rowById(9)->name, QStringLiteral("Ан"));
     QVERIFY(table.hasIdIndex());
 
-    // Row 0 becomes 11; row 1 breaks off after its new id.
+    // Row 0 becomes 11; the row meant for row 1 breaks off after its id,
+    // so row 1 stays what it was.
     MoxFixedBuf buf = received(QByteArray("02000000" "00000000" "02000000" ROW11 "0d000000"));
     MoxIStream stream(&buf, 0);
     QVERIFY(!table.readList(stream));
     QVERIFY(!table.hasIdIndex());
     QCOMPARE(table.rowById(9), nullptr);
     QCOMPARE(table.rowById(11), table.row(0));
-    QCOMPARE(table.rowById(13), table.row(1));
+    QCOMPARE(table.rowById(13), nullptr);
+    QCOMPARE(table.rowById(10), table.row(1));
 
     CityTable expected;
     expected.append(city(11, 3, QStringLiteral("c")));
-    expected.append(city(13, 3, QStringLiteral("b")));
+    expected.append(city(10, 3, QStringLiteral("b")));
     QCOMPARE(table.cachedHash(), 0);
     QCOMPARE(table.checksum(), expected.checksum());
 
