@@ -83,17 +83,28 @@ void TaskStepDialog::addInfoRows()
 {
     const auto addRow = [this](const QString& caption, int userId, QLabel*& link, QCheckBox*& email,
                                QCheckBox*& sms) {
-        m_fields->addLabel(caption, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        addCaption(caption);
         link = addUserLink(userId);
-        m_fields->addLabel(tr("Уведомление"), 1, Qt::AlignLeft | Qt::AlignVCenter);
-        m_fields->create(email);
-        email->setText(tr("eMail"));
-        m_fields->create(sms);
-        sms->setText(tr("СМС"));
+        addCaption(tr("Уведомление"));
+        email = addCheckBox(tr("eMail"));
+        sms = addCheckBox(tr("СМС"));
         m_fields->newRow();
     };
     addRow(tr("Создал"), m_request.creatorId, m_creatorLink, m_creatorEmail, m_creatorSms);
     addRow(tr("Исполнитель"), m_request.executorId, m_executorLink, m_executorEmail, m_executorSms);
+}
+
+void TaskStepDialog::addCaption(const QString& text)
+{
+    m_fields->addLabel(text, 1, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QCheckBox* TaskStepDialog::addCheckBox(const QString& text)
+{
+    QCheckBox* box = nullptr;
+    m_fields->create(box);
+    box->setText(text);
+    return box;
 }
 
 QLabel* TaskStepDialog::addUserLink(int userId)

@@ -69,6 +69,9 @@ protected:
     void addInfoRows();
     // A user link in the next cell of the field area.
     QLabel* addUserLink(int userId);
+    // A left-aligned caption, and a check box, in the next cell.
+    void addCaption(const QString& text);
+    QCheckBox* addCheckBox(const QString& text);
     void setNotificationBoxes(QCheckBox* creatorEmail, QCheckBox* creatorSms, QCheckBox* executorEmail,
                               QCheckBox* executorSms);
 

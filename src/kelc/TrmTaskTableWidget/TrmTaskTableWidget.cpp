@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "FilterComboBox.h"
 #include "FilterListModels.h"
+#include "FilterPageParts.h"
 #include "FindLineEdit.h"
 #include "ImageStore.h"
 #include "IssueVocabulary.h"
@@ -20,14 +21,12 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QDockWidget>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -132,9 +131,9 @@ TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectNam
         filter.create(m_srnumField);
         m_srnumField->setObjectName(QStringLiteral("_srnumFindLineEdit"));
 
-        buildDateGroup(filter, tr("Фильтр Зарегистрирована"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
+        addDateFilterGroup(filter, tr("Фильтр Зарегистрирована"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
                        "_toRegDateTimeWidget", m_regCheck, m_regFrom, m_regTo);
-        buildDateGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
+        addDateFilterGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
                        "_toSuccessDateTimeWidget", m_successCheck, m_successFrom, m_successTo);
         filter.addSpacerRow();
     }
@@ -217,38 +216,10 @@ QList<FilterComboBox*> TrmTaskTableWidget::filterCombos() const
 
 QToolButton* TrmTaskTableWidget::addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState)
 {
-    QToolButton* button = creator.addToolButton(text);
-    button->setAutoRaise(true);
-    button->setIcon(taskStateIcon(iconState));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QToolButton* button = addQuickFilterButton(creator, text, taskStateIcon(iconState));
     connect(button, &QToolButton::clicked, this, &TrmTaskTableWidget::quickFilterChanged);
     m_quickButtons << button;
     return button;
-}
-
-void TrmTaskTableWidget::buildDateGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
-                                        const char* fromName, const char* toName, QCheckBox*& check,
-                                        QDateTimeEdit*& from, QDateTimeEdit*& to)
-{
-    QGroupBox* group = creator.addGroupBox(title, 2);
-    MoxWidgetCreator dates(group, 0, 2);
-    dates.create(check, 2);
-    check->setText(tr("Включить"));
-    check->setObjectName(QLatin1String(checkName));
-    dates.addLabel(tr("От"));
-    dates.create(from);
-    from->setObjectName(QLatin1String(fromName));
-    from->setCalendarPopup(true);
-    dates.addLabel(tr("До"));
-    dates.create(to);
-    to->setObjectName(QLatin1String(toName));
-    to->setCalendarPopup(true);
-    QDateTimeEdit* fromEdit = from;
-    QDateTimeEdit* toEdit = to;
-    connect(check, &QCheckBox::clicked, this, [fromEdit, toEdit](bool on) {
-        fromEdit->setEnabled(on);
-        toEdit->setEnabled(on);
-    });
 }
 
 QString TrmTaskTableWidget::settingsKey(const QString& child) const
@@ -300,20 +271,7 @@ QString TrmTaskTableWidget::titleText() const
 
 void TrmTaskTableWidget::viewModelReset()
 {
-    const QString text = titleText();
-    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) {
-        dock->setWindowTitle(text);
-        return;
-    }
-    // The tab widget's stack sits between it and its pages.
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
-            const int index = tabs->indexOf(this);
-            if (index >= 0)
-                tabs->setTabText(index, text);
-            return;
-        }
-    }
+    showPageTitle(this, titleText());
 }
 
 void TrmTaskTableWidget::modelStateChaged(TrmTaskTableViewModel::State state)

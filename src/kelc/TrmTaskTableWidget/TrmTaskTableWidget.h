@@ -71,9 +71,6 @@ protected:
 
 private:
     QToolButton* addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState);
-    void buildDateGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
-                        const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
-                        QDateTimeEdit*& to);
     QString settingsKey(const QString& child) const;
     QList<FilterComboBox*> storedCombos() const;
     void restoreSettings();
