@@ -1,19 +1,17 @@
 #include "InertTextBrowser.h"
 
-#include <QByteArray>
+#include "InertTextDocument.h"
 
 InertTextBrowser::InertTextBrowser(QWidget* parent)
     : QTextBrowser(parent)
 {
     setOpenExternalLinks(false);
     setOpenLinks(false);
+    installInertDocument(this);
 }
 
 QVariant InertTextBrowser::loadResource(int type, const QUrl& name)
 {
-    Q_UNUSED(type)
-    Q_UNUSED(name)
     ++m_resourceRequests;
-    // A null variant would make the document open the name itself.
-    return QVariant(QByteArray());
+    return InertTextDocument::resourceFor(type, name);
 }

@@ -3,10 +3,10 @@
 
 #include <QTextBrowser>
 
-// A text browser for text that came from the server: it loads no resource
-// at all (no file, device or URL; every image or style sheet is empty) and
-// follows no link by itself, so its anchors act only through whoever
-// listens to anchorClicked.
+// A text browser for text that came from the server: it loads nothing but
+// the program's embedded resources (no file, device or URL; any other image
+// or style sheet is empty) and follows no link by itself, so its anchors
+// act only through whoever listens to anchorClicked.
 class InertTextBrowser : public QTextBrowser
 {
     Q_OBJECT
