@@ -318,6 +318,29 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::childrenOf(int device, con
     return result;
 }
 
+StandinObjectTrees::Key StandinObjectTrees::rightsHolder(const Key& key) const
+{
+    if (contains(key))
+        return key;
+    const bool leaf = key.first == QLatin1String("request") || key.first == QLatin1String("task")
+                      || key.first == QLatin1String("device");
+    if (!leaf || key.second <= 0)
+        return key;
+    int project = m_leafProjects ? m_leafProjects(key.first, key.second) : 0;
+    if (project == 0 && key.first == QLatin1String("device")) {
+        for (auto it = m_terminalsOfProject.constBegin(); it != m_terminalsOfProject.constEnd() && project == 0; ++it) {
+            for (const auto& trm : it.value()) {
+                if (trm.first == key.second) {
+                    project = it.key();
+                    break;
+                }
+            }
+        }
+    }
+    const Key holder(QStringLiteral("project"), project);
+    return project != 0 && contains(holder) ? holder : allObjects();
+}
+
 QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& project, const QStringList& extraTypes) const
 {
     QList<Object> result;

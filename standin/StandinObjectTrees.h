@@ -63,6 +63,14 @@ public:
     void addLargeProjectTree(int n);
 
     void setIssueSource(const StandinIssueSource& source) { m_issues = source; }
+    // The project of a leaf ("request", "task", "device") that the tree
+    // does not hold itself; 0 when it has none or is unknown.
+    using LeafProjectSource = std::function<int(const QString& type, int id)>;
+    void setLeafProjectSource(const LeafProjectSource& source) { m_leafProjects = source; }
+    // Whose rights a key's rights are: the key itself when the tree holds
+    // it; a leaf's project (or the whole tree for a leaf in no project);
+    // otherwise the key, which the tree does not hold.
+    Key rightsHolder(const Key& key) const;
 
     const Object* object(const Key& key) const;
     bool contains(const Key& key) const { return m_objects.contains(key); }
@@ -106,6 +114,7 @@ private:
     QHash<quintptr, RightsTable> m_pending;
     StandinIssueSource m_issues;
     QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
+    LeafProjectSource m_leafProjects;
     bool m_built = false;
 };
 

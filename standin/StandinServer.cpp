@@ -55,6 +55,20 @@ StandinServer::StandinServer(QObject* parent)
         }
         return issues;
     });
+    standinObjectTrees(this)->setLeafProjectSource([this](const QString& type, int id) {
+        if (type == QLatin1String("request")) {
+            auto* tasks = static_cast<StandinTaskDevice*>(device(11));
+            tasks->ensureGenerated();
+            const StandinTaskDevice::Request* r = tasks->request(id);
+            return r ? r->projectId : 0;
+        }
+        if (type == QLatin1String("task")) {
+            StandinIssueStore* store = standinIssueStore(this);
+            const StandinIssueStore::Issue* issue = store ? store->issue(id) : nullptr;
+            return issue ? int(issue->projectId) : 0;
+        }
+        return 0;
+    });
 }
 
 StandinServer::~StandinServer()

@@ -9,6 +9,7 @@
 
 #include "MoxStream.h"
 #include "StaticTableModel.h"
+#include "TaskWorkflow.h"
 
 #include <QPointer>
 #include <QSet>
@@ -199,7 +200,10 @@ StandinTaskDevice::StandinTaskDevice(StandinData* data)
 {
 }
 
-StandinTaskDevice::~StandinTaskDevice() = default;
+StandinTaskDevice::~StandinTaskDevice()
+{
+    delete m_rateTimer;
+}
 
 const StandinTaskDevice::Request* StandinTaskDevice::request(int id) const
 {
@@ -646,32 +650,44 @@ void StandinTaskDevice::sendLog(StandinConnection* connection, MoxIStream& body)
         connection->send(TaskDev, 12, bytesOf(out));
         return;
     }
+    if (m_script.lateLogOf != 0) {
+        if (const Request* other = request(m_script.lateLogOf)) {
+            MoxOStream late;
+            writeLog(late, *other);
+            connection->send(TaskDev, 12, bytesOf(late));
+        }
+    }
+    writeLog(out, *r);
+    connection->send(TaskDev, 12, bytesOf(out));
+}
+
+void StandinTaskDevice::writeLog(MoxOStream& out, const Request& r) const
+{
     out.writeInt32(qint32(0));
-    out.writeInt32(qint32(r->id));
-    out.writeDateTime(r->registered);
-    out.writeDateTime(r->planned);
-    out.writeInt32(qint32(r->aux));
-    out.writeInt32(qint32(r->type));
-    out.writeInt32(qint32(r->state));
-    out.writeInt32(qint32(r->creatorId));
-    out.writeInt32(qint32(r->executorId));
-    out.writeInt32(qint32(r->trmId));
-    out.writeString(r->description);
-    out.writeString(r->auxText1);
-    out.writeString(r->auxText2);
-    for (const LogEntry& e : r->log) {
+    out.writeInt32(qint32(r.id));
+    out.writeDateTime(r.registered);
+    out.writeDateTime(r.planned);
+    out.writeInt32(qint32(r.aux));
+    out.writeInt32(qint32(r.type));
+    out.writeInt32(qint32(r.state));
+    out.writeInt32(qint32(r.creatorId));
+    out.writeInt32(qint32(r.executorId));
+    out.writeInt32(qint32(r.trmId));
+    out.writeString(r.description);
+    out.writeString(r.auxText1);
+    out.writeString(r.auxText2);
+    for (const LogEntry& e : r.log) {
         out.writeInt32(qint32(e.id));
         out.writeDateTime(e.time);
         out.writeDateTime(e.planned);
         out.writeInt64(e.flags);
-        out.writeInt32(qint32(r->id));
+        out.writeInt32(qint32(r.id));
         out.writeInt32(qint32(e.step));
         out.writeInt32(qint32(e.authorId));
         out.writeString(e.text);
         out.writeString(e.emailUsers);
         out.writeString(e.smsUsers);
     }
-    connection->send(TaskDev, 12, bytesOf(out));
 }
 
 void StandinTaskDevice::sendFilterLists(StandinConnection* connection)
@@ -707,6 +723,10 @@ void StandinTaskDevice::sendFilterLists(StandinConnection* connection)
 
 void StandinTaskDevice::answerCode(StandinConnection* connection, CommMsgHeader::MsgId command, int code)
 {
+    if (m_script.shortCodeReply) {
+        connection->send(TaskDev, CommMsgHeader::MsgId(command + 1), QByteArray(3, '\0'));
+        return;
+    }
     MoxOStream out;
     out.writeInt32(qint32(m_script.resultCode != 0 ? m_script.resultCode : code));
     connection->send(TaskDev, CommMsgHeader::MsgId(command + 1), bytesOf(out));
@@ -797,8 +817,15 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
         return;
     }
     Request& r = m_requests[it.value()];
+    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    // Without a login (a test server) there is nobody whose rights count.
+    if ((userId != 0 && !mayStep(r, userId, step)) || (assign && !mayReceive(executorId, userId))) {
+        server()->log(QStringLiteral("#%1: step %2 on request %3 refused").arg(connection->id()).arg(step).arg(taskId));
+        answerCode(connection, command, CodeBadStep);
+        return;
+    }
     e.step = step;
-    e.authorId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    e.authorId = userId;
     // A suspension carries its date in the step's time; everything else
     // happens now.
     if (!(step >= 500 && step < 600 && e.time.isValid()))
@@ -820,4 +847,142 @@ void StandinTaskDevice::pushChanged()
         if (auth->isLoggedIn(c))
             c->send(TaskDev, 13);
     }
+}
+
+namespace {
+constexpr int TaskMask = 3;
+constexpr int FirstPersonId = 10;
+}
+
+bool StandinTaskDevice::mayStep(const Request& r, int userId, int step) const
+{
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    const GroupTableRow* group = set ? set->groupTableModel->table()->rowById(groupOf(userId)) : nullptr;
+    TaskRole role;
+    role.creator = r.creatorId == userId;
+    role.executor = r.executorId == userId;
+    bool worksDone = false;
+    for (const LogEntry& e : r.log)
+        worksDone = worksDone || e.step == 700;
+    const QSet<int> allowed = allowedTaskSteps(r.state, role, group ? group->masks[TaskMask] : 0, worksDone);
+    return allowed.contains(isSuspendStep(step) ? 500 : step);
+}
+
+bool StandinTaskDevice::mayReceive(int executorId, int userId) const
+{
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    const UserTableRow* executor = set ? set->userTableModel->table()->rowById(executorId) : nullptr;
+    if (!executor || executor->id < FirstPersonId || executor->extraFlag != 0)
+        return false;
+    const GroupTableRow* own = set->groupTableModel->table()->rowById(groupOf(userId));
+    const quint64 rights = own ? own->masks[TaskMask] : 0;
+    if (!hasRight(rights, TaskRight::Assign) && hasRight(rights, TaskRight::AssignSelf) && executorId != userId)
+        return false;
+    const GroupTableRow* group = set->groupTableModel->table()->rowById(executor->extraInt);
+    return group && hasRight(group->masks[TaskMask], TaskRight::Recept);
+}
+
+void StandinTaskDevice::setRequestRate(int perMinute)
+{
+    m_requestRate = qBound(0, perMinute, MaxRequestRate);
+    if (m_requestRate == 0) {
+        delete m_rateTimer;
+        m_rateTimer = nullptr;
+        return;
+    }
+    if (!m_rateTimer) {
+        m_rateTimer = new QTimer;
+        QObject::connect(m_rateTimer, &QTimer::timeout, [this] { simulateChange(); });
+    }
+    m_rateTimer->start(60000 / m_requestRate);
+}
+
+void StandinTaskDevice::simulateChange()
+{
+    ensureGenerated();
+    if (m_terminals.isEmpty())
+        return;
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (!set)
+        return;
+    StandinRandom rnd(DefaultSeed * 7919 + ++m_simulationStep);
+    const QDateTime now = QDateTime::currentDateTime();
+    QVector<int> open;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        if (!isClosedState(m_requests.at(i).state) && m_requests.at(i).state != 700 && m_requests.at(i).state != 710)
+            open.append(i);
+    }
+    // A new request every fourth change, or when nothing is open.
+    if (open.isEmpty() || rnd.below(4) == 0) {
+        QVector<int> trmIds = m_terminals.keys().toVector();
+        std::sort(trmIds.begin(), trmIds.end());
+        Request r;
+        r.id = m_requests.isEmpty() ? 1001 : m_requests.last().id + 1;
+        r.trmId = rnd.pick(trmIds);
+        r.type = 2 + rnd.below(demoDescriptions().size() - 1);
+        r.description = rnd.pick(demoDescriptions().at(r.type - 1));
+        r.registered = now;
+        r.executorId = 1;
+        r.liabilityId = m_terminals.value(r.trmId).liabilityId;
+        for (const UserTableRow* u : set->userTableModel->table()->rows()) {
+            if (u->id >= FirstPersonId && (u->extraInt == DispatcherGroup || u->extraInt == BankGroup)) {
+                r.creatorId = u->id;
+                break;
+            }
+        }
+        LogEntry e;
+        e.time = now;
+        e.step = 100;
+        e.flags = 1;
+        e.authorId = r.creatorId;
+        e.text = r.description;
+        applyStep(r, e);
+        m_indexById.insert(r.id, m_requests.size());
+        m_requests.append(r);
+    } else {
+        Request& r = m_requests[rnd.pick(open)];
+        LogEntry e;
+        e.time = now;
+        e.flags = 1;
+        e.authorId = r.executorId > 1 ? r.executorId : r.creatorId;
+        switch (r.state) {
+        case 100: {
+            QVector<int> engineers;
+            for (const UserTableRow* u : set->userTableModel->table()->rows()) {
+                if (u->id >= FirstPersonId && u->extraInt == EngineerGroup)
+                    engineers.append(u->id);
+            }
+            if (engineers.isEmpty())
+                return;
+            e.step = 200;
+            r.executorId = rnd.pick(engineers);
+            e.text = QStringLiteral("Назначена исполнителю");
+            break;
+        }
+        case 200:
+            e.step = 300;
+            break;
+        case 300:
+        case 500:
+        case 550:
+            e.step = 400;
+            e.planned = now.addDays(1);
+            e.text = QStringLiteral("Выезд согласован с банком");
+            break;
+        case 600:
+            e.step = 700;
+            e.text = rnd.pick(demoWorks());
+            break;
+        default:
+            if (rnd.below(2)) {
+                e.step = 2;
+                e.text = rnd.pick(demoComments());
+            } else {
+                e.step = 600;
+            }
+            break;
+        }
+        applyStep(r, e);
+    }
+    pushChanged();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 
+class QTimer;
 class StandinData;
 
 // Device 11: the service requests on the demo terminals with their
@@ -73,7 +74,16 @@ public:
         int valuesPerRow = 0;
         // Page replies go out this many ms late (0: at once).
         int pageDelayMs = 0;
+        // Replies 2, 4 and 6 carry 3 bytes instead of a result code.
+        bool shortCodeReply = false;
+        // Before answering a log request, a reply 12 of this other request
+        // goes out, as if it were late (0: none).
+        int lateLogOf = 0;
     };
+
+    // Simulated activity: at most this many steps and new requests per
+    // minute.
+    static constexpr int MaxRequestRate = 6000;
 
     static constexpr int DefaultSeed = 1104;
     static constexpr int DefaultCount = 420;
@@ -97,6 +107,20 @@ public:
 
     // Sends notice 13 to every logged-in connection.
     void pushChanged();
+
+    // Simulated steps and new requests per minute, each announced with
+    // notice 13; 0 stops them.
+    void setRequestRate(int perMinute);
+    int requestRate() const { return m_requestRate; }
+    // One simulated change now: a step on an open request or, now and
+    // then, a new request. Public for tests.
+    void simulateChange();
+
+    // Whether the user may take the step (a suspension of any type counts
+    // as 500) on the request, by the client's workflow rules; for an
+    // assignment also whether the executor may receive it.
+    bool mayStep(const Request& r, int userId, int step) const;
+    bool mayReceive(int executorId, int userId) const;
 
     // Requests the user may see, matching the filter body, in the order of
     // the sort byte (ids of the requests). Public for tests.
@@ -126,6 +150,7 @@ private:
 
     void sendPage(StandinConnection* connection, CommMsgHeader::MsgId command, MoxIStream& body);
     void sendLog(StandinConnection* connection, MoxIStream& body);
+    void writeLog(MoxOStream& out, const Request& r) const;
     void sendFilterLists(StandinConnection* connection);
     void addRequest(StandinConnection* connection, MoxIStream& body);
     void addStep(StandinConnection* connection, MoxIStream& body, bool assign);
@@ -139,6 +164,9 @@ private:
     int m_nextLogId = 1;
     bool m_generated = false;
     Script m_script;
+    int m_requestRate = 0;
+    QTimer* m_rateTimer = nullptr;
+    quint64 m_simulationStep = 0;
 };
 
 #endif // STANDINTASKDEVICE_H

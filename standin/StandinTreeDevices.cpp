@@ -233,7 +233,9 @@ int StandinTreeDevice::rightsChildCount(const Key& subject, const Key& edited, i
 void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJsonObject& request)
 {
     const Key parent(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
-    const Key edited(request.value(QLatin1String("owner_name")).toString(), intOf(request, "owner_id"));
+    // A request, issue or terminal has the rights of its project.
+    const Key edited = m_store->rightsHolder(
+        Key(request.value(QLatin1String("owner_name")).toString(), intOf(request, "owner_id")));
     const bool root = parent.first.isEmpty() && parent.second == 0;
     if ((!root && !m_store->contains(parent)) || !m_store->contains(edited)) {
         refuse(connection, 1, StatusNotFound, QStringLiteral("Объект не найден"));

@@ -5,6 +5,7 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinSignalWatcher.h"
+#include "StandinTaskDevice.h"
 #include "StandinTerminalGenerator.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTreeDevices.h"
@@ -88,11 +89,18 @@ int main(int argc, char* argv[])
         QStringLiteral("Terminal status records pushed per second by the simulated feed; 0 stops it (default %1).")
             .arg(StandinTrmStatusDevice::DefaultStatusRate),
         QStringLiteral("r"), QString::number(StandinTrmStatusDevice::DefaultStatusRate));
+    const QCommandLineOption requestRateOption(
+        QStringLiteral("request-rate"),
+        QStringLiteral("Simulated service request steps and new requests per minute, each announced to the "
+                       "clients; 0 stops them (default 0, at most %1).")
+            .arg(StandinTaskDevice::MaxRequestRate),
+        QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed of the terminal states and their feed."),
                                         QStringLiteral("n"));
     parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
-                       offerOption, issuesOption, terminalsOption, statusRateOption, seedOption, largeTreesOption});
+                       offerOption, issuesOption, terminalsOption, statusRateOption, requestRateOption, seedOption,
+                       largeTreesOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -170,6 +178,13 @@ int main(int argc, char* argv[])
     }
     setStandinIssueCount(&server, issues);
     status->setStatusRate(rate);
+    bool requestRateOk = false;
+    const int requestRate = parser.value(requestRateOption).toInt(&requestRateOk);
+    if (!requestRateOk || requestRate < 0 || requestRate > StandinTaskDevice::MaxRequestRate) {
+        logLine(QStringLiteral("bad --request-rate: ") + parser.value(requestRateOption));
+        return 2;
+    }
+    static_cast<StandinTaskDevice*>(server.device(11))->setRequestRate(requestRate);
     if (parser.isSet(largeTreesOption)) {
         standinObjectTrees(&server)->build(server.data());
         standinObjectTrees(&server)->addLargeProjectTree(10000);

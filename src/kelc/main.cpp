@@ -20,6 +20,7 @@
 #endif
 #include "TableCache.h"
 #include "TaskReadMarks.h"
+#include "TaskWindows.h"
 #include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
 
@@ -104,6 +105,7 @@ int main(int argc, char* argv[])
     registerTrmGridWindows();
     registerDictionaryWindows();
     registerIssueListWindows();
+    registerTaskWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

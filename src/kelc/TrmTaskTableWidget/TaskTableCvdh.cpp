@@ -130,17 +130,22 @@ void readFilterLists(MoxIStream& stream, FilterLists& lists)
     }
 }
 
-bool readLogReply(MoxIStream& stream, qint32& code, TaskTableRow& task, QList<TaskLogTableRow>& log)
+bool readLogReply(MoxIStream& stream, qint32& code, TaskTableRow& task, QList<TaskLogTableRow>& log,
+                  bool* logWhole)
 {
     log.clear();
+    if (logWhole)
+        *logWhole = false;
     if (!stream.readInt32(code) || !task.readDataFrom(stream))
         return false;
     while (stream.remaining() > 0) {
         TaskLogTableRow row;
         if (!row.readDataFrom(stream))
-            break;
+            return true;
         log.append(row);
     }
+    if (logWhole)
+        *logWhole = true;
     return true;
 }
 

@@ -81,8 +81,10 @@ void readFilterLists(MoxIStream& stream, FilterLists& lists);
 
 // Reply 12: a result code, the request and its log up to the end of the
 // body. False when the code or the request is cut short; log records are
-// taken while whole.
-bool readLogReply(MoxIStream& stream, qint32& code, TaskTableRow& task, QList<TaskLogTableRow>& log);
+// taken while whole; logWhole tells whether the body ended after a whole
+// record (false: a record was cut short and what followed was dropped).
+bool readLogReply(MoxIStream& stream, qint32& code, TaskTableRow& task, QList<TaskLogTableRow>& log,
+                  bool* logWhole = nullptr);
 
 } // namespace TaskTableVD
 

@@ -136,6 +136,9 @@ public:
     quint8 prevSortByte() const { return m_prevSort; }
     qint32 cookie() const { return m_cookie; }
     bool isRequestPending() const { return m_requestTimer != 0; }
+    // Counts the loads started (every filter, sort or reload); tests tell
+    // one reload from several by it.
+    quint64 loadGeneration() const { return m_generation; }
     // The row's values; null outside the rows shown.
     const TaskValueRow* valueRow(int row) const;
 

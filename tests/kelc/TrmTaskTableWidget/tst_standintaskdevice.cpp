@@ -340,9 +340,18 @@ private slots:
         QCOMPARE(m_device->requests().last().executorId, 1);
         QCOMPARE(m_device->requests().last().creatorId, 10);
 
-        // Assign: executor first.
+        // Assign: executor first. A system account or a user who may not
+        // receive requests is no executor.
         TaskLogTableRow step;
         step.taskId = id;
+        for (qint32 refused : {1, 11}) {
+            MoxOStream wrong;
+            wrong.writeInt32(refused);
+            step.writeDataTo(wrong);
+            f = ask(frame(11, 5, bytesOf(wrong)));
+            QCOMPARE(f.body, le32(3));
+        }
+        QCOMPARE(m_device->request(id)->state, 100);
         MoxOStream assign;
         assign.writeInt32(qint32(21)); // sorlov, an engineer
         step.writeDataTo(assign);
@@ -351,6 +360,23 @@ private slots:
         QCOMPARE(f.body, le32(0));
         QCOMPARE(m_device->request(id)->executorId, 21);
         QCOMPARE(m_device->request(id)->state, 200);
+
+        // The workflow goes through acceptance before an agreement: agreeing
+        // an assigned request is refused.
+        step.step = 400;
+        MoxOStream early;
+        step.writeDataTo(early);
+        early.writeDateTime(QDateTime::currentDateTime());
+        f = ask(frame(11, 3, bytesOf(early)));
+        QCOMPARE(f.body, le32(3));
+        QCOMPARE(m_device->request(id)->state, 200);
+        step.step = 300;
+        MoxOStream accept;
+        step.writeDataTo(accept);
+        accept.writeDateTime(QDateTime());
+        f = ask(frame(11, 3, bytesOf(accept)));
+        QCOMPARE(f.body, le32(0));
+        QCOMPARE(m_device->request(id)->state, 300);
 
         // Agree with a planned date.
         step.step = 400;

@@ -1,0 +1,63 @@
+#include "FilterPageParts.h"
+
+#include "MoxWidgetCreator.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QIcon>
+#include <QTabWidget>
+#include <QToolButton>
+
+QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text, const QIcon& icon)
+{
+    QToolButton* button = creator.addToolButton(text);
+    button->setAutoRaise(true);
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
+                        const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
+                        QDateTimeEdit*& to)
+{
+    QGroupBox* group = creator.addGroupBox(title, 2);
+    MoxWidgetCreator dates(group, 0, 2);
+    dates.create(check, 2);
+    check->setText(QObject::tr("Включить"));
+    check->setObjectName(QLatin1String(checkName));
+    dates.addLabel(QObject::tr("От"));
+    dates.create(from);
+    from->setObjectName(QLatin1String(fromName));
+    from->setCalendarPopup(true);
+    dates.addLabel(QObject::tr("До"));
+    dates.create(to);
+    to->setObjectName(QLatin1String(toName));
+    to->setCalendarPopup(true);
+    QDateTimeEdit* fromEdit = from;
+    QDateTimeEdit* toEdit = to;
+    QObject::connect(check, &QCheckBox::clicked, check, [fromEdit, toEdit](bool on) {
+        fromEdit->setEnabled(on);
+        toEdit->setEnabled(on);
+    });
+}
+
+void showPageTitle(QWidget* page, const QString& text)
+{
+    QWidget* parent = page ? page->parentWidget() : nullptr;
+    if (auto* dock = qobject_cast<QDockWidget*>(parent)) {
+        dock->setWindowTitle(text);
+        return;
+    }
+    // The tab widget's stack sits between it and its pages.
+    for (QWidget* ancestor = parent; ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
+            const int index = tabs->indexOf(page);
+            if (index >= 0)
+                tabs->setTabText(index, text);
+            return;
+        }
+    }
+}

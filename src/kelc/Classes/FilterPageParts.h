@@ -1,0 +1,30 @@
+#ifndef FILTERPAGEPARTS_H
+#define FILTERPAGEPARTS_H
+
+#include <QString>
+
+class MoxWidgetCreator;
+class QCheckBox;
+class QDateTimeEdit;
+class QIcon;
+class QToolButton;
+class QWidget;
+
+// Parts that the list pages with a quick-filter row and a filter panel
+// share.
+
+// An auto-raised tool button with its text beside the icon, as the next
+// cell of the row.
+QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text, const QIcon& icon);
+
+// A date-range group across two columns: a "Включить" check box over "От"
+// and "До" editors with calendar pop-ups; the box switches both editors.
+void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
+                        const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
+                        QDateTimeEdit*& to);
+
+// The page's title: its dock's window title when it sits in a dock,
+// otherwise its tab's text in the nearest tab widget that holds it.
+void showPageTitle(QWidget* page, const QString& text);
+
+#endif // FILTERPAGEPARTS_H

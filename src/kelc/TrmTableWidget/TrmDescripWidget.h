@@ -1,0 +1,36 @@
+#ifndef TRMDESCRIPWIDGET_H
+#define TRMDESCRIPWIDGET_H
+
+#include <QGroupBox>
+#include <QString>
+
+class QLabel;
+
+// "Описание оборудования": the descriptive data of one terminal as a small
+// table in one rich-text label, drawn when built and whenever its terminal
+// is set. The organisation's name links to the organisation's card.
+class TrmDescripWidget : public QGroupBox
+{
+    Q_OBJECT
+public:
+    TrmDescripWidget(QWidget* parent, int trmId);
+
+    void setTrmId(int trmId);
+    int trmId() const { return m_trmId; }
+    QLabel* label() const { return m_label; }
+
+    // The label's text for the terminal; empty when the terminal is unknown.
+    // Every value from the tables is escaped: only the table's own markup
+    // and the organisation link are markup.
+    static QString descripHtml(int trmId);
+
+public slots:
+    void updateDescrip();
+    void linkActivated(const QString& link);
+
+private:
+    int m_trmId;
+    QLabel* m_label;
+};
+
+#endif // TRMDESCRIPWIDGET_H

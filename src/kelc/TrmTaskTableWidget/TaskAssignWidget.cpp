@@ -1,0 +1,105 @@
+#include "TaskAssignWidget.h"
+
+#include "CurrentUser.h"
+#include "IssueVocabulary.h"
+#include "LimitedTextEdit.h"
+#include "MoxWidgetCreator.h"
+#include "StaticTableModel.h"
+#include "TaskLookups.h"
+#include "TaskTableCvdh.h"
+#include "TaskWorkflow.h"
+#include "WidgetTips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace {
+// Ids below this are the system's own accounts.
+constexpr int FirstPersonId = 10;
+constexpr int TaskMask = 3;
+}
+
+TaskAssignWidget::TaskAssignWidget(QWidget* parent, const TaskTableRow& request, const QString& title)
+    : TaskStepDialog(parent, request, TaskState::Assigned, title, TaskTableCvdh::ResAssign)
+{
+    setObjectName(QStringLiteral("TaskAssignWidget"));
+    buildForm(20);
+    MoxWidgetCreator& f = fields();
+    addCaption(tr("Создал"));
+    addUserLink(request.creatorId);
+    addCaption(tr("Уведомление"));
+    QCheckBox* creatorSms = addCheckBox(tr("СМС"));
+    QCheckBox* creatorEmail = addCheckBox(tr("eMail"));
+    f.newRow();
+    addCaption(tr("Исполнитель"));
+    f.create(m_executorCombo);
+    m_executorCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    addCaption(tr("Уведомление"));
+    QCheckBox* executorEmail = addCheckBox(tr("eMail"));
+    QCheckBox* executorSms = addCheckBox(tr("СМС"));
+    f.newRow();
+    f.addSpacerRow();
+    setNotificationBoxes(creatorEmail, creatorSms, executorEmail, executorSms);
+    creatorEmail->setChecked(true);
+    executorEmail->setChecked(true);
+    executorSms->setChecked(true);
+
+    int current = -1;
+    for (const Choice& choice : executorChoices(taskTables(), taskRights(), currentUserId())) {
+        if (choice.second == request.executorId)
+            current = m_executorCombo->count();
+        m_executorCombo->addItem(choice.first, choice.second);
+    }
+    m_executorCombo->setCurrentIndex(m_executorCombo->count() == 1 ? 0 : current);
+    connect(m_executorCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TaskAssignWidget::taskToUserWidgetChanged);
+    m_executorCombo->setFocus();
+}
+
+QList<TaskAssignWidget::Choice> TaskAssignWidget::executorChoices(const StaticTableModel* tables, quint64 rights,
+                                                                  int selfId)
+{
+    QList<Choice> choices;
+    if (!tables || !tables->userTableModel || !tables->groupTableModel)
+        return choices;
+    const bool onlySelf = !hasRight(rights, TaskRight::Assign) && hasRight(rights, TaskRight::AssignSelf);
+    const CityTable* cities = tables->cityTableModel ? tables->cityTableModel->table() : nullptr;
+    for (const UserTableRow* user : tables->userTableModel->table()->rows()) {
+        if (user->id < FirstPersonId || user->extraFlag != 0)
+            continue;
+        if (onlySelf && user->id != selfId)
+            continue;
+        const GroupTableRow* group = tables->groupTableModel->table()->rowById(user->extraInt);
+        if (!group || !hasRight(group->masks[TaskMask], TaskRight::Recept))
+            continue;
+        QString text = user->name;
+        if (const CityTableRow* city = cities ? cities->rowById(user->city_id) : nullptr)
+            text += QStringLiteral(" (") + city->name + QLatin1Char(')');
+        choices << Choice(text, user->id);
+    }
+    return choices;
+}
+
+void TaskAssignWidget::submit()
+{
+    if (m_executorCombo->currentIndex() < 0) {
+        m_executorCombo->setFocus(Qt::OtherFocusReason);
+        showRequiredFieldTip(m_executorCombo);
+        return;
+    }
+    const int executor = m_executorCombo->currentData().toInt();
+    m_step.flags = TaskLogTableRow::OpenStep;
+    m_step.text = tr("Исполнитель: ") + m_executorCombo->currentText() + QLatin1Char('\n') + commentText();
+    fillNotifications(m_request.creatorId, executor);
+    waitForReply(TaskTableCvdh::sendReqAssign(m_step, executor));
+}
+
+void TaskAssignWidget::taskToUserWidgetChanged(int index)
+{
+    Q_UNUSED(index)
+}
+
+void TaskAssignWidget::taskStateWidgetChanged(int index)
+{
+    Q_UNUSED(index)
+}

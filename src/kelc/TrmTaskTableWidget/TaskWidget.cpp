@@ -1,0 +1,405 @@
+#include "TaskWidget.h"
+
+#include "CardGeometry.h"
+#include "CommClientModel.h"
+#include "CurrentUser.h"
+#include "IssueVocabulary.h"
+#include "InertTextBrowser.h"
+#include "LinkHandler.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+#include "RootModel.h"
+#include "ShellHelpers.h"
+#include "StaticTableModel.h"
+#include "TaskAssignWidget.h"
+#include "TaskLookups.h"
+#include "TaskReadMarks.h"
+#include "TaskStepWidgets.h"
+#include "TaskTableCvdh.h"
+#include "TaskWorkflow.h"
+#include "TipLabel.h"
+#include "TrmDescripWidget.h"
+#include "WindowOpeners.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimerEvent>
+
+namespace {
+
+const char* const ToTaskStateProperty = "toTaskState";
+const char* const TitleProperty = "title";
+
+const QList<int>& menuSteps()
+{
+    static const QList<int> steps{2, 200, 300, 400, 500, 600, 700, 710, 750, 800, 900};
+    return steps;
+}
+
+const QList<int>& buttonSteps()
+{
+    static const QList<int> steps{2, 200, 300, 400, 600, 700, 710, 750, 800};
+    return steps;
+}
+
+QString plannedText(const QDateTime& planned)
+{
+    return planned.isValid() ? planned.toString(QStringLiteral("yyyy.MM.dd hh:mm")) : QString();
+}
+
+QString paragraph(const QString& head, const QString& body)
+{
+    return QStringLiteral("<p><b>") + head + QStringLiteral("</b><br>") + body + QStringLiteral("</p>");
+}
+
+// The projects a terminal card offers, in dictionary order.
+WindowContext projectsContext()
+{
+    WindowContext context;
+    StaticTableModel* tables = taskTables();
+    const IssueProjectTableModel* projects = tables ? tables->issueProjectTableModel.typed() : nullptr;
+    if (projects) {
+        for (const IssueProjectTableRow* row : projects->table()->rows())
+            context.projects.append(qMakePair(int(row->id), row->name));
+    }
+    return context;
+}
+
+} // namespace
+
+TaskWidget::TaskWidget(QWidget* parent, int taskId)
+    : QDialog(parent)
+    , m_taskId(taskId)
+{
+    setObjectName(QStringLiteral("TaskWidget"));
+    setWindowTitle(tr("Заявка - ") + QString::number(taskId));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(cardGeometry(screen->geometry()));
+
+    MoxWidgetCreator grid(this, 0, 1);
+
+    auto* menuFrame = new QFrame(this);
+    menuFrame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    grid.addWidget(menuFrame);
+    {
+        MoxWidgetCreator frame(menuFrame, 0, 1);
+        auto* menuBar = frame.create<QMenuBar>();
+        QMenu* file = menuBar->addMenu(tr("Файл"));
+        QAction* close = file->addAction(tr("Закрыть"));
+        close->setShortcut(QKeySequence(Qt::ALT + Qt::Key_F4));
+        connect(close, &QAction::triggered, this, &QWidget::close);
+        QMenu* action = menuBar->addMenu(tr("Действие"));
+        for (int code : menuSteps()) {
+            QAction* step = action->addAction(taskActionName(code));
+            step->setProperty(ToTaskStateProperty, code);
+            step->setProperty(TitleProperty, taskActionName(code));
+            connect(step, &QAction::triggered, this, &TaskWidget::switchTask);
+            m_stepActions.insert(code, step);
+        }
+    }
+
+    m_descrip = new TrmDescripWidget(this, 0);
+    grid.addWidget(m_descrip);
+
+    auto* values = new QGroupBox(this);
+    grid.addWidget(values);
+    {
+        MoxWidgetCreator row(values, 0, 20);
+        const auto addPair = [this, &row](const QString& caption, QLabel*& value) {
+            row.addLabel(caption, 1, Qt::AlignRight | Qt::AlignVCenter);
+            row.create(value, 1, Qt::AlignRight);
+            styleValueLabel(value);
+        };
+        addPair(tr("Тип"), m_typeLabel);
+        addPair(tr("Статус"), m_stateLabel);
+        addPair(tr("Назначил"), m_creatorLabel);
+        addPair(tr("Исполнитель"), m_executorLabel);
+        addPair(tr("Запланированная дата"), m_plannedLabel);
+    }
+
+    m_logView = new InertTextBrowser(this);
+    m_logView->setReadOnly(true);
+    connect(m_logView, &QTextBrowser::anchorClicked, this, &TaskWidget::anchorClicked);
+    grid.addWidget(m_logView);
+    grid.addHLine();
+
+    auto* buttonRow = grid.create<QWidget>();
+    {
+        MoxWidgetCreator buttons(buttonRow, 0, 20);
+        for (int code : buttonSteps()) {
+            QPushButton* button = buttons.addPushButton(taskActionName(code));
+            button->setProperty(ToTaskStateProperty, code);
+            button->setProperty(TitleProperty, taskActionName(code));
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, &TaskWidget::switchTask);
+            m_stepButtons.insert(code, button);
+        }
+        buttons.addSpacer();
+    }
+    grid.addHLine();
+
+    auto* bottomRow = grid.create<QWidget>();
+    {
+        MoxWidgetCreator bottom(bottomRow, 0, 10);
+        m_trmButton = bottom.addPushButton(tr("Карточка оборудования"));
+        m_trmButton->setAutoDefault(false);
+        // Until the terminal family registers its card, there is nothing to open.
+        m_trmButton->setEnabled(WindowOpeners::isRegistered(WindowKind::TrmCard));
+        connect(m_trmButton, &QPushButton::clicked, this, &TaskWidget::openTrm);
+        bottom.addSpacer();
+        QPushButton* close = bottom.addPushButton(tr("Закрыть"));
+        close->setAutoDefault(false);
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    m_statusLabel = new TipLabel(m_logView);
+
+    setTaskRead(taskId);
+    m_task.id = taskId;
+    if (CommClientModel* comm = commClientModel()) {
+        m_rxBuf = comm->rxBuf;
+        attach(m_rxBuf);
+    }
+    updateStepActions();
+    reqTaskLog();
+    MoxUserSettings().restoreWidgetGeometry(this);
+}
+
+TaskWidget::~TaskWidget()
+{
+    MoxUserSettings().saveWidgetGeometry(this);
+    killReplyTimer();
+}
+
+void TaskWidget::styleValueLabel(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setStyleSheet(QStringLiteral("QLabel {background-color: #FFFFFF;}"));
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                   | Qt::LinksAccessibleByKeyboard);
+    label->setFrameShape(QFrame::Box);
+    connect(label, &QLabel::linkActivated, this, &TaskWidget::linkActivated);
+}
+
+bool TaskWidget::isCreator() const
+{
+    return m_task.creatorId == currentUserId();
+}
+
+bool TaskWidget::isExecutor() const
+{
+    return m_task.executorId == currentUserId();
+}
+
+void TaskWidget::updateStepActions()
+{
+    TaskRole role;
+    role.creator = isCreator();
+    role.executor = isExecutor();
+    const QSet<int> allowed = allowedTaskSteps(m_task.state, role, taskRights(), m_worksDone);
+    for (auto it = m_stepActions.cbegin(); it != m_stepActions.cend(); ++it)
+        it.value()->setVisible(allowed.contains(it.key()));
+    for (auto it = m_stepButtons.cbegin(); it != m_stepButtons.cend(); ++it)
+        it.value()->setVisible(allowed.contains(it.key()));
+}
+
+void TaskWidget::switchTask()
+{
+    QObject* source = sender();
+    if (!source)
+        return;
+    openStepDialog(source->property(ToTaskStateProperty).toInt(), source->property(TitleProperty).toString());
+}
+
+QDialog* TaskWidget::openStepDialog(int code, const QString& title)
+{
+    QDialog* dialog = nullptr;
+    switch (code) {
+    case 0:
+        return nullptr;
+    case TaskState::Assigned:
+        dialog = new TaskAssignWidget(this, m_task, title);
+        break;
+    case TaskState::Agreed:
+        dialog = new TaskStepAgreementWidget(this, m_task, title);
+        break;
+    case TaskState::Suspended:
+        dialog = new TaskStepSuspendWidget(this, m_task, code, title);
+        break;
+    default:
+        dialog = new TaskStepWidget(this, m_task, code, title);
+        break;
+    }
+    // The card learns of the step from the server's change notice.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+void TaskWidget::reqTaskLog()
+{
+    TaskTableCvdh::sendReqLog(m_taskId);
+    attach(m_rxBuf);
+    killReplyTimer();
+    CommClientModel* comm = commClientModel();
+    const int timeout = comm && comm->rxTimeout ? comm->rxTimeout->value() : 5000;
+    m_replyTimer = startTimer(qMax(1, timeout));
+    if (m_statusLabel)
+        m_statusLabel->setState(TipLabel::Loading);
+}
+
+void TaskWidget::killReplyTimer()
+{
+    if (m_replyTimer != 0) {
+        killTimer(m_replyTimer);
+        m_replyTimer = 0;
+    }
+}
+
+void TaskWidget::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_replyTimer || m_replyTimer == 0) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    killReplyTimer();
+    if (m_statusLabel)
+        m_statusLabel->setState(TipLabel::NoAnswer);
+}
+
+void TaskWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->model == m_rxBuf)
+        processRxBuf();
+}
+
+void TaskWidget::processRxBuf()
+{
+    MoxFixedBufModel* model = m_rxBuf.typed();
+    if (!model)
+        return;
+    MoxFixedBuf* buf = &model->buffer();
+    CommMsgHeader::MsgId command = 0;
+    if (!TaskTableCvdh::isTaskMessage(buf, &command))
+        return;
+    if (command == TaskTableCvdh::ResLog) {
+        RxCommMsg in(buf);
+        parseLogReply(in);
+    } else if (command == TaskTableCvdh::PushChanged) {
+        reqTaskLog();
+    }
+}
+
+void TaskWidget::parseLogReply(MoxIStream& in)
+{
+    if (in.remaining() < 4) {
+        killReplyTimer();
+        m_logView->clear();
+        return;
+    }
+    qint32 code = 0;
+    TaskTableRow scratch;
+    QList<TaskLogTableRow> log;
+    bool logWhole = false;
+    const bool whole = TaskTableVD::readLogReply(in, code, scratch, log, &logWhole);
+    if (code != 0) {
+        killReplyTimer();
+        m_logView->clear();
+        if (m_statusLabel)
+            m_statusLabel->showText(tr("Ошибка %1").arg(code));
+        return;
+    }
+    // A late answer for a card closed earlier, or a head cut short.
+    if (!whole || scratch.id != m_taskId)
+        return;
+    killReplyTimer();
+
+    m_task = scratch;
+    m_logView->clear();
+    const QString type = taskTypeText(m_task.type);
+    if (!type.isEmpty())
+        m_typeLabel->setText(type.toHtmlEscaped());
+    const QString state = taskStateText(m_task.state);
+    if (!state.isEmpty())
+        m_stateLabel->setText(state.toHtmlEscaped());
+    const QString creator = taskUserLink(m_task.creatorId);
+    if (!creator.isEmpty())
+        m_creatorLabel->setText(creator);
+    const QString executor = taskUserLink(m_task.executorId);
+    if (!executor.isEmpty())
+        m_executorLabel->setText(executor);
+    m_plannedLabel->setText(plannedText(m_task.planned));
+    m_descrip->setTrmId(m_task.trmId);
+
+    QString head = dateTimeText(m_task.registered).toHtmlEscaped() + tr(" : Зарегистрирована");
+    if (!creator.isEmpty())
+        head += QStringLiteral(" : ") + creator;
+    m_logView->append(paragraph(head, bodyHtml(m_task.description)));
+
+    for (const TaskLogTableRow& entry : log) {
+        appendLogEntry(entry);
+        if (entry.step == TaskState::WorksDone)
+            m_worksDone = true;
+    }
+    // A record cut short: what came before it stays, the steps wait for a
+    // whole log.
+    if (!logWhole)
+        return;
+    updateStepActions();
+    if (m_statusLabel)
+        m_statusLabel->hide();
+}
+
+QString TaskWidget::bodyHtml(const QString& text)
+{
+    QString body = text.toHtmlEscaped();
+    body.remove(QLatin1Char('\r'));
+    body.replace(QLatin1Char('\n'), QStringLiteral("\n<br>"));
+    return body;
+}
+
+QString TaskWidget::logEntryHtml(const TaskLogTableRow& entry)
+{
+    QString head = dateTimeText(entry.time).toHtmlEscaped() + QStringLiteral(" : ")
+                   + taskStateText(entry.step).toHtmlEscaped();
+    if ((entry.flags & TaskLogTableRow::InternalStep) && entry.step == TaskState::Comment)
+        head += tr("(внутренний) ");
+    head += QStringLiteral(" : ") + taskUserLink(entry.authorId);
+    QString text = entry.text;
+    if (entry.step == TaskState::Agreed)
+        text = tr("Запланированная дата проведения работ: ") + plannedText(entry.planned) + QStringLiteral("\r\n") + text;
+    return paragraph(head, bodyHtml(text));
+}
+
+void TaskWidget::appendLogEntry(const TaskLogTableRow& entry)
+{
+    m_logView->append(logEntryHtml(entry));
+}
+
+void TaskWidget::linkActivated(const QString& link)
+{
+    LinkHandler::decodeLink(this, link);
+}
+
+void TaskWidget::anchorClicked(const QUrl& link)
+{
+    LinkHandler::decodeLink(this, link.toString());
+}
+
+void TaskWidget::openTrm()
+{
+    if (m_task.trmId < 1)
+        return;
+    const int trmId = m_task.trmId;
+    QWidget* parent = parentWidget();
+    const WindowContext context = projectsContext();
+    close();
+    WindowOpeners::open(WindowKind::TrmCard, parent, trmId, 0, Qt::WindowModal, context);
+}

@@ -1,0 +1,458 @@
+#include "TrmTaskTableWidget.h"
+
+#include "CurrentUser.h"
+#include "FilterComboBox.h"
+#include "FilterListModels.h"
+#include "FilterPageParts.h"
+#include "FindLineEdit.h"
+#include "ImageStore.h"
+#include "IssueVocabulary.h"
+#include "KeyMatcher.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+#include "NameToIds.h"
+#include "PermTableWidget.h"
+#include "Permission.h"
+#include "RootModel.h"
+#include "TableView.h"
+#include "TaskLookups.h"
+#include "TaskWidget.h"
+#include "TipLabel.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+const char* const TaskOrgProperty = "taskOrg";
+const char* const TaskRegionProperty = "taskRegion";
+const char* const TaskCityProperty = "taskCity";
+const char* const TaskTrmTypeProperty = "taskTrmType";
+const char* const TaskLiabilityTypeProperty = "taskLiabilityType";
+const char* const TaskTypeProperty = "taskType";
+const char* const TaskStateProperty = "taskState";
+const char* const TaskToUserProperty = "taskToUser";
+
+const char* const AllProperties[] = {TaskOrgProperty,           TaskRegionProperty, TaskCityProperty,
+                                     TaskTrmTypeProperty,       TaskLiabilityTypeProperty,
+                                     TaskTypeProperty,          TaskStateProperty,  TaskToUserProperty};
+
+// The executor text that stands for the current user.
+const QString Me = QStringLiteral("Мне");
+constexpr int RowHeight = 48;
+
+} // namespace
+
+TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectName, int trmId)
+    : QWidget(parent)
+    , m_perTerminal(trmId > 0)
+{
+    setObjectName(objectName);
+    m_filter.trmId = trmId;
+    StaticTableModel* tables = taskTables();
+
+    MoxWidgetCreator page(this, 0, 1);
+
+    m_quickFrame = new QFrame(this);
+    m_quickFrame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_quickFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    page.addWidget(m_quickFrame);
+    {
+        MoxWidgetCreator buttons(m_quickFrame, 0, 10);
+        QToolButton* all = addQuickButton(buttons, tr("Все заявки"), 0);
+        for (const char* property : AllProperties)
+            all->setProperty(property, QString());
+        QToolButton* fresh = addQuickButton(buttons, tr("Новые заявки"), 100);
+        fresh->setProperty(TaskStateProperty, taskStateName(TaskState::Registered));
+        fresh->setProperty(TaskToUserProperty, QString());
+        QToolButton* inWork = addQuickButton(buttons, tr("Заявки в работе"), -3);
+        inWork->setProperty(TaskStateProperty, taskStateGroupName(TaskState::InWorkGroup));
+        inWork->setProperty(TaskToUserProperty, QString());
+        QToolButton* open = addQuickButton(buttons, tr("Открытые заявки"), -1);
+        open->setProperty(TaskStateProperty, taskStateGroupName(TaskState::OpenGroup));
+        open->setProperty(TaskToUserProperty, QString());
+        QToolButton* openToMe = addQuickButton(buttons, tr("Открытые заявки мне"), -1);
+        openToMe->setProperty(TaskStateProperty, taskStateGroupName(TaskState::OpenGroup));
+        openToMe->setProperty(TaskToUserProperty, Me);
+        QToolButton* done = addQuickButton(buttons, tr("Завершенные заявки"), 750);
+        done->setProperty(TaskStateProperty, taskStateName(TaskState::Completed));
+        done->setProperty(TaskToUserProperty, QString());
+        buttons.addSpacer();
+    }
+    m_quickFrame->setHidden(m_perTerminal);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("_splitter"));
+    page.addWidget(m_splitter);
+
+    m_filterBox = new QGroupBox(tr("Фильтр"), m_splitter);
+    {
+        MoxWidgetCreator filter(m_filterBox, 0, 2);
+        const auto addCombo = [&filter](const QString& label, const char* name, FilterComboBox*& combo) {
+            filter.addLabel(label);
+            filter.create(combo);
+            combo->setObjectName(QLatin1String(name));
+        };
+        addCombo(tr("Организация"), "_orgWidget", m_orgCombo);
+        m_orgCombo->setModel(
+            new OrgListViewModel(m_orgCombo, tables ? tables->orgTableModel : MoxTModelPtr<OrgTableModel>()));
+        addCombo(tr("Область"), "_regionWidget", m_regionCombo);
+        m_regionCombo->setModel(new RegionListViewModel(
+            m_regionCombo, tables ? tables->regionTableModel : MoxTModelPtr<RegionTableModel>()));
+        addCombo(tr("Город"), "_cityWidget", m_cityCombo);
+        m_cityCombo->setModel(
+            new CityListViewModel(m_cityCombo, tables ? tables->cityTableModel : MoxTModelPtr<CityTableModel>()));
+        addCombo(tr("Модель"), "_trmTypeWidget", m_trmTypeCombo);
+        m_trmTypeCombo->setModel(new TrmTypeListViewModel(
+            m_trmTypeCombo, tables ? tables->trmTypeTableModel : MoxTModelPtr<TrmTypeTableModel>()));
+        addCombo(tr("УВР"), "_liabilityTypeWidget", m_liabilityTypeCombo);
+        m_liabilityTypeCombo->setModel(new LiabilityTypeListViewModel(
+            m_liabilityTypeCombo, tables ? tables->liabilityTypeTableModel : MoxTModelPtr<LiabilityTypeTableModel>()));
+        addCombo(tr("Статус"), "_taskStateWidget", m_stateCombo);
+        m_stateCombo->setModel(new TaskStateListViewModel(
+            m_stateCombo, tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>()));
+        addCombo(tr("Исполнитель"), "_taskToUserWidget", m_executorCombo);
+        m_executorCombo->setModel(
+            new UserListViewModel(m_executorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
+        addCombo(tr("Тип"), "_taskTypeWidget", m_typeCombo);
+        m_typeCombo->setModel(new TaskTypeListViewModel(
+            m_typeCombo, tables ? tables->taskTypeTableModel : MoxTModelPtr<TaskTypeTableModel>()));
+        filter.addLabel(tr("№ Заявки"));
+        filter.create(m_taskNumField);
+        m_taskNumField->setObjectName(QStringLiteral("_trmTaskNumFindLineEdit"));
+        filter.addLabel(tr("Серийный"));
+        filter.create(m_srnumField);
+        m_srnumField->setObjectName(QStringLiteral("_srnumFindLineEdit"));
+
+        addDateFilterGroup(filter, tr("Фильтр Зарегистрирована"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
+                       "_toRegDateTimeWidget", m_regCheck, m_regFrom, m_regTo);
+        addDateFilterGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
+                       "_toSuccessDateTimeWidget", m_successCheck, m_successFrom, m_successTo);
+        filter.addSpacerRow();
+    }
+    m_filterBox->setHidden(m_perTerminal);
+    for (FilterComboBox* combo : filterCombos())
+        connect(combo, &FilterComboBox::popup, this, &TrmTaskTableWidget::filterPopup);
+
+    m_view = new TableView(m_splitter, QStringLiteral("TaskTableView"));
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &TableView::keyPress, this, &TrmTaskTableWidget::taskListTableViewKeyPress);
+    connect(m_view, &QTableView::doubleClicked, this, &TrmTaskTableWidget::taskListTableViewDoubleClicked);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            &TrmTaskTableWidget::taskListTableViewCustomContextMenuRequested);
+    m_view->setTabKeyNavigation(false);
+    m_model = new TrmTaskTableViewModel(m_view);
+    m_view->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TrmTaskTableWidget::viewModelReset);
+    connect(m_model, &TrmTaskTableViewModel::stateChaged, this, &TrmTaskTableWidget::modelStateChaged);
+    if (m_perTerminal) {
+        for (int column : {11, 13, 15, 16, 17, 18})
+            m_view->setColumnHidden(column, true);
+    }
+    m_view->setColumnWidth(0, 60);
+    for (int column : {2, 3, 4, 5, 6, 18})
+        m_view->setColumnHidden(column, true);
+    m_view->verticalHeader()->setDefaultSectionSize(RowHeight);
+    m_view->verticalHeader()->hide();
+    // Qt shows a new header's indicator descending; the list starts by
+    // request number, ascending.
+    m_view->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    for (QCheckBox* check : {m_regCheck, m_successCheck})
+        check->setChecked(false);
+    for (QDateTimeEdit* edit : {m_regFrom, m_successFrom}) {
+        edit->setDateTime(now.addMonths(-1));
+        edit->setEnabled(false);
+    }
+    for (QDateTimeEdit* edit : {m_regTo, m_successTo}) {
+        edit->setDateTime(now);
+        edit->setEnabled(false);
+    }
+
+    restoreSettings();
+
+    for (FilterComboBox* combo : filterCombos())
+        connect(combo, &FilterComboBox::editTextChanged, this,
+                QOverload<const QString&>::of(&TrmTaskTableWidget::filterEditTextChanged));
+    for (FindLineEdit* field : {m_taskNumField, m_srnumField})
+        connect(field, &FindLineEdit::changed, this,
+                QOverload<const QString&>::of(&TrmTaskTableWidget::filterEditTextChanged));
+    for (QCheckBox* check : {m_regCheck, m_successCheck})
+        connect(check, &QCheckBox::clicked, this, &TrmTaskTableWidget::filterDateTimeChanged);
+    for (QDateTimeEdit* edit : {m_regFrom, m_regTo, m_successFrom, m_successTo})
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &TrmTaskTableWidget::filterDateTimeChanged);
+
+    filterEditTextChanged(QString());
+
+    if (DataModel* data = dataModel())
+        attach(data->userId);
+}
+
+TrmTaskTableWidget::~TrmTaskTableWidget()
+{
+    saveSettings();
+}
+
+void TrmTaskTableWidget::activate()
+{
+}
+
+QList<FilterComboBox*> TrmTaskTableWidget::filterCombos() const
+{
+    return {m_orgCombo,   m_regionCombo,   m_cityCombo,     m_trmTypeCombo,
+            m_liabilityTypeCombo, m_stateCombo, m_executorCombo, m_typeCombo};
+}
+
+QToolButton* TrmTaskTableWidget::addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState)
+{
+    QToolButton* button = addQuickFilterButton(creator, text, taskStateIcon(iconState));
+    connect(button, &QToolButton::clicked, this, &TrmTaskTableWidget::quickFilterChanged);
+    m_quickButtons << button;
+    return button;
+}
+
+QString TrmTaskTableWidget::settingsKey(const QString& child) const
+{
+    return objectName() + QLatin1Char('/') + child;
+}
+
+QList<FilterComboBox*> TrmTaskTableWidget::storedCombos() const
+{
+    QList<FilterComboBox*> combos = filterCombos();
+    // The whole list keeps no organisation filter across runs; a terminal's
+    // list does.
+    if (!m_perTerminal)
+        combos.removeOne(m_orgCombo);
+    return combos;
+}
+
+void TrmTaskTableWidget::restoreSettings()
+{
+    MoxUserSettings settings;
+    m_splitter->setSizes(QList<int>{200, 1024});
+    const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
+    if (!state.isEmpty())
+        m_splitter->restoreState(state);
+    const QByteArray header = settings.value(settingsKey(QStringLiteral("headerState"))).toByteArray();
+    if (!header.isEmpty())
+        m_view->restoreHeaderState(header);
+    for (FilterComboBox* combo : storedCombos())
+        combo->setText(settings.value(settingsKey(combo->objectName()), combo->text()).toString());
+    for (QDateTimeEdit* edit : {m_regFrom, m_regTo, m_successFrom, m_successTo})
+        edit->setDateTime(settings.value(settingsKey(edit->objectName()), edit->dateTime()).toDateTime());
+}
+
+void TrmTaskTableWidget::saveSettings() const
+{
+    MoxUserSettings settings;
+    settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
+    settings.setValue(settingsKey(QStringLiteral("headerState")), m_view->saveHeaderState());
+    for (FilterComboBox* combo : storedCombos())
+        settings.setValue(settingsKey(combo->objectName()), combo->text());
+    for (QDateTimeEdit* edit : {m_regFrom, m_regTo, m_successFrom, m_successTo})
+        settings.setValue(settingsKey(edit->objectName()), edit->dateTime());
+}
+
+QString TrmTaskTableWidget::titleText() const
+{
+    return tr("Заявки") + QStringLiteral(" - ") + QString::number(qMax(0, m_model->total()));
+}
+
+void TrmTaskTableWidget::viewModelReset()
+{
+    showPageTitle(this, titleText());
+}
+
+void TrmTaskTableWidget::modelStateChaged(TrmTaskTableViewModel::State state)
+{
+    if (!m_statusLabel)
+        m_statusLabel = new TipLabel(this);
+    switch (state) {
+    case TrmTaskTableViewModel::RequestSent:
+        m_statusLabel->setState(TipLabel::Loading);
+        break;
+    case TrmTaskTableViewModel::NoAnswer:
+        m_statusLabel->setState(TipLabel::NoAnswer);
+        break;
+    case TrmTaskTableViewModel::PageStored:
+        m_statusLabel->hide();
+        break;
+    }
+}
+
+void TrmTaskTableWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_model)
+        m_model->setPageSize(height() / RowHeight * 3 / 2);
+}
+
+void TrmTaskTableWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    Q_UNUSED(event)
+}
+
+int TrmTaskTableWidget::taskIdAt(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return 0;
+    return m_model->index(index.row(), 0).data(Qt::DisplayRole).toInt();
+}
+
+void TrmTaskTableWidget::openTask(const QModelIndex& index)
+{
+    const int id = taskIdAt(index);
+    if (id <= 0)
+        return;
+    auto* card = new TaskWidget(this, id);
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    card->open();
+}
+
+void TrmTaskTableWidget::taskListTableViewKeyPress(QKeyEvent* event)
+{
+    if (isReturnKeyEvent(event)) {
+        openTask(m_view->currentIndex());
+        event->ignore();
+    } else if (isCopyKeyEvent(event)) {
+        m_view->copySelection();
+        event->ignore();
+    }
+}
+
+void TrmTaskTableWidget::taskListTableViewDoubleClicked(const QModelIndex& index)
+{
+    openTask(index);
+}
+
+void TrmTaskTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint& pos)
+{
+    const QModelIndex index = m_view->indexAt(pos);
+    const int id = taskIdAt(index);
+    if (id <= 0)
+        return;
+    const QString title = index.sibling(index.row(), 0).data(TrmTaskTableViewModel::DescriptionRole).toString();
+    const Permission rights(index.sibling(index.row(), 0).data(TrmTaskTableViewModel::RightsRole).toULongLong());
+    QMenu menu;
+    QAction* open = menu.addAction(tr("Открыть заявку"));
+    menu.addSeparator();
+    QAction* copy = menu.addAction(tr("Копировать") + QStringLiteral(" \t Ctrl+C"));
+    QAction* perms = menu.addAction(tr("Права доступа"));
+    const QPersistentModelIndex target(index);
+    QAction* chosen = menu.exec(m_view->viewport()->mapToGlobal(pos));
+    if (chosen == open) {
+        if (target.isValid())
+            openTask(target);
+    } else if (chosen == copy) {
+        m_view->copySelection();
+    } else if (chosen == perms) {
+        PermTableWidget dialog(title, QStringLiteral("request"), id, !rights.has(Permission::Write), this);
+        dialog.exec();
+    }
+}
+
+void TrmTaskTableWidget::filterPopup()
+{
+    m_orgCombo->model()->setPresentIds(m_model->presentOrgIds());
+    m_regionCombo->model()->setPresentIds(m_model->presentRegionIds());
+    m_cityCombo->model()->setPresentIds(m_model->presentCityIds());
+    m_trmTypeCombo->model()->setPresentIds(m_model->presentTrmTypeIds());
+    m_liabilityTypeCombo->model()->setPresentIds(m_model->presentLiabilityTypeIds());
+    m_stateCombo->model()->setPresentIds(m_model->presentTaskStateIds());
+    m_executorCombo->model()->setPresentIds(m_model->presentExecutorIds());
+    m_typeCombo->model()->setPresentIds(m_model->presentTaskTypeIds());
+}
+
+void TrmTaskTableWidget::filterEditTextChanged(const QString& text)
+{
+    Q_UNUSED(text)
+    if (m_quickFilterActive)
+        return;
+    QObject* source = sender();
+    if (source == m_orgCombo)
+        m_filter.orgIds = orgNamesToIds(m_orgCombo->text());
+    else if (source == m_regionCombo)
+        m_filter.regionIds = regionNamesToIds(m_regionCombo->text());
+    else if (source == m_cityCombo)
+        m_filter.cityIds = cityNamesToIds(m_cityCombo->text());
+    else if (source == m_trmTypeCombo)
+        m_filter.trmTypeIds = trmTypeNamesToIds(m_trmTypeCombo->text());
+    else if (source == m_liabilityTypeCombo)
+        m_filter.liabilityTypeIds = liabilityTypeNamesToIds(m_liabilityTypeCombo->text());
+    else if (source == m_typeCombo)
+        m_filter.taskTypeIds = taskTypeNamesToIds(m_typeCombo->text());
+    else if (source == m_stateCombo)
+        m_filter.taskStateIds = taskStateNamesToIds(m_stateCombo->text());
+    else if (source == m_executorCombo)
+        m_filter.executorIds = userNamesToIds(m_executorCombo->text());
+    else if (source == m_taskNumField)
+        m_filter.taskNum = m_taskNumField->text();
+    else if (source == m_srnumField)
+        m_filter.srnum = m_srnumField->text();
+    else {
+        m_filter.orgIds = orgNamesToIds(m_orgCombo->text());
+        m_filter.regionIds = regionNamesToIds(m_regionCombo->text());
+        m_filter.cityIds = cityNamesToIds(m_cityCombo->text());
+        m_filter.trmTypeIds = trmTypeNamesToIds(m_trmTypeCombo->text());
+        m_filter.liabilityTypeIds = liabilityTypeNamesToIds(m_liabilityTypeCombo->text());
+        m_filter.taskTypeIds = taskTypeNamesToIds(m_typeCombo->text());
+        m_filter.taskStateIds = taskStateNamesToIds(m_stateCombo->text());
+        m_filter.executorIds = userNamesToIds(m_executorCombo->text());
+        m_filter.taskNum = m_taskNumField->text();
+        m_filter.srnum = m_srnumField->text();
+    }
+    m_model->setFilters(m_filter);
+}
+
+void TrmTaskTableWidget::filterEditTextChanged()
+{
+    filterEditTextChanged(QString());
+}
+
+void TrmTaskTableWidget::filterDateTimeChanged()
+{
+    m_filter.isRegFilter = m_regCheck->isChecked();
+    m_filter.isSuccessFilter = m_successCheck->isChecked();
+    m_filter.regFrom = m_regFrom->dateTime();
+    m_filter.regTo = m_regTo->dateTime();
+    m_filter.successFrom = m_successFrom->dateTime();
+    m_filter.successTo = m_successTo->dateTime();
+    m_model->setFilters(m_filter);
+}
+
+void TrmTaskTableWidget::quickFilterChanged()
+{
+    QObject* button = sender();
+    if (!button)
+        return;
+    const bool wasActive = m_quickFilterActive;
+    m_quickFilterActive = true;
+    const QList<FilterComboBox*> combos{m_orgCombo,  m_regionCombo,   m_cityCombo,     m_trmTypeCombo,
+                                        m_liabilityTypeCombo, m_typeCombo, m_stateCombo, m_executorCombo};
+    for (int i = 0; i < combos.size(); ++i) {
+        const QVariant value = button->property(AllProperties[i]);
+        if (!value.isValid())
+            continue;
+        QString text = value.toString();
+        if (AllProperties[i] == TaskToUserProperty && text.compare(Me, Qt::CaseInsensitive) == 0) {
+            const UserTableRow* me = taskUser(currentUserId());
+            if (!me)
+                continue;
+            text = me->name;
+        }
+        combos.at(i)->setText(text);
+    }
+    m_quickFilterActive = wasActive;
+    filterEditTextChanged(QString());
+}

@@ -1,0 +1,190 @@
+// The request list page over the real session: quick filters, the filter
+// record each control fills, per-terminal mode and its settings, the keys
+// that open and copy, and the first sort.
+
+#include "FilterAbstractItemModel.h"
+#include "FilterComboBox.h"
+#include "FindLineEdit.h"
+#include "TableView.h"
+#include "TaskSessionFixture.h"
+#include "TaskWidget.h"
+#include "TrmTaskTableWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+class tst_TrmTaskTableWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    TaskSessionFixture m_fixture;
+
+    static QToolButton* button(TrmTaskTableWidget& page, const QString& text)
+    {
+        for (QToolButton* b : page.quickFilterButtons()) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+
+    static bool loaded(TrmTaskTableWidget& page)
+    {
+        return QTest::qWaitFor([&page] { return page.model()->total() >= 0 && page.model()->rowCount() > 0; }, 10000);
+    }
+
+private slots:
+    void initTestCase() { TASK_SESSION_START(m_fixture); }
+    void cleanupTestCase() { m_fixture.stop(); }
+    void cleanup() { m_fixture.session.clearSettings(); }
+
+    // Qt would start descending; the first page asks for column 0 ascending.
+    void firstPageSortsAscending()
+    {
+        const int from = m_fixture.receivedCount();
+        TrmTaskTableWidget page(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(loaded(page));
+        const QList<StandinServer::Received> asked = m_fixture.received(from, 9);
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(quint8(asked.first().body.at(4 + 12)), quint8(0x40));
+        QCOMPARE(page.tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(page.titleText(), QStringLiteral("Заявки - %1").arg(page.model()->total()));
+        QVERIFY(page.tableView()->isColumnHidden(2));
+        QVERIFY(!page.tableView()->isColumnHidden(11));
+    }
+
+    void quickFilters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("me");
+        QTest::newRow("new") << "Новые заявки" << "Зарегистрирована" << false;
+        QTest::newRow("in work") << "Заявки в работе" << "В работе" << false;
+        QTest::newRow("open") << "Открытые заявки" << "Открытые" << false;
+        QTest::newRow("open to me") << "Открытые заявки мне" << "Открытые" << true;
+        QTest::newRow("completed") << "Завершенные заявки" << "Завершена" << false;
+        QTest::newRow("all") << "Все заявки" << "" << false;
+    }
+    void quickFilters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, state);
+        QFETCH(bool, me);
+        TrmTaskTableWidget page(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        QCOMPARE(page.quickFilterButtons().size(), 6);
+        page.taskNumField()->lineEdit()->setText(QStringLiteral("10"));
+        QTest::keyClick(page.taskNumField()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(page.filter().taskNum, QStringLiteral("10"));
+        page.executorCombo()->setText(QStringLiteral("никто"));
+        QToolButton* quick = button(page, text);
+        QVERIFY(quick);
+        const quint64 before = page.model()->loadGeneration();
+        quick->click();
+        // One reload for the whole rewrite.
+        QCOMPARE(page.model()->loadGeneration(), before + 1);
+        QCOMPARE(page.stateCombo()->text(), state);
+        const int demo = m_fixture.userId(QStringLiteral("demo"));
+        if (me) {
+            QCOMPARE(page.executorCombo()->text(), m_fixture.userName(demo));
+            QCOMPARE(page.filter().executorIds, QList<qint32>{demo});
+        } else {
+            QCOMPARE(page.executorCombo()->text(), QString());
+            QVERIFY(page.filter().executorIds.isEmpty());
+        }
+        if (state == QStringLiteral("Открытые"))
+            QCOMPARE(page.filter().taskStateIds, QList<qint32>{-1});
+        // Find fields and date filters stay.
+        QCOMPARE(page.filter().taskNum, QStringLiteral("10"));
+        QVERIFY(!page.filter().isRegFilter && !page.filter().isSuccessFilter);
+        QCOMPARE(page.model()->filters().taskNum, QStringLiteral("10"));
+    }
+
+    void perTerminalMode()
+    {
+        const int trmId = m_fixture.tables()->trmTableModel->table()->row(0)->id;
+        MoxUserSettings settings;
+        {
+            TrmTaskTableWidget page(nullptr, QStringLiteral("TrmPropTaskTableWidget"), trmId);
+            page.show();
+            QVERIFY(page.quickFilterFrame()->isHidden());
+            QVERIFY(page.filterBox()->isHidden());
+            QCOMPARE(page.filter().trmId, trmId);
+            QVERIFY(page.tableView()->isColumnHidden(11));
+            page.filterCombos().first()->setText(QStringLiteral("Банк"));
+        }
+        QCOMPARE(settings.value(QStringLiteral("TrmPropTaskTableWidget/_orgWidget")).toString(), QStringLiteral("Банк"));
+        {
+            TrmTaskTableWidget page(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+            page.filterCombos().first()->setText(QStringLiteral("Банк"));
+            page.stateCombo()->setText(QStringLiteral("Открытые"));
+        }
+        QVERIFY(!settings.value(QStringLiteral("TrmTaskTableWidget/_orgWidget")).isValid());
+        QCOMPARE(settings.value(QStringLiteral("TrmTaskTableWidget/_taskStateWidget")).toString(),
+                 QStringLiteral("Открытые"));
+        TrmTaskTableWidget page(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        QCOMPARE(page.stateCombo()->text(), QStringLiteral("Открытые"));
+        QCOMPARE(page.filterCombos().first()->text(), QString());
+        QVERIFY(!page.regFilterCheck()->isChecked());
+    }
+
+    void keys()
+    {
+        TrmTaskTableWidget page(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(loaded(page));
+        TableView* view = page.tableView();
+        // The first pages may still reset the rows.
+        QTRY_VERIFY([view] {
+            view->setCurrentIndex(view->model()->index(0, 1));
+            view->selectRow(0);
+            return !view->selectionText().isEmpty();
+        }());
+
+        // Ctrl+C under a Cyrillic layout: the C key reports "С".
+        QApplication::clipboard()->clear();
+        QKeyEvent copy(QEvent::KeyPress, 0x0421, Qt::ControlModifier, 46, 67, 0, QStringLiteral("с"));
+        QApplication::sendEvent(view, &copy);
+        QCOMPARE(QApplication::clipboard()->text(), view->selectionText());
+        QVERIFY(!view->selectionText().isEmpty());
+
+        // The keypad's Enter opens nothing.
+        QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(50);
+        QVERIFY(page.findChildren<TaskWidget*>().isEmpty());
+
+        // Return opens the card of the row.
+        view->setCurrentIndex(page.model()->index(0, 1));
+        QVERIFY(view->currentIndex().isValid());
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(page.findChildren<TaskWidget*>().size(), 1);
+        TaskWidget* card = page.findChildren<TaskWidget*>().first();
+        QCOMPARE(card->taskId(), page.model()->index(0, 0).data().toInt());
+        card->close();
+    }
+
+    void titleOnItsTab()
+    {
+        QTabWidget tabs;
+        auto* page = new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        tabs.addTab(page, QStringLiteral("Заявки"));
+        tabs.resize(1200, 800);
+        tabs.show();
+        QVERIFY(loaded(*page));
+        QTRY_COMPARE(tabs.tabText(0), QStringLiteral("Заявки - %1").arg(page->model()->total()));
+    }
+};
+
+QTEST_MAIN(tst_TrmTaskTableWidget)
+#include "tst_trmtasktablewidget.moc"
