@@ -354,9 +354,9 @@ void tst_TableDataCvdh::pages_data()
     QTest::newRow("last page") << bytes("Region") + record(3, 2, 1, r3) << QByteArray() << 1
                                << record(3, 0, 3, r1 + r2 + r3) << 0;
     QTest::newRow("table now empty") << bytes("Region") + record(0, 0, 0) << QByteArray() << 1 << QByteArray() << 0;
-    // The cut row was appended and got its id before the name ran short.
+    // The row whose name ran short is not kept, not even its id.
     QTest::newRow("row cut short") << bytes("Region") + record(3, 0, 3, r1 + r2 + r3.left(9))
-                                   << pageRequest("Region", 0) << 0 << record(3, 0, 3, r1 + r2 + region(3, QString())) << 1;
+                                   << pageRequest("Region", 0) << 0 << record(2, 0, 2, r1 + r2) << 1;
     QTest::newRow("bad header") << bytes("Region") + le32(3) + le32(-1) << pageRequest("Region", 0) << 0 << before << 1;
     QTest::newRow("starts past the end") << bytes("Region") + record(9, 5, 1, r1) << pageRequest("Region", 0) << 0
                                          << before << 1;
@@ -451,8 +451,9 @@ void tst_TableDataCvdh::pushes_data()
     QTest::newRow("appended") << record(4, 3, 1, region(4, "Тульская область")) << 1
                               << record(4, 0, 4, r1 + r2 + r3 + region(4, "Тульская область"));
     QTest::newRow("last row removed") << record(2, 2, 0) << 1 << record(2, 0, 2, r1 + r2);
+    // A row cut short leaves the row it would have replaced whole.
     QTest::newRow("row cut short") << record(3, 1, 1, region(5, "Тульская область").left(10)) << 0
-                                   << record(3, 0, 3, r1 + region(5, "Тверская область") + r3);
+                                   << record(3, 0, 3, r1 + r2 + r3);
     QTest::newRow("bad header") << le32(3) << 0 << record(3, 0, 3, r1 + r2 + r3);
 }
 
