@@ -49,6 +49,8 @@ void TaskStepDialog::apply()
         submit();
 }
 
+TaskStepDialog::~TaskStepDialog() = default;
+
 QString TaskStepDialog::userIdList(const QList<int>& ids)
 {
     QString list;
@@ -63,7 +65,7 @@ QWidget* TaskStepDialog::buildForm(int fieldColumns)
 {
     MoxWidgetCreator outer(this, 0, 1);
     auto* area = outer.create<QWidget>();
-    m_fields = new MoxWidgetCreator(area, 0, fieldColumns);
+    m_fields = std::make_unique<MoxWidgetCreator>(area, 0, fieldColumns);
     outer.addHLine();
     outer.addLabel(tr("Комментарий"));
     m_comment = new LimitedTextEdit(this, CommentMaxLength);

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 class LimitedTextEdit;
 class MoxWidgetCreator;
 class QCheckBox;
@@ -55,6 +57,7 @@ public slots:
 protected:
     TaskStepDialog(QWidget* parent, const TaskTableRow& request, int stepCode, const QString& title,
                    CommMsgHeader::MsgId replyCommand);
+    ~TaskStepDialog() override;
 
     // The dialog's own checks and filling, then the sender and
     // waitForReply().
@@ -99,7 +102,7 @@ private:
 
     CommMsgHeader::MsgId m_replyCommand;
     ReplyWaiter* m_waiter;
-    MoxWidgetCreator* m_fields = nullptr;
+    std::unique_ptr<MoxWidgetCreator> m_fields;
     LimitedTextEdit* m_comment = nullptr;
     QPushButton* m_applyButton = nullptr;
     QPushButton* m_closeButton = nullptr;

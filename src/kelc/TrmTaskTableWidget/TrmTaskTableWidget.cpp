@@ -152,6 +152,8 @@ TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectNam
     m_model = new TrmTaskTableViewModel(m_view);
     m_view->setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TrmTaskTableWidget::viewModelReset);
+    // Pages are appended, not reset in: the first page brings the total.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TrmTaskTableWidget::viewModelReset);
     connect(m_model, &TrmTaskTableViewModel::stateChaged, this, &TrmTaskTableWidget::modelStateChaged);
     if (m_perTerminal) {
         for (int column : {11, 13, 15, 16, 17, 18})

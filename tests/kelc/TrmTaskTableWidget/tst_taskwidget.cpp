@@ -157,7 +157,17 @@ private slots:
     void logStaysText()
     {
         m_fixture.device()->script().silentCommands << 11;
-        const StandinTaskDevice::Request* r = m_fixture.findRequest(300);
+        // Another request than the one the tests before it open: a late
+        // reply to their cards would be this card's too.
+        const int usedBefore = m_fixture.findRequest(300)->id;
+        const StandinTaskDevice::Request* r = nullptr;
+        for (const StandinTaskDevice::Request& candidate : m_fixture.device()->requests()) {
+            if (candidate.state == 300 && candidate.id != usedBefore) {
+                r = &candidate;
+                break;
+            }
+        }
+        QVERIFY(r);
         TaskTableRow task = head(*r);
         task.description = QStringLiteral("строка 1\r\nстрока 2");
         TaskWidget card(nullptr, r->id);
