@@ -7,6 +7,7 @@
 #include "DictionaryWindows.h"
 #include "ImageStore.h"
 #include "IssueListWindows.h"
+#include "IssueTableWindows.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
 #include "MoxApplication.h"
@@ -103,6 +104,7 @@ int main(int argc, char* argv[])
     registerTrmGridWindows();
     registerDictionaryWindows();
     registerIssueListWindows();
+    registerIssueTableWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

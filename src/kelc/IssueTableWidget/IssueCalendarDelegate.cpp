@@ -1,0 +1,111 @@
+#include "IssueCalendarDelegate.h"
+
+#include "ColorScheme.h"
+#include "IssueCalendarView.h"
+#include "IssueCalendarViewModel.h"
+
+#include <QPainter>
+
+namespace {
+
+const ColorScheme colors;
+
+} // namespace
+
+IssueCalendarDelegate::IssueCalendarDelegate(IssueCalendarView* view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+}
+
+IssueCalendarDelegate::~IssueCalendarDelegate() = default;
+
+QBrush IssueCalendarDelegate::tickBrush(int kind)
+{
+    switch (kind) {
+    case IssueCalendarView::WeekendTick:
+        return QBrush(colors.yellowTint);
+    case IssueCalendarView::TodayTick:
+        return QBrush(colors.greenTint);
+    default:
+        return QBrush(colors.white);
+    }
+}
+
+QColor IssueCalendarDelegate::lineColor()
+{
+    return colors.greyLine;
+}
+
+void IssueCalendarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    QStyleOptionViewItem plain(option);
+    plain.state = QStyle::State_Enabled;
+    QStyledItemDelegate::paint(painter, plain, index);
+    if (!index.isValid() || index.column() != 1 || !m_view)
+        return;
+    auto* model = qobject_cast<const IssueCalendarViewModel*>(index.model());
+    if (!model)
+        return;
+
+    const QRect c = option.rect;
+    const int h = c.height();
+    painter->save();
+    painter->setClipRect(c);
+    painter->translate(c.topLeft());
+
+    const QPen line(lineColor());
+    for (const IssueCalendarView::Tick& tick : m_view->ticks()) {
+        painter->fillRect(QRect(tick.x, 0, tick.width, h), tickBrush(tick.kind));
+        if (tick.x > 0) {
+            painter->setPen(line);
+            painter->drawLine(tick.x, 0, tick.x, h - 1);
+        }
+    }
+    painter->setPen(line);
+    for (int x : m_view->weekLines()) {
+        if (x > 0)
+            painter->drawLine(x, 0, x, h - 1);
+    }
+
+    const QFontMetrics metrics = painter->fontMetrics();
+    const QRect cell(0, 0, c.width(), h);
+    const QDateTime right = m_view->rightTime();
+    const bool resizing = m_view->mouseState() == IssueCalendarView::Resize;
+    for (const CalendarTableRow::Issue& issue : model->issuesAt(index)) {
+        if (resizing && issue.issueId == m_view->dragIssueId()) {
+            // The box under resize is drawn where the mouse has it, only.
+            const QRect r = m_view->dragRect().translated(-c.x(), -c.y() - m_view->rulerHeight());
+            painter->fillRect(r, colors.greenBrush);
+            painter->setPen(colors.green);
+            painter->drawRect(QRect(r.topLeft(), QPoint(r.right() - 1, r.bottom() - 1)));
+            painter->setPen(colors.black);
+            painter->drawText(r, Qt::AlignCenter, metrics.elidedText(m_view->dragTitle(), Qt::ElideRight, r.width()));
+            continue;
+        }
+        const QDateTime start = issue.start;
+        const QDateTime end = issue.end;
+        if (start > right)
+            continue;
+        const QRect box(QPoint(m_view->xOf(start), 0), QPoint(m_view->xOf(end), h - 1));
+        const QRect v = box & cell;
+        if (v.isEmpty())
+            continue;
+        const QString text = IssueCalendarView::issueText(issue);
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, v.width());
+        const bool editable = issue.editable;
+        painter->fillRect(v, editable ? colors.greenBrush : colors.blueBrush);
+        painter->setPen(editable ? colors.green : colors.blue);
+        painter->drawRect(QRect(v.topLeft(), QPoint(v.right() - 1, v.bottom() - 1)));
+        painter->setPen(colors.black);
+        painter->drawText(v, Qt::AlignCenter, shown);
+
+        IssueCalendarView::HitBox hit;
+        hit.rect = v.translated(c.x(), c.y() + m_view->rulerHeight());
+        hit.elided = shown != text;
+        hit.issue = issue;
+        m_view->appendHitBox(hit);
+    }
+    painter->restore();
+}
