@@ -226,11 +226,41 @@ void BM_BytesPerLiveTerminal(benchmark::State& state)
     }
 }
 
+// A hostile set: 100,000 ids no terminal has. Skipped records cost a
+// look-up each and leave no model and no memory behind.
+void BM_UnknownIdsSet(benchmark::State& state)
+{
+    constexpr int Unknown = 100000;
+    Fixture fixture;
+    MoxOStream out;
+    out.writeInt32(qint32(1));
+    for (int r = 0; r < Unknown; ++r) {
+        out.writeInt32(qint32(Terminals + 1 + r));
+        out.writeInt32(quint32(1600000000));
+        out.writeInt8(qint8(20));
+        out.writeInt64(quint64(0x0555555554ull));
+        for (int i = 0; i < 14; ++i)
+            out.writeInt32(quint32(1500000000 + i));
+    }
+    MoxFixedBuf set = bufferOf(QByteArray(out.buffer()->constData(), out.buffer()->len));
+    const long long before = liveBytes;
+    for (auto _ : state) {
+        MoxIStream in(&set, 0);
+        if (!fixture.handler.readStates(in))
+            state.SkipWithError("status set not read");
+    }
+    if (fixture.data->trmListModelPtr->terminals().size() != Terminals)
+        state.SkipWithError("models made for unknown ids");
+    state.counters["bytes_kept"] = double(liveBytes - before);
+    state.SetItemsProcessed(state.iterations() * Unknown);
+}
+
 } // namespace
 
 BENCHMARK(BM_Baseline_PlainStructs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyStatusSet_NoObservers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyStatusSet_20Handlers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnknownIdsSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesPerLiveTerminal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -374,6 +374,8 @@ void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, Mo
     answer.id = m_nextId++;
     answer.size = stored->content.size() + m_script.sizeDelta;
     answer.md5 = m_script.wrongMd5 ? md5Hex(stored->content + "x") : md5Hex(stored->content);
+    if (m_script.upperCaseMd5)
+        answer.md5 = answer.md5.toUpper();
     answer.sourcePath = m_script.sourcePathOverride.isEmpty() ? stored->path : m_script.sourcePathOverride;
     answer.created = stored->created;
     answer.modified = stored->modified;

@@ -36,6 +36,7 @@ public:
         int wrongOffsetChunk = -1;  // download chunk sent with a wrong offset
         int oversizeChunk = -1;     // download chunk carrying data past the size
         bool wrongMd5 = false;      // answer 8 names another MD5
+        bool upperCaseMd5 = false;  // answer 8 writes the MD5 in capitals
         qint32 sizeDelta = 0;       // answer 8 names another size
         int ackStatus = 201;        // upload acknowledgement status...
         int ackStatusChunk = -1;    // ...for this chunk

@@ -146,6 +146,7 @@ private slots:
     void protocolErrorsClose_data();
     void protocolErrorsClose();
     void nestedEventLoopDoesNotReenter();
+    void nextConnectionIsReadDuringNestedLoop();
     void receiverClosingStopsDelivery();
     void retryAfterDrop();
     void requestSenders();
@@ -414,6 +415,56 @@ void TestCommTcpSocket::nestedEventLoopDoesNotReenter()
     QCOMPARE(link.received.at(0), first);
     QCOMPARE(link.received.at(1), second);
     QCOMPARE(link.received.at(2), third);
+    QVERIFY(link.client->isConnected());
+}
+
+// A receiver runs a nested event loop (a modal box) while its connection
+// drops and the next one is made: the reading guard belongs to the dropped
+// connection, so the new one's messages are delivered at once, not only
+// after the box is closed.
+void TestCommTcpSocket::nextConnectionIsReadDuringNestedLoop()
+{
+    Link link;
+    CONNECT_LINK(link);
+    const QByteArray first = rawMessage(0x01, 0x05, "first");
+    const QByteArray second = rawMessage(0x02, 0x03, "second");
+
+    bool arrivedInside = false;
+    QObject::connect(link.client.get(), &CommTcpSocket::recvPacket, link.client.get(), [&] {
+        if (link.received.size() != 1)
+            return;
+        link.peer->close();
+        enum { Dropping, Connecting, Sent } step = Dropping;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (step == Dropping && !link.client->isConnected()) {
+                step = Connecting;
+                link.client->connectToHost(QStringLiteral("127.0.0.1"), link.server.serverPort(), 0);
+            } else if (step == Connecting && link.client->isConnected() && link.server.hasPendingConnections()) {
+                step = Sent;
+                link.peer = link.server.nextPendingConnection();
+                link.peer->write(second);
+            } else if (step == Sent && link.received.size() >= 2) {
+                loop.quit();
+            } else if (step == Sent && link.client->tcpSocket()->bytesAvailable() > 0) {
+                // Qt keeps one socket's readyRead from recursing, also
+                // across a new connection; the socket must not depend on
+                // that, so it is announced as a newer Qt might.
+                emit link.client->tcpSocket()->readyRead();
+            }
+        });
+        poll.start(5);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        arrivedInside = link.received.size() >= 2;
+    });
+
+    link.peer->write(first);
+    QTRY_COMPARE_WITH_TIMEOUT(link.received.size(), 2, 10000);
+    QVERIFY(arrivedInside);
+    QCOMPARE(link.received.at(0), first);
+    QCOMPARE(link.received.at(1), second);
     QVERIFY(link.client->isConnected());
 }
 

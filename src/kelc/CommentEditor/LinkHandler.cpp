@@ -3,34 +3,25 @@
 #include "CommentLinks.h"
 #include "CurrentUser.h"
 #include "FileManagerCvdh.h"
-#include "LinkOpeners.h"
 #include "MoxLogFile.h"
 #include "SessionUi.h"
+#include "WindowOpeners.h"
 
 #include <QUrl>
 #include <QWidget>
 
 namespace {
 
-LinkHandler::CardOpener& userCardOpener()
-{
-    static LinkHandler::CardOpener opener;
-    return opener;
-}
+// The user dialog's view mode.
+constexpr int UserCardViewMode = 4;
 
-LinkHandler::CardOpener& orgCardOpener()
-{
-    static LinkHandler::CardOpener opener;
-    return opener;
-}
-
-bool openCard(const LinkHandler::CardOpener& opener, QWidget* parent, int id)
-{
-    if (id <= 0 || !opener)
-        return false;
-    opener(parent, id);
-    return true;
-}
+// Windows that a label link names by their object name.
+constexpr struct {
+    const char* name;
+    WindowKind kind;
+} NamedWindows[] = {
+    {"CityTableWidget", WindowKind::CityTableWindow},
+};
 
 } // namespace
 
@@ -38,16 +29,6 @@ LinkHandler* LinkHandler::instance()
 {
     static LinkHandler handler;
     return &handler;
-}
-
-void LinkHandler::setUserCardOpener(CardOpener opener)
-{
-    userCardOpener() = std::move(opener);
-}
-
-void LinkHandler::setOrgCardOpener(CardOpener opener)
-{
-    orgCardOpener() = std::move(opener);
 }
 
 int LinkHandler::numberAt(const QString& text, int pos)
@@ -82,11 +63,18 @@ bool LinkHandler::decodeLink(QWidget* parent, const QString& link)
         }
         return FileManagerCvdh::instance()->download(info);
     }
+    // The user card runs modally and returns when closed; the organisation
+    // card and named windows are shown and return at once.
     if (link.startsWith(QLatin1String("userId=")) && numberAt(link, 7) > 0)
-        return openCard(userCardOpener(), parent, numberAt(link, 7));
+        return WindowOpeners::open(WindowKind::UserCard, parent, numberAt(link, 7), UserCardViewMode,
+                                   Qt::ApplicationModal);
     if (link.startsWith(QLatin1String("orgId=")) && numberAt(link, 6) > 0)
-        return openCard(orgCardOpener(), parent, numberAt(link, 6));
-    return LinkOpeners::open(link, parent);
+        return WindowOpeners::open(WindowKind::OrgCard, parent, numberAt(link, 6), 0, Qt::ApplicationModal);
+    for (const auto& window : NamedWindows) {
+        if (link == QLatin1String(window.name))
+            return WindowOpeners::open(window.kind, parent, 0, 0, Qt::ApplicationModal);
+    }
+    return false;
 }
 
 void LinkHandler::connectLinks(QObject* sender, const char* signal)

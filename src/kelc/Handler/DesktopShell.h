@@ -19,10 +19,15 @@ public:
     // The file shown selected in its folder (or the folder opened).
     virtual bool showInFolder(const QString& path) = 0;
 
-    // Why a file must not be handed to a program: it is a program itself (a
-    // launcher, a script, a binary, or it carries an execute bit). Empty when
-    // it may be opened.
+    // Why a file must not be handed to a program: its type is not one of
+    // the documents, images, texts, archives and office files the desktop
+    // may open, it carries an execute bit, or its content is a program
+    // whatever its name says. Empty when it may be opened.
     static QString refusalReason(const QString& path);
+    // Whether the name's extension (in any case) is of the openable types.
+    // Everything else (launchers, scripts, web pages, packages, links,
+    // registry files, ...) is shown in its folder instead.
+    static bool hasOpenableType(const QString& path);
 
     // Null until one is installed: nothing is opened.
     static DesktopShell* instance();

@@ -442,7 +442,10 @@ QString FileManagerCvdh::localFileName(const QString& serverPath)
 {
     const int cut = qMax(serverPath.lastIndexOf(QLatin1Char('/')), serverPath.lastIndexOf(QLatin1Char('\\')));
     const QString name = serverPath.mid(cut + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // A leading dot would plant a hidden file (a shell's start-up file, the
+    // cache marker, a temporary download); a leading colon is how Qt names
+    // its built-in resources.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(':')))
         return QString();
     if (name.toUtf8().size() > MaxFileNameBytes)
         return QString();
@@ -699,7 +702,7 @@ bool FileManagerCvdh::readAnswerLocked(CommTcpSocket* socket, int index, const T
         const QFileInfo target(info.cachePath);
         if (name.isEmpty() || !liesDirectlyIn(info.cachePath, folder) || target.isSymLink() || target.isDir()) {
             info.status = TrasportFileInfo::StatusFinished;
-        } else if (!info.md5.isEmpty() && target.isFile() && fileMd5Hex(info.cachePath) == info.md5) {
+        } else if (target.isFile() && sameMd5Hex(info.md5, fileMd5Hex(info.cachePath))) {
             qDebug().noquote() << QStringLiteral("it is old file: ") + info.cachePath;
             info.offset = info.size;
             entry.found = true;
@@ -797,7 +800,7 @@ void FileManagerCvdh::finishDownloadLocked(int index, Deferred& deferred)
         info.file->close();
         tempPath = info.file->fileName();
         const bool good = complete && quint32(info.offset) == quint32(info.size)
-            && fileMd5Hex(tempPath).compare(info.md5, Qt::CaseInsensitive) == 0;
+            && sameMd5Hex(info.md5, fileMd5Hex(tempPath));
         if (!good) {
             discardTempFile(info);
             m_downloadList.removeAt(index);
@@ -823,7 +826,7 @@ void FileManagerCvdh::finishDownloadLocked(int index, Deferred& deferred)
         const QString name = localFileName(info.sourcePath);
         m_propertiesInfo.cachePath = name.isEmpty() ? QString() : QDir(cacheFolderSetting()).filePath(name);
         if (m_propertiesInfo.cachePath.isEmpty() || !QFileInfo(m_propertiesInfo.cachePath).isFile()
-            || fileMd5Hex(m_propertiesInfo.cachePath) != info.md5)
+            || !sameMd5Hex(info.md5, fileMd5Hex(m_propertiesInfo.cachePath)))
             m_propertiesInfo.cachePath.clear();
         m_downloadList.removeAt(index);
         QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_timerSave);
@@ -1026,7 +1029,7 @@ void FileManagerCvdh::slot_timerSave()
                 continue;
             if (info.md5.isEmpty()) {
                 info.md5 = md5;
-            } else if (info.md5 != md5) {
+            } else if (!sameMd5Hex(info.md5, md5)) {
                 info.md5 = md5;
                 qDebug().noquote() << md5 + QStringLiteral(" file was changed ") + info.cachePath;
                 changed.append(info);

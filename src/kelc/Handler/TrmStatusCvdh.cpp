@@ -2,12 +2,29 @@
 
 #include "CommTcpSocket.h"
 #include "RootModel.h"
+#include "StaticTableModel.h"
 #include "TrmListModel.h"
+#include "TrmTable.h"
+
+#include <utility>
+
+namespace {
+
+TrmTableModel* trmTableOf(DataModel* data)
+{
+    StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    return tables ? tables->trmTableModel.typed() : nullptr;
+}
+
+} // namespace
 
 TrmStatusCvdh::TrmStatusCvdh(const MoxTModelPtr<DataModel>& data)
     : VirtualDevHandler(KelcDev::TrmStatus)
     , m_data(data)
 {
+    DataModel* model = m_data.typed();
+    if (StaticTableModel* tables = model ? model->staticTableModel.typed() : nullptr)
+        attach(tables->trmTableModel);
 }
 
 TrmStatusCvdh::~TrmStatusCvdh() = default;
@@ -41,6 +58,11 @@ bool TrmStatusCvdh::recvStates(CommTcpSocket* socket)
     return readStates(in);
 }
 
+bool TrmStatusCvdh::isKnown(const TrmListModel* list, const TrmTable* table, qint32 trmId)
+{
+    return (table && table->rowById(trmId)) || list->findTrm(trmId);
+}
+
 bool TrmStatusCvdh::readStates(MoxIStream& in)
 {
     DataModel* data = m_data.typed();
@@ -48,9 +70,7 @@ bool TrmStatusCvdh::readStates(MoxIStream& in)
         return false;
     TrmListModel* list = data->trmListModelPtr.typed();
     MoxIntModel* stamp = data->lastTrmStatusDateTime32.typed();
-    MoxIntModel* changedId = data->trmIdTrmStateChanged.typed();
-    ChangedTrmStateContainerModel* times = data->changedTrmStateContainerModel.typed();
-    if (!list || !stamp || !changedId || !times)
+    if (!list || !stamp || !data->trmIdTrmStateChanged || !data->changedTrmStateContainerModel)
         return false;
 
     // Every read below is bounds-checked by the stream: the body says
@@ -60,41 +80,103 @@ bool TrmStatusCvdh::readStates(MoxIStream& in)
         return false;
     stamp->setValue(timeStamp, this);
 
+    TrmTableModel* tableModel = trmTableOf(data);
+    const TrmTable* table = tableModel ? tableModel->table() : nullptr;
     while (in.remaining() > 0) {
         qint32 trmId = 0;
         if (!in.readInt32(trmId))
             return false;
-        TrmModel* trm = list->findTrm(trmId);
-        if (!trm)
-            trm = list->findOrCreateTrm(trmId).typed();
-        // The children are fixed members of the terminal model.
-        auto* lastConnect = static_cast<MoxDateTimeModel*>(trm->lastConnect.get());
-        auto* temperature = static_cast<MoxIntModel*>(trm->temperature.get());
-        auto* state = static_cast<TrmStateModel*>(trm->trmState.get());
-
-        quint32 seconds = 0;
-        if (!in.readInt32(seconds))
+        if (isKnown(list, table, trmId)) {
+            if (!readRecord(data, trmId, in))
+                return false;
+            continue;
+        }
+        // Skipped as far as a known terminal's record would be read: to
+        // the end of its state at least, then whole change times.
+        constexpr int rest = RecordSize - 4;
+        constexpr int beforeTimes = 4 + 1 + 8;
+        const int remaining = in.remaining();
+        if (remaining < beforeTimes)
             return false;
-        const qint64 msecs = qint64(seconds) * 1000;
-        const QDateTime& held = lastConnect->value();
-        if (!held.isValid() || held.toMSecsSinceEpoch() != msecs)
-            lastConnect->setValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), this);
-
-        qint8 degrees = 0;
-        if (!in.readInt8(degrees))
-            return false;
-        temperature->setValue(degrees, this);
-
-        if (!state->readFromStream(in, this))
-            return false;
-
-        // Incomplete times still count as read; the codes read are kept.
-        ChangedTrmStateContainer::readTimes(times->container().trmTimes(trmId), in);
-
-        // Announced for every record, also when it repeats the id before.
-        changedId->setValueQuietly(trmId);
-        changedId->emitChanged(this);
+        if (remaining >= rest) {
+            const char* bytes = in.buffer()->data.constData() + in.pos();
+            auto held = m_held.find(trmId);
+            if (held != m_held.end())
+                *held = QByteArray(bytes, rest);
+            else if (m_held.size() < HeldLimit)
+                m_held.insert(trmId, QByteArray(bytes, rest));
+        }
+        in.setPos(in.pos() + qMin(rest, beforeTimes + (remaining - beforeTimes) / 4 * 4));
     }
     list->emitChanged(this);
     return true;
+}
+
+bool TrmStatusCvdh::readRecord(DataModel* data, qint32 trmId, MoxIStream& in)
+{
+    TrmListModel* list = data->trmListModelPtr.typed();
+    MoxIntModel* changedId = data->trmIdTrmStateChanged.typed();
+    ChangedTrmStateContainerModel* times = data->changedTrmStateContainerModel.typed();
+    TrmModel* trm = list->findTrm(trmId);
+    if (!trm)
+        trm = list->findOrCreateTrm(trmId).typed();
+    // The children are fixed members of the terminal model.
+    auto* lastConnect = static_cast<MoxDateTimeModel*>(trm->lastConnect.get());
+    auto* temperature = static_cast<MoxIntModel*>(trm->temperature.get());
+    auto* state = static_cast<TrmStateModel*>(trm->trmState.get());
+
+    quint32 seconds = 0;
+    if (!in.readInt32(seconds))
+        return false;
+    const qint64 msecs = qint64(seconds) * 1000;
+    const QDateTime& held = lastConnect->value();
+    if (!held.isValid() || held.toMSecsSinceEpoch() != msecs)
+        lastConnect->setValue(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), this);
+
+    qint8 degrees = 0;
+    if (!in.readInt8(degrees))
+        return false;
+    temperature->setValue(degrees, this);
+
+    if (!state->readFromStream(in, this))
+        return false;
+
+    // Incomplete times still count as read; the codes read are kept.
+    ChangedTrmStateContainer::readTimes(times->container().trmTimes(trmId), in);
+
+    // Announced for every record, also when it repeats the id before.
+    changedId->setValueQuietly(trmId);
+    changedId->emitChanged(this);
+    return true;
+}
+
+void TrmStatusCvdh::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (!m_held.isEmpty() && event->model.get() == trmTableOf(m_data.typed()))
+        applyHeld();
+}
+
+void TrmStatusCvdh::applyHeld()
+{
+    // The table as it now stands decides: what it still lacks is dropped,
+    // so that the held set never outlives one table.
+    const QHash<qint32, QByteArray> held = std::exchange(m_held, {});
+    DataModel* data = m_data.typed();
+    TrmListModel* list = data ? data->trmListModelPtr.typed() : nullptr;
+    if (!list || !data->trmIdTrmStateChanged || !data->changedTrmStateContainerModel)
+        return;
+    TrmTableModel* tableModel = trmTableOf(data);
+    const TrmTable* table = tableModel ? tableModel->table() : nullptr;
+    bool applied = false;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (!isKnown(list, table, it.key()))
+            continue;
+        MoxFixedBuf buf;
+        buf.data = it.value();
+        buf.len = buf.data.size();
+        MoxIStream in(&buf, 0);
+        applied = readRecord(data, it.key(), in) || applied;
+    }
+    if (applied)
+        list->emitChanged(this);
 }

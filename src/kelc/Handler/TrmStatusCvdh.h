@@ -3,16 +3,29 @@
 
 #include "VirtualDevHandler.h"
 
+#include "MoxModel.h"
 #include "MoxModelPtr.h"
+
+#include <QByteArray>
+#include <QHash>
 
 class DataModel;
 class MoxIStream;
+class TrmListModel;
+class TrmTable;
 
 // Device 3: the live status of the terminals. After every login the client
 // asks for all of them; the server answers with a status set and later
 // pushes further sets on its own. Each record updates the terminal's live
 // models under DataModel and is announced through trmIdTrmStateChanged.
-class TrmStatusCvdh : public VirtualDevHandler
+//
+// Only terminals of the terminal table (or whose models a view already
+// made) get a model: a status set names any ids it likes, and a model per
+// unknown id would let one message cost the GUI thread seconds and the
+// process memory without bound. A terminal may be reported just before the
+// table that lists it arrives, so the latest record of a few unknown ids is
+// held and applied when the table changes.
+class TrmStatusCvdh : public VirtualDevHandler, public MoxHandler
 {
     Q_OBJECT
 public:
@@ -26,6 +39,9 @@ public:
     // Bytes of one status record: id, last connection, temperature, state
     // and fourteen change times.
     static constexpr int RecordSize = 4 + 4 + 1 + 8 + 14 * 4;
+    // Terminals whose records wait for the terminal table; more unknown
+    // ids in the meantime are dropped.
+    static constexpr int HeldLimit = 4096;
 
     explicit TrmStatusCvdh(const MoxTModelPtr<DataModel>& data);
     ~TrmStatusCvdh() override;
@@ -41,8 +57,19 @@ public:
     // socket means commSocket(); false without one.
     static bool sendReqStates(CommTcpSocket* socket);
 
+    int heldCount() const { return m_held.size(); }
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+
 private:
+    static bool isKnown(const TrmListModel* list, const TrmTable* table, qint32 trmId);
+    // The record after its id, which stands before in's position.
+    bool readRecord(DataModel* data, qint32 trmId, MoxIStream& in);
+    void applyHeld();
+
     MoxTModelPtr<DataModel> m_data;
+    QHash<qint32, QByteArray> m_held;
 };
 
 #endif // TRMSTATUSCVDH_H

@@ -4,12 +4,13 @@
 class CityTableWidget;
 class QWidget;
 
-// The city page as a window of its own: application-modal, deleted when
-// closed, shown at once.
-CityTableWidget* openCityTableWindow(QWidget* parent);
+#include <Qt>
 
-// Registers what other windows open of the dictionaries: the city window for
-// the link "CityTableWidget".
+// The city page as a window of its own: deleted when closed, shown at once.
+CityTableWidget* openCityTableWindow(QWidget* parent, Qt::WindowModality modality = Qt::ApplicationModal);
+
+// Registers what other windows open of the dictionaries: the city window
+// (the link "CityTableWidget").
 void registerDictionaryWindows();
 
 #endif // DICTIONARYWINDOWS_H

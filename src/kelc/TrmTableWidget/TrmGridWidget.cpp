@@ -5,9 +5,9 @@
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
-#include "TrmCardOpener.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
+#include "WindowOpeners.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -120,8 +120,9 @@ void TrmGridWidget::viewDoubleClicked(const QModelIndex& index)
     const int trmId = model && index.isValid()
         ? model->index(index.row(), TrmGridViewModel::IdColumn).data().toInt()
         : -1;
+    // The grid knows no projects: the card opens with an empty list.
     if (trmId > 0)
-        TrmCardOpener::openModal(this, trmId);
+        WindowOpeners::open(WindowKind::TrmCard, this, trmId, 0, Qt::ApplicationModal);
 }
 
 void TrmGridWidget::changeModelEvent(MoxChangeModelEvent* event)

@@ -127,6 +127,11 @@ QString fileMd5Hex(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+bool sameMd5Hex(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 QString fileMd5Prefix(const QString &path)
 {
     const QString hex = fileMd5Hex(path);

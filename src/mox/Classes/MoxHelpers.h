@@ -23,6 +23,9 @@ QString decodeLinkName(const QString &encoded);
 
 // Lower-case hex MD5 of a local file; a null string when it cannot be read.
 QString fileMd5Hex(const QString &path);
+// Whether two hex MD5 texts name the same sum. Servers write hex in either
+// case, so the comparison ignores it; an empty text matches nothing.
+bool sameMd5Hex(const QString &a, const QString &b);
 // First 10 digits of fileMd5Hex.
 QString fileMd5Prefix(const QString &path);
 

@@ -5,12 +5,13 @@
 #include "CommentLinks.h"
 #include "FileManagerCvdh.h"
 #include "LinkHandler.h"
-#include "LinkOpeners.h"
 #include "MoxApplication.h"
 #include "MoxHelpers.h"
 #include "RootModel.h"
 #include "SessionUi.h"
+#include "WindowOpeners.h"
 
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -37,22 +38,42 @@ class TestLinkHandler : public QObject
 
 private:
     RecordingUi m_ui;
-    QList<QPair<QString, int>> m_cards;
+    struct Opened
+    {
+        QString card;
+        int id;
+        int mode;
+        Qt::WindowModality modality;
+    };
+    QList<Opened> m_cards;
     int m_cityOpened = 0;
+
+    WindowOpeners::Opener recorder(const QString& card)
+    {
+        return [this, card](QWidget*, int id, int mode, Qt::WindowModality modality, const WindowContext&) {
+            m_cards.append({card, id, mode, modality});
+            return true;
+        };
+    }
 
 private slots:
     void initTestCase()
     {
         SessionUi::setInstance(&m_ui);
-        LinkHandler::setUserCardOpener([this](QWidget*, int id) { m_cards.append({QStringLiteral("user"), id}); });
-        LinkHandler::setOrgCardOpener([this](QWidget*, int id) { m_cards.append({QStringLiteral("org"), id}); });
-        LinkOpeners::setOpener(QStringLiteral("CityTableWidget"), [this](QWidget*) { ++m_cityOpened; });
+        WindowOpeners::setOpener(WindowKind::UserCard, recorder(QStringLiteral("user")));
+        WindowOpeners::setOpener(WindowKind::OrgCard, recorder(QStringLiteral("org")));
+        WindowOpeners::setOpener(WindowKind::CityTableWindow,
+                                 [this](QWidget*, int, int, Qt::WindowModality modality, const WindowContext&) {
+                                     if (modality == Qt::ApplicationModal)
+                                         ++m_cityOpened;
+                                     return true;
+                                 });
     }
 
     void cleanupTestCase()
     {
         SessionUi::setInstance(nullptr);
-        LinkOpeners::clear();
+        WindowOpeners::clear();
     }
 
     void links_data()
@@ -61,23 +82,24 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("card");
         QTest::addColumn<int>("id");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<int>("city");
         QTest::addColumn<QString>("browser");
-        QTest::newRow("userId=15") << "userId=15" << true << "user" << 15 << 0 << "";
-        QTest::newRow("userId=0") << "userId=0" << false << "" << 0 << 0 << "";
-        QTest::newRow("userId=abc") << "userId=abc" << false << "" << 0 << 0 << "";
-        QTest::newRow("userId=-3") << "userId=-3" << false << "" << 0 << 0 << "";
-        QTest::newRow("orgId=7") << "orgId=7" << true << "org" << 7 << 0 << "";
-        QTest::newRow("CityTableWidget") << "CityTableWidget" << true << "" << 0 << 1 << "";
-        QTest::newRow("citytablewidget") << "citytablewidget" << false << "" << 0 << 0 << "";
-        QTest::newRow("CityTableWidget blank") << "CityTableWidget " << false << "" << 0 << 0 << "";
-        QTest::newRow("web https") << webHref(QStringLiteral("https://h/p?a=1")) << true << "" << 0 << 0
+        QTest::newRow("userId=15") << "userId=15" << true << "user" << 15 << 4 << 0 << "";
+        QTest::newRow("userId=0") << "userId=0" << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("userId=abc") << "userId=abc" << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("userId=-3") << "userId=-3" << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("orgId=7") << "orgId=7" << true << "org" << 7 << 0 << 0 << "";
+        QTest::newRow("CityTableWidget") << "CityTableWidget" << true << "" << 0 << 0 << 1 << "";
+        QTest::newRow("citytablewidget") << "citytablewidget" << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("CityTableWidget blank") << "CityTableWidget " << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("web https") << webHref(QStringLiteral("https://h/p?a=1")) << true << "" << 0 << 0 << 0
                                    << "https://h/p?a=1";
-        QTest::newRow("web ftp") << webHref(QStringLiteral("ftp://h/")) << true << "" << 0 << 0 << "ftp://h/";
-        QTest::newRow("file url") << webHref(QStringLiteral("file:///x")) << false << "" << 0 << 0 << "";
-        QTest::newRow("bare path") << webHref(QStringLiteral("/etc/passwd")) << false << "" << 0 << 0 << "";
-        QTest::newRow("script") << webHref(QStringLiteral("javascript:alert(1)")) << false << "" << 0 << 0 << "";
-        QTest::newRow("nothing") << "nothing" << false << "" << 0 << 0 << "";
+        QTest::newRow("web ftp") << webHref(QStringLiteral("ftp://h/")) << true << "" << 0 << 0 << 0 << "ftp://h/";
+        QTest::newRow("file url") << webHref(QStringLiteral("file:///x")) << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("bare path") << webHref(QStringLiteral("/etc/passwd")) << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("script") << webHref(QStringLiteral("javascript:alert(1)")) << false << "" << 0 << 0 << 0 << "";
+        QTest::newRow("nothing") << "nothing" << false << "" << 0 << 0 << 0 << "";
     }
 
     void links()
@@ -89,11 +111,15 @@ private slots:
         QTEST(LinkHandler::decodeLink(nullptr, link), "result");
         QFETCH(QString, card);
         QFETCH(int, id);
+        QFETCH(int, mode);
         if (card.isEmpty()) {
             QVERIFY(m_cards.isEmpty());
         } else {
             QCOMPARE(m_cards.size(), 1);
-            QCOMPARE(m_cards.first(), qMakePair(card, id));
+            QCOMPARE(m_cards.first().card, card);
+            QCOMPARE(m_cards.first().id, id);
+            QCOMPARE(m_cards.first().mode, mode);
+            QCOMPARE(m_cards.first().modality, Qt::ApplicationModal);
         }
         QTEST(m_cityOpened, "city");
         QFETCH(QString, browser);
@@ -105,9 +131,33 @@ private slots:
 
     void cardsWithoutOpenerDoNothing()
     {
-        LinkHandler::setUserCardOpener(nullptr);
+        WindowOpeners::setOpener(WindowKind::UserCard, nullptr);
+        QVERIFY(!WindowOpeners::isRegistered(WindowKind::UserCard));
+        QVERIFY(WindowOpeners::isRegistered(WindowKind::OrgCard));
+        m_cards.clear();
         QVERIFY(!LinkHandler::decodeLink(nullptr, QStringLiteral("userId=15")));
-        LinkHandler::setUserCardOpener([this](QWidget*, int id) { m_cards.append({QStringLiteral("user"), id}); });
+        QVERIFY(m_cards.isEmpty());
+        WindowOpeners::setOpener(WindowKind::UserCard, recorder(QStringLiteral("user")));
+    }
+
+    // The link's sender is the parent of what opens; a sender that is not a
+    // widget opens it without one.
+    void labelIsTheParent()
+    {
+        QList<QWidget*> parents;
+        WindowOpeners::setOpener(WindowKind::OrgCard, [&](QWidget* parent, int, int, Qt::WindowModality,
+                                                          const WindowContext&) {
+            parents.append(parent);
+            return true;
+        });
+        QLabel label;
+        LinkHandler::connectLinks(&label, SIGNAL(linkActivated(QString)));
+        emit label.linkActivated(QStringLiteral("orgId=3"));
+        QObject plain;
+        connect(&plain, &QObject::objectNameChanged, LinkHandler::instance(), &LinkHandler::linkActivated);
+        plain.setObjectName(QStringLiteral("orgId=4"));
+        QCOMPARE(parents, (QList<QWidget*>{&label, nullptr}));
+        WindowOpeners::setOpener(WindowKind::OrgCard, recorder(QStringLiteral("org")));
     }
 
     void numbers()

@@ -146,7 +146,7 @@ private slots:
     {
         SystemDesktopShell shell;
         install(shell);
-        const QString path = write(QStringLiteral("data.xyz-unknown"), "\x01\x02\x03");
+        const QString path = write(QStringLiteral("data.ods"), "\x01\x02\x03");
         QVERIFY(shell.openWith(path));
         QVERIFY(m_launched.isEmpty());
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
@@ -187,6 +187,55 @@ private slots:
         QVERIFY(m_opened.isEmpty());
         QVERIFY(m_launched.isEmpty());
         QVERIFY(DesktopShell::refusalReason(write(QStringLiteral("плохо.csv"), "a;b\n")).isEmpty());
+    }
+
+    // Only documents, images, texts, archives and office files go to the
+    // desktop, whatever the case of their extension; everything else that
+    // a desktop would act on is refused (and shown in its folder).
+    void openableTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("report.PDF") << QStringLiteral("report.PDF") << true;
+        QTest::newRow("a.pdf") << QStringLiteral("a.pdf") << true;
+        QTest::newRow("Фото.JpEg") << QStringLiteral("Фото.JpEg") << true;
+        QTest::newRow("notes.txt") << QStringLiteral("notes.txt") << true;
+        QTest::newRow("table.xlsx") << QStringLiteral("table.xlsx") << true;
+        QTest::newRow("letter.odt") << QStringLiteral("letter.odt") << true;
+        QTest::newRow("logs.tar.gz") << QStringLiteral("logs.tar.gz") << true;
+        QTest::newRow("pack.ZIP") << QStringLiteral("pack.ZIP") << true;
+        QTest::newRow("setup.ps1") << QStringLiteral("setup.ps1") << false;
+        QTest::newRow("a.jnlp") << QStringLiteral("a.jnlp") << false;
+        QTest::newRow("page.html") << QStringLiteral("page.html") << false;
+        QTest::newRow(".html") << QStringLiteral(".html") << false;
+        QTest::newRow(".pdf") << QStringLiteral(".pdf") << false;
+        QTest::newRow("run.vbs") << QStringLiteral("run.vbs") << false;
+        QTest::newRow("app.hta") << QStringLiteral("app.hta") << false;
+        QTest::newRow("job.wsf") << QStringLiteral("job.wsf") << false;
+        QTest::newRow("link.lnk") << QStringLiteral("link.lnk") << false;
+        QTest::newRow("keys.reg") << QStringLiteral("keys.reg") << false;
+        QTest::newRow("pkg.deb") << QStringLiteral("pkg.deb") << false;
+        QTest::newRow("app.flatpakref") << QStringLiteral("app.flatpakref") << false;
+        QTest::newRow("macro.docm") << QStringLiteral("macro.docm") << false;
+        QTest::newRow("image.svg") << QStringLiteral("image.svg") << false;
+        QTest::newRow("a.pdf.desktop") << QStringLiteral("a.pdf.desktop") << false;
+        QTest::newRow("no extension") << QStringLiteral("README") << false;
+        QTest::newRow("trailing dot") << QStringLiteral("a.pdf.") << false;
+    }
+
+    void openableTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, openable);
+        SystemDesktopShell shell;
+        install(shell);
+        const QString path = write(name, "plain words\n");
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(DesktopShell::hasOpenableType(path), openable);
+        QCOMPARE(DesktopShell::refusalReason(path).isEmpty(), openable);
+        QCOMPARE(shell.open(path), openable);
+        QCOMPARE(m_opened.size(), openable ? 1 : 0);
+        QVERIFY(m_launched.isEmpty());
     }
 
     void showInFolder()

@@ -527,6 +527,32 @@ private slots:
         QCOMPARE(m_manager->downloads().first().openMode, int(TrasportFileInfo::OpenEdit));
     }
 
+    // A saved file is a document: readable by others like any other, never
+    // executable, also when the cached copy it comes from was marked so.
+    void savedCopiesAreNeverExecutable()
+    {
+        const QFile::Permissions execute = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+        const QString folder = m_dir->path() + QStringLiteral("/Документы");
+        QDir().mkpath(folder);
+        const QString saved = folder + QStringLiteral("/отчёт.txt");
+        TrasportFileInfo record = linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenSaveTo);
+        record.cachePath = folder;
+        QVERIFY(m_manager->download(record));
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui.infos.size(), 1, 10000);
+        QVERIFY(!(QFile::permissions(saved) & execute));
+        QVERIFY(QFile::permissions(saved) & QFile::ReadOther);
+
+        QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenReadOnly)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
+        const QString cached = cacheDir() + QStringLiteral("/отчёт.txt");
+        QVERIFY(QFile::setPermissions(cached, QFile::permissions(cached) | execute));
+        QVERIFY(QFile::remove(saved));
+        QVERIFY(m_manager->download(record));
+        QCOMPARE(m_ui.infos.size(), 2);
+        QVERIFY(!(QFile::permissions(saved) & execute));
+        QVERIFY(QFile::permissions(saved) & QFile::ReadOther);
+    }
+
     void hostileNames_data()
     {
         QTest::addColumn<QString>("serverPath");
@@ -537,6 +563,80 @@ private slots:
         QTest::newRow("folder") << QStringLiteral("dir/") << QString();
         QTest::newRow("dotdot") << QStringLiteral("..") << QString();
         QTest::newRow("line feed") << QStringLiteral("a\nb") << QString();
+        QTest::newRow(".bashrc") << QStringLiteral(".bashrc") << QString();
+        QTest::newRow("hidden in a folder") << QStringLiteral("home/.profile") << QString();
+        QTest::newRow("cache marker") << FileManagerCvdh::cacheMarkerName() << QString();
+        QTest::newRow("temporary download") << QStringLiteral(".kelc-download-abc123.part") << QString();
+        QTest::newRow(":x") << QStringLiteral(":x") << QString();
+        QTest::newRow("resource path") << QStringLiteral(":/icons/a.png") << QStringLiteral("a.png");
+    }
+
+    // Saved into a folder of the user's, a name that would be hidden there
+    // or read as a resource path writes nothing at all.
+    void saveRefusesHiddenNames_data()
+    {
+        QTest::addColumn<QString>("serverPath");
+        QTest::newRow(".bashrc") << QStringLiteral(".bashrc");
+        QTest::newRow(".html") << QStringLiteral("web/.html");
+        QTest::newRow("cache marker") << FileManagerCvdh::cacheMarkerName();
+        QTest::newRow(":x") << QStringLiteral(":x");
+        QTest::newRow("backslash :x") << QStringLiteral("a\\:x");
+    }
+
+    void saveRefusesHiddenNames()
+    {
+        QFETCH(QString, serverPath);
+        const QString folder = m_dir->path() + QStringLiteral("/Документы");
+        QDir().mkpath(folder);
+        device()->script().sourcePathOverride = serverPath;
+        TrasportFileInfo record = linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenSaveTo);
+        record.cachePath = folder;
+        QVERIFY(m_manager->download(record));
+        QTRY_VERIFY_WITH_TIMEOUT(downloadSettled(record), 10000);
+        QTest::qWait(20);
+        m_manager->slot_timerSave();
+        QCOMPARE(m_ui.errors.size(), 1);
+        QVERIFY(m_ui.errors.first().startsWith(QStringLiteral("не удалось создать файл ")));
+        QVERIFY(m_ui.infos.isEmpty());
+        QCOMPARE(filesUnder(folder), QStringList());
+    }
+
+    // The server may write the MD5 in either case: a current copy is still
+    // current, a fresh download still completes, and a file opened for
+    // editing is not taken for changed.
+    void md5InEitherCase_data()
+    {
+        QTest::addColumn<bool>("upper");
+        QTest::newRow("lower case") << false;
+        QTest::newRow("upper case") << true;
+    }
+
+    void md5InEitherCase()
+    {
+        QFETCH(bool, upper);
+        device()->script().upperCaseMd5 = upper;
+        // A fresh download for editing.
+        QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenEdit)));
+        const QString path = cacheDir() + QStringLiteral("/отчёт.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls, QStringList{QStringLiteral("open ") + path}, 10000);
+        QVERIFY(m_ui.errors.isEmpty());
+        const int chunks = device()->chunksSent();
+        QVERIFY(chunks > 0);
+        m_manager->slot_timerSave();
+        QVERIFY(!m_manager->hasUploads());
+
+        // Asked again with the copy in place (forgotten by the list): the
+        // copy is current and no chunk is sent.
+        QFile::remove(path + QStringLiteral(".keep"));
+        QVERIFY(QFile::copy(path, path + QStringLiteral(".keep")));
+        QFile::remove(path);
+        m_manager->slot_timerSave();
+        QVERIFY(m_manager->downloads().isEmpty());
+        QVERIFY(QFile::rename(path + QStringLiteral(".keep"), path));
+        m_shell.calls.clear();
+        QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenReadOnly)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls, QStringList{QStringLiteral("open ") + path}, 10000);
+        QCOMPARE(device()->chunksSent(), chunks);
     }
 
     void hostileNames()
@@ -556,7 +656,10 @@ private slots:
             QVERIFY(m_ui.errors.first().startsWith(QStringLiteral("не удалось создать файл ")));
             QVERIFY(!m_ui.errors.first().contains(QLatin1Char('\n')));
         } else {
-            QTRY_COMPARE(m_shell.calls, QStringList{QStringLiteral("open ") + cacheDir() + QLatin1Char('/') + saved});
+            // A name without an openable type is shown in its folder.
+            const QString path = cacheDir() + QLatin1Char('/') + saved;
+            const QString call = DesktopShell::hasOpenableType(path) ? QStringLiteral("open ") : QStringLiteral("show ");
+            QTRY_COMPARE(m_shell.calls, QStringList{call + path});
         }
         // Nothing was written anywhere but the cache folder, and no
         // temporary file is left.
@@ -838,6 +941,14 @@ private slots:
         QTest::newRow("script") << QStringLiteral("d.sh") << QByteArray("#!/bin/sh\necho\n") << false << true;
         QTest::newRow("binary renamed") << QStringLiteral("e.pdf") << QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(60, '\0')
                                         << false << true;
+        // Types off the openable list are shown in their folder, whatever
+        // they hold; the list's types in any case are opened.
+        QTest::newRow("report.PDF") << QStringLiteral("report.PDF") << QByteArray("%PDF-1.4\n") << false << false;
+        QTest::newRow("setup.ps1") << QStringLiteral("setup.ps1") << QByteArray("Remove-Item ~") << false << true;
+        QTest::newRow("a.jnlp") << QStringLiteral("a.jnlp") << QByteArray("<jnlp/>") << false << true;
+        QTest::newRow("page.html") << QStringLiteral("page.html") << QByteArray("<p>x</p>") << false << true;
+        QTest::newRow("keys.reg") << QStringLiteral("keys.reg") << QByteArray("REGEDIT4") << false << true;
+        QTest::newRow("no type") << QStringLiteral("README") << QByteArray("text") << false << true;
     }
 
     void openingRefusesPrograms()

@@ -149,6 +149,16 @@ private slots:
         QTest::newRow("nul") << QString::fromLatin1("a\0b", 3) << QString();
         QTest::newRow("255 bytes") << QString(255, QLatin1Char('n')) << QString(255, QLatin1Char('n'));
         QTest::newRow("256 bytes") << QString(128, QChar(0x0434)) << QString();
+        // Nothing hidden (shell start-up files, the cache marker, temporary
+        // downloads) and nothing read as a resource path.
+        QTest::newRow(".bashrc") << QStringLiteral(".bashrc") << QString();
+        QTest::newRow("hidden nested") << QStringLiteral("home/.profile") << QString();
+        QTest::newRow(".html") << QStringLiteral(".html") << QString();
+        QTest::newRow("cache marker") << QStringLiteral(".kelc-cache") << QString();
+        QTest::newRow(":x") << QStringLiteral(":x") << QString();
+        QTest::newRow("resource after backslash") << QStringLiteral("a\\:x") << QString();
+        QTest::newRow("report.PDF") << QStringLiteral("report.PDF") << QStringLiteral("report.PDF");
+        QTest::newRow("inner dot and colon") << QStringLiteral("a.b:c") << QStringLiteral("a.b:c");
     }
 
     void localFileNames()

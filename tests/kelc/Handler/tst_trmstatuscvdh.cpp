@@ -3,8 +3,10 @@
 #include "CommTcpSocket.h"
 #include "MoxApplication.h"
 #include "RootModel.h"
+#include "StaticTableModel.h"
 #include "TestApplication.h"
 #include "TrmListModel.h"
+#include "TrmTable.h"
 
 #include "WireTestUtil.h"
 
@@ -96,6 +98,8 @@ private slots:
     void init()
     {
         m_root.reset(new RootModel);
+        // The terminals the cases below report; others are strangers.
+        listTerminals({2, 3, 4, 5, 7, 8, 9});
         m_handler.reset(new TrmStatusCvdh(m_root->dataModel));
         m_socket.reset(new CommTcpSocket(nullptr, QStringLiteral("KelcTcpClient"), false));
     }
@@ -117,9 +121,23 @@ private slots:
     void otherCommands();
     void hostileBodies();
     void requestBytes();
+    void unknownTerminalsGetNoModel();
+    void terminalListedLater();
+    void heldRecordsAreBounded();
 
 private:
     DataModel* data() const { return m_root->dataModel.typed(); }
+    TrmTableModel* trmTable() const { return data()->staticTableModel->trmTableModel.typed(); }
+    void listTerminals(const QList<int>& ids, bool announce = false)
+    {
+        for (int id : ids) {
+            TrmTableRow row;
+            row.id = id;
+            trmTable()->table()->append(row);
+        }
+        if (announce)
+            trmTable()->emitChanged(nullptr);
+    }
     TrmListModel* list() const { return data()->trmListModelPtr.typed(); }
 
     // Puts the frame into the socket's receive buffer, as the framing does,
@@ -345,6 +363,73 @@ void TestTrmStatusCvdh::requestBytes()
         return received.size() >= 8;
     }));
     QCOMPARE(received, hex("fe 08 00 00 00 00 03 03"));
+}
+
+void TestTrmStatusCvdh::unknownTerminalsGetNoModel()
+{
+    // A set naming 100,000 terminals the table does not list, with two
+    // listed ones among them: only those two get models and announcements.
+    QByteArray records;
+    records.reserve(100002 * TrmStatusCvdh::RecordSize);
+    records += record(3, 1000, 12, 0x1234);
+    for (int id = 100000; id < 200000; ++id)
+        records += record(id, 5, 6, 7);
+    records += record(9, 2000, -3, 0x8000000000000003ull);
+    const QByteArray bytes = frame(3, 5, le32(77) + records);
+    Observer observer(data());
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(deliver(bytes));
+    const qint64 elapsed = timer.elapsed();
+
+    QCOMPARE(list()->terminals().keys(), (QList<int>{3, 9}));
+    QCOMPARE(list()->findTrm(3)->temperature->value(), 12);
+    QCOMPARE(list()->findTrm(9)->trmState->value().value(), 0x8000000000000003ull);
+    QCOMPARE(observer.events.count(QStringLiteral("changed:3")), 1);
+    QCOMPARE(observer.events.count(QStringLiteral("changed:9")), 1);
+    QCOMPARE(observer.events.last(), QStringLiteral("list"));
+    QCOMPARE(data()->changedTrmStateContainerModel->container().size(), 2);
+    QVERIFY2(elapsed < 50, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void TestTrmStatusCvdh::terminalListedLater()
+{
+    // Reported a moment before the table that lists it arrives: applied
+    // when the table does.
+    QVERIFY(deliverSet(5, 1, record(11, 3000, 21, 0x4000000, {42})));
+    QVERIFY(!list()->findTrm(11));
+    QCOMPARE(m_handler->heldCount(), 1);
+
+    Observer observer(data());
+    listTerminals({11}, true);
+    TrmModel* trm = list()->findTrm(11);
+    QVERIFY(trm);
+    QCOMPARE(trm->temperature->value(), 21);
+    QCOMPARE(trm->lastConnect->value().toSecsSinceEpoch(), 3000);
+    QCOMPARE(trm->trmState->value().value(), 0x4000000ull);
+    QCOMPARE(ChangedTrmStateContainer::changeTime(data()->changedTrmStateContainerModel->container().trmTimes(11), 1),
+             42u);
+    QVERIFY(observer.events.contains(QStringLiteral("changed:11")));
+    QCOMPARE(observer.events.last(), QStringLiteral("list"));
+    QCOMPARE(m_handler->heldCount(), 0);
+
+    // From now on its records apply directly.
+    QVERIFY(deliverSet(5, 2, record(11, 3000, 30, 0x4000000)));
+    QCOMPARE(trm->temperature->value(), 30);
+}
+
+void TestTrmStatusCvdh::heldRecordsAreBounded()
+{
+    QByteArray records;
+    for (int id = 1000; id < 1000 + 4 * TrmStatusCvdh::HeldLimit; ++id)
+        records += record(id, 1, 2, 3);
+    QVERIFY(deliverSet(5, 1, records));
+    QCOMPARE(m_handler->heldCount(), TrmStatusCvdh::HeldLimit);
+    // A table that still lacks them ends the wait.
+    listTerminals({50}, true);
+    QCOMPARE(m_handler->heldCount(), 0);
+    QVERIFY(list()->terminals().isEmpty());
 }
 
 QTEST_MAIN(TestTrmStatusCvdh)

@@ -11,6 +11,7 @@
 #include "RootModel.h"
 #include "ShellHelpers.h"
 #include "TestApplication.h"
+#include "WindowOpeners.h"
 #include "../IssueTableWidget/IssueWire.h"
 
 #include <QtTest>
@@ -322,6 +323,37 @@ private slots:
         QCOMPARE(w.priorityLabel()->text(), QStringLiteral("Нормальный"));
     }
 
+    // The creator and executor labels open the user card through the
+    // window openers, in view mode, with the window as parent; without a
+    // registered card the link does nothing.
+    void userLinksOpenTheUserCard()
+    {
+        UserTableRow user;
+        user.id = Other;
+        user.name = QStringLiteral("Петров <b>П.</b>");
+        m_root->dataModel->staticTableModel->userTableModel->table()->append(user);
+        IssuePropWidget w(nullptr, 0, 0);
+        load(w, 401, Me, Other);
+        const QString link = QStringLiteral("userId=%1").arg(Other);
+        QVERIFY(w.executorLabel()->text().contains(link));
+        QVERIFY(w.executorLabel()->text().contains(QStringLiteral("&lt;b&gt;")));
+
+        emit w.executorLabel()->linkActivated(link);  // nothing registered yet
+
+        QList<QPair<int, int>> opened;
+        QList<QWidget*> parents;
+        WindowOpeners::setOpener(WindowKind::UserCard, [&](QWidget* parent, int id, int mode, Qt::WindowModality,
+                                                           const WindowContext&) {
+            opened.append({id, mode});
+            parents.append(parent);
+            return true;
+        });
+        emit w.executorLabel()->linkActivated(link);
+        WindowOpeners::clear();
+        QCOMPARE(opened, (QList<QPair<int, int>>{{Other, 4}}));
+        QCOMPARE(parents, QList<QWidget*>{&w});
+    }
+
     void sameIssueAgainDoesNothing()
     {
         IssuePropWidget w(nullptr, 0, 0);
@@ -355,6 +387,48 @@ private slots:
         w.setIssue(7, 2, 2, QString());
         deliver(message(25, 14, body.left(30)));
         QVERIFY(w.commentViews().isEmpty());
+    }
+
+    // The window reads a reply only while its own request is out: another
+    // window's load of the same issue, step result or comment deletion
+    // changes nothing here.
+    void repliesOnlyWhileAsked_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::newRow("load") << 14;
+        QTest::newRow("step") << 8;
+        QTest::newRow("comment deleted") << 25;
+    }
+
+    void repliesOnlyWhileAsked()
+    {
+        QFETCH(int, reply);
+        IssuePropWidget w(nullptr, 0, 0);
+        load(w, 401, Me, Other, stepRecord(11, 2, Me, QStringLiteral("мой комментарий")));
+        const QString title = w.titleLabel()->text();
+        const int views = w.commentViews().size();
+        QVERIFY(views >= 2);
+        w.commentEditor()->setPlainText(QStringLiteral("набранный текст"));
+
+        QByteArray body;
+        putInt32(body, 0);
+        if (reply == 14) {
+            Issue other;
+            other.id = 5;
+            other.state = 401;
+            other.creator = Me;
+            other.executor = Other;
+            other.subject = QStringLiteral("Чужая тема");
+            body += issueRow(other);
+        } else if (reply == 25) {
+            putInt32(body, 11);
+        }
+        deliver(message(25, quint8(reply), body));
+
+        QCOMPARE(w.titleLabel()->text(), title);
+        QCOMPARE(w.commentViews().size(), views);
+        QVERIFY(w.commentViews().last()->isVisibleTo(&w));
+        QCOMPARE(w.commentEditor()->toPlainText(), QStringLiteral("набранный текст"));
     }
 
     void escapeRules()

@@ -11,6 +11,7 @@
 #include "LoopbackSession.h"
 #include "MoxStream.h"
 #include "NewIssueWidget.h"
+#include "ReceiveTestUtil.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
 #include "TipLabel.h"
@@ -553,6 +554,59 @@ private slots:
         QCOMPARE(row.created, created);
         QCOMPARE(row.deadline, QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)).toMSecsSinceEpoch());
         QCOMPARE(row.subject, QStringLiteral("Тема \\ со знаком"));
+    }
+
+    // The edit and step dialogs take a reply only while their own request
+    // is out: a second copy of the issue (another dialog's load) leaves the
+    // user's edits alone, and a change result nobody here awaits closes
+    // nothing. The edit dialog's load is awaited also without a reply
+    // time-out.
+    void dialogsTakeOnlyTheirOwnReplies()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        const ExecutorChoices executors = {{QStringLiteral("Я"), DemoUserId},
+                                           {QStringLiteral("Исполнитель"), issue->executorId}};
+        comm()->rxTimeout->setValue(0, nullptr);
+        EditIssueWidget dialog(nullptr, issue->id, QStringLiteral("Проект"), executors);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isLoaded(), 10000);
+        comm()->rxTimeout->setValue(5000, nullptr);
+        dialog.subjectEdit()->setText(QStringLiteral("правка пользователя"));
+
+        IssueWire::Issue again;
+        again.id = issue->id;
+        again.state = issue->state;
+        again.subject = QStringLiteral("Чужая загрузка");
+        QByteArray body;
+        IssueWire::putInt32(body, 0);
+        body += IssueWire::issueRow(again);
+        wire::deliver(comm(), IssueWire::message(25, 12, body));
+        QCOMPARE(dialog.subjectEdit()->text(), QStringLiteral("правка пользователя"));
+
+        QByteArray ok;
+        IssueWire::putInt32(ok, 0);
+        wire::deliver(comm(), IssueWire::message(25, 6, ok));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.isEnabled());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    void stepDialogTakesOnlyItsOwnReply()
+    {
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        QByteArray ok;
+        IssueWire::putInt32(ok, 0);
+        auto w = openIssue(issue);
+        QVERIFY(loaded(*w, issue->id));
+        IssueStepWidget step(nullptr, ExecutorChoices(), w->issue(), 700, QStringLiteral("Проведенные работы"));
+        step.show();
+        step.stepEditor()->setPlainText(QStringLiteral("заменён блок"));
+        wire::deliver(comm(), IssueWire::message(25, 8, ok));
+        QVERIFY(step.isVisible());
+        QCOMPARE(step.result(), int(QDialog::Rejected));
+        QCOMPARE(step.stepEditor()->toPlainText(), QStringLiteral("заменён блок"));
     }
 };
 

@@ -1,8 +1,11 @@
+#include "FileSizeLimit.h"
 #include "MoxApplication.h"
 #include "TaskReadMarks.h"
 #include "TestApplication.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +29,7 @@ private slots:
     void idsOutOfBounds_data();
     void idsOutOfBounds();
     void missingFolderIsCreated();
+    void failedWriteKeepsTheOldFile();
 
 private:
     QString path() const { return taskReadMarksFilePath(); }
@@ -206,3 +210,35 @@ void TestTaskReadMarks::missingFolderIsCreated()
 
 QTEST_MAIN(TestTaskReadMarks)
 #include "tst_taskreadmarks.moc"
+
+void TestTaskReadMarks::failedWriteKeepsTheOldFile()
+{
+    loadTaskReadMarks();
+    setTaskRead(3);
+    saveTaskReadMarks();
+    QFile before(path());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    QVERIFY(old.size() < 16384);
+
+    // The marks grow past what the disk still takes: the write fails and
+    // the marks saved before stay whole.
+    loadTaskReadMarks();
+    setTaskRead(8 * 20000);
+    QVERIFY(taskReadMarkBytes().size() > 16384);
+    {
+        FileSizeLimit limit(16384);
+        QVERIFY(limit.isSet());
+        saveTaskReadMarks();
+    }
+    QFile after(path());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), old);
+    after.close();
+    QCOMPARE(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path()).fileName()});
+    loadTaskReadMarks();
+    QVERIFY(isTaskRead(3));
+    QVERIFY(!isTaskRead(8 * 20000));
+}

@@ -18,7 +18,7 @@
 #include "JobEditWidget.h"
 #include "JobViewModel.h"
 #include "JobWidget.h"
-#include "LinkOpeners.h"
+#include "WindowOpeners.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "ReplyWaiter.h"
@@ -683,7 +683,7 @@ private slots:
     {
         registerDictionaryWindows();
         QWidget owner;
-        QVERIFY(LinkOpeners::open(QStringLiteral("CityTableWidget"), &owner));
+        QVERIFY(WindowOpeners::open(WindowKind::CityTableWindow, &owner, 0, 0, Qt::ApplicationModal));
         auto* window = owner.findChild<CityTableWidget*>();
         QVERIFY(window);
         QVERIFY(window->isWindow());
@@ -695,8 +695,9 @@ private slots:
         QTRY_VERIFY(!guard);
         QCOMPARE(MoxUserSettings().value(QStringLiteral("CityTableWidget/WidgetGeometry")).toRect(),
                  QRect(40, 50, 500, 300));
-        LinkOpeners::clear();
-        QVERIFY(!LinkOpeners::open(QStringLiteral("CityTableWidget"), &owner));
+        WindowOpeners::clear();
+        QVERIFY(!WindowOpeners::isRegistered(WindowKind::CityTableWindow));
+        QVERIFY(!WindowOpeners::open(WindowKind::CityTableWindow, &owner, 0, 0, Qt::ApplicationModal));
     }
 
     // ---- the job title page ---------------------------------------------

@@ -10,11 +10,9 @@
 #include <QtTest>
 
 #include "CityTableFixture.h"
+#include "FileSizeLimit.h"
 
 #include <memory>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -302,15 +300,12 @@ void tst_TableCache::failedWriteKeepsTheOldFile()
     for (int id = 100; id < 400; ++id)
         table.append(city(id, 1, QStringLiteral("Населённый пункт %1").arg(id)));
     QVERIFY(Cache::fileContent(table).size() > 4096);
-    rlimit saved {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = cache.saveTable(table);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = false;
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.isSet());
+        written = cache.saveTable(table);
+    }
 
     QVERIFY(!written);
     QFile after(path);

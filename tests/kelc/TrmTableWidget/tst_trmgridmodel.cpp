@@ -4,7 +4,7 @@
 #include "RootModel.h"
 #include "ShellRegistry.h"
 #include "TestApplication.h"
-#include "TrmCardOpener.h"
+#include "WindowOpeners.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "TrmGridWidget.h"
@@ -99,7 +99,7 @@ private slots:
 
     void cleanup()
     {
-        TrmCardOpener::setFactory(nullptr);
+        WindowOpeners::clear();
         rootModelPtr = nullptr;
         m_root.reset();
         MoxUserSettings().settings()->clear();
@@ -332,21 +332,29 @@ private slots:
         page.viewDoubleClicked(tile);
 
         QList<int> asked;
+        QList<Qt::WindowModality> modalities;
+        QList<int> projectCounts;
         QPointer<QWidget> card;
-        TrmCardOpener::setFactory([&](QWidget* parent, int trmId) -> QWidget* {
+        WindowOpeners::setOpener(WindowKind::TrmCard, [&](QWidget* parent, int trmId, int, Qt::WindowModality modality,
+                                                          const WindowContext& context) {
             asked.append(trmId);
+            modalities.append(modality);
+            projectCounts.append(context.projects.size());
             card = new QWidget(parent, Qt::Window);
-            return card;
+            card->setAttribute(Qt::WA_DeleteOnClose);
+            card->setWindowModality(modality);
+            card->show();
+            return true;
         });
         page.viewDoubleClicked(QModelIndex());
         page.viewDoubleClicked(page.model()->index(5, 0));
         QVERIFY(asked.isEmpty());
         page.viewDoubleClicked(page.model()->index(1, 10));
         QCOMPARE(asked, QList<int>{2});
+        QCOMPARE(modalities, QList<Qt::WindowModality>{Qt::ApplicationModal});
+        QCOMPARE(projectCounts, QList<int>{0});
         QVERIFY(card);
-        QCOMPARE(card->windowModality(), Qt::ApplicationModal);
-        QVERIFY(card->testAttribute(Qt::WA_DeleteOnClose));
-        QVERIFY(card->isVisible());
+        QCOMPARE(card->parentWidget(), &page);
         card->close();
         QTRY_VERIFY(!card);
     }
