@@ -4,7 +4,9 @@
 #include "IssueCalendarView.h"
 #include "IssueCalendarViewModel.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QVector>
 
 namespace {
 
@@ -37,6 +39,21 @@ QColor IssueCalendarDelegate::lineColor()
     return colors.greyLine;
 }
 
+QString IssueCalendarDelegate::elided(const QFont& font, const QString& text, int width) const
+{
+    if (!(font == m_elidedFont) || m_elided.size() >= MaxElided) {
+        m_elided.clear();
+        m_elidedFont = font;
+    }
+    const QPair<QString, int> key(text, width);
+    const auto it = m_elided.constFind(key);
+    if (it != m_elided.constEnd())
+        return it.value();
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    m_elided.insert(key, shown);
+    return shown;
+}
+
 void IssueCalendarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const
 {
@@ -55,23 +72,25 @@ void IssueCalendarDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setClipRect(c);
     painter->translate(c.topLeft());
 
-    const QPen line(lineColor());
+    // White under everything, then the shaded days and the lines in one go.
+    painter->fillRect(QRect(0, 0, c.width(), h), colors.white);
+    QVector<QLine> lines;
+    lines.reserve(m_view->ticks().size() + m_view->weekLines().size());
     for (const IssueCalendarView::Tick& tick : m_view->ticks()) {
-        painter->fillRect(QRect(tick.x, 0, tick.width, h), tickBrush(tick.kind));
-        if (tick.x > 0) {
-            painter->setPen(line);
-            painter->drawLine(tick.x, 0, tick.x, h - 1);
-        }
+        if (tick.kind != IssueCalendarView::PlainTick)
+            painter->fillRect(QRect(tick.x, 0, tick.width, h), tickBrush(tick.kind));
+        if (tick.x > 0)
+            lines.append(QLine(tick.x, 0, tick.x, h - 1));
     }
-    painter->setPen(line);
     for (int x : m_view->weekLines()) {
         if (x > 0)
-            painter->drawLine(x, 0, x, h - 1);
+            lines.append(QLine(x, 0, x, h - 1));
     }
+    painter->setPen(lineColor());
+    painter->drawLines(lines);
 
-    const QFontMetrics metrics = painter->fontMetrics();
     const QRect cell(0, 0, c.width(), h);
-    const QDateTime right = m_view->rightTime();
+    const qint64 right = m_view->rightMSecs();
     const bool resizing = m_view->mouseState() == IssueCalendarView::Resize;
     for (const CalendarTableRow::Issue& issue : model->issuesAt(index)) {
         if (resizing && issue.issueId == m_view->dragIssueId()) {
@@ -81,19 +100,21 @@ void IssueCalendarDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             painter->setPen(colors.green);
             painter->drawRect(QRect(r.topLeft(), QPoint(r.right() - 1, r.bottom() - 1)));
             painter->setPen(colors.black);
-            painter->drawText(r, Qt::AlignCenter, metrics.elidedText(m_view->dragTitle(), Qt::ElideRight, r.width()));
+            painter->drawText(r, Qt::AlignCenter, elided(painter->font(), m_view->dragTitle(), r.width()));
             continue;
         }
-        const QDateTime start = issue.start;
-        const QDateTime end = issue.end;
+        // No start is no box; a missing end draws none either.
+        if (!issue.start.isValid() || !issue.end.isValid())
+            continue;
+        const qint64 start = issue.start.toMSecsSinceEpoch();
         if (start > right)
             continue;
-        const QRect box(QPoint(m_view->xOf(start), 0), QPoint(m_view->xOf(end), h - 1));
+        const QRect box(QPoint(m_view->xOfMSecs(start), 0), QPoint(m_view->xOfMSecs(issue.end.toMSecsSinceEpoch()), h - 1));
         const QRect v = box & cell;
         if (v.isEmpty())
             continue;
         const QString text = IssueCalendarView::issueText(issue);
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, v.width());
+        const QString shown = elided(painter->font(), text, v.width());
         const bool editable = issue.editable;
         painter->fillRect(v, editable ? colors.greenBrush : colors.blueBrush);
         painter->setPen(editable ? colors.green : colors.blue);

@@ -1,7 +1,11 @@
 #ifndef ISSUECALENDARDELEGATE_H
 #define ISSUECALENDARDELEGATE_H
 
+#include <QFont>
+#include <QHash>
+#include <QPair>
 #include <QStyledItemDelegate>
+
 
 class IssueCalendarView;
 
@@ -23,8 +27,17 @@ public:
     static QBrush tickBrush(int kind);
     static QColor lineColor();
 
+    // The text shortened to the width, as the font draws it; kept, since
+    // the same boxes are painted again at every repaint.
+    QString elided(const QFont& font, const QString& text, int width) const;
+
 private:
+    // Shortened texts by text and width, for one font; emptied when the
+    // font changes or when it holds MaxElided texts.
+    static constexpr int MaxElided = 4096;
     IssueCalendarView* m_view;
+    mutable QHash<QPair<QString, int>, QString> m_elided;
+    mutable QFont m_elidedFont;
 };
 
 #endif // ISSUECALENDARDELEGATE_H

@@ -97,7 +97,15 @@ int IssueCalendarView::xOf(const QDateTime& time) const
 {
     if (!time.isValid() || !m_leftTime.isValid())
         return 0;
-    const qint64 x = m_leftTime.secsTo(time) / step().secondsPerPixel;
+    return xOfMSecs(time.toMSecsSinceEpoch());
+}
+
+int IssueCalendarView::xOfMSecs(qint64 msecs) const
+{
+    if (!m_leftTime.isValid())
+        return 0;
+    // As QDateTime::secsTo counts: whole seconds, truncated.
+    const qint64 x = (msecs - m_leftMSecs) / 1000 / step().secondsPerPixel;
     return int(qBound(-FarPixels, x, FarPixels));
 }
 
@@ -338,6 +346,8 @@ void IssueCalendarView::rebuildScale()
     const QDateTime aligned = m_anchorTime.addMSecs(-(sinceMidnight % (secondsPerPixel * 1000)));
     m_leftTime = aligned.addSecs(-qint64(a) * secondsPerPixel);
     m_rightTime = m_leftTime.addSecs(qint64(m_scaleWidth) * secondsPerPixel);
+    m_leftMSecs = m_leftTime.isValid() ? m_leftTime.toMSecsSinceEpoch() : 0;
+    m_rightMSecs = m_rightTime.isValid() ? m_rightTime.toMSecsSinceEpoch() : 0;
 
     // One tick per pixel and two more at most; a step that does not get
     // on (a date-time that does not exist locally) ends the walk.

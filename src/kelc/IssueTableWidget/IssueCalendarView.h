@@ -90,6 +90,10 @@ public:
     // x of a moment in the time column; moments far outside the scale are
     // held a little beyond its edges, so pixel arithmetic cannot overflow.
     int xOf(const QDateTime& time) const;
+    // The same for a moment given as milliseconds since the epoch; what the
+    // painters use, which read many moments per repaint.
+    int xOfMSecs(qint64 msecs) const;
+    qint64 rightMSecs() const { return m_rightMSecs; }
     // The moment at column x.
     QDateTime timeAt(int x) const;
 
@@ -188,6 +192,8 @@ private:
     QDateTime m_pressAnchorTime;
     QDateTime m_leftTime;
     QDateTime m_rightTime;
+    qint64 m_leftMSecs = 0;
+    qint64 m_rightMSecs = 0;
     int m_scaleWidth = 1;
     QList<Tick> m_ticks;
     QList<int> m_weekLines;
