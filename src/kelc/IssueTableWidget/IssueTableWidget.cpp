@@ -33,6 +33,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QLabel>
@@ -467,8 +468,11 @@ void IssueTableWidget::slot_startLoad(const NodeInfoList& nodes)
     CompoBoxTreeModel* old = m_projectModel;
     m_projectModel = new CompoBoxTreeModel(this, projects, true);
     m_pane->projectNodes = projects;
+    // A delivery replaces the whole tree: the previous copy goes, and with
+    // it the selection model the view made for it.
+    QItemSelectionModel* oldSelection = m_projectTree->selectionModel();
     m_projectTree->setModel(m_projectModel);
-    // A delivery replaces the whole tree: the previous copy goes.
+    delete oldSelection;
     delete old;
     m_projectModel->slot_loadAllNodes();
     m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
@@ -478,7 +482,9 @@ void IssueTableWidget::slot_startLoadTeam(const NodeInfoList& nodes)
 {
     TeamCompoBoxTreeModel* old = m_teamModel;
     m_teamModel = new TeamCompoBoxTreeModel(this, nodes);
+    QItemSelectionModel* oldSelection = m_teamTree->selectionModel();
     m_teamTree->setModel(m_teamModel);
+    delete oldSelection;
     delete old;
     m_teamModel->slot_loadAllNodes();
     const QModelIndex first = m_teamModel->index(0, 0);

@@ -25,6 +25,7 @@
 #include <QDrag>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -334,8 +335,10 @@ private slots:
 
         // A second delivery replaces the model; the first one is gone.
         QPointer<CompoBoxTreeModel> old(first);
+        QPointer<QItemSelectionModel> oldSelection(tab->projectTree()->selectionModel());
         tab->slot_startLoad(tree);
         QVERIFY(!old);
+        QVERIFY(!oldSelection);
         QVERIFY(tab->projectModel());
     }
 
