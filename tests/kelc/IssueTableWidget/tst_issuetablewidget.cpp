@@ -563,12 +563,12 @@ private slots:
         choose = true;
         tab->slot_projectFilterContextMenu(pointOf(QStringLiteral("Банкоматы")));
         QVERIFY(enabled);
-        QTRY_COMPARE(f.received(30, 11), 1);
-        QVERIFY(f.lastBody(30, 11).contains("\"task\""));
-        QCOMPARE(tab->moveIssueId(), 0);
-        QCOMPARE(tab->moveProjectId(), 0);
         // Reloaded at once.
         QVERIFY(tab->model()->isReloadPending());
+        QCOMPARE(tab->moveIssueId(), 0);
+        QCOMPARE(tab->moveProjectId(), 0);
+        QTRY_COMPARE(f.received(30, 11), 1);
+        QVERIFY(f.lastBody(30, 11).contains("\"task\""));
 
         tab->slot_projectFilterContextMenu(pointOf(QStringLiteral("Банкоматы")));
         QVERIFY(!enabled);

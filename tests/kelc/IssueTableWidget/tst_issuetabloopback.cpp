@@ -162,15 +162,21 @@ private slots:
 
         // Double-clicking the box shows the issue in the pane.
         QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(issueId) >= 0 && !m_tab->model()->isReloadPending(), 10000);
-        calendar->scrollTo(plan->index(executorRow, 1));
-        calendar->viewport()->repaint();
-        const IssueCalendarView::HitBox* box = nullptr;
-        for (const IssueCalendarView::HitBox& hit : calendar->hitBoxes()) {
-            if (hit.issue.issueId == issueId)
-                box = &hit;
-        }
-        QVERIFY(box);
-        const QPoint inside(box->rect.center().x(), box->rect.center().y() - calendar->rulerHeight());
+        // Painting records the boxes; the plan may still be reloading.
+        IssueCalendarView::HitBox box;
+        const auto findBox = [&] {
+            calendar->scrollTo(plan->index(executorRow, 1));
+            calendar->viewport()->repaint();
+            for (const IssueCalendarView::HitBox& hit : calendar->hitBoxes()) {
+                if (hit.issue.issueId == issueId) {
+                    box = hit;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(findBox(), 10000);
+        const QPoint inside(box.rect.center().x(), box.rect.center().y() - calendar->rulerHeight());
         QWidget* viewport = calendar->viewport();
         sendMouse(viewport, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
         sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
