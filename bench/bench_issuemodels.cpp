@@ -71,11 +71,11 @@ IssueTableRow makeIssue(int id)
     issue.access = id % 9 == 0;
     issue.state = states[id % 8];
     issue.priority = 20 + 10 * (id % 5);
-    issue.creatorId = 1 + id % 9;
-    issue.executorId = 1 + (id / 9) % 9;
+    issue.creatorId = 10 + id % 9; // the demo's people, from id 10
+    issue.executorId = 10 + (id / 9) % 9;
     issue.subject = QStringLiteral("Замена модуля диспенсера на терминале %1").arg(id);
     issue.projectName = QStringLiteral("Модернизация парка банкоматов");
-    issue.readers = id % 4 ? QStringLiteral("[%1][1]").arg(1 + id % 9) : QStringLiteral("[%1]").arg(1 + id % 9);
+    issue.readers = id % 4 ? QStringLiteral("[%1][10]").arg(10 + id % 9) : QStringLiteral("[%1]").arg(10 + id % 9);
     issue.rights = 30;
     return issue;
 }
@@ -296,7 +296,7 @@ void addDictionaries(RootModel* root)
                            "Новикова Татьяна Игоревна", "Соколов Артём Владимирович", "Фёдорова Мария Алексеевна"};
     for (int i = 0; i < 9; ++i) {
         UserTableRow row;
-        row.id = i + 1;
+        row.id = i + 10;
         row.name = QString::fromUtf8(users[i]);
         tables->userTableModel->table()->append(row);
     }
@@ -321,7 +321,7 @@ int main(int argc, char** argv)
     if (!s.start({25}))
         return 1;
     addDictionaries(s.root.get());
-    s.root->dataModel->userId->setValue(1, nullptr);
+    s.root->dataModel->userId->setValue(10, nullptr);
     for (int page = 0; page < PageCount; ++page)
         s.pages.push_back(listReply(page * PageRows, PageRows));
 

@@ -1,9 +1,11 @@
-// A hostile server feeding a loading object-tree model: each record of the
-// input (uint8 command, uint16 length, the JSON text) becomes one device-30
-// reply in the shared receive buffer. Afterwards the whole model is walked
-// the way a view walks it, so that a node freed or misplaced shows up.
+// A hostile server feeding the loading object-tree models: each record of
+// the input (uint8 command, uint16 length, the JSON text) becomes one reply
+// in the shared receive buffer, for the project tree (device 30), the team
+// tree (31) and the rights tree (32) in turn. Afterwards each whole model is
+// walked the way a view walks it, so that a node freed or misplaced shows up.
 
 #include "CommMsg.h"
+#include "PermTableModel.h"
 #include "RootModel.h"
 #include "TeamTableModel.h"
 
@@ -18,10 +20,19 @@ namespace {
 class HostileServerModel : public TeamTableModel
 {
 public:
-    HostileServerModel() : TeamTableModel(nullptr, 30) {}
+    explicit HostileServerModel(int device) : TeamTableModel(nullptr, device) {}
 
 protected:
     // Every request "goes out"; the input decides what comes back.
+    bool sendReqChildren(const QString&, int) override { return true; }
+};
+
+class HostileRightsModel : public PermTableModel
+{
+public:
+    HostileRightsModel() : PermTableModel(nullptr, 12, QStringLiteral("user"), false) {}
+
+protected:
     bool sendReqChildren(const QString&, int) override { return true; }
 };
 
@@ -55,15 +66,8 @@ struct Environment
     std::unique_ptr<RootModel> root;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void feed(TeamTableModel& model, int device, MoxFixedBufModel* rxBuf, const uint8_t* data, size_t size)
 {
-    static Environment env;
-    if (size > (1u << 20))
-        return 0;
-    MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
-    HostileServerModel model;
     model.reloadTree();
     size_t pos = 0;
     for (int message = 0; message < 200 && pos + 3 <= size; ++message) {
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MoxFixedBuf& buf = rxBuf->buffer();
         buf.len = 0;
         TxCommMsg msg(&buf);
-        msg.setMsgHeader(30, command);
+        msg.setMsgHeader(CommMsgHeader::DevId(device), command);
         msg.writeData(data + pos, int(take));
         pos += take;
         rxBuf->emitChanged(nullptr);
@@ -89,5 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         top.listOfType(QStringLiteral("org"));
         top.pruneByRight(8);
     }
-    return walk(model, QModelIndex(), 0) < 0;
+    walk(model, QModelIndex(), 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Environment env;
+    if (size > (1u << 20))
+        return 0;
+    MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
+    {
+        HostileServerModel projects(30);
+        feed(projects, 30, rxBuf, data, size);
+    }
+    {
+        HostileServerModel teams(31);
+        feed(teams, 31, rxBuf, data, size);
+    }
+    HostileRightsModel rights;
+    feed(rights, 32, rxBuf, data, size);
+    rights.slot_findParents();
+    for (int filter = PermTableModel::FilterAll; filter <= PermTableModel::FilterDirect; ++filter) {
+        rights.slot_setFilter(PermTableModel::FilterType(filter));
+        walk(rights, QModelIndex(), 0);
+    }
+    return 0;
 }

@@ -206,6 +206,11 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
             return setError(error, where + QStringLiteral(": ") + why);
         if (account.login.isEmpty())
             return setError(error, where + QStringLiteral(": a user with a password needs a login"));
+        // Ids below 10 are the system's own accounts (executor 1 of a new
+        // request and its kin): nobody logs in as them.
+        if (account.userId < FirstPersonId)
+            return setError(error, where + QStringLiteral(": user %1 is a system account and takes no password")
+                                               .arg(account.userId));
         if (!groupIds.contains(account.groupId))
             return setError(error, where + QStringLiteral(": group %1 does not exist").arg(account.groupId));
         if (accounts.contains(account.login))

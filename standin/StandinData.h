@@ -31,6 +31,9 @@ public:
         StandinPassword password;
     };
 
+    // User ids below this one are system accounts: no password, no login.
+    static constexpr int FirstPersonId = 10;
+
     StandinData();
     ~StandinData();
 

@@ -218,11 +218,11 @@ void StandinFileManagerDevice::seedDemoFiles()
     }
     add(2, 0, QStringLiteral("Модернизация/выгрузка_терминалов.csv"), csv.toUtf8(), 40);
     add(3, 0, QStringLiteral("ПО/скриншоты/экран_ошибки.png"), demoPng(64, 48), 5);
-    add(0, 1, QStringLiteral("Личное/план_работ.txt"),
+    add(0, 10, QStringLiteral("Личное/план_работ.txt"), // demo's own
         QStringLiteral("План работ на декабрь:\n1. Проверить журналы событий.\n2. Заменить картридеры в Казани.\n")
             .toUtf8(),
         2);
-    add(0, 3, QStringLiteral("Заметки/выезд.txt"),
+    add(0, 12, QStringLiteral("Заметки/выезд.txt"), // ikuznetsov's own
         QStringLiteral("Выезд на объект ул. Ленина, д. 15: замена блока питания.\n").toUtf8(), 1);
 }
 

@@ -103,6 +103,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
     m_indexById.clear();
     m_projectNames.clear();
     m_userNames.clear();
+    m_people.clear();
     m_privateProjects.clear();
     m_members.clear();
     m_viewAll.clear();
@@ -125,8 +126,8 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
             m_userNames.insert(users->row(i)->id, users->row(i)->name);
     }
     if (m_userNames.isEmpty()) {
-        for (int id = 1; id <= 9; ++id)
-            m_userNames.insert(id, defaultUserName(id));
+        for (int id = StandinData::FirstPersonId; id < StandinData::FirstPersonId + 9; ++id)
+            m_userNames.insert(id, defaultUserName(id - StandinData::FirstPersonId + 1));
     }
     // Holders of the right to see every issue, from their group's masks.
     if (auto* groups = dynamic_cast<GroupTable*>(data.table(QByteArrayLiteral("Group")))) {
@@ -140,7 +141,15 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return int(random() % quint32(qMax(1, n))); };
     const QList<int> projectIds = m_projectNames.keys();
-    const QList<int> userIds = m_userNames.keys();
+    // People only: the system accounts below 10 create, execute and join
+    // nothing.
+    for (int id : m_userNames.keys()) {
+        if (id >= StandinData::FirstPersonId)
+            m_people.append(id);
+    }
+    if (m_people.isEmpty())
+        m_people = m_userNames.keys();
+    const QList<int> userIds = m_people;
 
     // Members: the first user everywhere, a handful of others per project.
     for (int projectId : projectIds) {

@@ -133,7 +133,8 @@ public:
     QList<IssueSummary> issuesOfProject(int projectId) const;
     QString projectName(int projectId) const { return m_projectNames.value(projectId); }
     QList<int> projectIds() const { return m_projectNames.keys(); }
-    QList<int> userIds() const { return m_userNames.keys(); }
+    // The people among the users (no system account), in id order.
+    QList<int> userIds() const { return m_people; }
     QString userName(int userId) const { return m_userNames.value(userId); }
 
     // Rights word of a user on an issue; 0: the user does not get it.
@@ -170,6 +171,7 @@ private:
     QHash<int, int> m_indexById;
     QMap<int, QString> m_projectNames;
     QMap<int, QString> m_userNames;
+    QList<int> m_people;
     QSet<int> m_privateProjects;
     QHash<int, QSet<int>> m_members;
     QSet<int> m_viewAll;

@@ -15,6 +15,11 @@ Key key(const char* type, int id)
     return Key(QString::fromLatin1(type), id);
 }
 
+// Demo people who own objects or hold rights of their own.
+constexpr int DemoAdmin = 10;      // demo
+constexpr int DemoDispatcher = 11; // asmirnova
+constexpr int DemoEngineer = 12;   // ikuznetsov
+
 // The demo teams: id, name, parent (an organisation or a team).
 struct TeamSeed
 {
@@ -34,15 +39,16 @@ const TeamSeed Teams[] = {
     {7, "Контроль качества", "org", 1},
 };
 
-// Users' groups decide their teams; observers sit in two teams.
+// Users' groups decide their teams (administrators 1, dispatchers 10,
+// engineers 11, bank specialists 12); observers sit in two teams.
 QList<int> teamsOfGroup(int groupId, int userIndex)
 {
     switch (groupId) {
     case 1: return {1};
-    case 2: return {2};
-    case 3: return {userIndex % 2 ? 5 : 4};
-    case 4: return {6};
-    case 5: return {2, 7};
+    case 10: return {2};
+    case 11: return {userIndex % 2 ? 5 : 4};
+    case 12: return {6};
+    case 13: return {2, 7};
     default: return {7};
     }
 }
@@ -177,7 +183,7 @@ void StandinObjectTrees::build(const StandinData& data)
         Key parent = key(t.parentType, t.parentId);
         if (!contains(parent))
             parent = allObjects();
-        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, 2);
+        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, DemoDispatcher);
     }
     QHash<int, int> groupOf;
     for (const StandinData::Account& a : data.accounts())
@@ -187,6 +193,9 @@ void StandinObjectTrees::build(const StandinData& data)
         for (const UserTableRow* row : users->rows()) {
             const Key user(QStringLiteral("user"), row->id);
             addObject(user, row->name, Key());
+            // The system accounts below 10 belong to no team.
+            if (row->id < StandinData::FirstPersonId)
+                continue;
             for (int team : teamsOfGroup(groupOf.value(row->id), index))
                 link(user, key("team", team));
             ++index;
@@ -209,7 +218,8 @@ void StandinObjectTrees::build(const StandinData& data)
                 parent = key("team", 2);
             if (!contains(parent))
                 parent = allObjects();
-            addObject(Key(QStringLiteral("project"), row->id), row->name, parent, index % 2 ? 2 : 1,
+            addObject(Key(QStringLiteral("project"), row->id), row->name, parent,
+                      index % 2 ? DemoDispatcher : DemoAdmin,
                       row->description);
             ++index;
         }
@@ -217,7 +227,7 @@ void StandinObjectTrees::build(const StandinData& data)
     for (const SubProjectSeed& s : SubProjects) {
         const Key parent = key("project", s.parentId);
         if (contains(parent))
-            addObject(key("project", s.id), QString::fromUtf8(s.name), parent, 1);
+            addObject(key("project", s.id), QString::fromUtf8(s.name), parent, DemoAdmin);
     }
     // Terminals are spread over the top projects, a few dozen each.
     if (auto* trms = dynamic_cast<TrmTable*>(data.table(QByteArrayLiteral("Trm")))) {
@@ -247,8 +257,8 @@ void StandinObjectTrees::build(const StandinData& data)
     setDirectWord(key("team", 5), key("project", 102), 2 | 4 | 8 | 16);
     setDirectWord(key("team", 6), key("org", 2), 2);
     setDirectWord(key("team", 7), allObjects(), 2);
-    setDirectWord(key("user", 2), key("project", 4), 2 | 4 | 8 | 16);
-    setDirectWord(key("user", 3), key("project", 3), 1);
+    setDirectWord(key("user", DemoDispatcher), key("project", 4), 2 | 4 | 8 | 16);
+    setDirectWord(key("user", DemoEngineer), key("project", 3), 1);
 }
 
 void StandinObjectTrees::addLargeProjectTree(int n)
@@ -261,10 +271,11 @@ void StandinObjectTrees::addLargeProjectTree(int n)
     int nextId = 100000;
     for (int p = 0; p < programmes; ++p) {
         const Key programme = key("project", nextId++);
-        addObject(programme, QStringLiteral("Программа развития %1").arg(p + 1, 3, 10, QLatin1Char('0')), org, 1);
+        addObject(programme, QStringLiteral("Программа развития %1").arg(p + 1, 3, 10, QLatin1Char('0')), org,
+                  DemoAdmin);
         for (int s = 0; s < perProgramme; ++s)
             addObject(key("project", nextId++), QStringLiteral("Подпроект %1.%2").arg(p + 1).arg(s + 1),
-                      programme, 1);
+                      programme, DemoAdmin);
     }
 }
 
@@ -322,7 +333,7 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& projec
                 StandinTreeIssue issue;
                 issue.id = id * 100 + i + 1;
                 issue.title = QString::fromUtf8(DemoIssueTitles[(id + i) % n]);
-                issue.ownerId = 1 + i % 2;
+                issue.ownerId = i % 2 ? DemoDispatcher : DemoAdmin;
                 issues.append(issue);
             }
         }
@@ -351,8 +362,8 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& projec
             Object o;
             o.key = Key(QStringLiteral("request"), 7000 + id * 10 + i);
             o.title = QString::fromUtf8(DemoRequestTitles[i]).arg(o.key.second);
-            o.ownerId = 2;
-            o.ownerName = m_objects.value(Key(QStringLiteral("user"), 2)).title;
+            o.ownerId = DemoDispatcher;
+            o.ownerName = m_objects.value(Key(QStringLiteral("user"), o.ownerId)).title;
             o.parents.append(project);
             result.append(o);
         }

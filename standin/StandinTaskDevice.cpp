@@ -20,11 +20,12 @@ namespace {
 
 constexpr CommMsgHeader::DevId TaskDev = 11;
 
-// Demo groups the device knows by id.
+// Demo groups the device knows by id (ids below 10 are the system's own,
+// administrators among them).
 constexpr int AdminGroup = 1;
-constexpr int DispatcherGroup = 2;
-constexpr int EngineerGroup = 3;
-constexpr int BankGroup = 4;
+constexpr int DispatcherGroup = 10;
+constexpr int EngineerGroup = 11;
+constexpr int BankGroup = 12;
 
 // Rights words of a request.
 constexpr quint64 ReadRight = 2;
@@ -260,8 +261,8 @@ void StandinTaskDevice::generate(int count, quint64 seed)
     std::sort(trmIds.begin(), trmIds.end());
     QVector<int> engineers, creators, projects;
     for (const UserTableRow* u : set->userTableModel->table()->rows()) {
-        if (u->id < 10)
-            continue; // reserved accounts
+        if (u->id < StandinData::FirstPersonId)
+            continue; // system accounts
         if (u->extraInt == EngineerGroup)
             engineers.append(u->id);
         else if (u->extraInt == DispatcherGroup || u->extraInt == BankGroup)

@@ -1,5 +1,6 @@
 #include "StandinTerminalGenerator.h"
 
+#include "StandinData.h"
 #include "StandinRandom.h"
 
 #include <QDateTime>
@@ -96,8 +97,16 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
         const int org = contractOrg.value(o.value(QLatin1String("contractId")).toInt());
         termsOfOrg[org].append(o.value(QLatin1String("id")).toInt());
     }
-    // Terminals belong to the first user (the administrator who set them up).
-    const QJsonObject owner = tables.value(QLatin1String("User")).toArray().at(0).toObject();
+    // Terminals belong to the first person among the users (the administrator
+    // who set them up); the system accounts below 10 own nothing.
+    const QJsonArray users = tables.value(QLatin1String("User")).toArray();
+    QJsonObject owner = users.at(0).toObject();
+    for (const QJsonValue& user : users) {
+        if (user.toObject().value(QLatin1String("id")).toInt() >= StandinData::FirstPersonId) {
+            owner = user.toObject();
+            break;
+        }
+    }
     const int ownerId = owner.value(QLatin1String("id")).toInt();
     const QString ownerName = owner.value(QLatin1String("name")).toString();
 

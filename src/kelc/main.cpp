@@ -83,6 +83,7 @@ int main(int argc, char* argv[])
     MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
     setPathVariables();
     initShellResources();
+    installQtTranslations(&app);
 
 #ifdef KELC_WITH_TEST_DRIVER
     std::unique_ptr<StdinDriver> driver;
@@ -147,13 +148,28 @@ int main(int argc, char* argv[])
         preload.reset();
         loadTaskReadMarks();
 
-        auto mainWindow = std::make_unique<MainWindow>();
-        mainWindow->show();
-        if (commandLine.changelog)
-            showChangeHistory(mainWindow.get(), mainWindow.get());
-        auto soundHandler = std::make_unique<SoundHandler>();
+        std::unique_ptr<MainWindow> mainWindow;
+        std::unique_ptr<SoundHandler> soundHandler;
+        bool otherUser = false;
+        do {
+            // Another user logged in again after a drop gets a window built
+            // for their rights, on the session that is already open.
+            otherUser = false;
+            mainWindow.reset();
+            mainWindow = std::make_unique<MainWindow>();
+            QObject::connect(mainWindow.get(), &MainWindow::otherUserLoggedIn, &app, [&otherUser] {
+                otherUser = true;
+                QCoreApplication::quit();
+            });
+            mainWindow->show();
+            if (!soundHandler) {
+                if (commandLine.changelog)
+                    showChangeHistory(mainWindow.get(), mainWindow.get());
+                soundHandler = std::make_unique<SoundHandler>();
+            }
 
-        QApplication::exec();
+            QApplication::exec();
+        } while (otherUser && appState() > APPSTATE_NOT_AUTHORISE);
 
         cache->saveAll();
         soundHandler.reset();

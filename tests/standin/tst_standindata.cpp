@@ -90,6 +90,38 @@ void tst_StandinData::demoDataIsComplete()
             narrower.insert(QByteArray(reinterpret_cast<const char*>(group->masks), sizeof(group->masks)));
     }
     QVERIFY(narrower.size() >= 3);
+
+    // Ids 1 to 9 are the system's own accounts, without a password; the 22
+    // people follow from 10. Administrators keep group 1, the other groups
+    // start at 10, and a user's int after the stamp names the group.
+    const UserTable* users = data.tableSet()->userTableModel->table();
+    QCOMPARE(users->size(), 31);
+    for (int id = 1; id <= 9; ++id) {
+        const UserTableRow* system = users->rowById(id);
+        QVERIFY(system);
+        QVERIFY(!data.account(system->login));
+    }
+    QCOMPARE(users->rowById(1)->name, QStringLiteral("Система"));
+    QCOMPARE(data.accounts().size(), 22);
+    QCOMPARE(demo->userId, 10);
+    QCOMPARE(demo->groupId, 1);
+    QCOMPARE(data.account(QStringLiteral("asmirnova"))->userId, 11);
+    QCOMPARE(data.account(QStringLiteral("ykrylova"))->userId, 31);
+    for (const StandinData::Account& account : data.accounts()) {
+        QVERIFY(account.userId >= 10);
+        QVERIFY(account.groupId == 1 || account.groupId >= 10);
+        QCOMPARE(users->rowById(account.userId)->extraInt, account.groupId);
+    }
+    QCOMPARE(groups->rowById(1)->name, QStringLiteral("Администраторы"));
+    for (const GroupTableRow* group : groups->rows())
+        QVERIFY(group->id == 1 || group->id >= 10);
+    // Settlements name people, by their names too.
+    const SettlementsTable* settlements = data.tableSet()->settlementsTableModel->table();
+    QVERIFY(settlements->size() > 0);
+    for (const SettlementsTableRow* row : settlements->rows()) {
+        QVERIFY(row->userId >= 10);
+        QCOMPARE(row->userName, users->rowById(row->userId)->name);
+    }
 }
 
 void tst_StandinData::demoPasswordsAreHashed()
@@ -114,8 +146,9 @@ void tst_StandinData::demoPasswordsAreHashed()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonArray users = QJsonDocument::fromJson(file.readAll())["tables"]["User"].toArray();
     QVERIFY(!users.isEmpty());
+    // The system accounts (ids below 10) have none at all.
     for (const QJsonValue& user : users)
-        QVERIFY(user["password"].isObject());
+        QCOMPARE(user["password"].isObject(), user["id"].toInt() >= 10);
 }
 
 void tst_StandinData::generatedTerminalsReferToTheDictionaries()
@@ -132,6 +165,7 @@ void tst_StandinData::generatedTerminalsReferToTheDictionaries()
         QVERIFY(set->cityTableModel->table()->rowById(t->cityId));
         QVERIFY(set->trmTypeTableModel->table()->rowById(t->trmTypeId));
         QVERIFY(set->userTableModel->table()->rowById(t->owner_id));
+        QVERIFY(t->owner_id >= 10); // a person, not a system account
         QVERIFY(t->cts.isValid() && t->assignts > t->cts);
         QVERIFY(!t->cityAddr.isEmpty());
         if (t->liabilityId) {
@@ -183,11 +217,14 @@ void tst_StandinData::badDataIsRefused_data()
                                 << "Job[0]: id must be a positive number";
     QTest::newRow("password in clear") << users(R"({"id": 1, "login": "demo", "group": 1, "password": "demo"})")
                                        << "User[0]: password must be an object";
-    QTest::newRow("unknown group") << users(R"({"id": 1, "login": "demo", "group": 2, "password": )" + pw + "}")
+    QTest::newRow("unknown group") << users(R"({"id": 10, "login": "demo", "group": 2, "password": )" + pw + "}")
                                    << "User[0]: group 2 does not exist";
-    QTest::newRow("login twice") << users(R"({"id": 1, "login": "a", "group": 1, "password": )" + pw + "}, "
-                                          + R"({"id": 2, "login": "a", "group": 1, "password": )" + pw + "}")
+    QTest::newRow("login twice") << users(R"({"id": 10, "login": "a", "group": 1, "password": )" + pw + "}, "
+                                          + R"({"id": 11, "login": "a", "group": 1, "password": )" + pw + "}")
                                  << "User[1]: login \"a\" appears twice";
+    QTest::newRow("system account with a password")
+        << users(R"({"id": 9, "login": "system9", "group": 1, "password": )" + pw + "}")
+        << "User[0]: user 9 is a system account";
     QTest::newRow("terminal count") << QByteArray(R"({"generate": {"Trm": {"count": 1000000}}})") << "count must be";
 }
 

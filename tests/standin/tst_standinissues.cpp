@@ -135,10 +135,19 @@ private slots:
         QVERIFY(noDeadline > 0 && lastYear > 0 && thisYear > 0 && nextYear > 0);
         for (int project : store->projectIds())
             QVERIFY(store->members(project).size() >= 2);
-        // Every user of the data takes part.
-        QCOMPARE(store->userIds().size(), m_server->data().table(QByteArrayLiteral("User"))->size());
-        QVERIFY(store->viewsAll(1));
-        QVERIFY(!store->viewsAll(7));
+        // Every person of the data takes part, no system account (ids below 10).
+        QCOMPARE(store->userIds().size(), m_server->data().table(QByteArrayLiteral("User"))->size() - 9);
+        QCOMPARE(store->userIds().first(), 10);
+        for (int id : store->issueIds()) {
+            QVERIFY(store->issue(id)->creatorId >= 10);
+            QVERIFY(store->issue(id)->executorId >= 10);
+        }
+        for (int project : store->projectIds()) {
+            for (int member : store->members(project))
+                QVERIFY(member >= 10);
+        }
+        QVERIFY(store->viewsAll(10));  // demo
+        QVERIFY(!store->viewsAll(16)); // tnovikova
 
         // The read API of the object tree.
         const QList<StandinIssueStore::IssueSummary> ofProject = store->issuesOfProject(2);
@@ -166,17 +175,17 @@ private slots:
         StandinIssueStore* store = standinIssueStore(m_server.data());
         StandinIssueStore::Issue issue;
         issue.projectId = 1;
-        issue.creatorId = 2;
-        issue.executorId = 3;
-        store->setMembers(1, {4});
-        QCOMPARE(store->rightsOf(issue, 2), quint64(32));
-        QCOMPARE(store->rightsOf(issue, 3), quint64(30));
-        QCOMPARE(store->rightsOf(issue, 1), quint64(30)); // sees everything
-        QCOMPARE(store->rightsOf(issue, 4), quint64(10));
-        QCOMPARE(store->rightsOf(issue, 7), quint64(0));
+        issue.creatorId = 11;
+        issue.executorId = 12;
+        store->setMembers(1, {13});
+        QCOMPARE(store->rightsOf(issue, 11), quint64(32));
+        QCOMPARE(store->rightsOf(issue, 12), quint64(30));
+        QCOMPARE(store->rightsOf(issue, 10), quint64(30)); // demo sees everything
+        QCOMPARE(store->rightsOf(issue, 13), quint64(10));
+        QCOMPARE(store->rightsOf(issue, 16), quint64(0));
         issue.access = 1;
-        QCOMPARE(store->rightsOf(issue, 4), quint64(0));
-        QCOMPARE(store->rightsOf(issue, 3), quint64(30));
+        QCOMPARE(store->rightsOf(issue, 13), quint64(0));
+        QCOMPARE(store->rightsOf(issue, 12), quint64(30));
     }
 
     void listSemantics()
@@ -226,11 +235,11 @@ private slots:
     void othersSeeLess()
     {
         wire::RawClient client;
-        login(client, QStringLiteral("tnovikova")); // user 7, no view-all right
+        login(client, QStringLiteral("tnovikova")); // user 16, no view-all right
         StandinIssueStore* store = standinIssueStore(m_server.data());
         int visible = 0;
         for (int id : store->issueIds())
-            visible += store->rightsOf(*store->issue(id), 7) != 0;
+            visible += store->rightsOf(*store->issue(id), 16) != 0;
         QVERIFY(visible < 600);
         const int n = client.frames().size();
         client.send(wire::frame(25, 9, listBody(1, 0, 2000, 0x40, {})));
@@ -299,7 +308,7 @@ private slots:
         client.send(wire::frame(25, 9, le32(15) + QByteArray(15, '\0')));
         client.send(wire::frame(33, 1, le32(12) + QByteArray(12, '\0') + le32(0x7FFFFFFF) + le32(1)));
         client.send(wire::frame(25, 7, hex("0100000000000000") + QByteArray(20, '\x01')));
-        client.send(wire::frame(26, 12, le32(1) + le32(4)));
+        client.send(wire::frame(26, 12, le32(1) + le32(13)));
         client.send(wire::frame(25, 16));
         // Only the step (refused as malformed), the member change and the
         // filter lists answer.
@@ -308,7 +317,7 @@ private slots:
         QVERIFY(client.frames().at(n).body != le32(0));
         QCOMPARE(int(client.frames().at(n + 1).cmd), 13);
         QCOMPARE(int(client.frames().at(n + 2).cmd), 17);
-        QVERIFY(!standinIssueStore(m_server.data())->members(1).contains(4));
+        QVERIFY(!standinIssueStore(m_server.data())->members(1).contains(13));
     }
 
     void projectsOfUserAndCalendarPush()
@@ -317,13 +326,13 @@ private slots:
         login(client, QStringLiteral("demo"));
         StandinIssueStore* store = standinIssueStore(m_server.data());
         const int n = client.frames().size();
-        client.send(wire::frame(26, 14, le32(1)));
+        client.send(wire::frame(26, 14, le32(10))); // demo
         QVERIFY(client.waitFrames(n + 1));
-        QByteArray expected = le32(0) + le32(1);
-        for (int project : store->projectsOf(1))
+        QByteArray expected = le32(0) + le32(10);
+        for (int project : store->projectsOf(10))
             expected += le32(project);
         QCOMPARE(client.frames().last().body, expected);
-        QCOMPARE(store->projectsOf(1), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(store->projectsOf(10), (QList<int>{1, 2, 3, 4, 5}));
 
         int id = 0;
         for (int candidate : store->issueIds()) {

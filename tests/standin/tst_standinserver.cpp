@@ -69,6 +69,8 @@ private slots:
     void compressedRequestIsAccepted();
     void longRepliesAreCompressed();
     void unknownDeviceIsLoggedAndIgnored();
+    void systemAccountsCannotLogIn_data();
+    void systemAccountsCannotLogIn();
 
     void programPrintsPortAndStopsOnSignal_data();
     void programPrintsPortAndStopsOnSignal();
@@ -227,6 +229,43 @@ void tst_StandinServer::unknownDeviceIsLoggedAndIgnored()
     QCOMPARE(m_server->received().at(0).devId, quint8(99));
     QCOMPARE(m_server->received().at(0).body, hex("01 02 03"));
     QCOMPARE(m_server->received().at(1).msgId, quint8(77));
+}
+
+void tst_StandinServer::systemAccountsCannotLogIn_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("userId");
+    // Ids 1 to 9 are the system's own accounts: no password matches them.
+    QTest::newRow("system, empty") << QStringLiteral("system") << QString() << 0;
+    QTest::newRow("system, demo") << QStringLiteral("system") << QStringLiteral("demo") << 0;
+    QTest::newRow("system9, demo") << QStringLiteral("system9") << QStringLiteral("demo") << 0;
+    // The people start at 10.
+    QTest::newRow("demo") << QStringLiteral("demo") << QStringLiteral("demo") << 10;
+    QTest::newRow("asmirnova") << QStringLiteral("asmirnova") << QStringLiteral("demo") << 11;
+}
+
+void tst_StandinServer::systemAccountsCannotLogIn()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(int, userId);
+    StandinServer server;
+    QString error;
+    QVERIFY2(server.data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+    QVERIFY(server.listen());
+    RawClient client;
+    QVERIFY(client.connectTo(server.serverPort()));
+    client.send(frame(2, 1, hex("1200") + text(login) + text(password)));
+    QVERIFY(client.waitFrames(1));
+    const Frame reply = client.frames().first();
+    QCOMPARE(int(reply.dev), 2);
+    if (userId == 0) {
+        QCOMPARE(int(reply.cmd), 3);
+    } else {
+        QCOMPARE(int(reply.cmd), 2);
+        QCOMPARE(reply.body.left(4), le32(userId));
+    }
 }
 
 void tst_StandinServer::programPrintsPortAndStopsOnSignal_data()

@@ -59,17 +59,25 @@ private slots:
             types.append(o.key.first);
         QVERIFY(types.contains("task") && types.contains("device") && types.contains("request"));
 
-        // Subjects: one "all objects" root; users sit in teams, some in two.
+        // Subjects: one "all objects" root; people sit in teams, some in two;
+        // the system accounts below 10 in none.
         const auto top31 = m_trees.childrenOf(31, Key(), {});
         QCOMPARE(top31.size(), 1);
         QCOMPARE(top31.first().key, m_trees.allObjects());
         int inTwo = 0;
-        for (int id = 1; id <= 9; ++id) {
+        int people = 0;
+        for (int id = 1; id <= 40; ++id) {
             if (const auto* user = m_trees.object(key("user", id))) {
+                if (id < 10) {
+                    QVERIFY2(user->parents.isEmpty(), qPrintable(QString::number(id)));
+                    continue;
+                }
+                ++people;
                 QVERIFY(!user->parents.isEmpty());
                 inTwo += user->parents.size() > 1;
             }
         }
+        QCOMPARE(people, 22);
         QVERIFY(inTwo > 0);
     }
 
@@ -79,7 +87,7 @@ private slots:
             StandinTreeIssue issue;
             issue.id = 500 + project;
             issue.title = "Задача";
-            issue.ownerId = 2;
+            issue.ownerId = 11;
             return QList<StandinTreeIssue>{issue};
         });
         auto leaves = m_trees.childrenOf(30, key("project", 3), {"task"});
@@ -100,13 +108,13 @@ private slots:
         QCOMPARE(sources.value(32), QStringList{"Все объекты"});
         // A user inherits from the team holding him.
         sources.clear();
-        const auto* admin = m_trees.object(key("user", 1));
+        const auto* admin = m_trees.object(key("user", 10)); // demo
         QVERIFY(admin && admin->parents.contains(key("team", 1)));
-        QCOMPARE(m_trees.effectiveWord(key("user", 1), key("project", 2), 0, &sources), quint64(30));
+        QCOMPARE(m_trees.effectiveWord(key("user", 10), key("project", 2), 0, &sources), quint64(30));
         QVERIFY(sources.value(32).contains("Администраторы системы"));
         // A direct word wins, lock included; the owner has 32.
-        QCOMPARE(m_trees.effectiveWord(key("user", 3), key("project", 3), 0), quint64(1));
-        QCOMPARE(m_trees.effectiveWord(key("user", 1), key("project", 1), 0), quint64(32));
+        QCOMPARE(m_trees.effectiveWord(key("user", 12), key("project", 3), 0), quint64(1));
+        QCOMPARE(m_trees.effectiveWord(key("user", 10), key("project", 1), 0), quint64(32));
         QCOMPARE(m_trees.effectiveWord(key("team", 4), key("project", 101), 0), quint64(30));
         sources.clear();
         QCOMPARE(m_trees.effectiveWord(key("team", 7), key("project", 1), 0, &sources), quint64(2));
@@ -144,7 +152,7 @@ private slots:
         m_trees.remove(key("team", 3));
         QVERIFY(!m_trees.contains(key("team", 3)));
         QVERIFY(!m_trees.contains(key("team", 4)));
-        for (int id = 1; id <= 9; ++id) {
+        for (int id = 10; id <= 31; ++id) {
             if (m_trees.object(key("user", id)))
                 QVERIFY(m_trees.contains(key("user", id)));
         }

@@ -157,7 +157,7 @@ private slots:
         const TrmTableRow added = lastRow();
         QCOMPARE(added.id, 1001 + n);
         QVERIFY(added.cts.toMSecsSinceEpoch() >= before);
-        QCOMPARE(added.owner_id, 1);
+        QCOMPARE(added.owner_id, 10); // demo
         QCOMPARE(added.owner_name, QStringLiteral("Демидов Олег Павлович"));
         QCOMPARE(added.intnum, QStringLiteral("ATM0%1").arg(added.id));
         QCOMPARE(added.cityAddr, row.cityAddr);
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(int(editor.frames().at(3).cmd), 4);
         QCOMPARE(editor.frames().at(3).body, le32(0));
         QCOMPARE(lastRow().cityAddr, edited.cityAddr);
-        QCOMPARE(lastRow().owner_id, 1);
+        QCOMPARE(lastRow().owner_id, 10);
 
         edited.id = 999999;
         editor.send(frame(7, 3, rowBytes(edited)));
@@ -321,12 +321,12 @@ private slots:
     void serverSideAdd()
     {
         RawClient& client = loggedIn(QStringLiteral("demo"));
-        const int id = m_device->addTerminal(QJsonObject{{"wdha", 7777}, {"orgId", 3}, {"cityId", 21}}, 2);
+        const int id = m_device->addTerminal(QJsonObject{{"wdha", 7777}, {"orgId", 3}, {"cityId", 21}}, 11);
         QVERIFY(id > 0);
         QVERIFY(client.waitFrames(2));
         QCOMPARE(int(client.frames().at(1).cmd), 11);
         QCOMPARE(lastRow().id, id);
-        QCOMPARE(lastRow().owner_id, 2);
+        QCOMPARE(lastRow().owner_id, 11);
         QCOMPARE(lastRow().wdha, 7777);
         QCOMPARE(m_device->addTerminal(QJsonObject{{"wdha", "много"}}, 2), 0);
     }

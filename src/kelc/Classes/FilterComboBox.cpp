@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -21,6 +22,17 @@ constexpr int PopupMaxRows = 20;
 constexpr int PopupMaxHeight = 400;
 constexpr int RoomNeededBelow = 200;
 constexpr int BottomMargin = 39;
+// Names measured for the box's width; a dictionary longer than this is
+// measured by its first rows (the popup measures what it shows).
+constexpr int MeasuredNames = 2000;
+// Room around a name in the popup beside the check box zone.
+constexpr int PopupNamePadding = 12;
+
+int lineEditChrome(const QLineEdit* edit)
+{
+    // QLineEdit's size hint is 17 'x' plus its margins and frame.
+    return qMax(0, edit->sizeHint().width() - 17 * edit->fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
 
 } // namespace
 
@@ -162,6 +174,7 @@ FilterComboBox::FilterComboBox(QWidget* parent)
     layout->addWidget(m_dropButton);
 
     connect(m_lineEdit, &QLineEdit::textChanged, this, &FilterComboBox::editTextChanged);
+    connect(m_lineEdit, &QLineEdit::textChanged, this, &FilterComboBox::textRoomChanged);
 
     // The line edit has not been laid out yet: this is its default height.
     const QSize buttonSize(18, m_lineEdit->height() - 8);
@@ -175,12 +188,79 @@ FilterComboBox::FilterComboBox(QWidget* parent)
 
     m_popup = new FilterComboBoxContainer(this, m_lineEdit, m_dropButton);
     m_popup->resize(200, 400);
+    textRoomChanged();
 }
 
 void FilterComboBox::setModel(FilterAbstractItemModel* model)
 {
+    for (const QMetaObject::Connection& connection : qAsConst(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     m_model = model;
     m_popup->setModel(model);
+    if (model) {
+        const auto remeasure = [this] {
+            m_widestName = -1;
+            textRoomChanged();
+        };
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, remeasure)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, remeasure)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure)
+                           << connect(model, &QAbstractItemModel::dataChanged, this, remeasure);
+    }
+    m_widestName = -1;
+    textRoomChanged();
+}
+
+int FilterComboBox::widestName() const
+{
+    if (m_widestName >= 0)
+        return m_widestName;
+    m_widestName = 0;
+    if (!m_model)
+        return 0;
+    const QFontMetrics metrics = m_lineEdit->fontMetrics();
+    const int rows = qMin(m_model->rowCount(), MeasuredNames);
+    for (int row = 0; row < rows && m_widestName < MaxTextWidth; ++row)
+        m_widestName = qMax(m_widestName,
+                            metrics.horizontalAdvance(m_model->index(row, 0).data(Qt::DisplayRole).toString()));
+    return m_widestName;
+}
+
+void FilterComboBox::textRoomChanged()
+{
+    const QFontMetrics metrics = m_lineEdit->fontMetrics();
+    int room = qMax(metrics.averageCharWidth() * MinTextChars, widestName());
+    room = qMax(room, metrics.horizontalAdvance(m_lineEdit->text()));
+    // The cursor stands after the last character.
+    const int width = qMin(room, int(MaxTextWidth)) + 2 + lineEditChrome(m_lineEdit);
+    if (m_lineEdit->minimumWidth() != width)
+        m_lineEdit->setMinimumWidth(width);
+}
+
+int FilterComboBox::popupWidth() const
+{
+    int width = m_lineEdit->width() + m_clearButton->width() + m_dropButton->width();
+    if (QLayout* layout = m_popup->layout())
+        width = qMax(width, layout->minimumSize().width());
+    const FilterListView* view = m_popup->listView();
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return width;
+    const QFontMetrics metrics = view->fontMetrics();
+    int widest = 0;
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (view->sizeHintForIndex(index).height() > 0)
+            widest = qMax(widest, metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()));
+    }
+    const int frames = 2 * (view->frameWidth() + m_popup->frameWidth() + 1);
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    width = qMax(width, widest + FilterListView::CheckBoxZoneWidth + PopupNamePadding + frames + scrollBar);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = qMin(width, screen->availableGeometry().width());
+    return width;
 }
 
 QString FilterComboBox::text() const
@@ -231,11 +311,14 @@ void FilterComboBox::showPopup()
     view->reset();
     emit popup();
 
-    const int width = m_lineEdit->width() + m_clearButton->width() + m_dropButton->width();
+    const int width = popupWidth();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->geometry().height() : 0;
-    const QRect geometry = popupGeometry(m_lineEdit->mapToGlobal(QPoint(0, 0)), m_lineEdit->height(),
-                                         width, popupHeight(view), screenHeight);
+    QRect geometry = popupGeometry(m_lineEdit->mapToGlobal(QPoint(0, 0)), m_lineEdit->height(), width,
+                                   popupHeight(view), screenHeight);
+    // A popup wider than the box must not run off the screen's right edge.
+    if (screen && geometry.right() > screen->availableGeometry().right())
+        geometry.moveRight(qMax(screen->availableGeometry().left() + width - 1, screen->availableGeometry().right()));
     m_popup->setFixedWidth(width);
     m_popup->setGeometry(geometry);
     m_popup->show();

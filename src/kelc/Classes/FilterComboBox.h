@@ -90,6 +90,15 @@ public:
     static QRect popupGeometry(const QPoint& anchor, int lineEditHeight, int width, int height,
                                int screenHeight);
 
+    // The line edit never gets narrower than its text, the widest name of
+    // the model or MinTextChars characters, whichever is widest, up to
+    // MaxTextWidth pixels; longer texts scroll.
+    static constexpr int MinTextChars = 12;
+    static constexpr int MaxTextWidth = 320;
+    // Width of the popup: the box, or more when the shown names or the
+    // buttons need it.
+    int popupWidth() const;
+
 signals:
     void editTextChanged(const QString& text);
     // Emitted just before the popup opens: the window sets the present ids.
@@ -100,7 +109,12 @@ public slots:
     void showPopup();
 
 private:
+    void textRoomChanged();
+    int widestName() const;
+
     QPointer<FilterAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_modelConnections;
+    mutable int m_widestName = -1;   // -1: to be measured
     QLineEdit* m_lineEdit;
     QToolButton* m_clearButton;
     QToolButton* m_dropButton;

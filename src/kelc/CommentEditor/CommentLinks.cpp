@@ -167,18 +167,79 @@ QString htmlToCommentText(const QString& html, bool keepAnchors)
     }
     frame->setHtml(changed, QUrl());
     QString text = frame->documentElement().toPlainText();
+    // What the user typed is text: a typed "<b>" reaches the server as
+    // "&lt;b&gt;" and shows back as typed. Only the anchors stay markup.
+    if (keepAnchors)
+        text = escapeCommentText(text);
     // QMap keeps the placeholders in ascending order.
     for (auto it = anchors.cbegin(); it != anchors.cend(); ++it)
         text.replace(it.key(), keepAnchors ? it.value() : QString());
     return text;
 }
 
+QString escapeCommentText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+int commentUnitLength(const QString& text, int pos, bool& inAnchor)
+{
+    static const QString breakTag = QStringLiteral("<br />");
+    static const QString open = QStringLiteral("<a href=");
+    static const QString close = QStringLiteral("</a>");
+    // Names and numbers of character references; longer ones are no entity.
+    static const QRegularExpression entity(QStringLiteral("&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,9});"));
+    if (text.midRef(pos, breakTag.size()) == breakTag)
+        return breakTag.size();
+    if (inAnchor) {
+        if (text.midRef(pos, close.size()) == close)
+            inAnchor = false;
+        return 1;
+    }
+    if (text.midRef(pos, open.size()) == open) {
+        inAnchor = true;
+        return 1;
+    }
+    if (text.at(pos) == QLatin1Char('&')) {
+        const QRegularExpressionMatch match =
+            entity.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+        if (match.hasMatch())
+            return match.capturedLength();
+    }
+    return 1;
+}
+
 QList<CommentLink> fileLinksFromHtml(const QString& commentText)
 {
     static const QString open = QStringLiteral("<a href=");
     static const QString close = QStringLiteral("</a>");
-    QString text = commentText;
-    text.replace(QLatin1String("<br />"), QLatin1String("\n"));
+    // Positions count what the document shows: a line break and an escaped
+    // character of typed text are one each; anchors keep their markup.
+    QString text;
+    text.reserve(commentText.size());
+    bool unitInAnchor = false;
+    for (int pos = 0; pos < commentText.size();) {
+        const int length = commentUnitLength(commentText, pos, unitInAnchor);
+        if (length == 1)
+            text += commentText.at(pos);
+        else if (commentText.at(pos) == QLatin1Char('<'))
+            text += QLatin1Char('\n');
+        else
+            text += QChar(QChar::ObjectReplacementCharacter);
+        pos += length;
+    }
 
     QList<CommentLink> links;
     std::unique_ptr<QWebPage> page;

@@ -65,7 +65,16 @@ QString droppedLinkText(const QMimeData* mime);
 // any request but embedded resources. Owned by the caller.
 QWebPage* newOffscreenPage();
 
+// The comment text of rich-text HTML (keepAnchors: typed text escaped,
+// anchors kept, for the server), or its plain text without the anchors.
 QString htmlToCommentText(const QString& html, bool keepAnchors);
+// Typed text as comment text: "&", "<" and ">" escaped, nothing else, so
+// that stored comments keep the form they always had.
+QString escapeCommentText(const QString& text);
+// The length in a comment text of the unit that starts at pos and shows as
+// one character: a "<br />" and, outside anchors, a character reference.
+// inAnchor follows the anchors from one call to the next.
+int commentUnitLength(const QString& text, int pos, bool& inAnchor);
 QList<CommentLink> fileLinksFromHtml(const QString& commentText);
 
 // The placeholder prefix htmlToCommentText swaps anchors for.

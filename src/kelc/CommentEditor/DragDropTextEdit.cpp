@@ -3,6 +3,7 @@
 #include "EditHyperlinkDialog.h"
 #include "FileInfoWidget.h"
 #include "FileManagerCvdh.h"
+#include "InertTextDocument.h"
 #include "SessionUi.h"
 
 #include <QContextMenuEvent>
@@ -29,6 +30,8 @@ const QString BreakTag = QStringLiteral("<br />");
 DragDropTextEdit::DragDropTextEdit(QWidget* parent)
     : QTextBrowser(parent)
 {
+    // Comments come from other users: their HTML never opens a file.
+    installInertDocument(this);
     setAcceptDrops(true);
     setEnabled(true);
     setReadOnly(false);
@@ -72,16 +75,15 @@ QVariant DragDropTextEdit::loadResource(int type, const QUrl& name)
 {
     // Comments come from other users: only the program's own embedded
     // pictures are loaded, never a file of this disk or the network.
-    if (name.scheme() == QLatin1String("qrc") || name.toString().startsWith(QLatin1Char(':')))
-        return QTextBrowser::loadResource(type, name);
-    return QVariant();
+    return InertTextDocument::resourceFor(type, name);
 }
 
 int DragDropTextEdit::commentPosFromBreakPos(const QString& commentText, int breakPos)
 {
     int i = 0;
+    bool inAnchor = false;
     for (int b = 0; b < breakPos && i < commentText.size(); ++b)
-        i += commentText.midRef(i, BreakTag.size()) == BreakTag ? BreakTag.size() : 1;
+        i += commentUnitLength(commentText, i, inAnchor);
     return i;
 }
 
@@ -101,6 +103,13 @@ QString DragDropTextEdit::cutCommentText(const QString& text, int max)
     const int tag = text.lastIndexOf(BreakTag, cut - 1);
     if (tag >= 0 && tag + BreakTag.size() > cut)
         cut = tag;
+    // Inside an escaped character: cut in front of it.
+    const int amp = text.lastIndexOf(QLatin1Char('&'), cut - 1);
+    if (amp >= 0 && cut - amp < 12) {
+        bool inAnchor = false;
+        if (amp + commentUnitLength(text, amp, inAnchor) > cut)
+            cut = amp;
+    }
     return text.left(cut);
 }
 

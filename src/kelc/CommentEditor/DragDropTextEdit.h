@@ -54,10 +54,10 @@ public:
     QTimer* linkSearchTimer() { return &m_searchTimer; }
 
     // The comment text cut to at most max characters without splitting a
-    // link anchor or a "<br />".
+    // link anchor, a "<br />" or an escaped character.
     static QString cutCommentText(const QString& text, int max);
     // Position in the comment text of a position in the text read with
-    // every "<br />" as one "\n".
+    // every "<br />" and every escaped character of typed text as one.
     static int commentPosFromBreakPos(const QString& commentText, int breakPos);
 
 signals:

@@ -12,12 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+// Traces for a developer; QT_LOGGING_RULES="kelc.files.debug=true" shows them.
 namespace {
+Q_LOGGING_CATEGORY(lcFiles, "kelc.files", QtInfoMsg)
+
 
 constexpr CommMsgHeader::MsgId CmdUploadRequest = 1;
 constexpr CommMsgHeader::MsgId CmdUploadAnswer = 2;
@@ -372,7 +376,7 @@ bool FileManagerCvdh::sendDataLocked(CommTcpSocket* socket, qint64 id, qint32 of
         message.status = TrasportFileInfo::StatusRunning;
         return sendRecord(socket, CmdUploadChunk, message, true);
     }
-    qDebug().noquote() << QStringLiteral("finish save file ") + info.sourcePath;
+    qCDebug(lcFiles).noquote() << QStringLiteral("finish save file ") + info.sourcePath;
     removeUploadLocked(deferred);
     return true;
 }
@@ -462,7 +466,7 @@ QString FileManagerCvdh::getTempFolder() const
     QDir dir(folder);
     if (!dir.exists()) {
         if (!dir.mkpath(QStringLiteral("."))) {
-            qDebug().noquote() << QStringLiteral("Cannot create temp folder ") + folder;
+            qCWarning(lcFiles).noquote() << QStringLiteral("Cannot create temp folder ") + folder;
             return folder;
         }
         // A folder made here is the manager's own: private, and marked so
@@ -486,7 +490,7 @@ void FileManagerCvdh::removeOldFiles()
         if (info.fileName() == cacheMarkerName() || info.isSymLink() || !info.isFile())
             continue;
         if (info.lastModified().toSecsSinceEpoch() < now.toSecsSinceEpoch() - CacheMaxAgeSecs) {
-            qDebug().noquote() << QStringLiteral("remove old cache file: ") + info.absoluteFilePath();
+            qCDebug(lcFiles).noquote() << QStringLiteral("remove old cache file: ") + info.absoluteFilePath();
             QFile::remove(info.absoluteFilePath());
         }
     }
@@ -495,7 +499,7 @@ void FileManagerCvdh::removeOldFiles()
 bool FileManagerCvdh::download(const TrasportFileInfo& file)
 {
     if (!file.namesServerFile()) {
-        qDebug().noquote() << QStringLiteral("incorect type of file");
+        qCDebug(lcFiles).noquote() << QStringLiteral("incorect type of file");
         return false;
     }
     const int mode = file.openMode;
@@ -513,14 +517,14 @@ bool FileManagerCvdh::download(const TrasportFileInfo& file)
         if (index >= 0) {
             TrasportFileInfo& cached = m_downloadList[index].info;
             if (cached.status != TrasportFileInfo::StatusCached) {
-                qDebug().noquote() << QStringLiteral("dublicate loading: ") + file.remoteName;
+                qCDebug(lcFiles).noquote() << QStringLiteral("dublicate loading: ") + file.remoteName;
                 return false;
             }
             if (mode == TrasportFileInfo::OpenProperties) {
-                qDebug().noquote() << QStringLiteral("reload file info: ") + cached.cachePath;
+                qCDebug(lcFiles).noquote() << QStringLiteral("reload file info: ") + cached.cachePath;
                 m_downloadList.removeAt(index);
             } else if (!QFileInfo(cached.cachePath).isFile()) {
-                qDebug().noquote() << QStringLiteral("remove bad file from list: ") + cached.cachePath;
+                qCDebug(lcFiles).noquote() << QStringLiteral("remove bad file from list: ") + cached.cachePath;
                 m_downloadList.removeAt(index);
             } else {
                 // A file opened for editing stays watched whatever it is
@@ -588,7 +592,7 @@ void FileManagerCvdh::slot_startDownload()
         for (int i = 0; i < m_downloadList.size(); ++i) {
             TrasportFileInfo& info = m_downloadList[i].info;
             if (info.status == TrasportFileInfo::StatusRunning) {
-                qDebug().noquote() << QStringLiteral("Wait last download...");
+                qCDebug(lcFiles).noquote() << QStringLiteral("Wait last download...");
                 break;
             }
             if (info.status != TrasportFileInfo::StatusQueued)
@@ -687,7 +691,7 @@ bool FileManagerCvdh::readAnswerLocked(CommTcpSocket* socket, int index, const T
         info = reply;
         info.openMode = TrasportFileInfo::OpenProperties;
         info.title = title;
-        qDebug().noquote() << QStringLiteral("get file info: ") + info.sourcePath;
+        qCDebug(lcFiles).noquote() << QStringLiteral("get file info: ") + info.sourcePath;
         info.offset = info.size;
         entry.found = true;
     } else {
@@ -703,7 +707,7 @@ bool FileManagerCvdh::readAnswerLocked(CommTcpSocket* socket, int index, const T
         if (name.isEmpty() || !liesDirectlyIn(info.cachePath, folder) || target.isSymLink() || target.isDir()) {
             info.status = TrasportFileInfo::StatusFinished;
         } else if (target.isFile() && sameMd5Hex(info.md5, fileMd5Hex(info.cachePath))) {
-            qDebug().noquote() << QStringLiteral("it is old file: ") + info.cachePath;
+            qCDebug(lcFiles).noquote() << QStringLiteral("it is old file: ") + info.cachePath;
             info.offset = info.size;
             entry.found = true;
         } else {
@@ -720,7 +724,7 @@ bool FileManagerCvdh::readAnswerLocked(CommTcpSocket* socket, int index, const T
         }
     }
     if (!(quint32(info.size) > quint32(info.offset))) {
-        qDebug().noquote() << QStringLiteral("finish to load file: ") + info.cachePath;
+        qCDebug(lcFiles).noquote() << QStringLiteral("finish to load file: ") + info.cachePath;
         info.status = TrasportFileInfo::StatusFinished;
     }
     const bool sent = sendAckLocked(socket, info);
@@ -751,7 +755,7 @@ bool FileManagerCvdh::readChunkLocked(CommTcpSocket* socket, int index, const Tr
             m_pendingError = QStringLiteral("bad checksum of file");
             info.status = TrasportFileInfo::StatusFinished;
             entry.failed = true;
-            qDebug().noquote() << QStringLiteral("bad checksum of file for transporting,") + info.sourcePath;
+            qCDebug(lcFiles).noquote() << QStringLiteral("bad checksum of file for transporting,") + info.sourcePath;
         }
     } else {
         info.badChunks = 0;
@@ -765,7 +769,7 @@ bool FileManagerCvdh::readChunkLocked(CommTcpSocket* socket, int index, const Tr
         }
     }
     if (info.status != TrasportFileInfo::StatusFinished && !(quint32(info.size) > quint32(info.offset))) {
-        qDebug().noquote() << QStringLiteral("finish to load file: ") + info.cachePath;
+        qCDebug(lcFiles).noquote() << QStringLiteral("finish to load file: ") + info.cachePath;
         info.status = TrasportFileInfo::StatusFinished;
     }
     const bool sent = sendAckLocked(socket, info);
@@ -974,7 +978,7 @@ void FileManagerCvdh::slot_openFile(TrasportFileInfo::OpenMode mode, const QStri
                 shell->open(cleaned);
         }
     }
-    qDebug().noquote() << QStringLiteral("try to open file: ") + action + QLatin1Char(' ') + cleaned;
+    qCDebug(lcFiles).noquote() << QStringLiteral("try to open file: ") + action + QLatin1Char(' ') + cleaned;
 }
 
 void FileManagerCvdh::slot_timerSave()
@@ -1008,7 +1012,7 @@ void FileManagerCvdh::slot_timerSave()
             if (info.status != TrasportFileInfo::StatusCached)
                 continue;
             if (!QFileInfo(info.cachePath).isFile()) {
-                qDebug().noquote() << QStringLiteral("remove empty item ") + info.cachePath;
+                qCDebug(lcFiles).noquote() << QStringLiteral("remove empty item ") + info.cachePath;
                 m_downloadList.removeAt(i);
                 QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_timerSave);
                 break;
@@ -1031,7 +1035,7 @@ void FileManagerCvdh::slot_timerSave()
                 info.md5 = md5;
             } else if (!sameMd5Hex(info.md5, md5)) {
                 info.md5 = md5;
-                qDebug().noquote() << md5 + QStringLiteral(" file was changed ") + info.cachePath;
+                qCDebug(lcFiles).noquote() << md5 + QStringLiteral(" file was changed ") + info.cachePath;
                 changed.append(info);
             }
         }

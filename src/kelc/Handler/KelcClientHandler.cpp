@@ -13,10 +13,16 @@
 #include "TrmTableCvdh.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTimerEvent>
+
+// Traces for a developer; QT_LOGGING_RULES="kelc.session.debug=true" shows them.
+namespace {
+Q_LOGGING_CATEGORY(lcSession, "kelc.session", QtInfoMsg)
+} // namespace
 
 KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommClientModel>& commClientModel,
                                      const MoxTModelPtr<DataModel>& dataModel)
@@ -285,7 +291,7 @@ void KelcClientHandler::appStateModelChanged()
         break;
     case APPSTATE_REQ_LOGIN: {
         const bool sent = AuthCvdh::sendReqLogin(comm->login->value(), comm->password->value());
-        qDebug().noquote() << QStringLiteral("AuthCvdh::sendReqLogin = ") + (sent ? QStringLiteral("true")
+        qCDebug(lcSession).noquote() << QStringLiteral("AuthCvdh::sendReqLogin = ") + (sent ? QStringLiteral("true")
                                                                                   : QStringLiteral("false"));
         setAppState(APPSTATE_WAIT_LOGIN, this);
         break;

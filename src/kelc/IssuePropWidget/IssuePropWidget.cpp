@@ -3,6 +3,7 @@
 #include "CommTcpSocket.h"
 #include "CurrentUser.h"
 #include "DragDropTextEdit.h"
+#include "InertTextDocument.h"
 #include "EditIssueWidget.h"
 #include "FileManagerCvdh.h"
 #include "IssueStepWidget.h"
@@ -537,7 +538,8 @@ void IssuePropWidget::fitCommentHeight(DragDropTextEdit* view)
         view->setFixedHeight(EmptyCommentHeight);
         return;
     }
-    QTextDocument rich;
+    // The stored text is only measured, yet parsing it loads what it names.
+    InertTextDocument rich;
     rich.setHtml(raw);
     QTextDocument doc;
     doc.setDocumentMargin(0);

@@ -4,6 +4,12 @@
 #include "CommTcpSocket.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+// Traces for a developer; QT_LOGGING_RULES="kelc.pages.debug=true" shows them.
+namespace {
+Q_LOGGING_CATEGORY(lcPages, "kelc.pages", QtInfoMsg)
+} // namespace
 
 IssueCalendarViewModel::IssueCalendarViewModel(QObject* parent)
     : PagedViewModel(parent, 33, 2, 5, ColumnCount, DefaultPageSize, 0)
@@ -127,6 +133,6 @@ int IssueCalendarViewModel::readPageRows(RxCommMsg& body, int offset, int count)
 {
     const int read = m_rows.read(body, offset, count);
     if (read < count)
-        qDebug() << "Calendar tableRow->readDataFrom(rxMsg) == false: ";
+        qCDebug(lcPages) << "Calendar tableRow->readDataFrom(rxMsg) == false: ";
     return read;
 }

@@ -1,6 +1,7 @@
 #include "IssueListDelegate.h"
 
 #include "CurrentUser.h"
+#include "ElidedLabel.h"
 #include "IssueRowLooks.h"
 #include "IssueTable.h"
 #include "IssueTableViewModel.h"
@@ -40,17 +41,16 @@ const QFont& titleFont(bool unread)
     return unread ? bold : normal;
 }
 
-QLabel* cardLabel(MoxWidgetCreator& creator, QLabel*& out)
+// Texts come from the server: plain, one line, elided inside their column.
+ElidedLabel* cardLabel(MoxWidgetCreator& creator, ElidedLabel*& out)
 {
-    creator.addLabel(out);
+    creator.create(out);
     out->setFont(italicFont());
-    // Texts come from the server: never rich text.
-    out->setTextFormat(Qt::PlainText);
     return out;
 }
 
 // QLabel relayouts on every setText; cards repeat many texts.
-void setLabelText(QLabel* label, const QString& text)
+void setLabelText(ElidedLabel* label, const QString& text)
 {
     if (label->text() != text)
         label->setText(text);
@@ -81,8 +81,7 @@ MyListItemWidget::MyListItemWidget()
     topRow.addSpacer();
     cardLabel(topRow, updatedLabel);
 
-    titleLabel = new QLabel(frameBox);
-    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel = new ElidedLabel(frameBox);
     QFont initial = titleLabel->font();
     initial.setPointSize(12);
     titleLabel->setFont(initial);
@@ -93,7 +92,7 @@ MyListItemWidget::MyListItemWidget()
     MoxWidgetCreator bottomRow(bottom, 0, 50);
     bottomRow.setContentsMargins(1, 1, 1, 1);
     cardLabel(bottomRow, creatorLabel);
-    creatorLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    creatorLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cardLabel(bottomRow, executorLabel)->setFixedWidth(196);
     cardLabel(bottomRow, deadlineLabel)->setFixedWidth(96);
     bottomRow.addSpacer();

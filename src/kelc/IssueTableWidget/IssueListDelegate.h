@@ -7,7 +7,7 @@
 #include <memory>
 
 class QGroupBox;
-class QLabel;
+class ElidedLabel;
 class IssueTableRow;
 
 // The card of one issue, three lines: created, state and updated time;
@@ -28,13 +28,13 @@ public:
     static QColor stateTextColor(int state);
 
     QGroupBox* frameBox = nullptr;
-    QLabel* createdLabel = nullptr;
-    QLabel* updatedLabel = nullptr;
-    QLabel* deadlineLabel = nullptr;
-    QLabel* stateLabel = nullptr;
-    QLabel* creatorLabel = nullptr;
-    QLabel* executorLabel = nullptr;
-    QLabel* titleLabel = nullptr;
+    ElidedLabel* createdLabel = nullptr;
+    ElidedLabel* updatedLabel = nullptr;
+    ElidedLabel* deadlineLabel = nullptr;
+    ElidedLabel* stateLabel = nullptr;
+    ElidedLabel* creatorLabel = nullptr;
+    ElidedLabel* executorLabel = nullptr;
+    ElidedLabel* titleLabel = nullptr;
 
 private:
     int m_selected = -1;

@@ -100,6 +100,10 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
         connect(combo, &FilterComboBox::popup, this, &IssueListWidget::filterPopup);
 
+    // The boxes keep room for their names: the splitter may not squeeze the
+    // panel below that, nor fold it away.
+    m_splitter->setCollapsible(m_splitter->indexOf(filterBox), false);
+
     m_listView = new QListView(m_splitter);
     m_listView->setObjectName(QStringLiteral("IssueListView"));
     m_listView->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,7 +5,13 @@
 #include "RootModel.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QTimerEvent>
+
+// Traces for a developer; QT_LOGGING_RULES="kelc.pages.debug=true" shows them.
+namespace {
+Q_LOGGING_CATEGORY(lcPages, "kelc.pages", QtInfoMsg)
+} // namespace
 
 PagedViewModel::PagedViewModel(QObject* parent, CommMsgHeader::DevId devId, CommMsgHeader::MsgId pageReply,
                                CommMsgHeader::MsgId push, int columnCount, int pageSize, quint16 sortWord)
@@ -235,7 +241,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
             m_stalled = true;
         endResetModel();
     }
-    qDebug().noquote() << QStringLiteral("all: %1, count: %2.").arg(m_total).arg(m_loaded);
+    qCDebug(lcPages).noquote() << QStringLiteral("all: %1, count: %2.").arg(m_total).arg(m_loaded);
     emit stateChaged(Loaded);
 }
 

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -24,7 +25,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+// Traces for a developer; QT_LOGGING_RULES="kelc.permissions.debug=true" shows them.
 namespace {
+Q_LOGGING_CATEGORY(lcPermissions, "kelc.permissions", QtInfoMsg)
+
 
 const char* const StyleSheet =
     "QTreeView::indicator:checked{image: url(:Icon/checkbox_direct_perm.png)} "
@@ -252,7 +256,7 @@ void PermTableWidget::closeEvent(QCloseEvent* event)
     const QMessageBox::StandardButton answer =
         QMessageBox::question(this, QString(), tr("Сохранить?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     m_model->save(answer == QMessageBox::Yes);
-    qDebug() << "save change";
+    qCDebug(lcPermissions) << "save change";
     m_saving = true;
     // The server gets rxTimeout to confirm; the dialog never waits for ever.
     int timeout = 5000;

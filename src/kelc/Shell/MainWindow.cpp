@@ -20,6 +20,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
@@ -31,7 +32,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
+// Traces for a developer; QT_LOGGING_RULES="kelc.files.debug=true" shows them.
 namespace {
+Q_LOGGING_CATEGORY(lcFiles, "kelc.files", QtInfoMsg)
 
 // A lost or refused session (every state from 2 to 15 but the update and the
 // user's own log-out) brings the login dialog over the window.
@@ -142,6 +148,9 @@ MainWindow::MainWindow(QWidget* parent)
     RootModel* root = rootModelPtr.typed();
     CommClientModel* comm = root ? root->commClientModel.typed() : nullptr;
     updateWindowTitle();
+
+    m_userId = currentUserId();
+    std::copy(std::begin(currentUserGroup().masks), std::end(currentUserGroup().masks), std::begin(m_rights));
 
     setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
     setStyleSheet(QStringLiteral("QMainWindow::separator {width: 5px;}"));
@@ -501,10 +510,27 @@ void MainWindow::slot_loadProject(NodeInfoList list)
         m_projects.append(node.listOfType(QStringLiteral("project")));
 }
 
+bool MainWindow::builtForCurrentUser() const
+{
+    const GroupTableRow& group = currentUserGroup();
+    return currentUserId() == m_userId
+           && std::equal(std::begin(m_rights), std::end(m_rights), std::begin(group.masks));
+}
+
 void MainWindow::onLoginSuccess()
 {
     AuthDialog::destroyInstance();
-    // A re-login may be another user: the title names who is logged in now.
+    if (m_otherUser)
+        return;
+    if (!builtForCurrentUser()) {
+        // The menus and pages offer what the previous user was allowed.
+        // Nothing more is built here: the owner replaces the window once
+        // the login reply's call stack has unwound.
+        m_otherUser = true;
+        QTimer::singleShot(0, this, &MainWindow::otherUserLoggedIn);
+        return;
+    }
+    // The same user again: the window keeps its pages and state.
     updateWindowTitle();
     updateTabs();
     updateDocks(true);
@@ -567,6 +593,10 @@ void MainWindow::changeModelEvent(MoxChangeModelEvent* event)
         return;
 
     const int state = data->appStateModel->value();
+    // A window about to be replaced leaves the session to its successor
+    // (or to a fresh login, if this one is lost meanwhile).
+    if (m_otherUser && state != APPSTATE_QUIT)
+        return;
     switch (state) {
     case APPSTATE_QUIT:
         close();
@@ -668,7 +698,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (transfers && !m_closeWaitOver) {
         if (!m_closeWaitStarted) {
             transfers->saveEditedFiles();
-            qDebug("try to save all files");
+            qCDebug(lcFiles, "try to save all files");
         }
         if (transfers->hasUploads()) {
             // Wait with the event loop running so the uploads can proceed;

@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "GroupTable.h"
 #include "MoxLogFile.h"
 #include "MoxModel.h"
 #include "ShellRegistry.h"
@@ -47,6 +48,14 @@ public:
     // The background of the window and of its form-like pages.
     static QColor backgroundColor();
 
+signals:
+    // A login made again after a drop brought another user, or the same
+    // user with other rights: menus, pages and docks were built for the
+    // previous one, so the owner replaces this window by a fresh one on the
+    // session just opened. Sent from the event loop, never from the login
+    // reply's own call stack.
+    void otherUserLoggedIn();
+
 public slots:
     void mainMenuTriggeredSlot(bool checked = false);
     void aboutTriggeredSlot();
@@ -70,6 +79,7 @@ private:
     void updateConnectionStatus();
     void updateToolActions(quint64 zipBit);
     void onLoginSuccess();
+    bool builtForCurrentUser() const;
     void scheduleLoginDialog();
     void updateWindowTitle();
     void connectPages();
@@ -92,6 +102,11 @@ private:
     QLabel* m_rxLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QList<QPair<int, QString>> m_projects;
+
+    // Who the window was built for: the user and the group's rights masks.
+    int m_userId = 0;
+    quint64 m_rights[GroupTableRow::MaskCount] = {};
+    bool m_otherUser = false;
 
     // Closing waits for queued uploads without blocking the event loop.
     QTimer* m_closeWaitTimer = nullptr;

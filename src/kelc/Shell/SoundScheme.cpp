@@ -3,13 +3,48 @@
 #include "MoxApplication.h"
 #include "RootModel.h"
 
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSound>
+#include <QStringList>
 #include <QTimerEvent>
+
+#include <unistd.h>
 
 QVector<AlarmSound*> alarmSounds(SoundScheme::SlotCount, nullptr);
 
-SoundScheme::SoundScheme(QObject* parent)
+namespace {
+Q_LOGGING_CATEGORY(lcSound, "kelc.sound", QtInfoMsg)
+} // namespace
+
+SoundScheme::SoundScheme(QObject* parent, Start start)
     : QObject(parent)
+{
+    if (start == FillAtOnce || soundServerFound())
+        fillSlots();
+    else
+        qCDebug(lcSound, "No sound server found: the alarms stay silent.");
+}
+
+bool SoundScheme::soundServerFound()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    QStringList folders;
+    if (!qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH"))
+        folders << qEnvironmentVariable("PULSE_RUNTIME_PATH");
+    const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                                ? QStringLiteral("/run/user/%1").arg(::getuid())
+                                : qEnvironmentVariable("XDG_RUNTIME_DIR");
+    folders << runtime + QStringLiteral("/pulse") << QStringLiteral("/var/run/pulse");
+    for (const QString& folder : qAsConst(folders)) {
+        if (QFileInfo::exists(folder + QStringLiteral("/native")))
+            return true;
+    }
+    return false;
+}
+
+void SoundScheme::fillSlots()
 {
     const QString file = MoxApplication::variableString("SOUNDS_PATH") + QStringLiteral("/alarm01.wav");
     for (int i = 0; i < SlotCount; ++i) {

@@ -22,7 +22,13 @@ struct AlarmSound
 extern QVector<AlarmSound*> alarmSounds;
 
 // Owns the entries of alarmSounds for its lifetime. A sound stops by itself
-// once its stop timer fires; without an audio device playing is silent.
+// once its stop timer fires.
+//
+// Qt's sounds play through a PulseAudio server. Without one, the first sound
+// object makes Qt try to reach it at once and again every 30 seconds for the
+// rest of the run, each time with a line on the console. So the scheme fills
+// its slots only when a server's socket is there; otherwise the slots stay
+// empty, playing is refused and the alarms are silent.
 class SoundScheme : public QObject
 {
     Q_OBJECT
@@ -30,8 +36,18 @@ public:
     static constexpr int SlotCount = 6;
     static constexpr int DefaultStopDelay = 10000;
 
-    explicit SoundScheme(QObject* parent = nullptr);
+    enum Start {
+        IfServerFound,  // fill the slots when soundServerFound()
+        FillAtOnce      // fill them whatever the audio output
+    };
+
+    explicit SoundScheme(QObject* parent = nullptr, Start start = IfServerFound);
     ~SoundScheme() override;
+
+    // PULSE_SERVER names a server, or a server's socket "native" lies in
+    // PULSE_RUNTIME_PATH, in $XDG_RUNTIME_DIR/pulse (/run/user/<uid>/pulse
+    // without it) or in /var/run/pulse (a system-wide server).
+    static bool soundServerFound();
 
     // Starts slot index; a positive delay sets the stop delay unless a stop
     // timer already runs. False for an index out of range or an empty slot.
@@ -41,6 +57,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void fillSlots();
     void clearSlot(int index);
 };
 

@@ -19,10 +19,10 @@ public:
     {
         qint32 issueId = 0;
         QString title;
-        QDateTime start;
-        QDateTime end;
+        MoxTimestamp start;
+        MoxTimestamp end;
         // When valid, a resize cannot move the end past it.
-        QDateTime endLimit;
+        MoxTimestamp endLimit;
         qint32 aux1 = 0;
         // 0: the user may not see the issue.
         quint8 visible = 0;

@@ -69,11 +69,9 @@ QString readerMark(int userId)
 
 // Times compare by their wire value, so that an unset time equals one read
 // back as 0.
-bool sameTime(const QDateTime& a, const QDateTime& b)
+bool sameTime(MoxTimestamp a, MoxTimestamp b)
 {
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+    return a.msecs() == b.msecs();
 }
 
 } // namespace

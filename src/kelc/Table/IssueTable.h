@@ -32,13 +32,13 @@ public:
     qint32 commentId = 0;
     // Place in the manual order; negative: none.
     double order = 0;
-    QDateTime created;
-    QDateTime updated;
-    QDateTime start;
+    MoxTimestamp created;
+    MoxTimestamp updated;
+    MoxTimestamp start;
     // Estimated work in seconds.
     qint32 estimate = 0;
-    QDateTime deadline;
-    QDateTime done;
+    MoxTimestamp deadline;
+    MoxTimestamp done;
     qint32 projectId = 0;
     quint8 access = 0;
     qint32 keptWordB = 0;
@@ -83,7 +83,7 @@ public:
     static constexpr quint64 InternalFlag = 2;
 
     qint32 id = 0;
-    QDateTime time;
+    MoxTimestamp time;
     quint64 flags = 0;
     qint32 keptWord = 0;
     // 2 a comment, 3 a change, otherwise the state the issue moved to.

@@ -13,8 +13,8 @@ class TaskTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QDateTime registered;
-    QDateTime planned;
+    MoxTimestamp registered;
+    MoxTimestamp planned;
     qint32 aux = 0;
     qint32 type = 0;
     qint32 state = 0;
@@ -40,8 +40,8 @@ public:
     };
 
     qint32 id = 0;
-    QDateTime time;
-    QDateTime planned;
+    MoxTimestamp time;
+    MoxTimestamp planned;
     quint64 flags = 0;
     qint32 taskId = 0;
     qint32 step = 0;

@@ -8,10 +8,14 @@
 #include <QCursor>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
+// Traces for a developer; QT_LOGGING_RULES="kelc.teams.debug=true" shows them.
 namespace {
+Q_LOGGING_CATEGORY(lcTeams, "kelc.teams", QtInfoMsg)
+
 
 const char* const NoConnectionText = QT_TRANSLATE_NOOP("TeamTableModel", "Нет соединения с сервером");
 
@@ -546,5 +550,5 @@ void TeamTableModel::finishLoad()
     emit signal_loadAll(m_tree);
     if (!expanded.isEmpty())
         emit signal_listExpanded(expanded);
-    qDebug() << "finish to load";
+    qCDebug(lcTeams) << "finish to load";
 }

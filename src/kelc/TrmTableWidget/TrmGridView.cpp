@@ -1,11 +1,12 @@
 #include "TrmGridView.h"
 
+#include "ElidedLabel.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextOption>
 #include <QTimerEvent>
 
 #include <limits>
@@ -239,11 +240,20 @@ void TrmGridView::paintTile(QPainter& painter, int row, const QRect& tile)
             line += QLatin1Char(' ') + value.toString();
     }
     const int half = r.height() / 2;
-    const QTextOption option;
-    painter.drawText(QRectF(r.left(), r.top(), r.width(), half), line, option);
+    // One line each: a wrapped text would run below the tile, under its
+    // neighbour, and only its first words would be seen.
+    const QFontMetrics metrics(painter.font());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter.drawText(QRect(r.left(), r.top(), r.width(), half), flags, tileLine(metrics, line, r.width()));
     const QVariant stateText = state.data();
     if (stateText.isValid())
-        painter.drawText(QRectF(r.left(), r.top() + half, r.width(), half), stateText.toString(), option);
+        painter.drawText(QRect(r.left(), r.top() + half, r.width(), half), flags,
+                         tileLine(metrics, stateText.toString(), r.width()));
+}
+
+QString TrmGridView::tileLine(const QFontMetrics& metrics, const QString& text, int width)
+{
+    return metrics.elidedText(ElidedLabel::oneLine(text), Qt::ElideRight, qMax(0, width));
 }
 
 void TrmGridView::setBlink(int trmId, bool on)

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMap>
 #include <QSize>
 
@@ -44,6 +45,8 @@ public:
 
     // The largest point size whose line fits the height, times 0.4.
     static void fitFont(QFont& font, int height);
+    // A tile line as painted: on one line, cut with "…" to the width.
+    static QString tileLine(const QFontMetrics& metrics, const QString& text, int width);
 
     int columnCount() const;
     // Index of the given column for the tile under a point in content

@@ -1,5 +1,8 @@
 #include <QtTest>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -237,9 +240,94 @@ private slots:
         }
         QCOMPARE(shown, (QStringList{"Org 3", "Org 7"}));
         QVERIFY(combo->popupWidget()->isVisible());
-        QCOMPARE(combo->popupWidget()->width(),
-                 combo->lineEdit()->width() + combo->clearButton()->width() + combo->dropButton()->width());
+        QVERIFY(combo->popupWidget()->width()
+                >= combo->lineEdit()->width() + combo->clearButton()->width() + combo->dropButton()->width());
         QCOMPARE(combo->popupWidget()->height(), FilterComboBox::popupHeight(view));
+    }
+
+    // Squeezed by its window, the box still has room for its whole text (up
+    // to MaxTextWidth) and for the widest of its names.
+    void boxIsAsWideAsItsText_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mustFit");
+        const QString longName = QStringLiteral("Зайцева Наталья Дмитриевна");
+        QTest::newRow("empty") << QStringList() << QString() << QString(FilterComboBox::MinTextChars - 2, QLatin1Char('x'));
+        QTest::newRow("widest name") << QStringList{"Внедрение", "Сопровождение"} << QString()
+                                     << QStringLiteral("Сопровождение");
+        QTest::newRow("text") << QStringList{"Внедрение"} << longName << longName;
+        QTest::newRow("two names") << QStringList{"Внедрение"} << "Внедрение;Сопровождение"
+                                   << "Внедрение;Сопровождение";
+    }
+    void boxIsAsWideAsItsText()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, text);
+        QFETCH(QString, mustFit);
+        QList<QPair<int, QString>> rows;
+        for (const QString& name : names)
+            rows.append({rows.size() + 1, name});
+        NameListModel model(rows);
+
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(new QLabel(QStringLiteral("Исполнитель"), &window));
+        auto* combo = new FilterComboBox(&window);
+        layout->addWidget(combo);
+        combo->setModel(&model);
+        combo->setText(text);
+        window.resize(40, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLineEdit* edit = combo->lineEdit();
+        // Room for text: QLineEdit's size hint is 17 'x' and its margins.
+        const QFontMetrics metrics = edit->fontMetrics();
+        const int margins = edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        const int room = edit->width() - margins;
+        QVERIFY2(room >= metrics.horizontalAdvance(mustFit),
+                 qPrintable(QStringLiteral("%1 < %2").arg(room).arg(metrics.horizontalAdvance(mustFit))));
+        QCOMPARE(combo->text(), text);
+    }
+
+    void longTextsScrollInsteadOfWidening()
+    {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* combo = new FilterComboBox(&window);
+        layout->addWidget(combo);
+        combo->setText(QString(300, QLatin1Char('W')));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(combo->lineEdit()->width() >= FilterComboBox::MaxTextWidth);
+        QVERIFY(combo->minimumSizeHint().width() < FilterComboBox::MaxTextWidth + 150);
+    }
+
+    // The popup is as wide as its longest shown name and its buttons, even
+    // below a narrow box, and stays on the screen.
+    void popupIsAsWideAsItsNames()
+    {
+        const QString longName = QStringLiteral("Александрова-Преображенская Анастасия Владимировна");
+        NameListModel model({{1, "Внедрение"}, {2, longName}, {3, QString(500, QLatin1Char('W'))}});
+        QWidget window;
+        auto* combo = new FilterComboBox(&window);
+        combo->setModel(&model);
+        connect(combo, &FilterComboBox::popup, &model, [&model] { model.setPresentIds({1, 2}); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        combo->showPopup();
+        FilterComboBoxContainer* popup = combo->popupWidget();
+        QVERIFY(popup->isVisible());
+        const int nameWidth = popup->listView()->fontMetrics().horizontalAdvance(longName);
+        QVERIFY2(popup->width() >= nameWidth + FilterListView::CheckBoxZoneWidth,
+                 qPrintable(QStringLiteral("%1 < %2").arg(popup->width()).arg(nameWidth)));
+        // The hidden 500-character row does not count.
+        QVERIFY(popup->width() < nameWidth + 200);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(popup->geometry().topLeft()) && popup->geometry().right() <= screen.right());
+        for (QPushButton* button : popup->findChildren<QPushButton*>())
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->text()));
+        popup->close();
     }
 
     void listModelFollowsItsTable()

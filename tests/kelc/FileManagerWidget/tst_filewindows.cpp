@@ -188,7 +188,7 @@ private slots:
         QVERIFY(!transfers->hasUploads());
 
         QSignalSpy progress(transfers, &ShellFileTransfers::signal_updateProgress);
-        QVERIFY(progress.wait(2000));
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 2000);
         QSignalSpy finished(transfers, &ShellFileTransfers::uploadsFinished);
         TrasportFileInfo info;
         info.projectId = 1;

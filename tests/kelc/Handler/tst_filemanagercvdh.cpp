@@ -1,3 +1,4 @@
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include "DesktopShell.h"
@@ -159,6 +160,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // Some cases check the handler's traces, which are off by default.
+        QLoggingCategory::setFilterRules(QStringLiteral("kelc.files.debug=true"));
         m_session.initApp();
         FileManagerUi::setInstance(&m_ui);
         DesktopShell::setInstance(&m_shell);
@@ -423,9 +426,9 @@ private slots:
     void sizeZeroGivesAnEmptyCopy()
     {
         StandinFileManagerDevice::StoredFile empty;
-        empty.path = QStringLiteral("пусто.txt");
-        device()->putFile(0, 1, QStringLiteral("empty"), empty);
-        QVERIFY(m_manager->download(linkRecord(0, 1, QStringLiteral("empty"), TrasportFileInfo::OpenReadOnly)));
+        empty.path = QStringLiteral("пусто.txt"); // demo's own (user 10)
+        device()->putFile(0, 10, QStringLiteral("empty"), empty);
+        QVERIFY(m_manager->download(linkRecord(0, 10, QStringLiteral("empty"), TrasportFileInfo::OpenReadOnly)));
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls.size(), 1, 10000);
         QCOMPARE(QFileInfo(cacheDir() + QStringLiteral("/пусто.txt")).size(), qint64(0));
         QVERIFY(QFileInfo(cacheDir() + QStringLiteral("/пусто.txt")).isFile());
@@ -979,7 +982,7 @@ private slots:
     void progressWhenIdle()
     {
         QSignalSpy progress(m_manager.data(), &FileManagerCvdh::signal_updateProgress);
-        QVERIFY(progress.wait(2000));
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 2000);
         QCOMPARE(progress.first().at(0).toUInt(), 0u);
         QCOMPARE(progress.first().at(1).toUInt(), 0u);
     }

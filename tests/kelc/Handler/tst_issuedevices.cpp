@@ -272,16 +272,16 @@ private slots:
         QVERIFY(IssueTableCvdh::sendReqList(header, filters));
         QTRY_COMPARE(m_rx->count(25, 10), 1);
 
-        // What the store holds for user 1, who sees everything.
+        // What the store holds for demo (user 10), who sees everything.
         QList<int> expected;
         int mine = 0, toMe = 0, unread = 0;
         for (int id : store->issueIds()) {
             const StandinIssueStore::Issue* issue = store->issue(id);
-            QVERIFY(store->rightsOf(*issue, 1) != 0);
+            QVERIFY(store->rightsOf(*issue, 10) != 0);
             if (issue->isOpen()) {
-                mine += issue->creatorId == 1;
-                toMe += issue->executorId == 1;
-                unread += issue->executorId == 1 && !issue->isReadBy(1);
+                mine += issue->creatorId == 10;
+                toMe += issue->executorId == 10;
+                unread += issue->executorId == 10 && !issue->isReadBy(10);
                 if (issue->projectId == 2)
                     expected.append(id);
             }
@@ -387,7 +387,7 @@ private slots:
         StandinIssueStore* store = standinIssueStore(m_session.server.data());
         int id = 0;
         for (int candidate : store->issueIds()) {
-            if (!store->issue(candidate)->isReadBy(1)) {
+            if (!store->issue(candidate)->isReadBy(10)) { // demo
                 id = candidate;
                 break;
             }
@@ -401,11 +401,11 @@ private slots:
         QList<IssueStepTableRow> steps;
         QVERIFY(IssueTableVD::readIssueWithSteps(reply.stream, code, row, steps));
         QCOMPARE(row.id, id);
-        QVERIFY(row.isReadBy(1));
+        QVERIFY(row.isReadBy(10));
         QCOMPARE(steps.size(), store->issue(id)->steps.size());
         QVERIFY(steps.size() >= 2);
         QCOMPARE(steps.first().id, store->issue(id)->steps.first().id);
-        QVERIFY(store->issue(id)->isReadBy(1));
+        QVERIFY(store->issue(id)->isReadBy(10));
 
         // Reply 14 with a code: nothing to read.
         QVERIFY(IssueTableCvdh::sendReqGet(999999));
@@ -421,10 +421,10 @@ private slots:
     {
         loginAs(QStringLiteral("demo"));
         StandinIssueStore* store = standinIssueStore(m_session.server.data());
-        // An issue user 2 executes, so that a comment is allowed.
+        // An issue asmirnova (user 11) executes, so that a comment is allowed.
         int id = 0;
         for (int candidate : store->issueIds()) {
-            if (store->issue(candidate)->executorId == 2) {
+            if (store->issue(candidate)->executorId == 11) {
                 id = candidate;
                 break;
             }
@@ -449,7 +449,7 @@ private slots:
 
         QTRY_COMPARE(m_rx->count(25, 15), 1);
         QCOMPARE(store->issue(id)->steps.size(), before + 1);
-        QCOMPARE(store->issue(id)->steps.last().authorId, 2);
+        QCOMPARE(store->issue(id)->steps.last().authorId, 11);
         QVERIFY(other.waitFrames(3)); // its reply 8 and its own push
         bool gotCode = false;
         for (const wire::Frame& f : other.frames()) {
@@ -458,11 +458,11 @@ private slots:
         }
         QVERIFY(gotCode);
 
-        // A change without the right: user 2 may not delete what another user created.
+        // A change without the right: asmirnova may not delete what another user created.
         int foreign = 0;
         for (int candidate : store->issueIds()) {
             const StandinIssueStore::Issue* issue = store->issue(candidate);
-            if (issue->creatorId != 2 && store->rightsOf(*issue, 2) != 0) {
+            if (issue->creatorId != 11 && store->rightsOf(*issue, 11) != 0) {
                 foreign = candidate;
                 break;
             }
@@ -502,7 +502,7 @@ private slots:
             }
         }
         QVERIFY(id != 0);
-        const int executor = store->issue(id)->executorId == 3 ? 4 : 3;
+        const int executor = store->issue(id)->executorId == 12 ? 13 : 12;
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(store->issue(id)->plan.start).addDays(1);
         QVERIFY(CalendarTableCvdh::sendReqMove(id, executor, start));
         QTRY_COMPARE(m_rx->count(33, 5), 1);
@@ -566,17 +566,17 @@ private slots:
         QList<int> ids;
         QVERIFY(IssueProjectTableVD::readIdListReply(members.stream, code, owner, ids));
         QCOMPARE(owner, 6);
-        QCOMPARE(ids, QList<int>{1});
+        QCOMPARE(ids, QList<int>{10});
 
         CheckIdLists lists;
         lists.off = false;
         lists.ids = ids;
-        lists.check(7);
+        lists.check(16);
         QVERIFY(IssueProjectTableCvdh::sendReqSetMembers(6, lists));
         QTRY_COMPARE(m_rx->count(26, 13), 1);
-        QCOMPARE(standinIssueStore(m_session.server.data())->members(6), (QList<int>{1, 7}));
+        QCOMPARE(standinIssueStore(m_session.server.data())->members(6), (QList<int>{10, 16}));
 
-        QVERIFY(IssueProjectTableCvdh::sendReqProjectUsers(7));
+        QVERIFY(IssueProjectTableCvdh::sendReqProjectUsers(16));
         QTRY_COMPARE(m_rx->count(26, 15), 1);
         Reply others(m_rx->last(26, 15));
         QVERIFY(!IssueProjectTableVD::readIdListReply(others.stream, code, owner, ids));
@@ -599,10 +599,15 @@ private slots:
         IssueTableVD::FilterLists lists;
         IssueTableVD::readFilterLists(reply.stream, lists);
         QCOMPARE(lists.projects, (QList<int>{1, 2, 3, 4, 5}));
-        // Issues are spread over every user of the data.
-        const int users = m_session.server->data().table(QByteArrayLiteral("User"))->size();
-        QCOMPARE(lists.creators.size(), users);
-        QCOMPARE(lists.executors.size(), users);
+        // Issues are spread over every person of the data; the system
+        // accounts (ids below 10) create and execute none.
+        const int people = m_session.server->data().table(QByteArrayLiteral("User"))->size() - 9;
+        QCOMPARE(lists.creators.size(), people);
+        QCOMPARE(lists.executors.size(), people);
+        for (const QList<int>* ids : {&lists.creators, &lists.executors}) {
+            for (int id : *ids)
+                QVERIFY(id >= 10);
+        }
     }
 
 private:

@@ -98,7 +98,8 @@ private slots:
         QCOMPARE(currentUserGroup().id, 1);
         for (int i = 0; i < GroupTableRow::MaskCount; ++i)
             QCOMPARE(currentUserGroup().masks[i], Q_UINT64_C(0xFFFFFFFFFFFFFFFF));
-        QCOMPARE(m_session.root->dataModel->userId->value(), 1);
+        // Ids below 10 are the system's own; demo is the first person.
+        QCOMPARE(m_session.root->dataModel->userId->value(), 10);
         QCOMPARE(m_session.comm()->failConnectingCount->value(), 0);
         QCOMPARE(m_session.comm()->sessionKeepaliveTime->value(), StandinAuthDevice::DefaultKeepalive);
         QVERIFY(m_session.comm()->txCount->value() > 0);
@@ -116,18 +117,24 @@ private slots:
     {
         QTest::addColumn<bool>("refuseAll");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::newRow("wrong password") << false << QString() << QStringLiteral("wrong");
-        QTest::newRow("with a reason") << true << QStringLiteral("Учётная запись заблокирована") << QStringLiteral("demo");
+        QTest::newRow("wrong password") << false << QString() << QStringLiteral("demo") << QStringLiteral("wrong");
+        QTest::newRow("with a reason") << true << QStringLiteral("Учётная запись заблокирована")
+                                       << QStringLiteral("demo") << QStringLiteral("demo");
+        // The system accounts (ids 1 to 9) have no password to match.
+        QTest::newRow("system account") << false << QString() << QStringLiteral("system") << QStringLiteral("demo");
+        QTest::newRow("system account 9") << false << QString() << QStringLiteral("system9") << QStringLiteral("x");
     }
 
     void refusal()
     {
         QFETCH(bool, refuseAll);
         QFETCH(QString, reason);
+        QFETCH(QString, login);
         QFETCH(QString, password);
         m_session.server->authDevice()->setRefuseAll(refuseAll, reason);
-        m_session.login(QStringLiteral("demo"), password);
+        m_session.login(login, password);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_FAIL), 10000);
         QCOMPARE(m_session.root->dataModel->lastErrorStr->value(), reason);
         // The connection stays; nothing is served before a login.
@@ -143,6 +150,7 @@ private slots:
 
         // Asking again on the kept connection logs in.
         m_session.server->authDevice()->setRefuseAll(false);
+        m_session.comm()->login->setValue(QStringLiteral("demo"), nullptr);
         m_session.comm()->password->setValue(QStringLiteral("demo"), nullptr);
         setAppState(APPSTATE_REQ_LOGIN, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);

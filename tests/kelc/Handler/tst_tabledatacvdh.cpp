@@ -490,7 +490,7 @@ void tst_TableDataCvdh::sessionFetchesEveryTableAndReloadsFromCache()
     // Enough settlement lines for three pages.
     QJsonArray lines;
     for (int i = 1; i <= 4500; ++i) {
-        lines.append(QJsonObject{{"id", i}, {"userId", 3}, {"userName", "Кузнецов Игорь Сергеевич"},
+        lines.append(QJsonObject{{"id", i}, {"userId", 12}, {"userName", "Кузнецов Игорь Сергеевич"},
                                  {"taskId", 1000 + i % 300}, {"hours", 1 + i % 8}, {"ratePerHour", 520},
                                  {"paidAmount", 520 * (1 + i % 8)}, {"createDate", "2024-03-01T18:00:00+03:00"},
                                  {"paidUp", i % 2}});

@@ -369,6 +369,7 @@ void TestTrmStatusCvdh::unknownTerminalsGetNoModel()
 {
     // A set naming 100,000 terminals the table does not list, with two
     // listed ones among them: only those two get models and announcements.
+    // What skipping costs is measured by bench_trmstatus (BM_UnknownIdsSet).
     QByteArray records;
     records.reserve(100002 * TrmStatusCvdh::RecordSize);
     records += record(3, 1000, 12, 0x1234);
@@ -378,10 +379,7 @@ void TestTrmStatusCvdh::unknownTerminalsGetNoModel()
     const QByteArray bytes = frame(3, 5, le32(77) + records);
     Observer observer(data());
 
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(deliver(bytes));
-    const qint64 elapsed = timer.elapsed();
 
     QCOMPARE(list()->terminals().keys(), (QList<int>{3, 9}));
     QCOMPARE(list()->findTrm(3)->temperature->value(), 12);
@@ -390,7 +388,6 @@ void TestTrmStatusCvdh::unknownTerminalsGetNoModel()
     QCOMPARE(observer.events.count(QStringLiteral("changed:9")), 1);
     QCOMPARE(observer.events.last(), QStringLiteral("list"));
     QCOMPARE(data()->changedTrmStateContainerModel->container().size(), 2);
-    QVERIFY2(elapsed < 50, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 void TestTrmStatusCvdh::terminalListedLater()

@@ -6,6 +6,7 @@
 #include "CurrentUser.h"
 #include "DragDropTextEdit.h"
 #include "EditIssueWidget.h"
+#include "HostileHtmlProbe.h"
 #include "IssuePropWidget.h"
 #include "IssueStepWidget.h"
 #include "LoopbackSession.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-const int DemoUserId = 1;
+const int DemoUserId = 10; // ids below 10 are the system's own accounts
 
 StandinIssueStore::ClientRow clientRow(const QByteArray& body, bool withFlags)
 {
@@ -277,6 +278,79 @@ private slots:
         QTRY_VERIFY(!viewWith(*w, QStringLiteral("Исправлено")));
     }
 
+    // Stored HTML that names local files: the issue window and the edit
+    // dialog show at once and open none of them.
+    void hostileStoredHtmlReadsNothing()
+    {
+        HostileHtmlProbe probe;
+        QVERIFY(probe.isValid());
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        QString all;
+        qint32 stepId = 900000;
+        for (const HostileHtmlProbe::Case& c : probe.cases()) {
+            all += c.html;
+            StandinIssueStore::Step step;
+            step.id = ++stepId;
+            step.time = QDateTime::currentMSecsSinceEpoch();
+            step.code = 2;
+            step.authorId = DemoUserId;
+            step.text = c.name + QLatin1Char(' ') + c.html;
+            issue->steps.append(step);
+        }
+        issue->description = all;
+        probe.takeOpened();
+
+        QElapsedTimer timer;
+        timer.start();
+        auto w = openIssue(issue);
+        QVERIFY(loaded(*w, issue->id));
+        w->grab();
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(w->commentViews().size(), 1 + issue->steps.size());
+        for (DragDropTextEdit* view : w->commentViews()) {
+            view->grab();
+            const int id = view->property("id").toInt();
+            if (id != -1 && id <= 900000)
+                continue;
+            QVERIFY2(view->toPlainText().contains(QStringLiteral("видно")), qPrintable(view->toPlainText()));
+        }
+        QStringList opened = probe.takeOpened();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
+
+        // Typed markup is sent escaped and shows back as typed.
+        QTest::keyClicks(w->commentEditor(), QStringLiteral("<b>x</b> <link href=\"/dev/zero\">"));
+        const int mark = m_session.server->received().size();
+        w->sendStep(2);
+        QTRY_VERIFY(requests(mark, 7).size() == 1);
+        QCOMPARE(clientRow(requests(mark, 7).first().body, true).description,
+                 QStringLiteral("&lt;b&gt;x&lt;/b&gt; &lt;link href=\"/dev/zero\"&gt;"));
+        QTRY_VERIFY(viewWith(*w, QStringLiteral("&lt;b&gt;x")) && !w->isLoading());
+        QVERIFY(viewWith(*w, QStringLiteral("&lt;b&gt;x"))
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("<b>x</b> <link href=\"/dev/zero\">")));
+
+        const ExecutorChoices executors = {{QStringLiteral("Я"), DemoUserId},
+                                           {QStringLiteral("Исполнитель"), issue->executorId}};
+        timer.restart();
+        EditIssueWidget dialog(nullptr, issue->id, QStringLiteral("Проект"), executors);
+        dialog.show();
+        QTRY_VERIFY(dialog.isLoaded());
+        dialog.grab();
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(dialog.descriptionEdit()->toPlainText().contains(QStringLiteral("видно")));
+        opened = probe.takeOpened();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
+
+        dialog.descriptionEdit()->clear();
+        QTest::keyClicks(dialog.descriptionEdit(), QStringLiteral("a <b>x</b>"));
+        const int editMark = m_session.server->received().size();
+        dialog.okButton()->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(clientRow(requests(editMark, 5).first().body, false).description,
+                 QStringLiteral("a &lt;b&gt;x&lt;/b&gt;"));
+    }
+
     void emptyTextsAndDoubleReturn()
     {
         StandinIssueStore::Issue* issue = ownIssue();
@@ -355,7 +429,7 @@ private slots:
         }
 
         const int mark = m_session.server->received().size();
-        IssueStepWidget dialog(nullptr, ExecutorChoices({{QStringLiteral("Петров <Пётр>"), 3}}), issue, 200,
+        IssueStepWidget dialog(nullptr, ExecutorChoices({{QStringLiteral("Петров <Пётр>"), 12}}), issue, 200,
                                QStringLiteral("Переназначить"));
         dialog.show();
         QVERIFY(dialog.candidateList()->currentItem()->isSelected());
@@ -365,10 +439,10 @@ private slots:
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         const StandinIssueStore::ClientRow sent = clientRow(requests(mark, 7).first().body, true);
         QCOMPARE(sent.state, 200);
-        QCOMPARE(sent.executorId, 3);
+        QCOMPARE(sent.executorId, 12);
         QCOMPARE(sent.notify, quint8(1));
         QCOMPARE(sent.description, QStringLiteral("Назначена на Петров &lt;Пётр&gt;"));
-        QCOMPARE(store().issue(issue.id)->executorId, 3);
+        QCOMPARE(store().issue(issue.id)->executorId, 12);
 
         // A refused step gives the dialog back.
         StandinReplyScript refuse;
@@ -403,7 +477,7 @@ private slots:
         top.children.append(NodeInfo(child, nullptr));
         tree.append(top);
         NodeInfo::rebuildParents(tree);
-        const ExecutorChoices executors = {{QStringLiteral("Демидов"), DemoUserId}, {QStringLiteral("Петров"), 3}};
+        const ExecutorChoices executors = {{QStringLiteral("Демидов"), DemoUserId}, {QStringLiteral("Петров"), 12}};
 
         NewIssueWidget dialog(nullptr, tree, 2, executors, DemoUserId);
         dialog.show();

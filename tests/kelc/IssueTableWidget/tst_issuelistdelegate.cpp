@@ -1,5 +1,6 @@
 // The issue cards: one hidden card widget filled and rendered per row.
 
+#include "ElidedLabel.h"
 #include "IssueListDelegate.h"
 #include "IssueRowLooks.h"
 #include "MoxApplication.h"
@@ -82,7 +83,9 @@ private slots:
         m_root.reset(new RootModel);
         rootModelPtr = m_root.get();
         StaticTableModel* tables = m_root->dataModel->staticTableModel.typed();
-        for (const auto& user : {qMakePair(7, QStringLiteral("Иванов И.")), qMakePair(12, QStringLiteral("Петров П."))}) {
+        for (const auto& user : {qMakePair(7, QStringLiteral("Иванов И.")), qMakePair(12, QStringLiteral("Петров П.")),
+                                 qMakePair(20, QStringLiteral("Зайцева-Константинопольская Наталья Дмитриевна")),
+                                 qMakePair(21, QStringLiteral("Александрова-Преображенская Анастасия Владимировна"))}) {
             UserTableRow row;
             row.id = user.first;
             row.name = user.second;
@@ -159,6 +162,45 @@ private slots:
         QCOMPARE(card->titleLabel->text(), QStringLiteral("№: 32. <b>Жирный</b>"));
         QCOMPARE(card->titleLabel->font().weight(), int(QFont::Normal));
         QCOMPARE(card->titleLabel->font().pointSize(), 11);
+    }
+
+    // Texts longer than their columns end in "…" inside their own column:
+    // no label reaches into its neighbour, none leaves the card.
+    void longTextsStayInTheirColumns()
+    {
+        IssueListDelegate delegate;
+        IssueTableRow row = issue(51, 401, 20, 21);
+        row.subject = QStringLiteral("Замена картриджа диспенсера и проверка кассет в отделении на улице "
+                                     "Большая Садовая после жалобы клиента на выдачу");
+        row.created = QDateTime(appStartDateTime().date(), QTime(9, 15));
+        row.updated = row.created;
+        paint(delegate, add(row));
+        MyListItemWidget* card = delegate.card();
+        const QRect cardRect = card->rect();
+        const auto placed = [card](QLabel* label) {
+            return QRect(label->mapTo(card, QPoint(0, 0)), label->size());
+        };
+        const QList<QList<ElidedLabel*>> lines{
+            {card->createdLabel, card->stateLabel, card->updatedLabel},
+            {card->titleLabel},
+            {card->creatorLabel, card->executorLabel, card->deadlineLabel}};
+        for (const QList<ElidedLabel*>& line : lines) {
+            for (int i = 0; i < line.size(); ++i) {
+                ElidedLabel* label = line.at(i);
+                const QRect r = placed(label);
+                QVERIFY2(cardRect.contains(r), qPrintable(label->text()));
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width(),
+                         qPrintable(label->text()));
+                if (i > 0)
+                    QVERIFY2(placed(line.at(i - 1)).right() < r.left(), qPrintable(label->text()));
+            }
+        }
+        for (ElidedLabel* label : {card->titleLabel, card->creatorLabel, card->executorLabel}) {
+            QVERIFY2(label->shownText().endsWith(QChar(0x2026)), qPrintable(label->shownText()));
+            QVERIFY(label->shownText().size() > 3);
+        }
+        // The full texts stay for whoever reads them.
+        QCOMPARE(card->creatorLabel->text(), QStringLiteral("Зайцева-Константинопольская Наталья Дмитриевна"));
     }
 
     void backgrounds()

@@ -26,7 +26,7 @@ using namespace IssueWire;
 namespace {
 
 // The demo login and its user.
-const int DemoUserId = 1;
+const int DemoUserId = 10; // ids below 10 are the system's own accounts
 const QString DemoUserName = QStringLiteral("Демидов Олег Павлович");
 
 } // namespace
@@ -130,7 +130,7 @@ private slots:
         requests = listRequests(mark);
         QCOMPARE(requests.size(), before + 1);
         QCOMPARE(requests.last().mid(20),
-                 QByteArray::fromHex("00000000" "ffffffff" "00000000" "01000000" "00000000" "00000000" "00" "00000000"));
+                 QByteArray::fromHex("00000000" "ffffffff" "00000000" "0a000000" "00000000" "00000000" "00" "00000000"));
         QCOMPARE(combo(tab, "_fromUserWidget")->text(), DemoUserName);
         QVERIFY(tab->model()->total() > 0);
         QVERIFY(tab->model()->total() < all);

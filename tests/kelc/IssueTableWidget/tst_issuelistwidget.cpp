@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QMenu>
@@ -132,6 +133,37 @@ private slots:
         QCOMPARE(button(tab, QStringLiteral("Новые задачи"))->property("taskState").toString(), QStringLiteral("Новая"));
         QCOMPARE(button(tab, QStringLiteral("Задачи в работе"))->property("taskState").toString(), QStringLiteral("В работе"));
         QVERIFY(button(tab, QStringLiteral("Создать задачу")));
+    }
+
+    // Dragged or restored to a sliver, the filter panel keeps each box wide
+    // enough for its chosen names and for the widest name it offers.
+    void filterBoxesKeepRoomForTheirNames()
+    {
+        IssueListWidget* tab = makeTab(m_tabs.get());
+        auto* splitter = tab->findChild<QSplitter*>(QStringLiteral("_splitter"));
+        combo(tab, "_taskStateWidget")->setText(QStringLiteral("Принятая;В работе;Закрыта"));
+        splitter->setSizes({5, 2000});
+        QVERIFY(QTest::qWaitForWindowExposed(m_tabs.get()));
+        QApplication::processEvents();
+        QVERIFY(splitter->sizes().at(0) > 0);
+        for (const char* name : {"_issueProjetcWidget", "_taskStateWidget", "_fromUserWidget", "_taskToUserWidget"}) {
+            FilterComboBox* box = combo(tab, name);
+            QLineEdit* edit = box->lineEdit();
+            const QFontMetrics metrics = edit->fontMetrics();
+            QString widest = box->text();
+            for (int row = 0; row < box->model()->rowCount(); ++row) {
+                const QString text = box->model()->index(row, 0).data().toString();
+                if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
+                    widest = text;
+            }
+            // QLineEdit's size hint is 17 'x' and its margins.
+            const int room = edit->width() - (edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x')));
+            QVERIFY2(room >= metrics.horizontalAdvance(widest), qPrintable(QStringLiteral("%1: %2 < %3 (%4)")
+                                                                              .arg(QLatin1String(name))
+                                                                              .arg(room)
+                                                                              .arg(metrics.horizontalAdvance(widest))
+                                                                              .arg(widest)));
+        }
     }
 
     // The tab needs issueRights bit 0 and the flag, which has no menu entry.

@@ -150,8 +150,10 @@ private slots:
         ReplyWaiter waiter;
         QSignalSpy replied(&waiter, &ReplyWaiter::replied);
         const auto ask = [&](bool sent) {
+            replied.clear();
             waiter.wait(sent, 13, DictionaryCvdh::changeReplies());
-            return replied.wait(10000) ? replied.takeLast().at(0).toInt() : -1;
+            return QTest::qWaitFor([&replied] { return !replied.isEmpty(); }, 10000) ? replied.takeLast().at(0).toInt()
+                                                                                      : -1;
         };
         JobTableRow protectedTitle = *jobs()->rowById(2);
         protectedTitle.name = QStringLiteral("Другое");

@@ -121,9 +121,9 @@ private slots:
         QCOMPARE(states(model, model.findIndex("team", 4)), QString("PPUU"));
         QCOMPARE(cell(model, "team", 4, 1).data(Qt::ToolTipRole).toString(), QString("Сервисные инженеры"));
         QCOMPARE(cell(model, "team", 4, 3).data(Qt::ToolTipRole), QVariant());
-        // The project's owner: all four, direct, not editable.
-        QCOMPARE(states(model, model.findIndex("user", 1)), QString("CCCC"));
-        QCOMPARE(cell(model, "user", 1, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        // The project's owner (demo, user 10): all four, direct, not editable.
+        QCOMPARE(states(model, model.findIndex("user", 10)), QString("CCCC"));
+        QCOMPARE(cell(model, "user", 10, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         QCOMPARE(cell(model, "team", 3, 1).flags(),
                  Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
         QCOMPARE(cell(model, "team", 3, 0).flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -285,7 +285,7 @@ private slots:
 
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         QVERIFY(model.setData(cell(model, "team", 3, 3), Qt::Checked, Qt::CheckStateRole));
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
         QCOMPARE(states(model, model.findIndex("team", 3)), QString("CCCU"));
         QCOMPARE(close.count(), 0);
         const Key team3("team", 3);
@@ -293,14 +293,15 @@ private slots:
         QCOMPARE(f.trees()->directWord(team3, project1), quint64(6));
 
         model.save(true);
-        QVERIFY(close.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, 10000);
         QCOMPARE(sentChanges().last(), QString("project1:16|"));
         QCOMPARE(f.trees()->directWord(team3, project1), quint64(14));
 
+        const int loads = done.count();
         QVERIFY(model.setData(cell(model, "team", 3, 4), Qt::Checked, Qt::CheckStateRole));
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > loads, 10000);
         model.save(false);
-        QVERIFY(close.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(close.count(), 2, 10000);
         QCOMPARE(sentChanges().last(), QString("project1:1|"));
         QCOMPARE(f.trees()->directWord(team3, project1), quint64(14));
     }

@@ -218,8 +218,9 @@ private slots:
         PermTableModel* model = dialog.model();
         dialog.treeView()->expandAll();
         QSignalSpy done(model, &TeamTableModel::signal_loadAll);
+        // The whole reload may be over while toggled() waits for the request.
         QVERIFY(toggled(dialog, cell(model, "team", 3, 3)));
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
         QCOMPARE(cell(model, "team", 3, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QVERIFY(model->isChanged());
         // The nodes the user opened are open again after the reload.
@@ -250,7 +251,7 @@ private slots:
         PermTableModel* model = dialog.model();
         QSignalSpy done(model, &TeamTableModel::signal_loadAll);
         QVERIFY(model->setData(cell(model, "team", 3, 3), Qt::Checked, Qt::CheckStateRole));
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
 
         StandinTreeDevice::Script silence;
         silence.kind = StandinTreeDevice::Script::Silence;
@@ -261,8 +262,9 @@ private slots:
         QCOMPARE(answer.boxes, 1);
         QElapsedTimer clock;
         clock.start();
+        const int loads = done.count();
         model->reloadTree();
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > loads, 10000);
         if (clock.elapsed() < 2500)
             QVERIFY(dialog.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
@@ -287,7 +289,7 @@ private slots:
         QVERIFY(loaded(dialog));
         QSignalSpy done(dialog.model(), &TeamTableModel::signal_loadAll);
         QVERIFY(dialog.model()->setData(cell(dialog.model(), "team", 3, 4), Qt::Checked, Qt::CheckStateRole));
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
 
         StandinTreeDevice::Script script;
         script.kind = StandinTreeDevice::Script::Kind(kind);

@@ -186,7 +186,7 @@ void TestAboutBox::networkRefused()
     QVERIFY(qobject_cast<RefusedNetworkReply*>(reply.data()));
     QSignalSpy finished(reply.data(), &QNetworkReply::finished);
     QSignalSpy failed(reply.data(), &QNetworkReply::errorOccurred);
-    QVERIFY(finished.wait(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 1000);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(reply->error(), QNetworkReply::ContentAccessDenied);
     QVERIFY(reply->isFinished());
@@ -199,7 +199,7 @@ void TestAboutBox::resourcesServed()
     QScopedPointer<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(QStringLiteral("qrc:/Icon/appicon.png")))));
     QVERIFY(!qobject_cast<RefusedNetworkReply*>(reply.data()));
     QSignalSpy finished(reply.data(), &QNetworkReply::finished);
-    QVERIFY(reply->isFinished() || finished.wait(1000));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 1000);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(reply->readAll().startsWith("\x89PNG"));
 }

@@ -623,22 +623,22 @@ void TestMainWindow::loginDialogWhenSessionDrops()
         nestedDialogs = window.findChildren<AuthDialog*>().size();
         // Pages stay as they are while the dialog is up.
         QCOMPARE(window.tabWidget()->count(), 5);
-        // The session comes back with other rights.
-        setRights({0, 0, 0, 1, 0, 0});
+        // The session comes back for the same user and rights.
         setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
         done = true;
     });
+    QSignalSpy replaced(&window, &MainWindow::otherUserLoggedIn);
     QTRY_VERIFY(done);
 
     QCOMPARE(nestedDialogs, 1);
     QVERIFY(!seen);
     QVERIFY(!AuthDialog::currentInstance());
     QVERIFY(window.isVisible());
-    QVERIFY(window.page(ShellPage::TrmTaskTable));
-    QCOMPARE(window.tabWidget()->tabText(window.tabWidget()->indexOf(window.page(ShellPage::TrmTaskTable))),
-             QStringLiteral("Заявки"));
+    QCOMPARE(window.tabWidget()->count(), 5);
     // The title names the user again, as after the first login.
     QCOMPARE(window.windowTitle(), QStringLiteral("Brevantor-1.4.2 - ivanov"));
+    QTest::qWait(20);
+    QCOMPARE(replaced.count(), 0);
 
     // "Сменить сервер" (debug) asks for a login again without closing.
     setAppState(APPSTATE_SELF_CHANGESERVER, nullptr);
@@ -651,6 +651,29 @@ void TestMainWindow::loginDialogWhenSessionDrops()
     QTRY_VERIFY(rejected);
     QVERIFY(window.isVisible());
     QTRY_VERIFY(!AuthDialog::currentInstance());
+
+    // Back with other rights: the menus and pages were built for the old
+    // ones, so the window asks its owner for a fresh one, from the event
+    // loop, and leaves the session alone meanwhile.
+    setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    bool dialogSeen = false;
+    QTimer::singleShot(0, this, [&dialogSeen] {
+        dialogSeen = AuthDialog::currentInstance();
+        setRights({0, 0, 0, 1, 0, 0});
+        setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+    });
+    QTRY_COMPARE(replaced.count(), 1);
+    QVERIFY(dialogSeen);
+    QVERIFY(!AuthDialog::currentInstance());
+    QVERIFY(!window.page(ShellPage::TrmTaskTable));
+    setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    QTest::qWait(20);
+    QVERIFY(!AuthDialog::currentInstance());
+    setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+    QTest::qWait(20);
+    QCOMPARE(replaced.count(), 1);
+    MainWindow fresh;
+    QVERIFY(fresh.page(ShellPage::TrmTaskTable));
 }
 
 void TestMainWindow::statesThatLeaveTheWindowAlone_data()

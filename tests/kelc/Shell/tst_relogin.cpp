@@ -5,6 +5,8 @@
 #include "AuthDialog.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "RootModel.h"
+#include "ShellRegistry.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -13,6 +15,8 @@
 #include "WireBytes.h"
 
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -37,8 +41,9 @@ enum class Drop {
 class DialogDriver : public QObject
 {
 public:
-    explicit DialogDriver(const QString& password)
-        : m_password(password)
+    explicit DialogDriver(const QString& password, const QString& login = QString())
+        : m_login(login)
+        , m_password(password)
     {
         m_timer.setInterval(50);
         connect(&m_timer, &QTimer::timeout, this, [this] { drive(); });
@@ -53,6 +58,8 @@ private:
         AuthDialog* dialog = AuthDialog::currentInstance();
         if (!dialog || !dialog->isVisible() || dialog == m_driven)
             return;
+        if (!m_login.isEmpty())
+            dialog->loginEdit()->setText(m_login);
         dialog->passwordEdit()->setText(m_password);
         if (!dialog->loginButton()->isEnabled())
             return;
@@ -61,6 +68,7 @@ private:
         ++logins;
     }
 
+    QString m_login;
     QString m_password;
     QTimer m_timer;
     QPointer<AuthDialog> m_driven;
@@ -80,10 +88,17 @@ private slots:
         m_session.initApp(nullptr);
         m_ui.reset(new WidgetSessionUi);
         SessionUi::setInstance(m_ui.data());
+        // Every page and tool the window may offer, so that only the
+        // user's rights decide what it shows.
+        for (int page = 0; page < ShellPageCount; ++page)
+            ShellRegistry::setPageFactory(ShellPage(page), [](QWidget* parent) { return new QWidget(parent); });
+        ShellRegistry::setMonitoringFactory([](QWidget* parent) { return new QWidget(parent); });
+        ShellRegistry::setToolOpener(ShellTool::FileManager, [](MainWindow*) {});
     }
 
     void cleanupTestCase()
     {
+        ShellRegistry::clear();
         SessionUi::setInstance(nullptr);
         m_ui.reset();
     }
@@ -93,6 +108,9 @@ private slots:
         startServer(0);
         m_session.createModels();
         m_session.createHandler();
+        m_windowsBuilt = 0;
+        if (RootModel* root = rootModelPtr.typed())
+            root->mainWindowModel->isVisibleIssueListWidget->setValue(true, nullptr);
     }
 
     void cleanup()
@@ -120,6 +138,7 @@ private slots:
         firstLogin();
         const int firstConnection = m_session.openConnection()->id();
 
+        const QPointer<MainWindow> window = m_window.get();
         DialogDriver driver(QStringLiteral("demo"));
         loseSession(drop);
 
@@ -132,6 +151,60 @@ private slots:
         QVERIFY(connection);
         QVERIFY(drop == Drop::ServerRestarted || connection->id() != firstConnection);
         assertSessionEstablished(connection->id());
+        // The same user with the same rights keeps the window as it was.
+        QCOMPARE(m_window.get(), window.data());
+        QCOMPARE(m_windowsBuilt, 1);
+    }
+
+    // Whoever logs in again through the dialog gets the menus and pages of
+    // their own rights, built afresh; the previous user's window goes.
+    void otherUserAfterDropGetsTheirOwnWindow_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("missingTabs");
+        // Dispatchers lack only the file manager; bank specialists also
+        // the issue list.
+        QTest::newRow("dispatcher") << QStringLiteral("asmirnova") << QStringList();
+        QTest::newRow("bank specialist") << QStringLiteral("plebedev") << QStringList{QStringLiteral("Задачи Список")};
+    }
+
+    void otherUserAfterDropGetsTheirOwnWindow()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, missingTabs);
+        firstLogin();
+        const QStringList demoTabs = tabTexts();
+        QVERIFY(demoTabs.contains(QStringLiteral("Задачи Список")));
+        QVERIFY(hasMenuEntry(QStringLiteral("&Менеджер файлов")));
+
+        {
+            const QPointer<MainWindow> demoWindow = m_window.get();
+            DialogDriver driver(QStringLiteral("demo"), login);
+            loseSession(Drop::PeerCloses);
+            QTRY_COMPARE_WITH_TIMEOUT(driver.logins, 1, 40000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_windowsBuilt, 2, 15000);
+            QVERIFY(!demoWindow);
+        }
+        QCOMPARE(appState(), int(APPSTATE_LOGIN_SUCCESS));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Brevantor-1.4.2 - ") + login);
+        QVERIFY(!hasMenuEntry(QStringLiteral("&Менеджер файлов")));
+        QStringList expected = demoTabs;
+        for (const QString& tab : missingTabs)
+            expected.removeAll(tab);
+        QCOMPARE(tabTexts(), expected);
+        QVERIFY(!AuthDialog::currentInstance());
+
+        // Back to demo after another drop: demo's window again, on a
+        // session that works.
+        {
+            DialogDriver driver(QStringLiteral("demo"), QStringLiteral("demo"));
+            loseSession(Drop::PeerCloses);
+            QTRY_COMPARE_WITH_TIMEOUT(driver.logins, 1, 40000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_windowsBuilt, 3, 15000);
+        }
+        QVERIFY(hasMenuEntry(QStringLiteral("&Менеджер файлов")));
+        QCOMPARE(tabTexts(), demoTabs);
+        assertSessionEstablished(m_session.openConnection()->id());
     }
 
     // The error box of device 1 command 14: plain text, and the socket goes
@@ -188,9 +261,43 @@ private:
     {
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        m_window.reset(new MainWindow);
-        m_window->show();
+        openWindow();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Brevantor-1.4.2 - demo"));
+    }
+
+    // What the login loop of main() does: a window built for the session,
+    // and a fresh one when another user has logged in on it.
+    void openWindow()
+    {
+        m_window.reset();
+        m_window.reset(new MainWindow);
+        ++m_windowsBuilt;
+        connect(m_window.get(), &MainWindow::otherUserLoggedIn, this, [this] {
+            if (appState() == APPSTATE_LOGIN_SUCCESS)
+                openWindow();
+        }, Qt::QueuedConnection);
+        m_window->show();
+    }
+
+    QStringList tabTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < m_window->tabWidget()->count(); ++i)
+            texts.append(m_window->tabWidget()->tabText(i));
+        return texts;
+    }
+
+    bool hasMenuEntry(const QString& text) const
+    {
+        for (QAction* menu : m_window->menuBar()->actions()) {
+            if (!menu->menu())
+                continue;
+            for (QAction* entry : menu->menu()->actions()) {
+                if (entry->text() == text && entry->isVisible())
+                    return true;
+            }
+        }
+        return false;
     }
 
     void loseSession(Drop drop)
@@ -259,6 +366,7 @@ private:
     LoopbackSession m_session;
     QScopedPointer<WidgetSessionUi> m_ui;
     std::unique_ptr<MainWindow> m_window;
+    int m_windowsBuilt = 0;
 };
 
 QTEST_MAIN(TestRelogin)

@@ -5,6 +5,10 @@
 #include "TestApplication.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSound>
 #include <QTimerEvent>
 #include <QtTest>
@@ -20,6 +24,9 @@ private slots:
     void playBounds();
     void stopTimer();
     void missingSoundFileIsHarmless();
+    void soundServerFound_data();
+    void soundServerFound();
+    void withoutAServerNothingIsMadeAndNothingSaid();
     void handlerSnapshot();
 
 private:
@@ -39,7 +46,7 @@ void TestSoundScheme::slotsLiveWithTheScheme()
     for (AlarmSound* alarm : alarmSounds)
         QVERIFY(!alarm);
     {
-        SoundScheme scheme;
+        SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
         for (AlarmSound* alarm : alarmSounds) {
             QVERIFY(alarm);
             QCOMPARE(alarm->timerOwner, &scheme);
@@ -68,7 +75,7 @@ void TestSoundScheme::playBounds()
 {
     QFETCH(int, index);
     QFETCH(bool, played);
-    SoundScheme scheme;
+    SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
     QCOMPARE(scheme.play(index, 0), played);
 
     // An emptied slot refuses too.
@@ -80,7 +87,7 @@ void TestSoundScheme::playBounds()
 
 void TestSoundScheme::stopTimer()
 {
-    SoundScheme scheme;
+    SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
     AlarmSound* alarm = alarmSounds.at(2);
 
     QVERIFY(scheme.play(2, 0));
@@ -116,11 +123,111 @@ void TestSoundScheme::missingSoundFileIsHarmless()
 {
     MoxApplication::setVariable("SOUNDS_PATH", QStringLiteral("/nonexistent/sounds"));
     {
-        SoundScheme scheme;
+        SoundScheme scheme(nullptr, SoundScheme::FillAtOnce);
         QVERIFY(scheme.play(1, 5));
         QTRY_COMPARE(alarmSounds.at(1)->timerId, 0);
     }
     MoxApplication::setVariable("SOUNDS_PATH", shareDir() + QStringLiteral("/sounds"));
+}
+
+namespace {
+
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    capturedMessages << QString::fromLatin1(context.category) + QLatin1Char(' ') + message;
+}
+
+// Sets the variables that point to a sound server for one case and puts
+// them back afterwards.
+class SoundEnvironment
+{
+public:
+    SoundEnvironment()
+    {
+        for (const char* name : Names)
+            m_saved.append(qgetenv(name));
+        for (const char* name : Names)
+            qunsetenv(name);
+    }
+    ~SoundEnvironment()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (m_saved.at(i).isNull())
+                qunsetenv(Names[i]);
+            else
+                qputenv(Names[i], m_saved.at(i));
+        }
+    }
+
+private:
+    static constexpr const char* Names[3] = {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "XDG_RUNTIME_DIR"};
+    QList<QByteArray> m_saved;
+};
+
+} // namespace
+
+void TestSoundScheme::soundServerFound_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("socketFolder");   // under the temporary folder; empty: none
+    QTest::addColumn<bool>("found");
+    QTest::newRow("nothing") << "XDG_RUNTIME_DIR" << QString() << false;
+    QTest::newRow("runtime dir without socket") << "XDG_RUNTIME_DIR" << "other" << false;
+    QTest::newRow("runtime dir socket") << "XDG_RUNTIME_DIR" << "pulse" << true;
+    QTest::newRow("pulse runtime path") << "PULSE_RUNTIME_PATH" << "." << true;
+    QTest::newRow("named server") << "PULSE_SERVER" << QString() << true;
+}
+
+void TestSoundScheme::soundServerFound()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, socketFolder);
+    QFETCH(bool, found);
+    if (QFileInfo::exists(QStringLiteral("/var/run/pulse/native")))
+        QSKIP("a system-wide sound server runs here");
+    SoundEnvironment environment;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    if (!socketFolder.isEmpty()) {
+        QVERIFY(QDir(runtime.path()).mkpath(socketFolder));
+        QFile socket(runtime.path() + QLatin1Char('/') + socketFolder + QStringLiteral("/native"));
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+    }
+    // Where XDG_RUNTIME_DIR is not the variable under test it still points
+    // to an empty folder, not to this machine's own.
+    QTemporaryDir empty;
+    qputenv("XDG_RUNTIME_DIR", empty.path().toLocal8Bit());
+    qputenv(variable.toLatin1().constData(),
+            variable == QLatin1String("PULSE_SERVER") ? QByteArray("tcp:127.0.0.1:1") : runtime.path().toLocal8Bit());
+    QCOMPARE(SoundScheme::soundServerFound(), found);
+}
+
+// Without a server no sound object is made, so Qt never starts trying to
+// reach one (and saying so on the console every 30 seconds); playing is
+// refused.
+void TestSoundScheme::withoutAServerNothingIsMadeAndNothingSaid()
+{
+    if (QFileInfo::exists(QStringLiteral("/var/run/pulse/native")))
+        QSKIP("a system-wide sound server runs here");
+    SoundEnvironment environment;
+    QTemporaryDir empty;
+    qputenv("XDG_RUNTIME_DIR", empty.path().toLocal8Bit());
+
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    bool played = false;
+    {
+        SoundScheme scheme;
+        for (AlarmSound* alarm : alarmSounds)
+            played = played || alarm;
+        played = played || scheme.play(0) || scheme.play(5, 100);
+    }
+    qWarning("after the scheme");
+    qInstallMessageHandler(previous);
+
+    QVERIFY(!played);
+    QCOMPARE(capturedMessages, QStringList{QStringLiteral("default after the scheme")});
 }
 
 void TestSoundScheme::handlerSnapshot()

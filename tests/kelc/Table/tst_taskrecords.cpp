@@ -134,7 +134,7 @@ private slots:
         row.auxText2 = QStringLiteral("x");
         Reader r(bytes);
         QVERIFY(!row.readDataFrom(r.in));
-        QCOMPARE(row.planned, plannedKept ? oldPlanned : source.planned);
+        QCOMPARE(row.planned.toDateTime(), plannedKept ? oldPlanned : source.planned.toDateTime());
         QCOMPARE(row.description, descriptionKept ? QStringLiteral("прежнее") : source.description);
         QCOMPARE(row.auxText2, QStringLiteral("x"));
     }

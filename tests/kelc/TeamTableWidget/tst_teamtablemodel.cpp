@@ -66,7 +66,7 @@ private:
     {
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         model.reloadTree();
-        return done.wait(10000) || done.count() > 0;
+        return QTest::qWaitFor([&done] { return !done.isEmpty(); }, 10000);
     }
 
 private slots:
@@ -104,7 +104,7 @@ private slots:
         model.reloadTree();
         QVERIFY(model.isLoading());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         QCOMPARE(reset.count(), 1);
         QVERIFY(!model.isLoading());
         QVERIFY(!QGuiApplication::overrideCursor());
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(org.data(TeamTableModel::ParentIdRole).toInt(), 1);
         QCOMPARE(org.data(TeamTableModel::ParentTypeRole).toString(), QString("all_objects"));
         QCOMPARE(org.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
-        const QModelIndex user = model.findIndex("user", 1);
+        const QModelIndex user = model.findIndex("user", 10); // demo
         QVERIFY(user.isValid());
         QCOMPARE(user.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkBlue));
         QCOMPARE(model.index(user.row(), 1, user.parent()).data(Qt::ForegroundRole), QVariant());
@@ -232,7 +232,7 @@ private slots:
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         model.reloadTree();
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         QVERIFY(done.at(0).at(0).value<NodeInfoList>().isEmpty());
         QCOMPARE(reset.count(), 1);
         QCOMPARE(f.requests(30, 1).size(), 1);
@@ -245,7 +245,7 @@ private slots:
         IssueProjectTreeModel model(nullptr);
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         model.setModes({});
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
         QList<Key> plain;
         for (const QJsonObject& r : f.requests(30, 1))
             plain.append(keyOf(r));
@@ -258,7 +258,7 @@ private slots:
 
         f.server->clearReceived();
         model.setModes({3, 2, 1, 3});
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
         QList<Key> asked;
         for (const QJsonObject& r : f.requests(30, 1)) {
             asked.append(keyOf(r));
@@ -280,7 +280,7 @@ private slots:
         // The same modes again still reload.
         f.server->clearReceived();
         model.setModes({3, 2, 1, 3});
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, 10000);
         QCOMPARE(keyOf(f.requests(30, 1).first()), Key("", 0));
         QCOMPARE(done.count(), 3);
     }
@@ -304,7 +304,7 @@ private slots:
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         model.setModes(modes);
         QCOMPARE(model.childTypes(), types);
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         QCOMPARE(f.requests(30, 1).first().value("desc").toString(), types.join(","));
     }
 
@@ -448,7 +448,7 @@ private slots:
         const int user = model.rootItems().at(0).find("team", 2)->children.at(0).info.id;
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         model.sendReqMoveNodes({{MOVE_ITEM{"user", user}, MOVE_ITEM{"team", 2}}}, MOVE_ITEM{"team", 4});
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         QVERIFY(model.rootItems().at(0).find("team", 4)->find("user", user));
         QVERIFY(!model.rootItems().at(0).find("team", 2)->find("user", user));
         QVERIFY(model.isExpanded("team", 4));
@@ -470,7 +470,7 @@ private slots:
         IssueProjectTreeModel projects(nullptr);
         QSignalSpy done(&projects, &TeamTableModel::signal_loadAll);
         projects.reloadTree();
-        QVERIFY(done.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         NodeInfoList onlyProjects;
         for (const NodeInfo& top : projects.rootItems()) {
             NodeInfo copy = top;
@@ -499,7 +499,7 @@ private slots:
         QSignalSpy comboReset(&combo, &QAbstractItemModel::modelAboutToBeReset);
         const int rows = combo.rowCount();
         projects.reloadTree();
-        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
         f.root->dataModel->userId->setValue(77, nullptr);
         setAppState(APPSTATE_CONNECTED_TO_SRV, this);
         QCOMPARE(comboReset.count(), 0);

@@ -286,6 +286,49 @@ private slots:
         QCOMPARE(image.pixelColor(196 + 2, 20), QColor(Qt::black));
         QCOMPARE(image.pixelColor(2, 20), QColor(Qt::black));
     }
+
+    // Texts longer than the tile stay on their lines, cut with "…": each
+    // line is inked to the tile's right edge (a wrapped line shows only its
+    // first words), and nothing is painted outside the tile.
+    void longTextsStayOnTheirLines()
+    {
+        Grid grid(1, 2 * 196);
+        const QString state = QStringLiteral("Диспенсер: нет связи, кассета 1 пуста, кассета 2 пуста, "
+                                             "принтер чеков: мало бумаги\nкартридер: сбой");
+        grid.model.setData(grid.model.index(0, 10), state);
+        grid.model.setData(grid.model.index(0, 1), QStringLiteral("Очень длинное название организации банка"));
+        grid.model.setData(grid.model.index(0, 10), QVariant(), Qt::BackgroundRole);
+        const QImage image = grid.view.viewport()->grab().toImage();
+        const QColor base = grid.view.viewport()->palette().color(QPalette::Base);
+        const QSize cell = grid.view.cellSize();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) == base)
+                    continue;
+                QVERIFY2(x < cell.width() && y < cell.height(), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+                ++ink;
+            }
+        }
+        QVERIFY(ink > 0);
+        // Inside the frame and its 3-pixel margin, per line.
+        const int half = (cell.height() - 10) / 2;
+        for (int top : {5, 5 + half}) {
+            int rightmost = -1;
+            for (int y = top; y < top + half; ++y)
+                for (int x = 6; x < cell.width() - 6; ++x)
+                    if (image.pixelColor(x, y) != base)
+                        rightmost = qMax(rightmost, x);
+            QVERIFY2(rightmost > cell.width() * 3 / 4, qPrintable(QString::number(rightmost)));
+        }
+
+        const QFontMetrics metrics(grid.view.tileFont());
+        const QString line = TrmGridView::tileLine(metrics, state, 100);
+        QVERIFY(line.startsWith(QStringLiteral("Дисп")));
+        QVERIFY(line.endsWith(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(line) <= 100);
+        QVERIFY(!line.contains(QLatin1Char('\n')));
+    }
 };
 
 QTEST_MAIN(TestTrmGridView)

@@ -128,13 +128,18 @@ private slots:
         for (int e : executors)
             QVERIFY(e == 1 || e >= 10);
 
+        // Creators and assigned executors are people, never the system
+        // accounts below 10.
+        for (const StandinTaskDevice::Request& r : requests)
+            QVERIFY(r.creatorId >= 10);
+
         // The user row carries the account's group after the stamp; the
         // engineers' group may take requests.
         const UserTable* users = m_server->data().tableSet()->userTableModel->table();
-        QCOMPARE(users->rowById(12)->extraInt, 3);
-        QCOMPARE(users->rowById(10)->extraInt, 2);
-        QCOMPARE(users->rowById(20)->extraInt, 4);
-        const GroupTableRow* engineers = m_server->data().tableSet()->groupTableModel->table()->rowById(3);
+        QCOMPARE(users->rowById(21)->extraInt, 11); // sorlov, engineers
+        QCOMPARE(users->rowById(19)->extraInt, 10); // opavlova, dispatchers
+        QCOMPARE(users->rowById(29)->extraInt, 12); // ivinogradova, bank specialists
+        const GroupTableRow* engineers = m_server->data().tableSet()->groupTableModel->table()->rowById(11);
         QVERIFY(engineers->masks[3] & (quint64(1) << 17));
         QVERIFY(m_server->data().account(QStringLiteral("sorlov")));
     }
@@ -312,7 +317,12 @@ private slots:
 
     void changesAreStoredAndAnswered()
     {
-        // Add.
+        // Logged in as demo (user 10), so the new request names its creator.
+        const Frame login = ask(frame(2, 1, hex("1200") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))));
+        QCOMPARE(login.cmd, quint8(2));
+        QCOMPARE(login.body.left(4), le32(10));
+
+        // Add: the client always sends executor 1, the system executor.
         TaskTableRow task;
         task.type = 1;
         task.trmId = m_device->requests().first().trmId;
@@ -327,17 +337,19 @@ private slots:
         QCOMPARE(m_device->requests().size(), before + 1);
         const int id = m_device->requests().last().id;
         QCOMPARE(m_device->requests().last().state, 100);
+        QCOMPARE(m_device->requests().last().executorId, 1);
+        QCOMPARE(m_device->requests().last().creatorId, 10);
 
         // Assign: executor first.
         TaskLogTableRow step;
         step.taskId = id;
         MoxOStream assign;
-        assign.writeInt32(qint32(12));
+        assign.writeInt32(qint32(21)); // sorlov, an engineer
         step.writeDataTo(assign);
         f = ask(frame(11, 5, bytesOf(assign)));
         QCOMPARE(f.cmd, quint8(6));
         QCOMPARE(f.body, le32(0));
-        QCOMPARE(m_device->request(id)->executorId, 12);
+        QCOMPARE(m_device->request(id)->executorId, 21);
         QCOMPARE(m_device->request(id)->state, 200);
 
         // Agree with a planned date.

@@ -598,7 +598,7 @@ private slots:
         loginAndBuild(true, QStringLiteral("sorlov"));
         QTRY_VERIFY(m_model->rowCount() > 0);
         const int me = m_session.root->dataModel->userId->value();
-        QCOMPARE(me, 12);
+        QCOMPARE(me, 21); // sorlov
         bool mine = false;
         for (int row = 0; row < m_model->rowCount(); ++row) {
             const TaskValueRow* r = m_model->valueRow(row);

@@ -1,0 +1,316 @@
+// Writes seed inputs of fuzz_devicereplies and fuzz_treereplies from what
+// the stand-in really sends: it starts a stand-in on the demo data, logs in
+// as demo, asks each device and stores the reply bodies, cut to a few rows,
+// in the fuzzers' input forms. Run from the source tree:
+//   <build>/bin/fuzz/make_standin_seeds fuzz/corpus
+
+#include "JsonHandler.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StandinTrmTableDevice.h"
+#include "StreamTestUtil.h"
+#include "TaskTableRow.h"
+#include "TrasportFileInfo.h"
+#include "TrmStatusCvdh.h"
+#include "WireTestUtil.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+
+#include <cstdio>
+
+using namespace wire;
+
+namespace {
+
+// The kinds of fuzz_devicereplies, as its first input byte.
+enum Kind : char {
+    StatusSet = 0,
+    FileInfos = 1,
+    FileChunks = 2,
+    TaskPageA = 3,
+    TaskPageB = 4,
+    TaskFilters = 5,
+    TaskLog = 6,
+    TrmJsonPage = 7,
+    TrmTablePages = 8,
+    FileReplies = 9
+};
+
+QString outRoot;
+int failures = 0;
+
+void write(const char* target, const char* name, const QByteArray& bytes)
+{
+    const QString folder = outRoot + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s/%s\n", target, name);
+        ++failures;
+    }
+}
+
+void writeReply(const char* name, Kind kind, const QByteArray& body)
+{
+    write("fuzz_devicereplies", name, QByteArray(1, kind) + body);
+}
+
+class Asker
+{
+public:
+    explicit Asker(quint16 port)
+    {
+        if (!m_client.connectTo(port))
+            qFatal("no connection to the stand-in");
+    }
+
+    // Sends the request and waits for the first frame of the device with
+    // the reply command that arrives after it.
+    QByteArray ask(const QByteArray& request, quint8 dev, quint8 replyCmd)
+    {
+        const int seen = m_client.frames().size();
+        m_client.send(request);
+        int found = -1;
+        waitFor([&] {
+            const QList<Frame>& frames = m_client.frames();
+            for (int i = seen; i < frames.size(); ++i) {
+                if (frames.at(i).dev == dev && frames.at(i).cmd == replyCmd) {
+                    found = i;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (found < 0) {
+            std::fprintf(stderr, "no reply %d/%d\n", dev, replyCmd);
+            ++failures;
+            return QByteArray();
+        }
+        return m_client.frames().at(found).body;
+    }
+
+    // Every frame of the device with the command from index on.
+    QList<QByteArray> bodies(quint8 dev, quint8 cmd, int from = 0)
+    {
+        QList<QByteArray> out;
+        const QList<Frame>& frames = m_client.frames();
+        for (int i = from; i < frames.size(); ++i) {
+            if (frames.at(i).dev == dev && frames.at(i).cmd == cmd)
+                out.append(frames.at(i).body);
+        }
+        return out;
+    }
+
+    RawClient m_client;
+};
+
+QByteArray taskPageRequest(quint8 cmd, qint32 pageSize)
+{
+    QByteArray block = le32(0x1234) + le32(0) + le32(pageSize);
+    block += char(0x41);
+    block += QByteArray(3, '\0');
+    MoxOStream filter;
+    TaskRequestFilter().writeTo(filter);
+    return frame(11, cmd, le32(16) + block + bytesOf(filter));
+}
+
+QByteArray fileInfoBytes(const QString& name, const QByteArray& content = QByteArray())
+{
+    TrasportFileInfo info;
+    info.remoteName = name;
+    info.sourcePath = QStringLiteral("/home/demo/") + name;
+    info.size = content.size();
+    // The stand-in keeps an upload only when its MD5 matches.
+    if (!content.isEmpty())
+        info.md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    info.projectId = 1;
+    info.status = TrasportFileInfo::StatusQueued;
+    MoxOStream out;
+    info.writeFileInfo(out);
+    return bytesOf(out);
+}
+
+QByteArray chunkBytes(qint64 id, const QByteArray& data)
+{
+    TrasportFileInfo chunk;
+    chunk.id = id;
+    chunk.size = data.size();
+    chunk.chunk = data;
+    chunk.checksum = fileChunkChecksum(data);
+    MoxOStream out;
+    chunk.writeChunk(out);
+    return bytesOf(out);
+}
+
+qint64 int64At(const QByteArray& body, int offset)
+{
+    return body.size() >= offset + 8 ? qFromLittleEndian<qint64>(body.constData() + offset) : 0;
+}
+
+// The JSON reply with its data array under key cut to rows entries.
+QByteArray cutJsonPage(const QByteArray& body, const QString& key, int rows)
+{
+    MoxFixedBuf buf = bufferOf(body);
+    MoxIStream in(&buf, 0);
+    QString error;
+    QJsonValue data;
+    if (JsonHandler::parseReply(error, in, data) != 0)
+        return body;
+    QJsonObject page = data.toObject();
+    QJsonArray all = page.value(key).toArray();
+    QJsonArray kept;
+    for (int i = 0; i < all.size() && i < rows; ++i)
+        kept.append(all.at(i));
+    page.insert(key, kept);
+    MoxOStream out;
+    JsonHandler::writeData(out, page);
+    return bytesOf(out);
+}
+
+// A tree reply as fuzz_treereplies takes it: command, length, JSON text.
+QByteArray treeRecord(quint8 cmd, const QByteArray& body)
+{
+    MoxFixedBuf buf = bufferOf(body);
+    MoxIStream in(&buf, 0);
+    QByteArray text;
+    if (!in.readByteArray(text))
+        text = body;
+    // Children cut to a handful keep the seed small.
+    QJsonDocument document = QJsonDocument::fromJson(text);
+    QJsonObject reply = document.object();
+    QJsonObject node = reply.value(QStringLiteral("data")).toObject();
+    QJsonArray children = node.value(QStringLiteral("children")).toArray();
+    while (children.size() > 4)
+        children.removeLast();
+    node.insert(QStringLiteral("children"), children);
+    reply.insert(QStringLiteral("data"), node);
+    text = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    QByteArray record(1, char(cmd));
+    record += char(text.size() & 0xFF);
+    record += char((text.size() >> 8) & 0xFF);
+    return record + text;
+}
+
+QByteArray treeRequest(quint8 dev, const QString& type, int id, const QString& desc)
+{
+    QJsonObject request;
+    if (dev == 32) {
+        // The rights tree shows what one subject may do: demo's own.
+        request.insert(QStringLiteral("owner_name"), QStringLiteral("user"));
+        request.insert(QStringLiteral("owner_id"), 10);
+    }
+    request.insert(QStringLiteral("id"), id);
+    request.insert(QStringLiteral("type"), type);
+    request.insert(QStringLiteral("desc"), desc);
+    MoxOStream out;
+    out.writeByteArray(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    return frame(dev, 1, bytesOf(out));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    outRoot = QString::fromLocal8Bit(argv[1]);
+
+    StandinServer server;
+    QString error;
+    if (!server.data().loadFile(StandinData::demoPath(), &error))
+        qFatal("demo data: %s", qPrintable(error));
+    static_cast<StandinTrmTableDevice*>(server.device(7))->setTablePageRows(2);
+    if (!server.listen())
+        qFatal("the stand-in does not listen");
+    Asker asker(server.serverPort());
+    asker.ask(frame(2, 1, hex("12 00") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))), 2, 2);
+
+    // Device 3: the status set; a stamp and the first records.
+    const QByteArray states = asker.ask(frame(3, 3), 3, 4);
+    constexpr int record = TrmStatusCvdh::RecordSize;
+    writeReply("status-set", StatusSet, states.left(4 + 8 * record));
+    writeReply("status-cut", StatusSet, states.left(4 + record + 30));
+    // The same records under ids the client does not list (yet).
+    QByteArray strangers = states.left(4 + 4 * record);
+    if (strangers.size() == 4 + 4 * record) {
+        qToLittleEndian<qint32>(1070, strangers.data() + 4 + record);
+        qToLittleEndian<qint32>(500000, strangers.data() + 4 + 2 * record);
+    }
+    writeReply("status-strangers", StatusSet, strangers);
+
+    // Device 11: the two list layouts, the filter lists and a log.
+    writeReply("task-page-a", TaskPageA, asker.ask(taskPageRequest(7, 3), 11, 8));
+    writeReply("task-page-b", TaskPageB, asker.ask(taskPageRequest(9, 3), 11, 10));
+    writeReply("task-filters", TaskFilters, asker.ask(frame(11, 14), 11, 15));
+    writeReply("task-log", TaskLog, asker.ask(frame(11, 11, le32(1001)), 11, 12));
+    writeReply("task-log-unknown", TaskLog, asker.ask(frame(11, 11, le32(999999)), 11, 12));
+
+    // Device 7: the first three binary pages (two rows each) and a JSON page.
+    const int before = asker.m_client.frames().size();
+    asker.ask(frame(7, 7), 7, 8);
+    waitFor([&] { return asker.bodies(7, 8, before).size() >= 3; });
+    QByteArray pages;
+    for (const QByteArray& page : asker.bodies(7, 8, before).mid(0, 3)) {
+        pages += char(page.size() & 0xFF);
+        pages += char((page.size() >> 8) & 0xFF);
+        pages += page;
+    }
+    writeReply("trm-table-pages", TrmTablePages, pages);
+    const QByteArray list = asker.ask(frame(7, 9, le32(0) + le32(0) + QByteArray(1, char(255)) + le32(0)), 7, 10);
+    writeReply("trm-json-page", TrmJsonPage, cutJsonPage(list, QStringLiteral("devices"), 2));
+
+    // Device 29: an upload answered and acknowledged, then the same file
+    // downloaded.
+    const QByteArray content = QByteArrayLiteral("Акт сверки за ноябрь\n").repeated(3);
+    const QString name = QStringLiteral("акт.txt");
+    const QByteArray upload = asker.ask(frame(29, 1, fileInfoBytes(name, content)), 29, 2);
+    const QByteArray ack = asker.ask(frame(29, 3, chunkBytes(int64At(upload, upload.size() - 16), content)), 29, 4);
+    const QByteArray download = asker.ask(frame(29, 7, fileInfoBytes(name)), 29, 8);
+    writeReply("file-info", FileInfos, upload + download);
+    const QByteArray chunk =
+        asker.ask(frame(29, 9, chunkBytes(int64At(download, download.size() - 16), QByteArray())), 29, 10);
+    writeReply("file-chunks", FileChunks, ack + chunk);
+
+    // Device 27: open, check and read of the licence text.
+    MoxOStream open;
+    open.writeInt32(7);
+    open.writeString(QStringLiteral("license.txt"));
+    open.writeInt8(quint8(1));
+    const QByteArray opened = asker.ask(frame(27, 5, bytesOf(open)), 27, 6);
+    const qint32 handle = opened.size() >= 4 ? qFromLittleEndian<qint32>(opened.constData() + opened.size() - 4) : 0;
+    const QByteArray checked = asker.ask(frame(27, 9, le32(handle) + le32(0) + le32(0)), 27, 10);
+    const QByteArray read = asker.ask(frame(27, 11, le32(handle) + le32(0) + le32(64)), 27, 12);
+    writeReply("file-transfer", FileReplies, opened + checked + read);
+
+    // Devices 30, 31 and 32: the root and one level below it.
+    for (quint8 dev : {quint8(30), quint8(31), quint8(32)}) {
+        const QString types = dev == 30 ? QStringLiteral("org,project") : QString();
+        const QByteArray root = asker.ask(treeRequest(dev, QString(), 0, types), dev, 2);
+        QByteArray records = treeRecord(2, root);
+        MoxFixedBuf buf = bufferOf(root);
+        MoxIStream in(&buf, 0);
+        QByteArray text;
+        in.readByteArray(text);
+        const QJsonArray children =
+            QJsonDocument::fromJson(text).object().value(QStringLiteral("data")).toObject().value(QStringLiteral("children")).toArray();
+        if (!children.isEmpty()) {
+            const QJsonObject first = children.first().toObject();
+            records += treeRecord(2, asker.ask(treeRequest(dev, first.value(QStringLiteral("type")).toString(),
+                                                           first.value(QStringLiteral("id")).toInt(), types),
+                                               dev, 2));
+        }
+        write("fuzz_treereplies", qPrintable(QStringLiteral("standin-%1").arg(dev)), records);
+    }
+
+    return failures ? 1 : 0;
+}
