@@ -13,13 +13,13 @@
 // The model's requests go through a real socket to a stand-in whose issue
 // device stays silent; the replies are put into the receive buffer.
 
-#include "CommTcpSocket.h"
 #include "CurrentUser.h"
 #include "IssueListDelegate.h"
 #include "IssueRowLooks.h"
 #include "IssueTable.h"
 #include "IssueTableViewModel.h"
 #include "IssueVocabulary.h"
+#include "SilentStandinSession.h"
 #include "MoxApplication.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
@@ -49,19 +49,8 @@ constexpr int LastRole = Qt::SizeHintRole;
 // Offset of the cookie in a list reply: header, block count, five words.
 constexpr int CookieOffset = 8 + 4 + 24;
 
-class SilentDevice : public StandinDevice
+struct Session : SilentStandinSession
 {
-public:
-    using StandinDevice::StandinDevice;
-    void handle(StandinConnection*, const CommMsgHeader&, MoxIStream&) override {}
-};
-
-struct Session
-{
-    std::unique_ptr<MoxApplication> app;
-    std::unique_ptr<StandinServer> server;
-    std::unique_ptr<RootModel> root;
-    std::unique_ptr<CommTcpSocket> socket;
     std::vector<QByteArray> pages;
 };
 
@@ -115,10 +104,7 @@ QByteArray listReply(int offset, int count)
 
 void deliver(const QByteArray& message)
 {
-    MoxFixedBufModel* rxBuf = session->root->commClientModel->rxBuf.typed();
-    rxBuf->buffer().data = message;
-    rxBuf->buffer().len = message.size();
-    rxBuf->emitChanged(nullptr);
+    session->deliver(message);
 }
 
 void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -332,28 +318,10 @@ int main(int argc, char** argv)
 
     Session s;
     session = &s;
-    s.app.reset(new MoxApplication(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"),
-                                   "UTF8", 6717));
-    s.server.reset(new StandinServer);
-    s.server->setRequireLogin(false);
-    s.server->setReceivedLimit(1);
-    s.server->registerDevice(std::make_unique<SilentDevice>(25));
-    if (!s.server->listen())
+    if (!s.start({25}))
         return 1;
-    s.root.reset(new RootModel);
-    rootModelPtr = s.root.get();
     addDictionaries(s.root.get());
     s.root->dataModel->userId->setValue(10, nullptr);
-    s.socket.reset(new CommTcpSocket(nullptr, QStringLiteral("bench"), false));
-    s.socket->connectToHost(QStringLiteral("127.0.0.1"), s.server->serverPort(), 1000);
-    QElapsedTimer wait;
-    wait.start();
-    while (!s.socket->isConnected() && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!s.socket->isConnected())
-        return 1;
-    setCommSocket(s.socket.get());
-    setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
     for (int page = 0; page < PageCount; ++page)
         s.pages.push_back(listReply(page * PageRows, PageRows));
 
@@ -361,9 +329,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    setCommSocket(nullptr);
-    s.socket.reset();
-    s.root.reset();
-    s.server.reset();
+    s.stop();
     return 0;
 }

@@ -646,6 +646,25 @@ void StandinIssueDevice::reorder(StandinConnection* c, MoxIStream& body)
     push(15);
 }
 
+qint32 StandinIssueDevice::moveToProject(int issueId, int projectId, int userId)
+{
+    qint32 code = 0;
+    StandinIssueStore::Issue* issue = issueToChange(issueId, userId, 16, code);
+    if (code != 0)
+        return code;
+    if (!m_store->hasProject(projectId))
+        return NotFound;
+    if (issue->projectId == projectId)
+        return 0;
+    issue->projectId = projectId;
+    issue->updated = nowMs();
+    push(15);
+    // The calendar lists the plans of the filter's projects.
+    if (issue->plan.planned)
+        pushPlanChanged();
+    return 0;
+}
+
 void StandinIssueDevice::deleteComment(StandinConnection* c, MoxIStream& body)
 {
     const StandinReplyScript s = script(24);

@@ -80,6 +80,11 @@ public:
     enum Refusal : qint32 { NoRight = 1, NotFound = 2, BadRequest = 3 };
     static QString refusalText(qint32 code);
 
+    // Moves an issue to another project for the user (the projects tree
+    // moves its "task" nodes through here): 0 when done, with 25/15
+    // pushed, else the refusal.
+    qint32 moveToProject(int issueId, int projectId, int userId);
+
 private:
     void add(StandinConnection* c, MoxIStream& body);
     void remove(StandinConnection* c, MoxIStream& body);

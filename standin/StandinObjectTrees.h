@@ -26,6 +26,11 @@ struct StandinTreeIssue
 // plugs in here; until then the trees carry a few demo issues of their own.
 using StandinIssueSource = std::function<QList<StandinTreeIssue>(int projectId)>;
 
+// Moves an issue to another project for a user: an empty text when done,
+// else why not. The issue store plugs in here; without it "task" nodes
+// cannot be moved.
+using StandinIssueMover = std::function<QString(int issueId, int projectId, int userId)>;
+
 // The server's objects and the rights on them: "all_objects" above the
 // organisations and teams, nested teams with their users (a user may sit in
 // several teams), projects with sub-projects under organisations and teams,
@@ -71,6 +76,8 @@ public:
     // it; a leaf's project (or the whole tree for a leaf in no project);
     // otherwise the key, which the tree does not hold.
     Key rightsHolder(const Key& key) const;
+    void setIssueMover(const StandinIssueMover& mover) { m_issueMover = mover; }
+    const StandinIssueMover& issueMover() const { return m_issueMover; }
 
     const Object* object(const Key& key) const;
     bool contains(const Key& key) const { return m_objects.contains(key); }
@@ -113,6 +120,7 @@ private:
     RightsTable m_rights;
     QHash<quintptr, RightsTable> m_pending;
     StandinIssueSource m_issues;
+    StandinIssueMover m_issueMover;
     QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
     LeafProjectSource m_leafProjects;
     bool m_built = false;

@@ -69,6 +69,13 @@ StandinServer::StandinServer(QObject* parent)
         }
         return 0;
     });
+    standinObjectTrees(this)->setIssueMover([this](int issueId, int projectId, int userId) {
+        auto* issues = dynamic_cast<StandinIssueDevice*>(device(25));
+        if (!issues)
+            return QStringLiteral("Объект не найден");
+        const qint32 code = issues->moveToProject(issueId, projectId, userId);
+        return code == 0 ? QString() : StandinIssueDevice::refusalText(code);
+    });
 }
 
 StandinServer::~StandinServer()

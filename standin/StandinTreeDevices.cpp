@@ -332,8 +332,18 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
         return;
     }
     QList<QPair<Key, Key>> moves;
+    QList<int> issues;
     for (int i = 1; i + 1 < items.size(); i += 2) {
         const Key moved = keyOf(items.at(i));
+        // Issues live in the issue store: one moves to another project.
+        if (moved.first == QLatin1String("task")) {
+            if (devId() != 30 || target.first != QLatin1String("project") || !m_store->issueMover()) {
+                refuse(connection, 11, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+                return;
+            }
+            issues.append(moved.second);
+            continue;
+        }
         const QJsonObject from = items.at(i + 1).toObject();
         // An empty old parent (a user dragged from the users table) adds.
         const bool adding = from.value(QLatin1String("type")).toString().isEmpty() && intOf(from, "id") == 0;
@@ -353,6 +363,13 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
             return;
         }
         moves.append(qMakePair(moved, oldParent));
+    }
+    for (int issueId : issues) {
+        const QString why = m_store->issueMover()(issueId, target.second, user.second);
+        if (!why.isEmpty()) {
+            refuse(connection, 11, StatusRefused, why);
+            return;
+        }
     }
     for (const auto& mv : moves) {
         if (!mv.second.first.isEmpty())

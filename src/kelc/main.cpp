@@ -7,6 +7,7 @@
 #include "DictionaryWindows.h"
 #include "ImageStore.h"
 #include "IssueListWindows.h"
+#include "IssueTableWindows.h"
 #include "KelcClientHandler.h"
 #include "MainWindow.h"
 #include "MoxApplication.h"
@@ -106,6 +107,7 @@ int main(int argc, char* argv[])
     registerDictionaryWindows();
     registerIssueListWindows();
     registerTaskWindows();
+    registerIssueTableWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

@@ -5,6 +5,7 @@
 #include "FilterListModels.h"
 #include "ImageStore.h"
 #include "IssueListDelegate.h"
+#include "IssueTabs.h"
 #include "IssueVocabulary.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
-#include <QDockWidget>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,24 +25,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-
-const char* const TaskStateProperty = "taskState";
-const char* const TaskFromUserProperty = "taskFromUser";
-const char* const TaskToUserProperty = "taskToUser";
-// The value of a user property that stands for the current user.
-const QString Me = QStringLiteral("Я");
-
-StaticTableModel* staticTables()
-{
-    DataModel* data = dataModel();
-    return data ? data->staticTableModel.typed() : nullptr;
-}
-
-} // namespace
+using namespace IssueTabs;
 
 IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     : QWidget(parent)
@@ -63,11 +48,11 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
         connect(create, &QToolButton::clicked, this, &IssueListWidget::createNewIssue);
         buttons.addVLine();
         QToolButton* mine = addQuickButton(buttons, tr("Мои задачи"), -1);
-        mine->setProperty(TaskFromUserProperty, Me);
+        mine->setProperty(TaskFromUserProperty, me());
         mine->setProperty(TaskToUserProperty, QString());
         QToolButton* toMe = addQuickButton(buttons, tr("Задачи мне"), -1);
         toMe->setProperty(TaskFromUserProperty, QString());
-        toMe->setProperty(TaskToUserProperty, Me);
+        toMe->setProperty(TaskToUserProperty, me());
         buttons.addVLine();
         QToolButton* open = addQuickButton(buttons, tr("Открытые задачи"), -1);
         open->setProperty(TaskStateProperty, taskStateGroupName(TaskState::OpenGroup));
@@ -236,20 +221,7 @@ QString IssueListWidget::titleText() const
 
 void IssueListWidget::viewModelReset()
 {
-    const QString text = titleText();
-    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) {
-        dock->setWindowTitle(text);
-        return;
-    }
-    // The tab widget's stack sits between it and its pages.
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
-            const int index = tabs->indexOf(this);
-            if (index >= 0)
-                tabs->setTabText(index, text);
-            return;
-        }
-    }
+    showPageCaption(this, titleText());
 }
 
 void IssueListWidget::openIssueAt(const QModelIndex& index)
@@ -372,7 +344,7 @@ void IssueListWidget::quickFilterChanged()
     const auto applyUser = [](const QVariant& value, FilterComboBox* combo) {
         if (!value.isValid())
             return;
-        if (value.toString() == Me) {
+        if (value.toString() == me()) {
             QString name;
             StaticTableModel* tables = staticTables();
             UserTableModel* users = tables ? tables->userTableModel.typed() : nullptr;
@@ -391,17 +363,7 @@ void IssueListWidget::quickFilterChanged()
 
 void IssueListWidget::modelStateChaged(PagedViewModel::State state)
 {
-    if (!m_tipLabel)
-        m_tipLabel = new TipLabel(this);
-    switch (state) {
-    case PagedViewModel::Loading:
-    case PagedViewModel::NoAnswer:
-        m_tipLabel->setState(TipLabel::State(int(state)));
-        break;
-    case PagedViewModel::Loaded:
-        m_tipLabel->hide();
-        break;
-    }
+    showLoadState(this, m_tipLabel, state);
 }
 
 void IssueListWidget::createNewIssue()

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtEndian>
 
@@ -105,6 +106,22 @@ inline QByteArray issueListReply(qint32 error, qint32 total, qint32 cookie, qint
     putInt32(body, blockSize);
     body += block;
     return message(25, 10, body + rows);
+}
+
+// The filters of a list request with an empty search: four lists each
+// ended by 0, the search-in-comments flag, the text.
+inline QByteArray filterBytes(const QList<int>& projects, const QList<int>& states, const QList<int>& creators,
+                              const QList<int>& executors)
+{
+    QByteArray out;
+    for (const QList<int>& list : {projects, states, creators, executors}) {
+        for (int id : list)
+            putInt32(out, id);
+        putInt32(out, 0);
+    }
+    putInt8(out, 0);
+    putInt32(out, 0);
+    return out;
 }
 
 inline QByteArray calendarRow(qint32 executorId, const QString& name, int issues = 1)

@@ -97,6 +97,20 @@ public:
         return QByteArray();
     }
 
+    // Waits until the server has the model's newest list request (the
+    // cookie is the request's second word); its cookie, 0 when none came.
+    qint32 waitForRequest(const PagedViewModel* model, int dev = 25, int cmd = 9) const
+    {
+        qint32 cookie = 0;
+        const bool sent = QTest::qWaitFor(
+            [&] {
+                cookie = model->requestCookie();
+                return cookie && IssueWire::int32At(lastBody(dev, cmd), 4) == cookie;
+            },
+            5000);
+        return sent ? cookie : 0;
+    }
+
     void setUser(int id) { root->dataModel->userId->setValue(id, nullptr); }
 
     std::unique_ptr<MoxApplication> app;

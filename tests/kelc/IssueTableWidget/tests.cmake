@@ -1,1 +1,1 @@
-kelc_add_tests(kelc/IssueTableWidget GUI LIBS kelcissuewidgets standin)
+kelc_add_tests(kelc/IssueTableWidget GUI LIBS kelcissuetab standin)

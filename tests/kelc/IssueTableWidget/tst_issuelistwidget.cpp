@@ -40,20 +40,6 @@ private:
     // the flag, the text.
     QByteArray lastFilters() const { return f.lastBody(25, 9).mid(20); }
 
-    static QByteArray filterBytes(const QList<int>& projects, const QList<int>& states, const QList<int>& creators,
-                                  const QList<int>& executors)
-    {
-        QByteArray out;
-        for (const QList<int>& list : {projects, states, creators, executors}) {
-            for (int id : list)
-                putInt32(out, id);
-            putInt32(out, 0);
-        }
-        putInt8(out, 0);
-        putInt32(out, 0);
-        return out;
-    }
-
     template<class T>
     void addRow(T* table, const typename T::RowType& row)
     {
@@ -86,18 +72,7 @@ private:
         }
     }
 
-    // Waits until the server has the tab's newest list request; its cookie.
-    qint32 waitForRequest(IssueListWidget* tab)
-    {
-        qint32 cookie = 0;
-        const bool sent = QTest::qWaitFor(
-            [&] {
-                cookie = tab->model()->requestCookie();
-                return cookie && int32At(f.lastBody(25, 9), 4) == cookie;
-            },
-            5000);
-        return sent ? cookie : 0;
-    }
+    qint32 waitForRequest(IssueListWidget* tab) { return f.waitForRequest(tab->model()); }
 
 private slots:
     void initTestCase()

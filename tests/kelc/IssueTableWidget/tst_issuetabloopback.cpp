@@ -1,0 +1,273 @@
+// The issues tab in the main window against the stand-in over loopback:
+// planning an issue by dropping it on an executor's row, taking it off the
+// plan by dropping its box on the table, opening a box in the pane, the
+// pane's window flag, and moving an issue to another project.
+
+#include "CompoBoxTreeModel.h"
+#include "CurrentUser.h"
+#include "IssueCalendarView.h"
+#include "IssueCalendarViewModel.h"
+#include "IssueMimeData.h"
+#include "IssuePropWidget.h"
+#include "IssueTabTestUtil.h"
+#include "IssueTableViewModel.h"
+#include "IssueTableWidget.h"
+#include "IssueTableWindows.h"
+#include "IssueWire.h"
+#include "LoopbackSession.h"
+#include "MainWindow.h"
+#include "Permission.h"
+#include "ScrollTableView.h"
+#include "ShellRegistry.h"
+#include "StandinIssueDevices.h"
+#include "StandinIssueStore.h"
+#include "StandinObjectTrees.h"
+#include "StandinTreeDevices.h"
+
+#include <QDrag>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace IssueTabTest;
+using namespace IssueWire;
+
+class TestIssueTabLoopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackSession m_session;
+    std::unique_ptr<MainWindow> m_window;
+    IssueTableWidget* m_tab = nullptr;
+
+    QByteArray lastBody(int dev, int cmd) const
+    {
+        const QVector<StandinServer::Received>& all = m_session.server->received();
+        for (int i = all.size() - 1; i >= 0; --i) {
+            if (all.at(i).devId == dev && all.at(i).msgId == cmd)
+                return all.at(i).body;
+        }
+        return QByteArray();
+    }
+    int received(int dev, int cmd) const { return m_session.server->receivedCount(quint8(dev), quint8(cmd)); }
+
+    static bool plans(IssueCalendarViewModel* model, int row, int issueId)
+    {
+        for (const CalendarTableRow::Issue& issue : model->issuesAt(model->index(row, 1))) {
+            if (issue.issueId == issueId)
+                return true;
+        }
+        return false;
+    }
+    static bool plannedAnywhere(IssueCalendarViewModel* model, int issueId)
+    {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (plans(model, row, issueId))
+                return true;
+        }
+        return false;
+    }
+    int tableRowOf(int issueId) const
+    {
+        for (int row = 0; row < m_tab->model()->rowCount(); ++row) {
+            const IssueTableRow* issue = m_tab->model()->rowAt(row);
+            if (issue && issue->id == issueId)
+                return row;
+        }
+        return -1;
+    }
+    bool loaded() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return m_tab->model()->loaded() > 0 && !m_tab->model()->isReloadPending()
+                    && m_tab->calendarModel()->rowCount() > 0 && !m_tab->calendarModel()->isReloadPending();
+            },
+            10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_session.initApp();
+        LOOPBACK_START(m_session);
+        registerIssueTableWindows();
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        m_session.root->mainWindowModel->isVisibleIssueDescWidget->setValue(true, nullptr);
+        m_window.reset(new MainWindow);
+        m_window->resize(1600, 1000);
+        m_window->show();
+        QTabWidget* tabs = m_window->tabWidget();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (auto* tab = qobject_cast<IssueTableWidget*>(tabs->widget(i)))
+                m_tab = tab;
+        }
+        QVERIFY(m_tab);
+        QCOMPARE(m_tab->objectName(), QStringLiteral("IssueTableWidget"));
+        tabs->setCurrentWidget(m_tab);
+        // Room for the calendar's rows below the table.
+        m_tab->findChild<QSplitter*>(QStringLiteral("_splitter2"))->setSizes({400, 500});
+        QVERIFY(loaded());
+        QTRY_VERIFY(tabs->tabText(tabs->indexOf(m_tab)).startsWith(QStringLiteral("Задачи - ")));
+        QVERIFY(tabs->tabText(tabs->indexOf(m_tab)) != QStringLiteral("Задачи - 0"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_session.stop();
+        ShellRegistry::clear();
+    }
+
+    void planByDraggingAndTakeOffAgain()
+    {
+        IssueCalendarView* calendar = m_tab->calendarView();
+        IssueCalendarViewModel* plan = m_tab->calendarModel();
+        ScrollTableView* table = m_tab->tableView();
+        // An issue the user may change that is not planned yet.
+        int issueId = 0;
+        int row = -1;
+        for (int r = 0; r < m_tab->model()->rowCount() && !issueId; ++r) {
+            const IssueTableRow* issue = m_tab->model()->rowAt(r);
+            if (issue && Permission(issue->rights).has(Permission::Write) && !plannedAnywhere(plan, issue->id)) {
+                issueId = issue->id;
+                row = r;
+            }
+        }
+        QVERIFY(issueId);
+        std::unique_ptr<QDrag> drag(table->makeDrag(m_tab->model()->index(row, 0)));
+        QVERIFY(drag);
+
+        const int executorRow = plan->rowCount() - 1;
+        const int executorId = plan->executorIdAt(plan->index(executorRow, 0));
+        calendar->scrollTo(plan->index(executorRow, 1));
+        const QRect cell = calendar->visualRect(plan->index(executorRow, 1));
+        const int x = IssueCalendarView::NameColumnWidth + qMax(0, calendar->xOf(calendar->now())) + 30;
+        QVERIFY(x < calendar->viewport()->width());
+        const QPoint drop(x, cell.center().y());
+        m_session.server->clearReceived();
+        QVERIFY(calendar->dropIssueAt(drag->mimeData(), drop));
+        QTRY_COMPARE(received(33, 3), 1);
+        QByteArray expected = wire::le32(issueId) + wire::le32(executorId);
+        putDateTime(expected, calendar->timeAt(30 + qMax(0, calendar->xOf(calendar->now()))));
+        QCOMPARE(lastBody(33, 3), expected);
+        // The server's push brings the box into the executor's row.
+        QTRY_VERIFY_WITH_TIMEOUT(plans(plan, executorRow, issueId), 10000);
+
+        // Double-clicking the box shows the issue in the pane.
+        QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(issueId) >= 0 && !m_tab->model()->isReloadPending(), 10000);
+        // Painting records the boxes; the plan may still be reloading.
+        IssueCalendarView::HitBox box;
+        const auto findBox = [&] {
+            calendar->scrollTo(plan->index(executorRow, 1));
+            calendar->viewport()->repaint();
+            for (const IssueCalendarView::HitBox& hit : calendar->hitBoxes()) {
+                if (hit.issue.issueId == issueId) {
+                    box = hit;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(findBox(), 10000);
+        const QPoint inside(box.rect.center().x(), box.rect.center().y() - calendar->rulerHeight());
+        QWidget* viewport = calendar->viewport();
+        sendMouse(viewport, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+        sendMouse(viewport, QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE(m_tab->issuePane()->issueId(), issueId);
+        QCOMPARE(m_tab->lastIssueId(), issueId);
+        QTRY_VERIFY_WITH_TIMEOUT(m_tab->issuePane()->titleLabel()->text().contains(QString::number(issueId))
+                                     || !m_tab->issuePane()->isLoading(),
+                                 10000);
+
+        // The box dropped on the table leaves the plan.
+        IssueMimeData box2(issueId);
+        box2.setData(IssueMimeData::mimeType(), QByteArray());
+        m_session.server->clearReceived();
+        QVERIFY(table->dropIssue(&box2, calendar));
+        QTRY_COMPARE(received(33, 8), 1);
+        QCOMPARE(lastBody(33, 8), wire::le32(issueId));
+        QTRY_VERIFY_WITH_TIMEOUT(!plannedAnywhere(plan, issueId), 10000);
+    }
+
+    void paneFlagHidesAndShowsThePane()
+    {
+        QVERIFY(loaded());
+        m_tab->taskListTableViewDoubleClicked(m_tab->model()->index(0, 0));
+        const int shown = m_tab->lastIssueId();
+        QVERIFY(shown > 0);
+        QTRY_VERIFY(m_tab->issuePane()->isVisible());
+        MainWindowModel* flags = m_session.root->mainWindowModel.typed();
+        flags->isVisibleIssueDescWidget->setValue(false, nullptr);
+        QVERIFY(!m_tab->issuePane()->isVisible());
+        flags->isVisibleIssueDescWidget->setValue(true, nullptr);
+        QVERIFY(m_tab->issuePane()->isVisible());
+        QCOMPARE(m_tab->issuePane()->issueId(), shown);
+    }
+
+    void insertIssueMovesItToAnotherProject()
+    {
+        QVERIFY(loaded());
+        StandinIssueStore* store = standinIssueStore(m_session.server.data());
+        StandinObjectTrees* trees = standinObjectTrees(m_session.server.data());
+        QVERIFY(store && trees);
+        if (!trees->isBuilt())
+            trees->build(m_session.server->data());
+        const IssueTableRow* issue = nullptr;
+        for (int r = 0; r < m_tab->model()->rowCount() && !issue; ++r) {
+            const IssueTableRow* candidate = m_tab->model()->rowAt(r);
+            if (candidate && Permission(candidate->rights).has(Permission::Write))
+                issue = candidate;
+        }
+        QVERIFY(issue);
+        const int issueId = issue->id;
+        const int from = issue->projectId;
+        const StandinObjectTrees::Key me(QStringLiteral("user"), currentUserId());
+        int to = 0;
+        for (int project : store->projectIds()) {
+            const StandinObjectTrees::Key key(QStringLiteral("project"), project);
+            if (project != from && trees->contains(key) && (trees->effectiveWord(me, key, 0) & (8 | 32)))
+                to = project;
+        }
+        QVERIFY(to);
+
+        NodeInfoList nodes;
+        nodes.append(node(QStringLiteral("project"), to, store->projectName(to), 8 | 16 | 2));
+        m_tab->slot_startLoad(nodes);
+        m_tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Сменить проект")
+                    || action->text() == QStringLiteral("Вставить задачу"))
+                    return action;
+            }
+            return nullptr;
+        });
+        const int row = tableRowOf(issueId);
+        m_tab->taskListTableViewCustomContextMenuRequested(
+            m_tab->tableView()->visualRect(m_tab->model()->index(row, 0)).center());
+        QCOMPARE(m_tab->moveIssueId(), issueId);
+        QTreeView* tree = m_tab->projectTree();
+        const QModelIndex target = m_tab->projectModel()->index(1, 0);
+        QCOMPARE(target.data().toString(), store->projectName(to));
+        m_session.server->clearReceived();
+        m_tab->slot_projectFilterContextMenu(tree->visualRect(target).center());
+        QTRY_COMPARE(received(30, 11), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(store->issue(issueId)->projectId, to, 10000);
+        // The push reloads the table with the issue in its new project.
+        QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(issueId) >= 0 && !m_tab->model()->isReloadPending()
+                                     && m_tab->model()->rowAt(tableRowOf(issueId))->projectId == to,
+                                 10000);
+        m_tab->setMenuChooser([](QMenu*, const QPoint&) { return nullptr; });
+    }
+};
+
+QTEST_MAIN(TestIssueTabLoopback)
+#include "tst_issuetabloopback.moc"
