@@ -166,6 +166,16 @@ int StandinServer::receivedCount(CommMsgHeader::DevId devId, CommMsgHeader::MsgI
     return n;
 }
 
+StandinServer::Received StandinServer::lastReceived(CommMsgHeader::DevId devId,
+                                                    CommMsgHeader::MsgId msgId) const
+{
+    for (auto it = m_received.crbegin(); it != m_received.crend(); ++it) {
+        if (it->devId == devId && it->msgId == msgId)
+            return *it;
+    }
+    return {};
+}
+
 void StandinServer::log(const QString& text)
 {
     emit logLine(text);

@@ -68,6 +68,8 @@ public:
 
     const QVector<Received>& received() const { return m_received; }
     int receivedCount(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId) const;
+    // The latest message of this device and command; an empty record when none came.
+    Received lastReceived(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId) const;
     void clearReceived() { m_received.clear(); }
     // The log keeps the newest entries up to this count (default 100000).
     void setReceivedLimit(int limit) { m_receivedLimit = qMax(1, limit); }

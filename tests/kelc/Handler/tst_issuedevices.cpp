@@ -250,7 +250,9 @@ private slots:
         }
         QVERIFY(sent);
         QTRY_COMPARE(m_session.server->receivedCount(quint8(dev), quint8(cmd)), 1);
-        const StandinServer::Received& received = m_session.server->received().last();
+        // Other devices (the status feed, keep-alives) may have spoken since: take this one's.
+        const StandinServer::Received received =
+            m_session.server->lastReceived(quint8(dev), quint8(cmd));
         QCOMPARE(int(received.devId), dev);
         QCOMPARE(int(received.msgId), cmd);
         QCOMPARE(received.body.toHex(' '), body.toHex(' '));

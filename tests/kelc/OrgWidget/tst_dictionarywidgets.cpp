@@ -648,8 +648,7 @@ private slots:
             QVERIFY(okDefault);
             QCOMPARE(sentCount(24), ok ? 1 : 0);
         }
-        QCOMPARE(m_link.server->received().last().body, wire::le32(7));
-        QCOMPARE(int(m_link.server->received().last().msgId), 5);
+        QCOMPARE(m_link.server->lastReceived(24, 5).body, wire::le32(7));
     }
 
     void cityPageHeaderState()
