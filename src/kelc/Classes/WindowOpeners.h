@@ -1,8 +1,11 @@
 #ifndef WINDOWOPENERS_H
 #define WINDOWOPENERS_H
 
+#include "CheckIdLists.h"
+
 #include <QList>
 #include <QPair>
+#include <QSharedPointer>
 #include <QString>
 #include <Qt>
 
@@ -20,8 +23,12 @@ enum class WindowKind {
     TrmCard,          // terminal card of a terminal id (the projects in the context)
     TaskCard,         // service request card of a request id
     CityTableWindow,  // the city dictionary
+    UserPage,         // users page; mode 0 built into the parent, mode 1 a check picker on `checks`
+    OrgPage,          // organisations page built into the parent
+    TrmEventEditor,   // terminal event type of an event id, read only
+    TetmaskCheck,     // SMS rules of a terminal id for the users in `ids`; mode 2
 };
-constexpr int WindowKindCount = 5;
+constexpr int WindowKindCount = 9;
 
 // What some windows need beyond an id and a mode. Later kinds add fields;
 // an opener reads only those its window needs.
@@ -29,6 +36,13 @@ struct WindowContext
 {
     // (id, title) of every project, in tree order.
     QList<QPair<int, QString>> projects;
+    // A picker's check state, shared with its caller, which reads the
+    // changes back once the picker's dialog is accepted.
+    QSharedPointer<CheckIdLists> checks;
+    // The objects a window works on besides its id (users of a rule...).
+    QList<int> ids;
+    // Called when a window that returns at once is accepted later.
+    std::function<void()> onAccepted;
 };
 
 class WindowOpeners

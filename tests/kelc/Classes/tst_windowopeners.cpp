@@ -66,6 +66,34 @@ private slots:
         QVERIFY(!WindowOpeners::open(WindowKind::TrmCard, &parent, 42));
     }
 
+    // A picker that returns at once works on its caller's check state and
+    // reports the acceptance later through the context.
+    void pickerSharesItsCheckState()
+    {
+        WindowContext seen;
+        WindowOpeners::setOpener(WindowKind::UserPage, [&](QWidget*, int, int mode, Qt::WindowModality,
+                                                           const WindowContext& context) {
+            seen = context;
+            return mode == 1 && context.checks;
+        });
+        WindowContext context;
+        context.checks = QSharedPointer<CheckIdLists>::create();
+        context.checks->off = false;
+        context.checks->ids = {12, 15};
+        context.ids = {7};
+        int accepted = 0;
+        context.onAccepted = [&] { ++accepted; };
+        QVERIFY(!WindowOpeners::open(WindowKind::UserPage, nullptr, 0, 0));
+        QVERIFY(WindowOpeners::open(WindowKind::UserPage, nullptr, 0, 1, Qt::NonModal, context));
+        seen.checks->uncheck(12);
+        seen.checks->check(20);
+        seen.onAccepted();
+        QCOMPARE(context.checks->removed, QList<int>{12});
+        QCOMPARE(context.checks->added, QList<int>{20});
+        QCOMPARE(seen.ids, QList<int>{7});
+        QCOMPARE(accepted, 1);
+    }
+
     // A modal window may change the registrations while its opener runs
     // (a test, a family registering late); the running opener is unharmed.
     void replacedWhileRunning()
