@@ -5,6 +5,7 @@
 #include "FilterListModels.h"
 #include "ImageStore.h"
 #include "IssueListDelegate.h"
+#include "FilterPageParts.h"
 #include "IssueTabs.h"
 #include "IssueVocabulary.h"
 #include "MoxSettings.h"
@@ -221,7 +222,7 @@ QString IssueListWidget::titleText() const
 
 void IssueListWidget::viewModelReset()
 {
-    showPageCaption(this, titleText());
+    showPageTitle(this, titleText());
 }
 
 void IssueListWidget::openIssueAt(const QModelIndex& index)

@@ -12,6 +12,7 @@
 #include "IssueCalendarViewModel.h"
 #include "IssuePropWidget.h"
 #include "IssueTableViewModel.h"
+#include "FilterPageParts.h"
 #include "IssueTabs.h"
 #include "IssueVocabulary.h"
 #include "KeyMatcher.h"
@@ -753,7 +754,7 @@ QString IssueTableWidget::titleText() const
 
 void IssueTableWidget::viewModelReset()
 {
-    showPageCaption(this, titleText());
+    showPageTitle(this, titleText());
     m_table->updateGeometry();
     QTimer::singleShot(ScrollDelay, this, &IssueTableWidget::slot_scroll);
     filterDateTimeChanged();

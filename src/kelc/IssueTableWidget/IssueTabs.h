@@ -11,7 +11,7 @@ class TipLabel;
 class QWidget;
 
 // What the two issue tabs ("Задачи" and "Задачи Список") share: the
-// properties of their quick buttons, their caption and their load state.
+// properties of their quick buttons and their load state.
 namespace IssueTabs {
 
 // A quick button's state text, and whether it names the current user as
@@ -24,9 +24,6 @@ QString me();
 
 // The replicated tables; null while there is no model tree.
 StaticTableModel* staticTables();
-
-// The caption as the title of the page's dock, or as the text of its tab.
-void showPageCaption(QWidget* page, const QString& text);
 
 // The load-state label of a tab, made on first need: shown while a page is
 // asked for or unanswered, hidden once one arrived.
