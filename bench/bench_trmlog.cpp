@@ -94,7 +94,9 @@ struct Fixture
     void deliver()
     {
         model->reload();
-        qToLittleEndian<qint32>(model->lastRequest().cookie, message.data() + CookieOffset);
+        char cookie[4];
+        qToLittleEndian<qint32>(model->lastRequest().cookie, cookie);
+        message.replace(CookieOffset, 4, cookie, 4);
         MoxFixedBuf& buf = root.commClientModel->rxBuf->buffer();
         buf.data = message;
         buf.len = message.size();

@@ -181,6 +181,33 @@ private slots:
         QVERIFY(ask(client, request(83, m_trmId, -1, 10, 0x40)).head.error != 0);
     }
 
+    void twentyThousandTerminalsCostNoMemory()
+    {
+        QString error;
+        m_server->data().setGeneratedTerminalCount(20000);
+        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+        StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(m_server.get());
+        status->reseed();
+        const QList<int> ids = status->terminalIds();
+        QVERIFY(ids.size() > 15000);
+        int smallest = StandinTrmLogDevice::MaxEntries;
+        int largest = 0;
+        for (int id : ids) {
+            const int total = m_log->total(id);
+            smallest = qMin(smallest, total);
+            largest = qMax(largest, total);
+        }
+        QVERIFY(smallest >= StandinTrmLogDevice::MinEntries && smallest < 600);
+        QVERIFY(largest <= StandinTrmLogDevice::MaxEntries && largest > 4900);
+
+        RawClient client;
+        QVERIFY(client.connectTo(m_server->serverPort()));
+        const Reply r = ask(client, request(9, ids.last(), 100, 40, 0x81));
+        QCOMPARE(r.head.total, m_log->total(ids.last()));
+        QCOMPARE(r.rows.size(), 40);
+        QCOMPARE(r.rows.at(0).id, r.head.total - 100);
+    }
+
     void changesAppendAndPush()
     {
         RawClient client;

@@ -322,6 +322,30 @@ private slots:
         QCOMPARE(m_model->cellValue(row, column), expected);
     }
 
+    void sourceIsTheUsersName()
+    {
+        makeModel();
+        const UserTableRow* demo = m_fixture.tables()->userTableModel->table()->rowById(10);
+        QVERIFY(demo);
+        TrmLogTableRow row;
+        row.sourceUserId = 10;
+        QCOMPARE(m_model->cellValue(row, 2), QVariant(demo->name));
+        row.sourceUserId = 99999;
+        QVERIFY(!m_model->cellValue(row, 2).isValid());
+    }
+
+    void shortPushIsIgnored()
+    {
+        makeModel();
+        QVERIFY(sendAndWait([this] { m_model->resume(); }));
+        m_fixture.deliverReply(reply(0, 51, 100));
+        QCOMPARE(m_model->loadedCount(), 51);
+        wire::announceReply(m_fixture.comm(), 6, 3, QByteArray(2, '\0'));
+        wire::announceReply(m_fixture.comm(), 6, 9, le32(m_trmId));
+        QCOMPARE(m_model->loadedCount(), 51);
+        QCOMPARE(m_model->total(), 100);
+    }
+
     void backgroundFollowsTheStateWord()
     {
         makeModel();
