@@ -89,6 +89,7 @@ void StandinTrmLogDevice::loadEventTypes() const
         t.subject = row.value(StandinSchema::fieldIndex(*schema, QStringLiteral("subject"))).toString();
         t.descrip = row.value(StandinSchema::fieldIndex(*schema, QStringLiteral("descrip"))).toString();
         t.type = row.value(StandinSchema::fieldIndex(*schema, QStringLiteral("type"))).toULongLong();
+        t.stateMask = row.value(StandinSchema::fieldIndex(*schema, QStringLiteral("stateMask"))).toULongLong();
         m_eventTypes.append(t);
     }
     if (m_eventTypes.isEmpty()) {
@@ -273,18 +274,38 @@ void StandinTrmLogDevice::appendCommand(int trmId, int code, int userId)
 
 void StandinTrmLogDevice::appendStateChange(int trmId, quint64 before, quint64 after)
 {
-    Q_UNUSED(before)
-    Entry e;
-    // The event type whose state mask covers most of the changed bits.
+    // The 2-bit fields that changed.
+    quint64 changed = 0;
+    for (int shift = 0; shift < 64; shift += 2) {
+        if (((before ^ after) >> shift) & 3)
+            changed |= quint64(3) << shift;
+    }
+    // The event type whose state mask matches most of the new values of
+    // those fields; a plain status event when none does.
     loadEventTypes();
-    const EventType& type = eventType(int(mix(m_seed, quint64(quint32(trmId)), after) % 1024));
-    e.eventTypeId = type.id;
+    const EventType* best = nullptr;
+    int bestScore = 0;
+    for (const EventType& t : qAsConst(m_eventTypes)) {
+        const int score = int(qPopulationCount(t.stateMask & after & changed));
+        if (score > bestScore) {
+            best = &t;
+            bestScore = score;
+        }
+    }
+    Entry e;
     e.sourceUserId = 1;
     e.state = after;
-    e.status = statusText(type.type);
-    e.event = type.subject;
-    e.description = type.descrip;
     e.tempIn = qint8(20);
+    if (best) {
+        e.eventTypeId = best->id;
+        e.status = statusText(best->type);
+        e.event = best->subject;
+        e.description = best->descrip;
+    } else {
+        e.status = statusText(0);
+        e.event = QStringLiteral("Изменение состояния");
+        e.description = QStringLiteral("Слово состояния 0x%1").arg(after, 16, 16, QLatin1Char('0'));
+    }
     append(trmId, e);
 }
 

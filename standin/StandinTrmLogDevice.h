@@ -114,6 +114,7 @@ private:
         QString subject;
         QString descrip;
         quint64 type = 0;
+        quint64 stateMask = 0;
     };
 
     int generatedCount(int trmId) const;

@@ -235,6 +235,11 @@ private slots:
         const Reply newest = ask(client, request(5, m_trmId, 0, 1, 0x81));
         QCOMPARE(newest.rows.at(0).id, total + 1);
         QCOMPARE(newest.rows.at(0).trmState, state ^ (quint64(3) << 8));
+        // The safe door opened: the event type that says so.
+        if (((state ^ (quint64(3) << 8)) >> 8 & 3) == 2) {
+            QCOMPARE(newest.rows.at(0).event, QStringLiteral("Открыт сейф"));
+            QCOMPARE(newest.rows.at(0).eventTypeId, 9);
+        }
 
         // A watchdog command.
         client.frames().clear();
