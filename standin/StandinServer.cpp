@@ -12,6 +12,7 @@
 #include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmCmdDevice.h"
+#include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
 
@@ -29,7 +30,8 @@ StandinServer::StandinServer(QObject* parent)
     m_auth = static_cast<StandinAuthDevice*>(registerDevice(std::make_unique<StandinAuthDevice>(&m_data)));
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
     registerStandinIssueDevices(this);
-    registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data));
+    auto* status = static_cast<StandinTrmStatusDevice*>(registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data)));
+    registerDevice(std::make_unique<StandinTrmLogDevice>(&m_data, status));
     registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmCmdDevice>());
     static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();

@@ -2,6 +2,8 @@
 
 #include "StandinConnection.h"
 #include "StandinServer.h"
+#include "StandinSessionDevices.h"
+#include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
 
 #include <QTimer>
@@ -71,6 +73,10 @@ void StandinTrmCmdDevice::handle(StandinConnection* connection, const CommMsgHea
     m_commands.append(Command(trmId, code));
     if (server())
         server()->log(QStringLiteral("#%1: terminal %2 command %3").arg(connection->id()).arg(trmId).arg(code));
+    if (StandinTrmLogDevice* log = StandinTrmLogDevice::of(server())) {
+        StandinAuthDevice* auth = server()->authDevice();
+        log->appendCommand(trmId, code, auth ? auth->userId(connection) : 0);
+    }
     apply(trmId, code);
     if (m_silent)
         return;

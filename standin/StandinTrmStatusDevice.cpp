@@ -282,7 +282,8 @@ quint64 StandinTrmStatusDevice::state(int trmId, bool* found)
 
 void StandinTrmStatusDevice::store(Live& live, quint64 state, quint32 now)
 {
-    const quint64 changed = live.state ^ state;
+    const quint64 before = live.state;
+    const quint64 changed = before ^ state;
     live.state = state;
     if (!changed)
         return;
@@ -290,6 +291,7 @@ void StandinTrmStatusDevice::store(Live& live, quint64 state, quint32 now)
         if (changed & deviceMasks()[size_t(TimeCodes[i])])
             live.times[size_t(i)] = now;
     }
+    emit stateChanged(live.id, before, state);
 }
 
 bool StandinTrmStatusDevice::setState(int trmId, quint64 state)

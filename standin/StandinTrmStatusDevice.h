@@ -97,6 +97,14 @@ public:
     // Records the feed has pushed so far.
     qint64 feedRecordCount() const { return m_feedRecords; }
 
+    // The connections that get pushes: open and logged in (unless the
+    // server asks for no login).
+    QList<StandinConnection*> loggedIn() const;
+
+signals:
+    // A terminal's state word changed, by the feed or a command.
+    void stateChanged(int trmId, quint64 before, quint64 after);
+
 private:
     void ensureSeeded();
     void seedFromData();
@@ -105,7 +113,6 @@ private:
     void simulate(Live& live, quint32 now);
     void store(Live& live, quint64 state, quint32 now);
     int pushBody(quint8 cmd, const QByteArray& body);
-    QList<StandinConnection*> loggedIn() const;
 
     StandinData* m_data;
     QTimer* m_timer;

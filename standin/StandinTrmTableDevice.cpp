@@ -77,6 +77,12 @@ QVariant field(const QByteArray& table, const StandinSchema::Values& row, const 
 
 } // namespace
 
+bool standinTableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows)
+{
+    return tableValues(data, name, rows);
+}
+
+
 StandinTrmTableDevice::StandinTrmTableDevice(StandinData* data)
     : StandinDevice(TrmTableDev)
     , m_data(data)

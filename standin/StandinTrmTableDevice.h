@@ -3,6 +3,7 @@
 
 #include "StandinDevice.h"
 #include "StandinSchema.h"
+#include "StandinSchema.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -93,5 +94,9 @@ private:
     Script m_script;
     int m_tablePageRows = TablePageRows;
 };
+
+// The rows of a replicated table of the data as values, read through the
+// table's field list; false for an unknown table.
+bool standinTableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows);
 
 #endif // STANDINTRMTABLEDEVICE_H

@@ -7,6 +7,7 @@
 #include "StandinSignalWatcher.h"
 #include "StandinTaskDevice.h"
 #include "StandinTerminalGenerator.h"
+#include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTreeDevices.h"
 
@@ -154,6 +155,8 @@ int main(int argc, char* argv[])
             return 2;
         }
         status->setSeed(seed);
+        if (StandinTrmLogDevice* log = StandinTrmLogDevice::of(&server))
+            log->setSeed(seed);
     }
 
     const QString dataPath = parser.isSet(dataOption) ? parser.value(dataOption) : StandinData::demoPath();

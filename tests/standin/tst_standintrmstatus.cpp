@@ -54,6 +54,17 @@ bool parseSet(const QByteArray& body, qint32* stamp, QList<Record>* records)
     return true;
 }
 
+// The status device's frames among what the client received.
+QList<Frame> statusFrames(RawClient& client)
+{
+    QList<Frame> out;
+    for (const Frame& f : client.frames()) {
+        if (f.dev == 3)
+            out.append(f);
+    }
+    return out;
+}
+
 int field(quint64 state, int shift, int width)
 {
     return int((state >> shift) & ((1u << width) - 1));
@@ -249,9 +260,10 @@ void TestStandinTrmStatus::feedPushesAtItsRate()
     QTRY_COMPARE(m_server->connections().size(), 1);
 
     m_status->setStatusRate(100);   // ten records per 100 ms batch
-    QVERIFY(client.waitFrames(3));
+    // The log device tells of the changed logs (device 6) in between.
+    QVERIFY(waitFor([&] { return statusFrames(client).size() >= 3; }));
     m_status->setStatusRate(0);
-    for (const Frame& f : client.frames()) {
+    for (const Frame& f : statusFrames(client)) {
         QCOMPARE(f.cmd, quint8(5));
         qint32 stamp = 0;
         QList<Record> records;
@@ -284,13 +296,14 @@ void TestStandinTrmStatus::feedIsRepeatableWithASeed()
         QVERIFY(client.connectTo(server.serverPort()));
         QTRY_COMPARE(server.connections().size(), 1);
         status->setStatusRate(200);
-        QVERIFY(client.waitFrames(2));
+        QVERIFY(waitFor([&] { return statusFrames(client).size() >= 2; }));
         status->setStatusRate(0);
         QList<QPair<int, quint64>> seen;
+        const QList<Frame> frames = statusFrames(client);
         for (int i = 0; i < 2; ++i) {
             qint32 stamp = 0;
             QList<Record> records;
-            QVERIFY(parseSet(client.frames().at(i).body, &stamp, &records));
+            QVERIFY(parseSet(frames.at(i).body, &stamp, &records));
             for (const Record& r : records)
                 seen.append({r.id, r.state});
         }

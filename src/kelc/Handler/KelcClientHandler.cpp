@@ -9,6 +9,7 @@
 #include "TableCache.h"
 #include "TableDataCvdh.h"
 #include "TrmCmdCvdh.h"
+#include "TrmLogCvdh.h"
 #include "TrmStatusCvdh.h"
 #include "TrmTableCvdh.h"
 
@@ -40,6 +41,7 @@ KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommCli
     m_handlers.append(new SystemCvdh);
     m_handlers.append(new AuthCvdh);
     m_handlers.append(new TrmCmdCvdh);
+    m_handlers.append(new TrmLogCvdh);
 
     m_socket = new CommTcpSocket(this, QStringLiteral("KelcTcpClient"), &comm->rxBuf->buffer(),
                                  &comm->txBuf->buffer(), comm->isLogEnable->value(), comm->txCount,

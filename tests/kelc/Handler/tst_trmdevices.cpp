@@ -319,7 +319,7 @@ private slots:
             QList<int> order;
             for (VirtualDevHandler* handler : controller.handlers())
                 order.append(handler->devId());
-            QCOMPARE(order, (QList<int>{7, 3, 4, 1, 2, 5}));
+            QCOMPARE(order, (QList<int>{7, 3, 4, 1, 2, 5, 6}));
         }
         rootModelPtr = nullptr;
     }

@@ -1,0 +1,127 @@
+#ifndef TRMLOGVIEWMODEL_H
+#define TRMLOGVIEWMODEL_H
+
+#include "MoxModel.h"
+#include "MoxModelPtr.h"
+#include "RTableView.h"
+#include "TipLabel.h"
+#include "TrmLogTableRow.h"
+
+#include <memory>
+#include <unordered_map>
+
+class CommClientModel;
+class RxCommMsg;
+class TrmEventTableModel;
+class UserTableModel;
+
+// The event log of one terminal as a table of the log's full length, of
+// which only the rows looked at are held. The view reports its visible
+// range; 50 ms after the range settles the model asks the server (device 6)
+// for the missing part of it, trimmed of loaded rows at both ends, one
+// request at a time. The server sorts; a sort change or a "log changed"
+// push for the terminal starts over.
+//
+// Replies are taken only for the newest request's cookie and only when
+// their numbers make sense: a window inside the log and no larger than the
+// one asked for. Rows are held by position in a hash, so a hostile total or
+// position never sizes anything.
+class TrmLogViewModel : public RTableModel, public MoxHandler
+{
+    Q_OBJECT
+public:
+    static constexpr int ColumnCount = 27;
+    static constexpr int ReplyTimeout = 5000;
+    static constexpr int RangeDelay = 50;
+    // Rows asked for before the view has reported a range: 0 .. 50.
+    static constexpr int FirstWindowLast = 50;
+
+    TrmLogViewModel(RTableView* view, const MoxTModelPtr<CommClientModel>& commClient, int trmId);
+    ~TrmLogViewModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Only the record number (0) and the time (1) sort; other columns are
+    // ignored.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    void reload() override;
+    void setVisibleRange(int first, int last) override;
+
+    // Requests go out from now on; the first one at once.
+    void resume();
+
+    int trmId() const { return m_trmId; }
+    // -1 until the server has answered since the last reload.
+    int total() const { return m_total; }
+    quint8 sortByte() const { return m_sortByte; }
+    quint8 prevSortByte() const { return m_prevSortByte; }
+    bool isPaused() const { return m_paused; }
+    bool isRequestPending() const { return m_replyTimer != 0; }
+    // The request sent last (or being built).
+    const TrmLogVD::ReqListHeader& lastRequest() const { return m_request; }
+    // The row at the position; null when it is not loaded.
+    const TrmLogTableRow* rowAt(int position) const;
+    int loadedCount() const { return int(m_rows.size()); }
+    // 0 when the position is not loaded.
+    qint32 eventTypeIdAt(int position) const;
+
+    // The text of a cell as the display role gives it, without a model
+    // index; null outside the known columns.
+    QVariant cellValue(const TrmLogTableRow& row, int column) const;
+
+    // Tests shorten the wait for a reply.
+    void setReplyTimeout(int ms) { m_replyTimeout = qMax(1, ms); }
+
+signals:
+    void stateChaged(TipLabel::State state);
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void computeFetchRange();
+    void fetch();
+    void parseLogReply(RxCommMsg& body);
+    // Reads up to count rows from position first on, while bytes remain;
+    // the number read, or -1 when a row came short (the rows before it stay).
+    int readRows(RxCommMsg& body, qint32 first, qint32 count);
+    bool isLoaded(int position) const;
+    void dropRows();
+    // Tells the view of the rows and the new length.
+    void announceReset();
+    void killTimer(int& id);
+
+    bool m_paused = true;
+    const int m_trmId;
+    MoxTModelPtr<CommClientModel> m_commClient;
+    qint32 m_total = -1;
+    // The length the view was last told of; it follows total only at a
+    // reset, so the view never sees the row count change unannounced.
+    int m_shownRows = 0;
+    std::unordered_map<int, std::unique_ptr<TrmLogTableRow>> m_rows;
+    MoxTModelPtr<UserTableModel> m_userTable;
+    MoxTModelPtr<TrmEventTableModel> m_trmEventTable;
+    int m_replyTimer = 0;
+    int m_debounceTimer = 0;
+    int m_replyTimeout = ReplyTimeout;
+    int m_reqFirst = -1;
+    int m_reqLast = -1;
+    int m_fetchFirst = -1;
+    int m_fetchLast = -1;
+    quint8 m_sortByte = 0;
+    quint8 m_prevSortByte = 0;
+    TrmLogVD::ReqListHeader m_request;
+    // The newest request's cookie counts until a newer one is sent.
+    bool m_cookieValid = false;
+    // An empty window below the total is asked for once more, then the
+    // model waits for the view or a reload instead of asking in a loop.
+    int m_emptyRepeats = 0;
+    bool m_attached = false;
+};
+
+#endif // TRMLOGVIEWMODEL_H

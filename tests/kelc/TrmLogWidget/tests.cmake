@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/TrmLogWidget GUI LIBS kelctrmlog standin)
