@@ -1,5 +1,7 @@
 #include "ZipTypeTableViewModel.h"
 
+#include "AppState.h"
+
 namespace {
 
 const char* const headerTexts[] = {"#", "Артикул", "Наименование", "Оригинальное наименование", "Поставщик",
@@ -153,4 +155,10 @@ void ZipTypeTableViewModel::pageReplyRead()
     // idempotently, so a repeat costs nothing.
     if (total() >= 0)
         emit totalChanged(total());
+}
+
+void ZipTypeTableViewModel::appStateChanged(int state)
+{
+    if (state == APPSTATE_LOGIN_SUCCESS)
+        scheduleReload();
 }
