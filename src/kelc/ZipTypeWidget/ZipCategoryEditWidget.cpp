@@ -3,6 +3,7 @@
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "WidgetTips.h"
+#include "ZipDialogParts.h"
 #include "ZipCatalog.h"
 
 #include <QGroupBox>
@@ -12,13 +13,9 @@
 ZipCategoryEditWidget::ZipCategoryEditWidget(QWidget* parent, int categoryId)
     : QDialog(parent)
     , m_categoryId(categoryId)
-    , m_waiter(new ReplyWaiter(this))
+    , m_waiter(ZipDialogParts::createChangeWaiter(this))
 {
     setObjectName(QStringLiteral("ZipCategoryEditWidget"));
-    m_waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
-    m_waiter->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
-    connect(m_waiter, &ReplyWaiter::replied, this, &ZipCategoryEditWidget::takeResultCode);
-    connect(m_waiter, &ReplyWaiter::timedOut, this, [this] { showNoReplyTip(this); });
 
     MoxWidgetCreator outer(this, 0, 1);
     outer.setContentsMargins(3, 3, 3, 3);
@@ -27,14 +24,8 @@ ZipCategoryEditWidget::ZipCategoryEditWidget(QWidget* parent, int categoryId)
     fields.addLabel(QStringLiteral("Название"));
     m_name = fields.create<QLineEdit>();
     outer.addHLine();
-    auto* row = outer.create<QWidget>();
-    MoxWidgetCreator buttons(row, 0, 10);
-    buttons.addSpacer();
-    m_ok = buttons.addPushButton(QStringLiteral("&ОК"));
-    QPushButton* cancel = buttons.addPushButton(QStringLiteral("&Отмена"));
-    m_ok->setDefault(true);
+    m_ok = ZipDialogParts::addOkCancelRow(outer, this);
     connect(m_ok, &QPushButton::clicked, this, &ZipCategoryEditWidget::request);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_rxBuf = ZipCatalog::sessionRxBuf();
     if (m_categoryId > 0) {
@@ -94,12 +85,4 @@ void ZipCategoryEditWidget::readRow(RxCommMsg& body)
 void ZipCategoryEditWidget::stopListening()
 {
     detach(m_rxBuf);
-}
-
-void ZipCategoryEditWidget::takeResultCode(int code)
-{
-    if (code == 0)
-        accept();
-    else
-        showReplyErrorTip(this, code);
 }

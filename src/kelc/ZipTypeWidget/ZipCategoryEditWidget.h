@@ -35,7 +35,6 @@ protected:
 private:
     void readRow(RxCommMsg& body);
     void stopListening();
-    void takeResultCode(int code);
 
     int m_categoryId;
     QLineEdit* m_name = nullptr;

@@ -4,6 +4,7 @@
 #include "ReplyWaiter.h"
 #include "RequestCookie.h"
 #include "WidgetTips.h"
+#include "ZipDialogParts.h"
 #include "ZipPhotoWidget.h"
 
 #include <QComboBox>
@@ -37,13 +38,9 @@ bool checkFilled(QLineEdit* field)
 ZipTypeEditWidget::ZipTypeEditWidget(QWidget* parent, int typeId)
     : QDialog(parent)
     , m_typeId(typeId)
-    , m_waiter(new ReplyWaiter(this))
+    , m_waiter(ZipDialogParts::createChangeWaiter(this))
 {
     setObjectName(QStringLiteral("ZipTypeEditWidget"));
-    m_waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
-    m_waiter->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
-    connect(m_waiter, &ReplyWaiter::replied, this, &ZipTypeEditWidget::takeResultCode);
-    connect(m_waiter, &ReplyWaiter::timedOut, this, [this] { showNoReplyTip(this); });
 
     MoxWidgetCreator outer(this, 0, 1);
     outer.setContentsMargins(3, 3, 3, 3);
@@ -66,14 +63,8 @@ ZipTypeEditWidget::ZipTypeEditWidget(QWidget* parent, int typeId)
     m_vendor->setCurrentIndex(-1);
     m_category->setCurrentIndex(-1);
 
-    auto* row = outer.create<QWidget>();
-    MoxWidgetCreator buttons(row, 0, 10);
-    buttons.addSpacer();
-    m_ok = buttons.addPushButton(QStringLiteral("&ОК"));
-    QPushButton* cancel = buttons.addPushButton(QStringLiteral("&Отмена"));
-    m_ok->setDefault(true);
+    m_ok = ZipDialogParts::addOkCancelRow(outer, this);
     connect(m_ok, &QPushButton::clicked, this, &ZipTypeEditWidget::request);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_rxBuf = ZipCatalog::sessionRxBuf();
     attach(m_rxBuf);
@@ -185,12 +176,4 @@ void ZipTypeEditWidget::stopWhenComplete()
 {
     if (!isListening())
         detach(m_rxBuf);
-}
-
-void ZipTypeEditWidget::takeResultCode(int code)
-{
-    if (code == 0)
-        accept();
-    else
-        showReplyErrorTip(this, code);
 }

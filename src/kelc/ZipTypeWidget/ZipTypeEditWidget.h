@@ -51,7 +51,6 @@ private:
     void readRow(RxCommMsg& body);
     void fillList(QComboBox* field, const QVector<ZipNamedRow>& rows, int rowChoice);
     void stopWhenComplete();
-    void takeResultCode(int code);
 
     int m_typeId;
     ZipPhotoWidget* m_photo = nullptr;

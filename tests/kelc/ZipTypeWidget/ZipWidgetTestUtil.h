@@ -10,6 +10,8 @@
 #include "PagedSessionFixture.h"
 #include "ZipWire.h"
 
+#include <QToolTip>
+
 namespace ZipTest {
 
 constexpr quint64 ZipView = 0x1;
@@ -22,6 +24,20 @@ inline void setZipRights(quint64 mask)
     group.masks[4] = mask;
     setCurrentUserGroup(group);
 }
+
+// Devices 21 to 23 silent; each test starts with both rights, an empty
+// log and no tip.
+class CatalogueFixture : public PagedSessionFixture
+{
+public:
+    void startCatalogue() { start({21, 22, 23}); }
+    void beforeEach()
+    {
+        setZipRights(ZipView | ZipEdit);
+        server->clearReceived();
+    }
+    void afterEach() { QToolTip::hideText(); }
+};
 
 inline void reply(PagedSessionFixture& f, quint8 dev, quint8 cmd, const QByteArray& body)
 {

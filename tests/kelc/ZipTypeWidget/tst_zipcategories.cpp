@@ -23,7 +23,7 @@ class TestZipCategories : public QObject
     Q_OBJECT
 
 private:
-    PagedSessionFixture f;
+    CatalogueFixture f;
 
     // Loads the list with this many categories named "Категория n".
     void load(ZipCategoryTableViewModel* model, int count)
@@ -46,14 +46,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { f.start({21, 22, 23}); }
+    void initTestCase() { f.startCatalogue(); }
     void cleanupTestCase() { f.stop(); }
-    void init()
-    {
-        setZipRights(ZipView | ZipEdit);
-        f.server->clearReceived();
-    }
-    void cleanup() { QToolTip::hideText(); }
+    void init() { f.beforeEach(); }
+    void cleanup() { f.afterEach(); }
 
     void listShowsEverySentRow_data()
     {

@@ -32,7 +32,7 @@ class TestZipTypeWindows : public QObject
     Q_OBJECT
 
 private:
-    PagedSessionFixture f;
+    CatalogueFixture f;
 
     qint32 waitForPage(ZipTypeTableViewModel* model)
     {
@@ -40,14 +40,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { f.start({21, 22, 23}); }
+    void initTestCase() { f.startCatalogue(); }
     void cleanupTestCase() { f.stop(); }
-    void init()
-    {
-        setZipRights(ZipView | ZipEdit);
-        f.server->clearReceived();
-    }
-    void cleanup() { QToolTip::hideText(); }
+    void init() { f.beforeEach(); }
+    void cleanup() { f.afterEach(); }
 
     // Both lists with fresh tags, then the type; disabled until it is in.
     void dialogAsks()
