@@ -3,7 +3,6 @@
 #include "RequestCookie.h"
 #include "RootModel.h"
 
-#include <QTimerEvent>
 
 namespace {
 
@@ -16,8 +15,9 @@ constexpr int ColumnCount = 6;
 ZipTypeTreeViewModel::ZipTypeTreeViewModel(QObject* parent)
     : QAbstractItemModel(parent)
     , m_root(std::make_unique<ZipTypeTreeNode>())
-    , m_rxBuf(ZipCatalog::sessionRxBuf())
+    , m_wait(new ZipReplyWait(this))
 {
+    connect(m_wait, &ZipReplyWait::message, this, &ZipTypeTreeViewModel::readReply);
 }
 
 ZipTypeTreeViewModel::~ZipTypeTreeViewModel() = default;
@@ -118,7 +118,7 @@ bool ZipTypeTreeViewModel::canFetchMore(const QModelIndex& parent) const
 void ZipTypeTreeViewModel::fetchMore(const QModelIndex& parent)
 {
     ZipTypeTreeNode* node = nodeOf(parent);
-    if (node->loaded || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_timerId)
+    if (node->loaded || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_wait->isPending())
         return;
     m_request = ZipTypeVD::ReqListHeader();
     m_request.tag = nextRequestCookie();
@@ -127,8 +127,7 @@ void ZipTypeTreeViewModel::fetchMore(const QModelIndex& parent)
     m_request.zipTypeId = node->row.id;
     m_requestValid = true;
     ZipCatalog::sendRecord(ZipTypeVD::Device, ZipCmd::ReqList, m_request);
-    attach(m_rxBuf);
-    m_timerId = startTimer(RequestTimeout);
+    m_wait->begin();
 }
 
 ZipTypeTreeNode* ZipTypeTreeViewModel::findNode(int id) const
@@ -150,35 +149,9 @@ ZipTypeTreeNode* ZipTypeTreeViewModel::findNode(int id) const
     return nullptr;
 }
 
-void ZipTypeTreeViewModel::changeModelEvent(MoxChangeModelEvent* event)
-{
-    if (event->model == m_rxBuf)
-        readReply();
-}
-
-void ZipTypeTreeViewModel::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timerId) {
-        // Like the types table: no answer in time ends the wait, and the
-        // view asks again when it next needs the node.
-        stopWaiting();
-        return;
-    }
-    QAbstractItemModel::timerEvent(event);
-}
-
-void ZipTypeTreeViewModel::stopWaiting()
-{
-    detach(m_rxBuf);
-    if (m_timerId) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-    }
-}
-
 void ZipTypeTreeViewModel::readReply()
 {
-    MoxFixedBuf* buf = ZipCatalog::messageOf(m_rxBuf, ZipTypeVD::Device);
+    MoxFixedBuf* buf = ZipCatalog::messageOf(m_wait->rxBuf(), ZipTypeVD::Device);
     if (!buf)
         return;
     RxCommMsg body(buf);
@@ -193,7 +166,7 @@ void ZipTypeTreeViewModel::recvTableDataEvent(RxCommMsg& body)
         return;
     if (m_request.zipTypeId > 0 && head.request.zipTypeId != m_request.zipTypeId)
         return;
-    stopWaiting();
+    m_wait->end();
     m_requestValid = false;
     if (head.error != 0)
         return;

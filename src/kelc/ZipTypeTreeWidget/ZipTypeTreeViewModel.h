@@ -1,8 +1,8 @@
 #ifndef ZIPTYPETREEVIEWMODEL_H
 #define ZIPTYPETREEVIEWMODEL_H
 
-#include "MoxValueModels.h"
 #include "ZipCatalog.h"
+#include "ZipReplyWait.h"
 
 #include <QAbstractItemModel>
 
@@ -23,13 +23,12 @@ struct ZipTypeTreeNode
 // The part types as the hierarchy of device 21: each node's children come
 // in pages of 50 when the view expands or scrolls to it. One request is
 // under way at a time, for whichever node asked first.
-class ZipTypeTreeViewModel : public QAbstractItemModel, public MoxHandler
+class ZipTypeTreeViewModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
     static constexpr int PageSize = 50;
-    static constexpr int RequestTimeout = 5000;
 
     explicit ZipTypeTreeViewModel(QObject* parent = nullptr);
     ~ZipTypeTreeViewModel() override;
@@ -51,21 +50,17 @@ public:
     // null when no node has the id.
     ZipTypeTreeNode* findNode(int id) const;
     const ZipTypeVD::ReqListHeader& request() const { return m_request; }
-    bool isRequestPending() const { return m_timerId != 0; }
-
-protected:
-    void changeModelEvent(MoxChangeModelEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
+    bool isRequestPending() const { return m_wait->isPending(); }
 
 private:
-    void stopWaiting();
     void readReply();
     void recvTableDataEvent(RxCommMsg& body);
     QModelIndex indexOfNode(ZipTypeTreeNode* node) const;
 
     std::unique_ptr<ZipTypeTreeNode> m_root;
-    MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
-    int m_timerId = 0;
+    // Like the types table: no answer in time ends the wait, and the view
+    // asks again when it next needs the node.
+    ZipReplyWait* m_wait;
     ZipTypeVD::ReqListHeader m_request;
     // The newest request may still be answered (also after its time-out,
     // until another is sent).

@@ -1,18 +1,15 @@
 #include "ZipCategoryTableViewModel.h"
 
-#include "CommClientModel.h"
 #include "RequestCookie.h"
 #include "RootModel.h"
 
-#include <QTimerEvent>
 
 ZipCategoryTableViewModel::ZipCategoryTableViewModel(QObject* parent)
     : QAbstractTableModel(parent)
+    , m_wait(new ZipReplyWait(this))
 {
-    if (RootModel* root = rootModelPtr.typed())
-        m_comm = root->commClientModel;
-    if (CommClientModel* comm = m_comm.typed())
-        attach(comm->rxBuf);
+    connect(m_wait, &ZipReplyWait::message, this, &ZipCategoryTableViewModel::readReply);
+    m_wait->listen();
 }
 
 ZipCategoryTableViewModel::~ZipCategoryTableViewModel() = default;
@@ -63,15 +60,13 @@ bool ZipCategoryTableViewModel::canFetchMore(const QModelIndex& parent) const
 
 void ZipCategoryTableViewModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_timerId)
+    if (parent.isValid() || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_wait->isPending())
         return;
     ZipCategoryVD::ReqListHeader request;
     request.tag = nextRequestCookie();
     request.count = RequestCount;
     ZipCatalog::sendListRequest(ZipCategoryVD::Device, request);
-    if (CommClientModel* comm = m_comm.typed())
-        attach(comm->rxBuf);
-    m_timerId = startTimer(RequestTimeout);
+    m_wait->begin();
 }
 
 void ZipCategoryTableViewModel::sort(int column, Qt::SortOrder order)
@@ -89,50 +84,21 @@ void ZipCategoryTableViewModel::refresh()
     endResetModel();
 }
 
-void ZipCategoryTableViewModel::changeModelEvent(MoxChangeModelEvent* event)
-{
-    CommClientModel* comm = m_comm.typed();
-    if (comm && event->model == comm->rxBuf)
-        readReply();
-}
-
-void ZipCategoryTableViewModel::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timerId) {
-        // Silently: the view asks again when it next needs the list.
-        stopWaiting();
-        return;
-    }
-    QAbstractTableModel::timerEvent(event);
-}
-
-void ZipCategoryTableViewModel::stopWaiting()
-{
-    if (CommClientModel* comm = m_comm.typed())
-        detach(comm->rxBuf);
-    if (m_timerId) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-    }
-}
-
 void ZipCategoryTableViewModel::readReply()
 {
-    CommClientModel* comm = m_comm.typed();
-    if (!comm)
+    MoxFixedBuf* buf = ZipCatalog::messageOf(m_wait->rxBuf(), ZipCategoryVD::Device);
+    if (!buf)
         return;
-    RxCommMsg body(&comm->rxBuf->buffer());
-    if (body.buffer()->len < CommMsgHeader::Size || body.devId() != ZipCategoryVD::Device
-        || body.msgId() != ZipCmd::ResList)
-        return;
-    readList(body);
+    RxCommMsg body(buf);
+    if (body.msgId() == ZipCmd::ResList)
+        readList(body);
 }
 
 void ZipCategoryTableViewModel::readList(RxCommMsg& body)
 {
     // The list carries no tag: whichever category list comes while the
     // model listens is the list.
-    stopWaiting();
+    m_wait->end();
     beginResetModel();
     m_rows.clear();
     ZipNamedRow all;

@@ -1,23 +1,21 @@
 #ifndef ZIPCATEGORYTABLEVIEWMODEL_H
 #define ZIPCATEGORYTABLEVIEWMODEL_H
 
-#include "MoxModel.h"
 #include "ZipCatalog.h"
+#include "ZipReplyWait.h"
 
 #include <QAbstractTableModel>
 
-class CommClientModel;
 class RxCommMsg;
 
 // The spare-part categories of device 23 headed by "Все" (id 0). The list
 // is asked for once, whatever its length, and kept as the server sent it;
 // refresh() empties it so that the view asks again.
-class ZipCategoryTableViewModel : public QAbstractTableModel, public MoxHandler
+class ZipCategoryTableViewModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    static constexpr int RequestTimeout = 5000;
     static constexpr int RequestCount = 100;
 
     explicit ZipCategoryTableViewModel(QObject* parent = nullptr);
@@ -33,24 +31,18 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int total() const { return m_total; }
-    bool isRequestPending() const { return m_timerId != 0; }
+    bool isRequestPending() const { return m_wait->isPending(); }
 
 public slots:
     void refresh();
 
-protected:
-    void changeModelEvent(MoxChangeModelEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-
 private:
-    void stopWaiting();
     void readReply();
     void readList(RxCommMsg& body);
 
-    MoxTModelPtr<CommClientModel> m_comm;
+    ZipReplyWait* m_wait;
     int m_total = -1;
     QVector<ZipNamedRow> m_rows;
-    int m_timerId = 0;
 };
 
 #endif // ZIPCATEGORYTABLEVIEWMODEL_H
