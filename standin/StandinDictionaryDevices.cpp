@@ -75,19 +75,25 @@ void StandinDictionaryDevice::reply(StandinConnection* connection, CommMsgHeader
     });
 }
 
-bool StandinDictionaryDevice::mayChange(StandinConnection* connection) const
+const GroupTableRow* standinSessionGroup(StandinServer* server, const StandinData& data,
+                                         const StandinConnection* connection)
 {
-    const StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    const StandinAuthDevice* auth = server ? server->authDevice() : nullptr;
     if (!auth || !auth->isLoggedIn(connection))
-        return false;
+        return nullptr;
     const int userId = auth->userId(connection);
     int groupId = -1;
-    for (const StandinData::Account& account : m_data->accounts()) {
+    for (const StandinData::Account& account : data.accounts()) {
         if (account.userId == userId)
             groupId = account.groupId;
     }
-    auto* groups = dynamic_cast<GroupTable*>(m_data->table(QByteArrayLiteral("Group")));
-    const GroupTableRow* group = groups ? groups->rowById(groupId) : nullptr;
+    auto* groups = dynamic_cast<GroupTable*>(data.table(QByteArrayLiteral("Group")));
+    return groups ? groups->rowById(groupId) : nullptr;
+}
+
+bool StandinDictionaryDevice::mayChange(StandinConnection* connection) const
+{
+    const GroupTableRow* group = standinSessionGroup(server(), *m_data, connection);
     if (!group)
         return false;
     return (group->masks[0] & m_rules.generalBits) || (group->masks[2] & m_rules.trmBits);

@@ -6,8 +6,13 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+class GroupTableRow;
 class StandinData;
 class StandinServer;
+
+// The group of the user logged in on the connection; null when nobody is.
+const GroupTableRow* standinSessionGroup(StandinServer* server, const StandinData& data,
+                                         const StandinConnection* connection);
 
 // An editable dictionary: command 1 adds a row (the server gives the id),
 // 3 changes one, 5 deletes one by its int32 id. Each is answered with the

@@ -11,6 +11,7 @@
 #include "StandinTableDataDevice.h"
 #include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
+#include "StandinZipDevices.h"
 #include "StandinTrmCmdDevice.h"
 #include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
@@ -39,6 +40,7 @@ StandinServer::StandinServer(QObject* parent)
     registerDevice(std::make_unique<StandinTaskDevice>(&m_data));
     registerStandinDictionaryDevices(this);
     registerStandinTreeDevices(this);
+    registerStandinZipDevices(this);
     // The projects tree shows the issues of the issue store as its "task"
     // nodes, owned by their creators. Looked up per call: the store can be
     // regenerated with another size.

@@ -10,6 +10,7 @@
 #include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTreeDevices.h"
+#include "StandinZipDevices.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -99,9 +100,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed of the terminal states and their feed."),
                                         QStringLiteral("n"));
+    const QCommandLineOption zipTypesOption(
+        QStringLiteral("zip-types"),
+        QStringLiteral("Number of generated spare-part types (default %1, at most 1000000).")
+            .arg(StandinZipCatalog::DefaultTypeCount),
+        QStringLiteral("n"), QString::number(StandinZipCatalog::DefaultTypeCount));
     parser.addOptions({listenOption, portOption, dataOption, quietOption, passwordOption, iterationsOption,
                        offerOption, issuesOption, terminalsOption, statusRateOption, requestRateOption, seedOption,
-                       largeTreesOption});
+                       largeTreesOption, zipTypesOption});
     parser.process(app);
 
     if (parser.isSet(passwordOption)) {
@@ -180,6 +186,14 @@ int main(int argc, char* argv[])
         return 2;
     }
     setStandinIssueCount(&server, issues);
+    bool zipTypesOk = false;
+    const int zipTypes = parser.value(zipTypesOption).toInt(&zipTypesOk);
+    if (!zipTypesOk || zipTypes < 0 || zipTypes > 1000000) {
+        logLine(QStringLiteral("bad --zip-types: ") + parser.value(zipTypesOption));
+        return 2;
+    }
+    if (zipTypes != StandinZipCatalog::DefaultTypeCount)
+        setStandinZipTypeCount(&server, zipTypes);
     status->setStatusRate(rate);
     bool requestRateOk = false;
     const int requestRate = parser.value(requestRateOption).toInt(&requestRateOk);

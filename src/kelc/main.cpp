@@ -24,6 +24,7 @@
 #include "TaskWindows.h"
 #include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
+#include "ZipWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,6 +109,7 @@ int main(int argc, char* argv[])
     registerIssueListWindows();
     registerTaskWindows();
     registerIssueTableWindows();
+    registerZipWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

@@ -54,14 +54,14 @@ bool DictionaryPage::hasVisibleEntry(const QMenu* menu)
                        [](const QAction* a) { return a->isVisible() && !a->isSeparator(); });
 }
 
-bool DictionaryPage::confirmDelete(QWidget* parent, const QString& name)
+bool DictionaryPage::confirmDelete(QWidget* parent, const QString& name, bool cancelByDefault)
 {
     QMessageBox box(QMessageBox::Question, QObject::tr("Предупреждение"),
                     QObject::tr("Вы хотите удалить") + QLatin1Char('\n') + name,
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     // The name comes from the server: shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 

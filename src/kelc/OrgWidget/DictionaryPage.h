@@ -30,8 +30,9 @@ QAction* addPropertiesAction(QMenu* menu);
 bool hasVisibleEntry(const QMenu* menu);
 
 // The question before a delete: "Предупреждение", "Вы хотите удалить" and
-// the name on the next line (as plain text), Ok by default. True for Ok.
-bool confirmDelete(QWidget* parent, const QString& name);
+// the name on the next line (as plain text), Ok by default unless cancel
+// is asked to be. True for Ok.
+bool confirmDelete(QWidget* parent, const QString& name, bool cancelByDefault = false);
 
 // The keys of the pages: Return opens the current row, Alt+E edits it.
 enum class Key { Other, Open, Edit };

@@ -76,8 +76,10 @@ constexpr quint64 SystemParametersRights = 0x6;   // general mask: edit or view
 constexpr quint64 TerminalsRight = 0x1;           // terminal mask
 constexpr quint64 RequestsRight = 0x1;            // request mask
 constexpr quint64 IssueListRight = 0x1;           // issue mask
+// zipView both when the window is built and after the group table changed:
+// changing the catalogue (zipEdit) is gated inside its windows.
 constexpr quint64 ZipTypesRightAtStart = 0x1;     // spare-part mask, when the window is built
-constexpr quint64 ZipTypesRightLater = 0x2;       // spare-part mask, after the group table changed
+constexpr quint64 ZipTypesRightLater = 0x1;       // spare-part mask, after the group table changed
 
 MainWindowModel* windowModel()
 {

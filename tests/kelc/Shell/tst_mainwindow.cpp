@@ -479,17 +479,19 @@ void TestMainWindow::toolActionsFollowZipRights()
     QVERIFY(actions.at(2)->isVisible());
     QCOMPARE(actions.at(2)->shortcut(), QKeySequence(QStringLiteral("Alt+Z")));
 
-    // After the group table changes, bit 1 of the spare-part mask counts.
+    // After the group table changes, zipView (bit 0) still decides: a user
+    // who may only view keeps the entries, one with zipEdit alone loses them.
     setRights({0x2, 0, 0, 0, 0x1, 0});
     m_root->dataModel->staticTableModel->groupTableModel->emitChanged(nullptr);
     QVERIFY(actions.at(0)->isVisible());
-    QVERIFY(!actions.at(1)->isVisible());
-    QVERIFY(!actions.at(2)->isVisible());
+    QVERIFY(actions.at(1)->isVisible());
+    QVERIFY(actions.at(2)->isVisible());
 
     setRights({0, 0, 0, 0, 0x2, 0});
     m_root->dataModel->staticTableModel->groupTableModel->emitChanged(nullptr);
     QVERIFY(!actions.at(0)->isVisible());
-    QVERIFY(actions.at(1)->isVisible());
+    QVERIFY(!actions.at(1)->isVisible());
+    QVERIFY(!actions.at(2)->isVisible());
 }
 
 void TestMainWindow::toolEntriesOpenTheirWindows()

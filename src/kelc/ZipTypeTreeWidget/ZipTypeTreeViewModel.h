@@ -1,0 +1,70 @@
+#ifndef ZIPTYPETREEVIEWMODEL_H
+#define ZIPTYPETREEVIEWMODEL_H
+
+#include "ZipCatalog.h"
+#include "ZipReplyWait.h"
+
+#include <QAbstractItemModel>
+
+#include <memory>
+#include <vector>
+
+// One type of the tree; the root holds none (id 0).
+struct ZipTypeTreeNode
+{
+    ZipTypeTreeNode* parent = nullptr;
+    // Position among the parent's children; children only ever grow at the end.
+    int position = 0;
+    std::vector<std::unique_ptr<ZipTypeTreeNode>> children;
+    bool loaded = false;
+    ZipTypeVD::Row row;
+};
+
+// The part types as the hierarchy of device 21: each node's children come
+// in pages of 50 when the view expands or scrolls to it. One request is
+// under way at a time, for whichever node asked first.
+class ZipTypeTreeViewModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PageSize = 50;
+
+    explicit ZipTypeTreeViewModel(QObject* parent = nullptr);
+    ~ZipTypeTreeViewModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // The index's node; the root for an invalid index.
+    ZipTypeTreeNode* nodeOf(const QModelIndex& index) const;
+    // Depth first, each child before its own children; the root for 0,
+    // null when no node has the id.
+    ZipTypeTreeNode* findNode(int id) const;
+    const ZipTypeVD::ReqListHeader& request() const { return m_request; }
+    bool isRequestPending() const { return m_wait->isPending(); }
+
+private:
+    void readReply();
+    void recvTableDataEvent(RxCommMsg& body);
+    QModelIndex indexOfNode(ZipTypeTreeNode* node) const;
+
+    std::unique_ptr<ZipTypeTreeNode> m_root;
+    // Like the types table: no answer in time ends the wait, and the view
+    // asks again when it next needs the node.
+    ZipReplyWait* m_wait;
+    ZipTypeVD::ReqListHeader m_request;
+    // The newest request may still be answered (also after its time-out,
+    // until another is sent).
+    bool m_requestValid = false;
+};
+
+#endif // ZIPTYPETREEVIEWMODEL_H

@@ -1,0 +1,89 @@
+#include "ZipTypeTreeWidget.h"
+
+#include "MoxSettings.h"
+#include "ShellHelpers.h"
+#include "TreeView.h"
+#include "ZipCatalog.h"
+#include "ZipTypeEditWidget.h"
+#include "ZipTypeTreeViewModel.h"
+
+#include <QAction>
+#include <QMenu>
+
+ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
+    : QMainWindow(parent)
+{
+    Q_UNUSED(name)
+    setObjectName(QStringLiteral("ZipTypeTreeWidget"));
+    setWindowTitle(QStringLiteral("Типы запчастей"));
+    m_view = new TreeView(this, QStringLiteral("_view"));
+    setCentralWidget(m_view);
+    m_model = new ZipTypeTreeViewModel(this);
+    m_view->setModel(m_model);
+
+    makeAction(m_addAction, QStringLiteral("Добавить"), QKeySequence(QStringLiteral("Alt+N")));
+    const bool mayEdit = ZipCatalog::mayEdit();
+    m_addAction->setVisible(mayEdit);
+    m_addAction->setEnabled(mayEdit);
+    QMainWindow::addAction(m_addAction);
+    // Queued: the dialog runs after the menu has closed, not inside its loop.
+    connect(m_addAction.data(), &QAction::triggered, this, &ZipTypeTreeWidget::actionTriggered, Qt::QueuedConnection);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = createContextMenu();
+        if (m_addAction && m_addAction->isVisible())
+            menu->exec(m_view->viewport()->mapToGlobal(pos));
+        delete menu;
+    });
+
+    const QRect desktop = desktopRect();
+    const int w = desktop.width();
+    const int h = desktop.height();
+    setGeometry(w / 4, h / 4, w / 2, h / 2);
+    MoxUserSettings settings;
+    settings.restoreWidgetGeometry(this);
+    settings.restoreWidgetState(this);
+    m_view->restoreHeaderState(settings.value(headerKey(), m_view->saveHeaderState()).toByteArray());
+}
+
+ZipTypeTreeWidget::~ZipTypeTreeWidget()
+{
+    MoxUserSettings settings;
+    settings.saveWidgetGeometry(this);
+    settings.saveWidgetState(this);
+    settings.setValue(headerKey(), m_view->saveHeaderState());
+}
+
+QString ZipTypeTreeWidget::headerKey() const
+{
+    return objectName() + QLatin1Char('/') + m_view->objectName() + QStringLiteral("/headerState");
+}
+
+QAction* ZipTypeTreeWidget::makeAction(QPointer<QAction>& action, const QString& text, const QKeySequence& shortcut)
+{
+    if (!action) {
+        action = new QAction(text, this);
+        action->setShortcut(shortcut);
+        action->setShortcutVisibleInContextMenu(true);
+    }
+    return action;
+}
+
+QMenu* ZipTypeTreeWidget::createContextMenu()
+{
+    auto* menu = new QMenu(m_view);
+    if (m_addAction)
+        menu->addAction(m_addAction);
+    return menu;
+}
+
+void ZipTypeTreeWidget::actionTriggered(bool checked)
+{
+    Q_UNUSED(checked)
+    if (!m_addAction || sender() != m_addAction)
+        return;
+    // The new type shows when its node is next loaded; the tree is not
+    // reloaded under the user.
+    ZipTypeEditWidget dialog(this, 0);
+    dialog.exec();
+}

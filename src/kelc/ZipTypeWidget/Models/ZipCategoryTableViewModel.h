@@ -1,0 +1,48 @@
+#ifndef ZIPCATEGORYTABLEVIEWMODEL_H
+#define ZIPCATEGORYTABLEVIEWMODEL_H
+
+#include "ZipCatalog.h"
+#include "ZipReplyWait.h"
+
+#include <QAbstractTableModel>
+
+class RxCommMsg;
+
+// The spare-part categories of device 23 headed by "Все" (id 0). The list
+// is asked for once, whatever its length, and kept as the server sent it;
+// refresh() empties it so that the view asks again.
+class ZipCategoryTableViewModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RequestCount = 100;
+
+    explicit ZipCategoryTableViewModel(QObject* parent = nullptr);
+    ~ZipCategoryTableViewModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    int total() const { return m_total; }
+    bool isRequestPending() const { return m_wait->isPending(); }
+
+public slots:
+    void refresh();
+
+private:
+    void readReply();
+    void readList(RxCommMsg& body);
+
+    ZipReplyWait* m_wait;
+    int m_total = -1;
+    QVector<ZipNamedRow> m_rows;
+};
+
+#endif // ZIPCATEGORYTABLEVIEWMODEL_H

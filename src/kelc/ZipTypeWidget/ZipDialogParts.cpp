@@ -1,0 +1,39 @@
+#include "ZipDialogParts.h"
+
+#include "MoxWidgetCreator.h"
+#include "ReplyWaiter.h"
+#include "WidgetTips.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+namespace ZipDialogParts {
+
+ReplyWaiter* createChangeWaiter(QDialog* dialog)
+{
+    auto* waiter = new ReplyWaiter(dialog);
+    waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
+    waiter->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
+    QObject::connect(waiter, &ReplyWaiter::replied, dialog, [dialog](int code) {
+        if (code == 0)
+            dialog->accept();
+        else
+            showReplyErrorTip(dialog, code);
+    });
+    QObject::connect(waiter, &ReplyWaiter::timedOut, dialog, [dialog] { showNoReplyTip(dialog); });
+    return waiter;
+}
+
+QPushButton* addOkCancelRow(MoxWidgetCreator& outer, QDialog* dialog)
+{
+    auto* row = outer.create<QWidget>();
+    MoxWidgetCreator buttons(row, 0, 10);
+    buttons.addSpacer();
+    QPushButton* ok = buttons.addPushButton(QStringLiteral("&ОК"));
+    QPushButton* cancel = buttons.addPushButton(QStringLiteral("&Отмена"));
+    ok->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return ok;
+}
+
+} // namespace ZipDialogParts

@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/ZipTypeTreeWidget GUI LIBS kelcziptree standin)

@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/ZipTypeWidget GUI LIBS kelczipwidgets standin)

@@ -1,0 +1,204 @@
+// The catalogue windows against the stand-in over loopback: browsing,
+// filters, sorting, changes, the refusal without zipEdit, and a new login
+// after the connection dropped.
+
+#include "LoopbackSession.h"
+#include "ReplyWaiter.h"
+#include "StandinZipDevices.h"
+#include "TableView.h"
+#include "ZipCategoryEditWidget.h"
+#include "ZipCategoryTableViewModel.h"
+#include "ZipCategoryTableWidget.h"
+#include "ZipTypeEditWidget.h"
+#include "ZipTypeTableViewModel.h"
+#include "ZipTypeTableWidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolTip>
+#include <QtTest>
+
+class TestZipLoopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackSession m_session;
+    QScopedPointer<ZipTypeTableWidget> m_window;
+
+    StandinZipCatalog& catalog()
+    {
+        return static_cast<StandinZipDevice*>(m_session.server->device(21))->catalog();
+    }
+
+    void login(const QString& user)
+    {
+        m_session.login(user);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+    }
+
+    ZipTypeTableWidget* openWindow()
+    {
+        m_window.reset(new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget")));
+        m_window->show();
+        return m_window.data();
+    }
+
+    static QString title(int total) { return QStringLiteral("Типы запчастей - %1").arg(total); }
+
+    // The server's count for a list as the window asks it.
+    int serverCount(qint32 categoryId, const QString& find)
+    {
+        return catalog().select(0x0040, 0, categoryId, find).size();
+    }
+
+    // Fills an add or edit dialog once its lists are in.
+    static void fill(ZipTypeEditWidget& dialog, const QString& name)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.vendorField()->count(), 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.categoryField()->count() >= 12, 10000);
+        dialog.vendorField()->setCurrentIndex(3);
+        dialog.categoryField()->setCurrentIndex(2);
+        dialog.nameField()->setText(name);
+        dialog.originalNameField()->setText(QStringLiteral("Test part"));
+    }
+
+private slots:
+    void initTestCase() { m_session.initApp(); }
+
+    void init() { LOOPBACK_START(m_session); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QToolTip::hideText();
+        m_session.stop();
+    }
+
+    void browseFilterSortAndChange()
+    {
+        login(QStringLiteral("demo"));
+        ZipTypeTableWidget* window = openWindow();
+        const int all = catalog().types.size();
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(all), 10000);
+        QTRY_VERIFY(window->model()->rowCount() >= 50);
+        QVERIFY(!window->model()->index(0, 2).data().toString().isEmpty());
+        QVERIFY(!window->model()->index(0, 4).data().toString().isEmpty());
+
+        // Sorted by article, descending, by the server.
+        window->view()->sortByColumn(1, Qt::DescendingOrder);
+        QTRY_VERIFY_WITH_TIMEOUT(window->model()->rowCount() >= 50 && (window->model()->sortWord() & 0xFF) == 0x88, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QString::compare(window->model()->index(0, 1).data().toString(),
+                             window->model()->index(49, 1).data().toString(), Qt::CaseInsensitive) > 0, 10000);
+
+        // A category from the list, then a search.
+        ZipCategoryTableWidget* list = window->categories();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 13, 10000);
+        const int category = list->model()->index(2, 1).data().toInt();
+        list->tableViewClicked(list->model()->index(2, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(serverCount(category, QString())), 10000);
+        window->findField()->setText(QStringLiteral("РЕМЕНЬ"));
+        window->findSlot();
+        const int found = serverCount(0, QStringLiteral("РЕМЕНЬ"));
+        QVERIFY(found > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(found), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->model()->index(0, 2).data().toString().contains(QStringLiteral("Ремень")),
+                                 10000);
+
+        // Add a type, then change it.
+        {
+            ZipTypeEditWidget add(window, 0);
+            fill(add, QStringLiteral("Ремень испытательный"));
+            add.request();
+            QTRY_COMPARE_WITH_TIMEOUT(add.result(), int(QDialog::Accepted), 10000);
+        }
+        QCOMPARE(catalog().types.size(), all + 1);
+        const StandinZipCatalog::Type added = catalog().types.last();
+        QCOMPARE(added.name, QStringLiteral("Ремень испытательный"));
+        QCOMPARE(added.article, QString());
+        window->model()->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(found + 1), 10000);
+        {
+            ZipTypeEditWidget edit(window, added.id);
+            QTRY_VERIFY_WITH_TIMEOUT(edit.isEnabled() && !edit.isListening(), 10000);
+            QCOMPARE(edit.nameField()->text(), added.name);
+            QCOMPARE(edit.vendorField()->currentData().toInt(), added.vendorId);
+            QCOMPARE(edit.categoryField()->currentData().toInt(), added.categoryId);
+            edit.articleField()->setText(QStringLiteral("T-0001"));
+            edit.request();
+            QTRY_COMPARE_WITH_TIMEOUT(edit.result(), int(QDialog::Accepted), 10000);
+        }
+        QCOMPARE(catalog().type(added.id)->article, QStringLiteral("T-0001"));
+
+        // A category added and renamed.
+        {
+            ZipCategoryEditWidget add(window, 0);
+            add.nameField()->setText(QStringLiteral("Прочее"));
+            add.request();
+            QTRY_COMPARE_WITH_TIMEOUT(add.result(), int(QDialog::Accepted), 10000);
+        }
+        const int newCategory = catalog().categories.last().id;
+        {
+            ZipCategoryEditWidget edit(window, newCategory);
+            QTRY_VERIFY_WITH_TIMEOUT(edit.isEnabled(), 10000);
+            QCOMPARE(edit.nameField()->text(), QStringLiteral("Прочее"));
+            edit.nameField()->setText(QStringLiteral("Прочие детали"));
+            edit.request();
+            QTRY_COMPARE_WITH_TIMEOUT(edit.result(), int(QDialog::Accepted), 10000);
+        }
+        QCOMPARE(catalog().category(newCategory)->name, QStringLiteral("Прочие детали"));
+        list->model()->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 14, 10000);
+    }
+
+    // zipView alone: the window hides the changes, and the server refuses
+    // them all the same.
+    void refusedWithoutZipEdit()
+    {
+        login(QStringLiteral("ikuznetsov"));
+        ZipTypeTableWidget* window = openWindow();
+        QVERIFY(!window->actions().add->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->model()->total() > 0, 10000);
+        const int types = catalog().types.size();
+        const int categories = catalog().categories.size();
+
+        ZipTypeEditWidget add(window, 0);
+        fill(add, QStringLiteral("Не положено"));
+        add.request();
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Ошибка 3"), 10000);
+        QCOMPARE(add.result(), int(QDialog::Rejected));
+
+        ZipCategoryEditWidget category(window, 0);
+        category.nameField()->setText(QStringLiteral("Не положено"));
+        category.request();
+        QTRY_VERIFY_WITH_TIMEOUT(!category.waiter()->isWaiting(), 10000);
+        QCOMPARE(category.result(), int(QDialog::Rejected));
+
+        QVERIFY(ZipCategoryVD::sendReqRemove(commSocket(), 1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(23, 9), 1, 10000);
+        QCOMPARE(catalog().types.size(), types);
+        QCOMPARE(catalog().categories.size(), categories);
+    }
+
+    // After a drop and a new login the window loads again by itself.
+    void reloadsAfterADrop()
+    {
+        login(QStringLiteral("demo"));
+        ZipTypeTableWidget* window = openWindow();
+        const int all = catalog().types.size();
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(all), 10000);
+
+        m_session.server->connections().first()->close(QStringLiteral("test drop"));
+        QTRY_VERIFY(appState() < int(APPSTATE_LOGIN_SUCCESS));
+        const int asked = m_session.server->receivedCount(21, 1);
+        login(QStringLiteral("demo"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(21, 1) > asked, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(all), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 50, 10000);
+    }
+};
+
+QTEST_MAIN(TestZipLoopback)
+#include "tst_ziploopback.moc"
