@@ -339,6 +339,29 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     };
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
+    // A user moved to no place (type "" and id 0) leaves its group.
+    const QJsonObject rawTarget = items.at(0).toObject();
+    if (devId() == 31 && rawTarget.value(QLatin1String("type")).toString().isEmpty() && intOf(rawTarget, "id") == 0) {
+        QList<QPair<Key, Key>> leaving;
+        for (int i = 1; i + 1 < items.size(); i += 2) {
+            const Key moved = keyOf(items.at(i));
+            const Key from = keyOf(items.at(i + 1));
+            const StandinObjectTrees::Object* group = m_store->object(from);
+            if (moved.first != QLatin1String("user") || !m_store->contains(moved) || !group) {
+                refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
+                return;
+            }
+            if (!(m_store->effectiveWord(user, from, session) & (8 | 16 | 32))) {
+                refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение «%1»").arg(group->title));
+                return;
+            }
+            leaving.append(qMakePair(moved, from));
+        }
+        for (const auto& pair : leaving)
+            m_store->unlink(pair.first, pair.second);
+        reply(connection, 11, rootJson());
+        return;
+    }
     const Key target = keyOf(items.at(0));
     const StandinObjectTrees::Object* t = m_store->object(target);
     if (!t) {

@@ -72,6 +72,7 @@ void invokeByName(QObject* target, const char* name, QGenericArgument argument =
 TeamUserWidget::TeamUserWidget(QWidget* parent)
     : QWidget(parent)
 {
+    qRegisterMetaType<QMap<int, QString>>("QMap<int,QString>");
     buildForm();
     m_model = new TeamTableModel(this, 31);
     m_teamView->setModel(m_model);
