@@ -189,7 +189,9 @@ void StandinObjectTrees::build(const StandinData& data)
         int index = 0;
         for (const UserTableRow* row : users->rows()) {
             const Key user(QStringLiteral("user"), row->id);
-            addObject(user, row->name, Key());
+            // The administrator keeps the people's accounts: owning them is
+            // what shows a user's available objects.
+            addObject(user, row->name, Key(), row->id >= StandinData::FirstPersonId ? DemoAdmin : 0);
             // The system accounts below 10 belong to no team.
             if (row->id < StandinData::FirstPersonId)
                 continue;

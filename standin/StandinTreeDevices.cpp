@@ -591,7 +591,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
         refuse(connection, 13, StatusNotFound, QStringLiteral("Объект не найден"));
         return;
     }
-    // Who may look: the owner of the user (or of everything).
+    // Who may look: the owner of the user.
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
     if (!(m_store->effectiveWord(user, subject, session) & 32)) {
