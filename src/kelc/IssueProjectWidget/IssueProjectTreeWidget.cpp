@@ -220,7 +220,7 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
                             QMessageBox::Yes | QMessageBox::No, this);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::NoButton);
-            if (box.exec() == QMessageBox::Yes)
+            if (runDialog(&box) == QMessageBox::Yes)
                 m_model->removeNodes(indexes);
         });
         remove->setEnabled(has(node, Permission::Owner));

@@ -71,6 +71,7 @@ void invokeByName(QObject* target, const char* name, QGenericArgument argument =
 
 TeamUserWidget::TeamUserWidget(QWidget* parent)
     : QWidget(parent)
+    , m_dialogRunner([](QDialog* dialog) { return dialog->exec(); })
 {
     qRegisterMetaType<QMap<int, QString>>("QMap<int,QString>");
     buildForm();
@@ -189,6 +190,11 @@ QMap<int, QString> TeamUserWidget::replicatedUsers()
     return users;
 }
 
+int TeamUserWidget::runDialog(QDialog* dialog)
+{
+    return m_dialogRunner ? m_dialogRunner(dialog) : 0;
+}
+
 void TeamUserWidget::emitReplicatedUsers()
 {
     emit signal_loadUser(replicatedUsers());
@@ -245,7 +251,7 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
         menu->addSeparator();
         QAction* add = menu->addAction(tr("Добавить группу"), this, [this, node] {
             TeamEditDialog dialog(node, QStringLiteral("team"), this);
-            if (dialog.exec() == QDialog::Accepted)
+            if (runDialog(&dialog) == QDialog::Accepted)
                 m_model->reloadTree();
         });
         add->setEnabled(node.id == 0 || has(node, Permission::Create));
@@ -256,7 +262,7 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
     if (node.type == QLatin1String("team")) {
         QAction* edit = menu->addAction(tr("Редактировать группу"), this, [this, node] {
             TeamEditDialog dialog(node, this);
-            if (dialog.exec() == QDialog::Accepted)
+            if (runDialog(&dialog) == QDialog::Accepted)
                 m_model->reloadTree();
         });
         edit->setEnabled(has(node, Permission::Write));
@@ -282,12 +288,12 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
     menu->addSeparator();
     menu->addAction(tr("Права доступа"), this, [this, node] {
         PermTableWidget dialog(node.title, node.type, node.id, !has(node, Permission::Write), this);
-        dialog.exec();
+        runDialog(&dialog);
     });
     if (user && has(node, Permission::Owner)) {
         menu->addAction(tr("Доступные объекты"), this, [this, node] {
             EnableObjectWidget dialog(node.title, node.id, this);
-            dialog.exec();
+            runDialog(&dialog);
         });
     }
     return menu;
@@ -310,7 +316,7 @@ void TeamUserWidget::removeGroups(const QModelIndex& clicked)
                     QMessageBox::Ok | QMessageBox::Cancel);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() == QMessageBox::Ok)
+    if (runDialog(&box) == QMessageBox::Ok)
         m_model->removeNodes(indexes);
 }
 
@@ -326,7 +332,7 @@ void TeamUserWidget::removeOrg(const TreeItem::ItemInfo& org, const TreeItem::It
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() != QMessageBox::Ok)
+    if (runDialog(&box) != QMessageBox::Ok)
         return;
     // The organisation itself goes; its node with it, so the tree is read
     // again a little later rather than waiting for the reply.

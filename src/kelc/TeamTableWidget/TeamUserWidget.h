@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class DropTreeView;
+class QDialog;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -38,6 +41,9 @@ public:
     // registered.
     QWidget* userPage() const { return m_userPage; }
     QWidget* orgPage() const { return m_orgPage; }
+
+    // Runs the modal windows the tab opens; tests answer them instead.
+    void setDialogRunner(std::function<int(QDialog*)> runner) { m_dialogRunner = std::move(runner); }
 
     // The context menu for a node (an invalid index: empty space); the
     // caller owns it.
@@ -70,8 +76,10 @@ private:
     void removeOrg(const TreeItem::ItemInfo& org, const TreeItem::ItemInfo& parent, const QModelIndex& clicked);
     QList<QModelIndex> selectedOr(const QModelIndex& clicked) const;
     void emitReplicatedUsers();
+    int runDialog(QDialog* dialog);
 
     TeamTableModel* m_model = nullptr;
+    std::function<int(QDialog*)> m_dialogRunner;
     bool m_firstLoad = true;
     QTimer* m_firstLoadTimer = nullptr;
     MoxModelPtr m_userTable;
