@@ -252,6 +252,34 @@ private slots:
         QVERIFY(idle.isVisible());
         QCOMPARE(idleAccepted.count(), 0);
     }
+
+    // The session drops while the dialog waits; after a new login the
+    // same dialog sends again and is accepted.
+    void afterAReLogin()
+    {
+        StandinTreeDevice::Script silence;
+        silence.kind = StandinTreeDevice::Script::Silence;
+        f.treeDevice(30)->setScript(6, silence);
+        IssueProjectEditDialog dialog(TreeItem::ItemInfo(), "project", nullptr, 30);
+        dialog.show();
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        dialog.nameEdit()->setText("Проект после обрыва");
+        pressOk(dialog);
+        QTRY_COMPARE(f.server->receivedCount(30, 6), 1);
+
+        f.server->connections().first()->close(QStringLiteral("test drop"));
+        QTRY_VERIFY_WITH_TIMEOUT(appState() < int(APPSTATE_LOGIN_SUCCESS), 10000);
+        // Without a connection OK does nothing.
+        pressOk(dialog);
+        QCOMPARE(f.server->receivedCount(30, 6), 1);
+        f.comm()->isEnable->setValue(false, nullptr);
+        f.treeDevice(30)->clearScripts();
+        f.login();
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        pressOk(dialog);
+        QTRY_COMPARE(accepted.count(), 1);
+        QVERIFY(child(f.trees()->allObjects(), "project", "Проект после обрыва"));
+    }
 };
 
 QTEST_MAIN(TestIssueProjectEditDialog)
