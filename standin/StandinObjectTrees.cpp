@@ -6,6 +6,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include <algorithm>
+
 namespace {
 
 using Key = StandinObjectTrees::Key;
@@ -73,11 +75,6 @@ const char* const DemoIssueTitles[] = {
     "Подготовить отчёт по инцидентам",
     "Проверить настройки оповещений",
     "Обновить инструкцию для инженеров",
-};
-
-const char* const DemoRequestTitles[] = {
-    "Заявка %1: не выдаёт наличные",
-    "Заявка %1: замятие купюр",
 };
 
 } // namespace
@@ -192,7 +189,9 @@ void StandinObjectTrees::build(const StandinData& data)
         int index = 0;
         for (const UserTableRow* row : users->rows()) {
             const Key user(QStringLiteral("user"), row->id);
-            addObject(user, row->name, Key());
+            // The administrator keeps the people's accounts: owning them is
+            // what shows a user's available objects.
+            addObject(user, row->name, Key(), row->id >= StandinData::FirstPersonId ? DemoAdmin : 0);
             // The system accounts below 10 belong to no team.
             if (row->id < StandinData::FirstPersonId)
                 continue;
@@ -380,13 +379,14 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& projec
             result.append(o);
         }
     }
-    if (extraTypes.contains(QLatin1String("request")) && id < 100000) {
-        for (int i = 0; i < 2; ++i) {
+    if (extraTypes.contains(QLatin1String("request")) && m_requests) {
+        for (const StandinTreeIssue& request : m_requests(id)) {
             Object o;
-            o.key = Key(QStringLiteral("request"), 7000 + id * 10 + i);
-            o.title = QString::fromUtf8(DemoRequestTitles[i]).arg(o.key.second);
-            o.ownerId = DemoDispatcher;
-            o.ownerName = m_objects.value(Key(QStringLiteral("user"), o.ownerId)).title;
+            o.key = Key(QStringLiteral("request"), request.id);
+            o.title = request.title;
+            o.ownerId = request.ownerId;
+            o.ownerName = request.ownerName.isEmpty()
+                ? m_objects.value(Key(QStringLiteral("user"), request.ownerId)).title : request.ownerName;
             o.parents.append(project);
             result.append(o);
         }
@@ -483,4 +483,43 @@ quint64 StandinObjectTrees::effectiveWord(const Key& subject, const Key& object,
         }
     }
     return word;
+}
+
+QList<StandinObjectTrees::Key> StandinObjectTrees::keysOfType(const QString& type) const
+{
+    QList<Key> keys;
+    for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it) {
+        if (it.key().first == type)
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.second < b.second; });
+    return keys;
+}
+
+int StandinObjectTrees::nextId(const QString& type) const
+{
+    int id = 1;
+    for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it) {
+        if (it.key().first == type)
+            id = qMax(id, it.key().second + 1);
+    }
+    return id;
+}
+
+void StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
+{
+    const QString newName = m_objects.value(Key(QStringLiteral("user"), toUserId)).title;
+    QList<Key> doomed;
+    for (Object& o : m_objects) {
+        if (o.ownerId != fromUserId || o.key.first == QLatin1String("user"))
+            continue;
+        if (toUserId == 0) {
+            doomed.append(o.key);
+        } else {
+            o.ownerId = toUserId;
+            o.ownerName = newName;
+        }
+    }
+    for (const Key& k : doomed)
+        remove(k);
 }

@@ -25,6 +25,9 @@ struct StandinTreeIssue
 // Gives the issues of one project. The issue store of the issue devices
 // plugs in here; until then the trees carry a few demo issues of their own.
 using StandinIssueSource = std::function<QList<StandinTreeIssue>(int projectId)>;
+// Gives the service requests of one project ("request" nodes), in the same
+// form. The request device plugs in here; without it a project shows none.
+using StandinRequestSource = std::function<QList<StandinTreeIssue>(int projectId)>;
 
 // Moves an issue to another project for a user: an empty text when done,
 // else why not. The issue store plugs in here; without it "task" nodes
@@ -68,6 +71,7 @@ public:
     void addLargeProjectTree(int n);
 
     void setIssueSource(const StandinIssueSource& source) { m_issues = source; }
+    void setRequestSource(const StandinRequestSource& source) { m_requests = source; }
     // The project of a leaf ("request", "task", "device") that the tree
     // does not hold itself; 0 when it has none or is unknown.
     using LeafProjectSource = std::function<int(const QString& type, int id)>;
@@ -97,6 +101,18 @@ public:
     // users). extraTypes: the leaf kinds asked for ("task", "device",
     // "request"). A null parent key (empty type, id 0) is the root.
     QList<Object> childrenOf(int device, const Key& parent, const QStringList& extraTypes) const;
+    // The leaves of one kind ("task", "device", "request") of one project.
+    QList<Object> leavesOfProject(int projectId, const QString& type) const
+    {
+        return leavesOf(Key(QStringLiteral("project"), projectId), QStringList{type});
+    }
+    // Every key of a type the tree holds itself, by ascending id.
+    QList<Key> keysOfType(const QString& type) const;
+    // A free id for a new object of a type.
+    int nextId(const QString& type) const;
+    // Gives every object that a user owns to another owner (0: removes
+    // them, with what hangs only below them).
+    void reassignOwner(int fromUserId, int toUserId);
 
     // Rights. session tells whose pending changes to see (0 = committed).
     quint64 directWord(const Key& subject, const Key& object, quintptr session = 0) const;
@@ -120,6 +136,7 @@ private:
     RightsTable m_rights;
     QHash<quintptr, RightsTable> m_pending;
     StandinIssueSource m_issues;
+    StandinRequestSource m_requests;
     StandinIssueMover m_issueMover;
     QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
     LeafProjectSource m_leafProjects;

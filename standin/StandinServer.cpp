@@ -1,5 +1,6 @@
 #include "StandinServer.h"
 
+#include "StandinAccountDevices.h"
 #include "StandinConnection.h"
 #include "StandinDictionaryDevices.h"
 #include "StandinFileManagerDevice.h"
@@ -19,6 +20,11 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+
+namespace {
+// Requests shown under one project of the projects tree.
+constexpr int MaxRequestsPerProject = 50;
+} // namespace
 
 StandinServer::StandinServer(QObject* parent)
     : QObject(parent)
@@ -41,6 +47,7 @@ StandinServer::StandinServer(QObject* parent)
     registerStandinDictionaryDevices(this);
     registerStandinTreeDevices(this);
     registerStandinZipDevices(this);
+    registerStandinAccountDevices(this);
     // The projects tree shows the issues of the issue store as its "task"
     // nodes, owned by their creators. Looked up per call: the store can be
     // regenerated with another size.
@@ -58,6 +65,27 @@ StandinServer::StandinServer(QObject* parent)
             }
         }
         return issues;
+    });
+    // The "request" nodes of a project are the service requests of device
+    // 11 in it, the newest first, a bounded few.
+    standinObjectTrees(this)->setRequestSource([this](int projectId) {
+        QList<StandinTreeIssue> result;
+        auto* tasks = static_cast<StandinTaskDevice*>(device(11));
+        tasks->ensureGenerated();
+        const QVector<StandinTaskDevice::Request>& all = tasks->requests();
+        for (int i = all.size() - 1; i >= 0 && result.size() < MaxRequestsPerProject; --i) {
+            const StandinTaskDevice::Request& r = all.at(i);
+            if (r.projectId != projectId)
+                continue;
+            StandinTreeIssue node;
+            node.id = r.id;
+            const QString text = r.description.section(QLatin1Char('\n'), 0, 0).left(80);
+            node.title = text.isEmpty() ? QStringLiteral("Заявка %1").arg(r.id)
+                                        : QStringLiteral("Заявка %1: %2").arg(r.id).arg(text);
+            node.ownerId = r.creatorId;
+            result.append(node);
+        }
+        return result;
     });
     standinObjectTrees(this)->setLeafProjectSource([this](const QString& type, int id) {
         if (type == QLatin1String("request")) {

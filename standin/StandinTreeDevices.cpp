@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
+
 namespace {
 
 QByteArray envelope(int status, const QJsonValue& data)
@@ -160,9 +162,25 @@ void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeade
         else
             move(connection, request);
         break;
+    case 3:
+        if (devId() == 32)
+            refuse(connection, command, StatusBadRequest, QStringLiteral("Команда не поддерживается"));
+        else
+            editNode(connection, request);
+        break;
+    case 6:
+        if (devId() == 32)
+            refuse(connection, command, StatusBadRequest, QStringLiteral("Команда не поддерживается"));
+        else
+            createNode(connection, request);
+        break;
+    case 13:
+        if (devId() == 32)
+            slice(connection, request);
+        else
+            refuse(connection, command, StatusBadRequest, QStringLiteral("Команда не поддерживается"));
+        break;
     default:
-        // Creating and editing nodes and the available-objects slices are
-        // not served here.
         refuse(connection, command, StatusBadRequest, QStringLiteral("Команда не поддерживается"));
         break;
     }
@@ -321,6 +339,29 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     };
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
+    // A user moved to no place (type "" and id 0) leaves its group.
+    const QJsonObject rawTarget = items.at(0).toObject();
+    if (devId() == 31 && rawTarget.value(QLatin1String("type")).toString().isEmpty() && intOf(rawTarget, "id") == 0) {
+        QList<QPair<Key, Key>> leaving;
+        for (int i = 1; i + 1 < items.size(); i += 2) {
+            const Key moved = keyOf(items.at(i));
+            const Key from = keyOf(items.at(i + 1));
+            const StandinObjectTrees::Object* group = m_store->object(from);
+            if (moved.first != QLatin1String("user") || !m_store->contains(moved) || !group) {
+                refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
+                return;
+            }
+            if (!(m_store->effectiveWord(user, from, session) & (8 | 16 | 32))) {
+                refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение «%1»").arg(group->title));
+                return;
+            }
+            leaving.append(qMakePair(moved, from));
+        }
+        for (const auto& pair : leaving)
+            m_store->unlink(pair.first, pair.second);
+        reply(connection, 11, rootJson());
+        return;
+    }
     const Key target = keyOf(items.at(0));
     const StandinObjectTrees::Object* t = m_store->object(target);
     if (!t) {
@@ -417,6 +458,188 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
     for (const auto& change : changes)
         m_store->setPending(session, change.first, edited, change.second);
     reply(connection, 11, rootJson(0));
+}
+
+bool StandinTreeDevice::nameInUse(const Key& parent, const QString& type, const QString& title,
+                                  const Key& self) const
+{
+    const StandinObjectTrees::Object* p = m_store->object(parent);
+    if (!p)
+        return false;
+    for (const Key& k : p->children) {
+        const StandinObjectTrees::Object* c = m_store->object(k);
+        if (c && k != self && k.first == type && c->title == title)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// What a tree device creates and renames: projects on 30, groups on 31.
+bool editableType(int device, const QString& type)
+{
+    return device == 30 ? type == QLatin1String("project") : type == QLatin1String("team");
+}
+
+// Names of nodes the client may send: what its dialog allows.
+constexpr int MaxTitleLength = 128;
+constexpr int MaxDescLength = 65536;
+
+} // namespace
+
+void StandinTreeDevice::editNode(StandinConnection* connection, const QJsonObject& request)
+{
+    const Key k(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
+    const QString title = request.value(QLatin1String("title")).toString();
+    const QString desc = request.value(QLatin1String("desc")).toString();
+    const StandinObjectTrees::Object* o = m_store->object(k);
+    if (!o || !editableType(devId(), k.first)) {
+        refuse(connection, 3, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    if (title.isEmpty() || title.size() > MaxTitleLength || desc.size() > MaxDescLength) {
+        refuse(connection, 3, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    if (!(m_store->effectiveWord(user, k, quintptr(connection)) & (16 | 32))) {
+        refuse(connection, 3, StatusRefused, QStringLiteral("Нет прав на изменение «%1»").arg(o->title));
+        return;
+    }
+    for (const Key& parent : o->parents) {
+        if (nameInUse(parent, k.first, title, k)) {
+            refuse(connection, 3, StatusNameInUse, QStringLiteral("Объект с таким именем уже существует"));
+            return;
+        }
+    }
+    StandinObjectTrees::Object& edited = m_store->addObject(k, title, Key(), o->ownerId, desc);
+    reply(connection, 3, nodeJson(k, edited.title, edited.desc, edited.ownerId, edited.ownerName,
+                                  m_store->effectiveWord(user, k, quintptr(connection)), edited.children.size()));
+}
+
+void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObject& request)
+{
+    // Top level: the node itself with id 0; below a node: the parent with
+    // the new node as its one child.
+    Key parent(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
+    QJsonObject created = request;
+    if (parent.second == 0) {
+        parent = m_store->allObjects();
+    } else {
+        const QJsonArray children = request.value(QLatin1String("children")).toArray();
+        if (children.size() != 1) {
+            refuse(connection, 6, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+            return;
+        }
+        created = children.at(0).toObject();
+    }
+    const QString type = created.value(QLatin1String("type")).toString();
+    const QString title = created.value(QLatin1String("title")).toString();
+    const QString desc = created.value(QLatin1String("desc")).toString();
+    const StandinObjectTrees::Object* p = m_store->object(parent);
+    if (!p) {
+        refuse(connection, 6, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    const bool underProject = parent.first == QLatin1String("project");
+    if (!editableType(devId(), type) || intOf(created, "id") != 0 || title.isEmpty()
+        || title.size() > MaxTitleLength || desc.size() > MaxDescLength
+        || (devId() == 31 && !(parent.first == QLatin1String("team") || parent.first == QLatin1String("org")
+                               || parent == m_store->allObjects()))
+        || (devId() == 30 && !(underProject || parent.first == QLatin1String("team")
+                               || parent.first == QLatin1String("org") || parent == m_store->allObjects()))) {
+        refuse(connection, 6, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+    if (!(m_store->effectiveWord(user, parent, session) & (8 | 32))) {
+        refuse(connection, 6, StatusRefused, QStringLiteral("Нет прав на добавление в «%1»").arg(p->title));
+        return;
+    }
+    if (nameInUse(parent, type, title, Key())) {
+        refuse(connection, 6, StatusNameInUse, QStringLiteral("Объект с таким именем уже существует"));
+        return;
+    }
+    const Key k(type, m_store->nextId(type));
+    const StandinObjectTrees::Object& o = m_store->addObject(k, title, parent, user.second, desc);
+    reply(connection, 6, nodeJson(k, o.title, o.desc, o.ownerId, o.ownerName, 32, 0));
+}
+
+QJsonObject StandinTreeDevice::sliceNode(const Key& subject, const StandinObjectTrees::Object& object,
+                                         quintptr session) const
+{
+    QMap<quint64, QStringList> sources;
+    const Key holder = m_store->rightsHolder(object.key);
+    const quint64 word = m_store->effectiveWord(subject, holder, session, &sources);
+    QJsonObject sourceJson;
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
+        sourceJson.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
+    const QString sourceText = sourceJson.isEmpty()
+        ? QString() : QString::fromUtf8(QJsonDocument(sourceJson).toJson(QJsonDocument::Compact));
+    return nodeJson(object.key, object.title, sourceText, object.ownerId, object.ownerName, word, 0);
+}
+
+void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& request)
+{
+    const QString type = request.value(QLatin1String("type")).toString();
+    const Key subject(QStringLiteral("user"), intOf(request, "id"));
+    static const QStringList sliceTypes{QStringLiteral("team"), QStringLiteral("user"), QStringLiteral("project"),
+                                        QStringLiteral("device"), QStringLiteral("task")};
+    if (!sliceTypes.contains(type) || !m_store->contains(subject)) {
+        refuse(connection, 13, StatusNotFound, QStringLiteral("Объект не найден"));
+        return;
+    }
+    // Who may look: the owner of the user.
+    const Key user(QStringLiteral("user"), sessionUser(connection));
+    const quintptr session = quintptr(connection);
+    if (!(m_store->effectiveWord(user, subject, session) & 32)) {
+        refuse(connection, 13, StatusRefused, QStringLiteral("Нет прав на просмотр объектов пользователя"));
+        return;
+    }
+    const auto reachable = [&](const Key& k) {
+        return (m_store->effectiveWord(subject, m_store->rightsHolder(k), session) & (2 | 4 | 8 | 16 | 32)) != 0;
+    };
+    QJsonArray top;
+    if (type == QLatin1String("task") || type == QLatin1String("device")) {
+        // Leaves hang under their projects; each is listed once, flat.
+        for (const Key& project : m_store->keysOfType(QStringLiteral("project"))) {
+            if (!reachable(project))
+                continue;
+            for (const StandinObjectTrees::Object& leaf : m_store->leavesOfProject(project.second, type))
+                top.append(sliceNode(subject, leaf, session));
+        }
+    } else {
+        // Nested objects of the type: each reachable one below its nearest
+        // reachable ancestor of the same type.
+        const QList<Key> keys = m_store->keysOfType(type);
+        std::function<QJsonObject(const Key&, QList<Key>&)> build = [&](const Key& k, QList<Key>& seen) {
+            seen.append(k);
+            QJsonObject node = sliceNode(subject, *m_store->object(k), session);
+            QJsonArray children;
+            for (const Key& c : m_store->object(k)->children) {
+                if (c.first == type && !seen.contains(c) && reachable(c))
+                    children.append(build(c, seen));
+            }
+            node.insert(QStringLiteral("children_count"), children.size());
+            node.insert(QStringLiteral("children"), children);
+            return node;
+        };
+        QList<Key> seen;
+        for (const Key& k : keys) {
+            if (!reachable(k) || seen.contains(k))
+                continue;
+            bool nested = false;
+            for (const Key& p : m_store->object(k)->parents)
+                nested = nested || (p.first == type && reachable(p));
+            if (!nested)
+                top.append(build(k, seen));
+        }
+    }
+    QJsonObject node = nodeJson(Key(type, subject.second), QString(), QString(), 0, QString(), 0, top.size());
+    node.insert(QStringLiteral("children"), top);
+    reply(connection, 13, node);
 }
 
 void registerStandinTreeDevices(StandinServer* server)

@@ -13,8 +13,9 @@ class StandinServer;
 
 // Devices 30 (projects tree), 31 (teams and users) and 32 (rights): every
 // request is the bare JSON text of one node, every reply {"status", "data"}
-// with one node. Children (1/2), remove (8/9), move or rights change
-// (11/12). They share one store of objects and rights.
+// with one node. Children (1/2), edit (3/4) and create (6/7) on 30 and 31,
+// remove (8/9), move or rights change (11/12), a user's available objects
+// of one type (13/14 on 32). They share one store of objects and rights.
 class StandinTreeDevice : public StandinDevice
 {
 public:
@@ -44,6 +45,7 @@ public:
     static constexpr int StatusRefused = 3010;
     static constexpr int StatusNotFound = 3004;
     static constexpr int StatusBadRequest = 3002;
+    static constexpr int StatusNameInUse = 3006;
 
 private:
     using Key = StandinObjectTrees::Key;
@@ -61,6 +63,12 @@ private:
     void remove(StandinConnection* connection, const QJsonObject& request);
     void move(StandinConnection* connection, const QJsonObject& request);
     void changeRights(StandinConnection* connection, const QJsonObject& request);
+    void editNode(StandinConnection* connection, const QJsonObject& request);
+    void createNode(StandinConnection* connection, const QJsonObject& request);
+    void slice(StandinConnection* connection, const QJsonObject& request);
+    // True when another child of the parent of that type has the title.
+    bool nameInUse(const Key& parent, const QString& type, const QString& title, const Key& self) const;
+    QJsonObject sliceNode(const Key& subject, const StandinObjectTrees::Object& object, quintptr session) const;
 
     // Rights filter of device 32: 0 all, 2 allowed, 3 direct.
     bool shownInRights(const Key& subject, const Key& edited, int filter, quintptr session) const;

@@ -13,6 +13,7 @@
 #include "MoxApplication.h"
 #include "MoxLogFile.h"
 #include "MoxValueModelModifyDialogs.h"
+#include "ProjectTreeWindows.h"
 #include "RootModel.h"
 #include "ShellResources.h"
 #include "SoundScheme.h"
@@ -22,6 +23,7 @@
 #include "TableCache.h"
 #include "TaskReadMarks.h"
 #include "TaskWindows.h"
+#include "TeamUserWindows.h"
 #include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
 #include "ZipWindows.h"
@@ -110,6 +112,8 @@ int main(int argc, char* argv[])
     registerTaskWindows();
     registerIssueTableWindows();
     registerZipWindows();
+    registerProjectTreeWindows();
+    registerTeamUserWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

@@ -3,6 +3,7 @@
 #include "StandinData.h"
 #include "StandinObjectTrees.h"
 #include "StandinServer.h"
+#include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
 
 namespace {
@@ -53,7 +54,19 @@ private slots:
             QVERIFY(o.key.first == "org" || o.key.first == "team");
         const auto sub = m_trees.childrenOf(30, key("project", 1), {});
         QCOMPARE(sub.size(), 2);
+        // "request" nodes come from the request device only.
+        QVERIFY(m_trees.leavesOfProject(1, QStringLiteral("request")).isEmpty());
+        m_trees.setRequestSource([](int projectId) {
+            StandinTreeIssue request;
+            request.id = 4000 + projectId;
+            request.title = QStringLiteral("Заявка");
+            return QList<StandinTreeIssue>{request};
+        });
         const auto leaves = m_trees.childrenOf(30, key("project", 1), {"task", "device", "request"});
+        m_trees.setRequestSource(StandinRequestSource());
+        QVERIFY(std::any_of(leaves.begin(), leaves.end(), [](const StandinObjectTrees::Object& o) {
+            return o.key == Key(QStringLiteral("request"), 4001);
+        }));
         QStringList types;
         for (const auto& o : leaves)
             types.append(o.key.first);
@@ -158,6 +171,42 @@ private slots:
         }
         QVERIFY(m_trees.isAncestor(m_trees.allObjects(), key("project", 101)));
         QVERIFY(!m_trees.isAncestor(key("project", 101), key("project", 1)));
+    }
+
+    // A project's "request" nodes are the requests device 11 serves for it.
+    void requestNodesAreRealRequests()
+    {
+        StandinServer server;
+        QVERIFY(server.data().loadFile(StandinData::demoPath()));
+        StandinObjectTrees* trees = standinObjectTrees(&server);
+        trees->build(server.data());
+        auto* tasks = static_cast<StandinTaskDevice*>(server.device(11));
+        int shown = 0;
+        for (const Key& project : trees->keysOfType(QStringLiteral("project"))) {
+            for (const auto& node : trees->leavesOfProject(project.second, QStringLiteral("request"))) {
+                QCOMPARE(node.key.first, QStringLiteral("request"));
+                const StandinTaskDevice::Request* request = tasks->request(node.key.second);
+                QVERIFY(request);
+                QCOMPARE(request->projectId, project.second);
+                QVERIFY(node.title.startsWith(QStringLiteral("Заявка %1").arg(request->id)));
+                ++shown;
+            }
+        }
+        QVERIFY(shown > 0);
+    }
+
+    void reassignOrRemoveOwnedObjects()
+    {
+        const Key project = key("project", 101);
+        const int owner = m_trees.object(project)->ownerId;
+        m_trees.reassignOwner(owner, 12);
+        QCOMPARE(m_trees.object(project)->ownerId, 12);
+        QVERIFY(!m_trees.object(project)->ownerName.isEmpty());
+        m_trees.reassignOwner(12, 0);
+        QVERIFY(!m_trees.contains(project));
+        // Users are never removed as someone's objects.
+        for (int id = 10; id <= 31; ++id)
+            QVERIFY(m_trees.contains(key("user", id)) || !m_trees.object(key("user", id)));
     }
 
     void largeTree()

@@ -33,6 +33,15 @@ PermTableModel::PermTableModel(QObject* parent, int editedId, const QString& edi
     reloadTree();
 }
 
+PermTableModel::PermTableModel(QObject* parent, int editedId, const QString& editedType, bool readOnly, NoLoad)
+    : TeamTableModel(parent, 32)
+    , m_editedType(editedType)
+    , m_editedId(editedId)
+    , m_readOnly(readOnly)
+{
+    stopObserving();
+}
+
 QString PermTableModel::nodeKey(const QString& type, int id)
 {
     return QStringLiteral("%1_%2").arg(type).arg(id);

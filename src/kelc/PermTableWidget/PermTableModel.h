@@ -60,6 +60,10 @@ signals:
     void signal_loadAllPermissions();
 
 protected:
+    // A model that is handed its tree and loads nothing itself.
+    enum NoLoad { NoOwnLoad };
+    PermTableModel(QObject* parent, int editedId, const QString& editedType, bool readOnly, NoLoad);
+
     bool sendReqChildren(const QString& type, int id) override;
     void parseBufEvent(int command, const TreeItem& reply) override;
 

@@ -134,8 +134,9 @@ void connectByName(QObject* sender, const char* signal, QObject* receiver, const
     if (!from.isValid())
         return;
     const QMetaMethod to = findMethod(receiver, method, QMetaMethod::Method, from);
+    // Linking runs again whenever a page is built: once per pair.
     if (to.isValid())
-        QObject::connect(sender, from, receiver, to);
+        QObject::connect(sender, from, receiver, to, Qt::UniqueConnection);
 }
 
 } // namespace
@@ -353,6 +354,7 @@ bool MainWindow::pageWanted(ShellPage page) const
 
 void MainWindow::updateTabs()
 {
+    bool built = false;
     for (const PageEntry& entry : pageEntries) {
         QPointer<QWidget>& page = m_pages[int(entry.page)];
         const ShellRegistry::WidgetFactory factory = ShellRegistry::pageFactory(entry.page);
@@ -366,18 +368,15 @@ void MainWindow::updateTabs()
                 applyBackground(page);
             m_tabWidget->insertTab(entry.position, page, QIcon(QLatin1String(entry.icon)),
                                    QString::fromUtf8(entry.caption));
-            if (entry.page == ShellPage::IssueProjectTree) {
-                QWidget* issues = m_pages[int(ShellPage::IssueTable)];
-                if (issues) {
-                    connectByName(page, "signal_switchTab", m_tabWidget, "setCurrentIndex");
-                    connectByName(page, "signal_setTaskFilter", issues, "signal_setTaskFilter");
-                }
-            }
+            // A page switched on later is linked like those built at start.
+            built = true;
         } else if (page) {
             // The tab goes with its page.
             delete page.data();
         }
     }
+    if (built)
+        connectPages();
 }
 
 void MainWindow::connectPages()
@@ -393,6 +392,10 @@ void MainWindow::connectPages()
     connectByName(teams, "signal_loadUser", issues, "slot_startLoadUser");
     connectByName(teams, "signal_loadUser", projects, "slot_saveUserList");
     connectByName(teams, "signal_loadAll", issues, "slot_startLoadTeam");
+    if (issues) {
+        connectByName(projects, "signal_switchTab", m_tabWidget, "setCurrentIndex");
+        connectByName(projects, "signal_setTaskFilter", issues, "signal_setTaskFilter");
+    }
 }
 
 void MainWindow::updateDocks(bool restore)

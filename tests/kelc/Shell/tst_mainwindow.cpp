@@ -377,7 +377,8 @@ void TestMainWindow::pagesAreWiredByName()
     model()->isVisibleIssueDescWidget->setValue(true, nullptr);
     QCOMPARE(m_issues->intraTasks, (QList<int>{0, -1}));
 
-    // A projects page built later gets the tab and filter links only.
+    // A page switched off and on again is linked like one built at start,
+    // and the pages that stayed are not linked twice.
     model()->isVisibleIssueProjectTree->setValue(false, nullptr);
     QVERIFY(!m_projects);
     model()->isVisibleIssueProjectTree->setValue(true, nullptr);
@@ -387,7 +388,17 @@ void TestMainWindow::pagesAreWiredByName()
     emit m_projects->signal_setTaskFilter(1);
     QCOMPARE(filters.count(), 2);
     emit m_projects->signal_loadAll(NodeInfoList());
-    QCOMPARE(m_issues->loads, 2);
+    QCOMPARE(m_issues->loads, 3);
+    QCOMPARE(window.projectList(), Projects());
+    model()->isVisibleIssueTabUsers->setValue(false, nullptr);
+    QVERIFY(!m_teams);
+    model()->isVisibleIssueTabUsers->setValue(true, nullptr);
+    QVERIFY(m_teams);
+    emit m_teams->signal_loadUser(QMap<int, QString>{{1, QStringLiteral("a")}});
+    QCOMPARE(m_issues->userLoads, 2);
+    QCOMPARE(m_projects->userLists, 1);
+    emit m_teams->signal_loadAll(NodeInfoList());
+    QCOMPARE(m_issues->teamLoads, 2);
 }
 
 void TestMainWindow::menus_data()

@@ -1,1 +1,1 @@
-kelc_add_tests(kelc/TeamTableWidget GUI LIBS kelctree standin)
+kelc_add_tests(kelc/TeamTableWidget GUI LIBS kelcteamui standin)

@@ -138,7 +138,8 @@ private slots:
         QVERIFY(user.isValid());
         QCOMPARE(user.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkBlue));
         QCOMPARE(model.index(user.row(), 1, user.parent()).data(Qt::ForegroundRole), QVariant());
-        QCOMPARE(user.data(TeamTableModel::PermissionRole).value<quint64>(), quint64(30));
+        // The administrator owns the people's accounts, its own among them.
+        QCOMPARE(user.data(TeamTableModel::PermissionRole).value<quint64>(), quint64(32));
         QVERIFY(!model.hasChildren(user));
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Группы"));
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("Описание"));

@@ -1,0 +1,40 @@
+#ifndef TREEMOVES_H
+#define TREEMOVES_H
+
+#include "MoveItems.h"
+#include "TreeItem.h"
+
+#include <QModelIndex>
+
+class TeamTableModel;
+
+// What the projects and teams tabs share about their tree views: the node
+// under a point with its parent, and the moves of drags and drops.
+namespace TreeMoves {
+
+// The record of the index and of its parent; empty records (id 0, no
+// type) where there is no node.
+struct ClickedNode
+{
+    TreeItem::ItemInfo node;
+    TreeItem::ItemInfo parent;
+    QModelIndex index;
+};
+ClickedNode clickedNode(const TeamTableModel* model, const QModelIndex& index);
+
+// One pair (node, its parent) per dragged index whose id, type, parent id
+// and parent type are all known.
+MoveItemList dragMoves(const QList<QModelIndex>& indexes);
+
+// Where a drop goes: the node under it, a user's parent instead of the
+// user, the top level ("root" 0) on no node, type "" 0 for a node without id.
+MOVE_ITEM dropTarget(const QModelIndex& index);
+
+// The dropped pairs as the move request takes them: a missing old parent
+// (a top-level node, a user from the users table) becomes "root"; users
+// are left out when the tree does not hold them.
+MoveItemList droppedMoves(const MoveItemList& moves, bool keepUsers);
+
+} // namespace TreeMoves
+
+#endif // TREEMOVES_H

@@ -1,0 +1,143 @@
+#include "EnableObjectWidget.h"
+
+#include "CommTcpSocket.h"
+#include "EnableObjectModel.h"
+#include "JsonHandler.h"
+#include "MoxLogFile.h"
+#include "MyHeaderView.h"
+#include "RootModel.h"
+#include "TreeItem.h"
+#include "VirtualDevHandler.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const StyleSheet =
+    "QTreeView::indicator:checked{image: url(:Icon/checkbox_direct_perm.png)} "
+    "QTreeView::indicator:indeterminate{image: url(:Icon/checkbox_inherit_perm.png)} "
+    "QTreeView::indicator:unchecked{image: url(:Icon/checkbox_uncheck_perm.png)} ";
+
+struct TabSpec
+{
+    const char* page;
+    const char* view;
+    const char* caption;
+    const char* type;
+    const char* debugLine;
+};
+
+const TabSpec Tabs[EnableObjectWidget::TabCount] = {
+    {"tabGroups", "treeGroups", "Группы", "team", "load slice teams for user "},
+    {"tabUsers", "treeUsers", "Пользователи", "user", "load slice users for user "},
+    {"tabProjects", "treeProjects", "Проекты", "project", "load slice projects for user "},
+    {"tabDevices", "treeDevices", "Оборудование", "device", "load slice devides for user "},
+    {"tabTasks", "treeTasks", "Задачи", "task", "load slice tasks for user "},
+};
+
+// The reply's children as a tree the models show: sorted siblings, each
+// node loaded and counting its own children.
+NodeInfoList nodesOf(const QList<TreeItem>& items)
+{
+    NodeInfoList nodes;
+    nodes.reserve(items.size());
+    for (const TreeItem& item : items) {
+        NodeInfo& node = nodes.append(NodeInfo(item.info, nullptr));
+        node.children = nodesOf(item.children);
+        node.info.children_count = node.children.size();
+        node.loaded = true;
+    }
+    nodes.sortSiblings();
+    return nodes;
+}
+
+} // namespace
+
+EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget* parent)
+    : QDialog(parent)
+    , m_userId(userId)
+{
+    setObjectName(QStringLiteral("EnableObjectWidget"));
+    setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(name));
+    auto* layout = new QHBoxLayout(this);
+    m_tabWidget = new QTabWidget(this);
+    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    layout->addWidget(m_tabWidget);
+    resize(450, 500);
+
+    for (int i = 0; i < TabCount; ++i) {
+        auto* page = new QWidget(m_tabWidget);
+        page->setObjectName(QLatin1String(Tabs[i].page));
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* view = new QTreeView(page);
+        view->setObjectName(QLatin1String(Tabs[i].view));
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setWordWrap(true);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setStyleSheet(QLatin1String(StyleSheet));
+        m_models[i] = new EnableObjectModel(userId, this);
+        view->setModel(m_models[i]);
+        view->setHeader(new MyHeaderView(tr(Tabs[i].caption), view));
+        pageLayout->addWidget(view);
+        m_tabWidget->addTab(page, tr(Tabs[i].caption));
+        m_views[i] = view;
+    }
+    m_tabWidget->setCurrentIndex(0);
+
+    if (CommClientModel* comm = commClientModel())
+        m_rxBuf = comm->rxBuf;
+    attach(m_rxBuf);
+    m_pending = QStringList{QStringLiteral("team"), QStringLiteral("user"), QStringLiteral("device"),
+                            QStringLiteral("task"), QStringLiteral("project")};
+    sendNextSlice();
+}
+
+EnableObjectWidget::~EnableObjectWidget()
+{
+    detach(m_rxBuf);
+}
+
+bool EnableObjectWidget::sendNextSlice()
+{
+    if (m_pending.isEmpty())
+        return false;
+    TxCommMsg* msg = beginCommRequest(KelcDev::Rights, CmdSlice);
+    if (!msg)
+        return false;
+    TreeItem::ItemInfo info;
+    info.id = m_userId;
+    info.type = m_pending.takeFirst();
+    TreeItem(info).writeJson(*msg);
+    m_waiting = sendCommRequest();
+    return m_waiting;
+}
+
+void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (!m_waiting || !m_rxBuf || !(event->model == m_rxBuf))
+        return;
+    auto* buf = static_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    RxCommMsg msg(&buf->buffer());
+    if (msg.devId() != KelcDev::Rights || msg.msgId() != CmdSliceReply)
+        return;
+    m_waiting = false;
+    TreeItem reply;
+    if (reply.readJson(msg) != 0)
+        return;
+    const NodeInfoList nodes = nodesOf(reply.children);
+    if (!nodes.isEmpty()) {
+        for (int i = 0; i < TabCount; ++i) {
+            if (reply.info.type != QLatin1String(Tabs[i].type))
+                continue;
+            MoxLogFile::debug(QLatin1String(Tabs[i].debugLine) + QString::number(reply.info.id));
+            m_models[i]->setSlice(nodes);
+            break;
+        }
+    }
+    sendNextSlice();
+}

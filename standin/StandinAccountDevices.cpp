@@ -1,0 +1,105 @@
+#include "StandinAccountDevices.h"
+
+#include "StandinBytes.h"
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+#include "StandinTreeDevices.h"
+
+namespace {
+
+using Key = StandinObjectTrees::Key;
+
+QByteArray codeBody(qint32 code)
+{
+    MoxOStream out;
+    out.writeInt32(code);
+    return bytesOf(out);
+}
+
+enum Commands : CommMsgHeader::MsgId { ReqRemoveOrg = 5, ReqRemoveUser = 15 };
+
+} // namespace
+
+int StandinAccountDevice::sessionUser(StandinConnection* connection) const
+{
+    const StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    return auth && auth->isLoggedIn(connection) ? auth->userId(connection) : 0;
+}
+
+void StandinAccountDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    const bool known = (devId() == 8 && header.msgId == ReqRemoveUser) || (devId() == 9 && header.msgId == ReqRemoveOrg);
+    if (!known)
+        return;
+    const CommMsgHeader::MsgId answer = CommMsgHeader::MsgId(header.msgId + 1);
+    switch (m_script.kind) {
+    case Script::Silent:
+        return;
+    case Script::FixedCode:
+        connection->send(devId(), answer, codeBody(m_script.code));
+        return;
+    case Script::Normal:
+        break;
+    }
+    const qint32 code = devId() == 8 ? removeUser(connection, body) : removeOrg(connection, body);
+    connection->send(devId(), answer, codeBody(code));
+}
+
+qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStream& body)
+{
+    QString type;
+    qint32 id = 0;
+    quint32 newOwner = 0;
+    if (!body.readString(type) || !body.readInt32(id) || !body.readInt32(newOwner) || body.remaining() != 0)
+        return Invalid;
+    if (type != QLatin1String("user"))
+        return Invalid;
+    const int userId = sessionUser(connection);
+    StandinObjectTrees* trees = standinObjectTrees(server());
+    if (!userId || !trees)
+        return Refused;
+    if (!trees->isBuilt())
+        trees->build(server()->data());
+    const Key removed(QStringLiteral("user"), id);
+    // The system's own accounts and the session's own user stay.
+    if (id < StandinData::FirstPersonId || id == userId || !trees->contains(removed))
+        return id == userId || id < StandinData::FirstPersonId ? Refused : Invalid;
+    if (!(trees->effectiveWord(Key(QStringLiteral("user"), userId), removed, quintptr(connection)) & (16 | 32)))
+        return Refused;
+    const Key heir(QStringLiteral("user"), int(newOwner));
+    if (newOwner != 0 && (int(newOwner) == id || !trees->contains(heir)))
+        return Invalid;
+    trees->reassignOwner(id, int(newOwner));
+    trees->remove(removed);
+    server()->removeRow(QByteArrayLiteral("User"), id);
+    return Done;
+}
+
+qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 id = 0;
+    if (!body.readInt32(id) || body.remaining() != 0)
+        return Invalid;
+    const int userId = sessionUser(connection);
+    StandinObjectTrees* trees = standinObjectTrees(server());
+    if (!userId || !trees)
+        return Refused;
+    if (!trees->isBuilt())
+        trees->build(server()->data());
+    const Key org(QStringLiteral("org"), id);
+    if (!trees->contains(org) || server()->data().indexOfId(QByteArrayLiteral("org"), id) < 0)
+        return Invalid;
+    if (!(trees->effectiveWord(Key(QStringLiteral("user"), userId), org, quintptr(connection)) & (8 | 16 | 32)))
+        return Refused;
+    trees->remove(org);
+    server()->removeRow(QByteArrayLiteral("org"), id);
+    return Done;
+}
+
+void registerStandinAccountDevices(StandinServer* server)
+{
+    for (int dev : {8, 9})
+        server->registerDevice(std::make_unique<StandinAccountDevice>(CommMsgHeader::DevId(dev)));
+}

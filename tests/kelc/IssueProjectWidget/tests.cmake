@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/IssueProjectWidget GUI LIBS kelcprojectui kelcteamui kelcissuetab standin)
