@@ -8,6 +8,9 @@
 #include "StandinSessionDevices.h"
 #include "StaticTableModel.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace {
 
 constexpr quint8 TrmUserDev = 20;
@@ -137,7 +140,16 @@ void StandinTrmUserDevice::reply(StandinConnection* c, CommMsgHeader::MsgId requ
         return;
     if (s.cutAfter >= 0 && s.cutAfter < body.size())
         body.truncate(s.cutAfter);
-    c->send(TrmUserDev, CommMsgHeader::MsgId(request + 1), body);
+    const CommMsgHeader::MsgId replyId = CommMsgHeader::MsgId(request + 1);
+    if (s.delayMs <= 0) {
+        c->send(TrmUserDev, replyId, body);
+        return;
+    }
+    const QPointer<StandinConnection> target(c);
+    QTimer::singleShot(s.delayMs, c, [target, replyId, body] {
+        if (target)
+            target->send(TrmUserDev, replyId, body);
+    });
 }
 
 void StandinTrmUserDevice::replyCode(StandinConnection* c, CommMsgHeader::MsgId request, qint32 code)

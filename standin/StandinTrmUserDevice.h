@@ -31,7 +31,7 @@ public:
     void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
 
     // Scripts by request command: a fixed code (reply 6: that error), silence,
-    // a reply cut short.
+    // a reply cut short or late.
     void setScript(CommMsgHeader::MsgId request, const StandinReplyScript& script) { m_scripts.insert(request, script); }
     void clearScripts() { m_scripts.clear(); }
 

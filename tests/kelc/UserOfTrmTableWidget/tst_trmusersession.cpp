@@ -152,6 +152,7 @@ private slots:
         m_picker.check = {added};
         TrmUserWidget dialog(nullptr, trmId);
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTRY_VERIFY(dialog.okButton()->isEnabled());
         const int sent = m_session.server->receivedCount(20, 7);
         dialog.request();
@@ -191,9 +192,12 @@ private slots:
         script.silent = silent;
         script.overrideCode = !silent;
         script.code = 4;
+        // Late enough for the window's activation, which hides a tip shown before it.
+        script.delayMs = 200;
         device()->setScript(5, script);
         TrmUserWidget dialog(nullptr, terminal(0));
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QVERIFY(!dialog.okButton()->isEnabled());
         // "&ОК" before anything has arrived.
         dialog.request();
