@@ -78,6 +78,11 @@ bool TrmUserTableCvdh::sendReqSetSmsRules(int trmId, const QList<int>& userIds, 
     return sendCommRequest();
 }
 
+bool TrmUserTableCvdh::isUsersReply(const RxCommMsg& msg)
+{
+    return msg.devId() == KelcDev::TrmUserTable && msg.msgId() == ResUsersOfTrm;
+}
+
 TrmUsersReply::Status TrmUserTableCvdh::readUsersReply(MoxIStream& body, TrmUsersReply* reply)
 {
     *reply = TrmUsersReply();

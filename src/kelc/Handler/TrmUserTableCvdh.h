@@ -8,6 +8,7 @@
 #include <QVector>
 
 class MoxIStream;
+class RxCommMsg;
 struct CheckIdLists;
 
 // One user bound to a terminal, with the event types announced to the user.
@@ -80,6 +81,8 @@ public:
     static bool sendReqSetUsersOfTrm(int trmId, const CheckIdLists& lists);
     static bool sendReqSetSmsRules(int trmId, const QList<int>& userIds, const Tetmask& mask);
 
+    // True for reply 6 (device 20, command 6).
+    static bool isUsersReply(const RxCommMsg& msg);
     // Reads the body of reply 6 into reply without sizing anything from the
     // server's words: records are read while 20 bytes remain.
     static TrmUsersReply::Status readUsersReply(MoxIStream& body, TrmUsersReply* reply);

@@ -235,7 +235,7 @@ void UserOfTrmTableModel::parseUsersReply()
     if (!buf)
         return;
     RxCommMsg msg(&buf->buffer());
-    if (msg.devId() != KelcDev::TrmUserTable || msg.msgId() != TrmUserTableCvdh::ResUsersOfTrm)
+    if (!TrmUserTableCvdh::isUsersReply(msg))
         return;
     TrmUsersReply reply;
     const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(msg, &reply);

@@ -3,8 +3,6 @@
 
 #include <QtTest>
 #include <QCheckBox>
-#include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -12,6 +10,7 @@
 #include <QToolTip>
 
 #include "../OrgWidget/DictionaryTestUtil.h"
+#include "CheckPickerRecorder.h"
 #include "EditIssueWidget.h"
 #include "IssueProjectEditWidget.h"
 #include "IssueProjectUserWidget.h"
@@ -35,18 +34,6 @@ namespace {
 // system's own (below 10).
 constexpr int OwnProject = 12;
 constexpr int OtherProject = 13;
-
-QStringList visibleTexts(const QMenu* menu)
-{
-    QStringList texts;
-    if (!menu)
-        return texts;
-    for (const QAction* a : menu->actions()) {
-        if (a->isVisible() && !a->isSeparator())
-            texts.append(a->text());
-    }
-    return texts;
-}
 
 // The row as device 26 carries it: id, inactive, private, name, description.
 QByteArray projectRow(int id, bool inactive, bool isPrivate, const QString& name, const QString& description)
@@ -85,20 +72,7 @@ private slots:
 
     void init()
     {
-        m_picker = {};
-        WindowOpeners::setOpener(WindowKind::UserPage, [this](QWidget* parent, int, int mode, Qt::WindowModality,
-                                                              const WindowContext& context) {
-            ++m_picker.built;
-            m_picker.mode = mode;
-            m_picker.initiallyChecked = context.checks->ids;
-            if (parent && parent->layout())
-                parent->layout()->addWidget(new QLabel(QStringLiteral("users"), parent));
-            for (int id : qAsConst(m_picker.uncheck))
-                context.checks->uncheck(id);
-            for (int id : qAsConst(m_picker.check))
-                context.checks->check(id);
-            return true;
-        });
+        m_picker.install();
         m_session.comm()->rxTimeout->setValue(5000, nullptr);
     }
 
@@ -176,7 +150,7 @@ private slots:
         QFETCH(QStringList, texts);
         setCfgEdit(cfgEdit);
         IssueProjectWidget window;
-        QCOMPARE(visibleTexts(window.createContextMenu(projectId).get()), texts);
+        QCOMPARE(visibleMenuTexts(window.createContextMenu(projectId).get()), texts);
     }
 
     // Without cfgEdit every mode shows; ids below 10 are the system's and
@@ -267,11 +241,7 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(QString, tip);
         m_session.comm()->rxTimeout->setValue(300, nullptr);
-        StandinReplyScript script;
-        script.silent = silent;
-        script.overrideCode = !silent;
-        script.code = 5;
-        device()->setScript(1, script);
+        device()->setScript(1, failingReply<StandinReplyScript>(silent, 5));
         IssueProjectEditWidget dialog(nullptr, 0, 1);
         dialog.show();
         // The window's activation would hide a tip shown before it.
@@ -305,9 +275,7 @@ private slots:
 
     void membersDialogTakesOnlyItsProject()
     {
-        StandinReplyScript silent;
-        silent.silent = true;
-        device()->setScript(10, silent);
+        device()->setScript(10, failingReply<StandinReplyScript>(true, 0));
         const int before = m_session.server->receivedCount(26, 10);
         IssueProjectUserWidget dialog(nullptr, OwnProject);
         dialog.show();
@@ -334,9 +302,7 @@ private slots:
     {
         QFETCH(bool, loaded);
         if (!loaded) {
-            StandinReplyScript silent;
-            silent.silent = true;
-            device()->setScript(10, silent);
+            device()->setScript(10, failingReply<StandinReplyScript>(true, 0));
         }
         const int sent = m_session.server->receivedCount(26, 12);
         IssueProjectUserWidget dialog(nullptr, OwnProject);
@@ -351,10 +317,7 @@ private slots:
     void membersDialogFailures()
     {
         m_session.comm()->rxTimeout->setValue(300, nullptr);
-        StandinReplyScript refused;
-        refused.overrideCode = true;
-        refused.code = 1;
-        device()->setScript(12, refused);
+        device()->setScript(12, failingReply<StandinReplyScript>(false, 1));
         m_picker.check = {21};
         IssueProjectUserWidget dialog(nullptr, OwnProject);
         dialog.show();
@@ -364,9 +327,7 @@ private slots:
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Ошибка 1"));
         QTRY_VERIFY(dialog.isEnabled());
 
-        StandinReplyScript silent;
-        silent.silent = true;
-        device()->setScript(12, silent);
+        device()->setScript(12, failingReply<StandinReplyScript>(true, 0));
         QToolTip::hideText();
         dialog.request();
         QVERIFY(!dialog.isEnabled());
@@ -376,15 +337,6 @@ private slots:
     }
 
 private:
-    struct Picker
-    {
-        int built = 0;
-        int mode = -1;
-        QList<int> initiallyChecked;
-        QList<int> check;
-        QList<int> uncheck;
-    };
-
     StandinScriptedDevice* device()
     {
         return static_cast<StandinScriptedDevice*>(m_session.server->device(26));
@@ -403,7 +355,7 @@ private:
 
     LoopbackSession m_session;
     GroupTableRow m_demoGroup;
-    Picker m_picker;
+    CheckPickerRecorder m_picker;
 };
 
 QTEST_MAIN(TestIssueProjectWindows)

@@ -3,12 +3,11 @@
 // checks the way a user would.
 
 #include <QtTest>
-#include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QToolTip>
 
 #include "../OrgWidget/DictionaryTestUtil.h"
+#include "CheckPickerRecorder.h"
 #include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
@@ -24,16 +23,6 @@
 using wire::le32;
 
 namespace {
-
-// What the test picker does to the checks once it is built.
-struct PickerScript
-{
-    QList<int> check;
-    QList<int> uncheck;
-    int built = 0;
-    int mode = -1;
-    QList<int> initiallyChecked;
-};
 
 QList<int> idsOf(const QAbstractItemModel* model)
 {
@@ -59,21 +48,7 @@ private slots:
 
     void init()
     {
-        m_picker = PickerScript();
-        WindowOpeners::setOpener(WindowKind::UserPage, [this](QWidget* parent, int, int mode, Qt::WindowModality,
-                                                              const WindowContext& context) {
-            ++m_picker.built;
-            m_picker.mode = mode;
-            m_picker.initiallyChecked = context.checks ? context.checks->ids : QList<int>();
-            auto* page = new QLabel(QStringLiteral("users"), parent);
-            if (parent && parent->layout())
-                parent->layout()->addWidget(page);
-            for (int id : qAsConst(m_picker.uncheck))
-                context.checks->uncheck(id);
-            for (int id : qAsConst(m_picker.check))
-                context.checks->check(id);
-            return true;
-        });
+        m_picker.install();
         m_session.comm()->rxTimeout->setValue(5000, nullptr);
     }
 
@@ -141,11 +116,7 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(QString, tip);
         m_session.comm()->rxTimeout->setValue(300, nullptr);
-        StandinReplyScript script;
-        script.silent = silent;
-        script.overrideCode = !silent;
-        script.code = 7;
-        device()->setScript(7, script);
+        device()->setScript(7, failingReply<StandinReplyScript>(silent, 7));
         const int trmId = terminal(2);
         const QList<int> before = boundIds(trmId);
         const int added = unboundPerson(trmId);
@@ -188,13 +159,8 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(QString, tip);
         m_session.comm()->rxTimeout->setValue(300, nullptr);
-        StandinReplyScript script;
-        script.silent = silent;
-        script.overrideCode = !silent;
-        script.code = 4;
         // Late enough for the window's activation, which hides a tip shown before it.
-        script.delayMs = 200;
-        device()->setScript(5, script);
+        device()->setScript(5, failingReply<StandinReplyScript>(silent, 4, 200));
         TrmUserWidget dialog(nullptr, terminal(0));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -290,7 +256,7 @@ private:
     }
 
     LoopbackSession m_session;
-    PickerScript m_picker;
+    CheckPickerRecorder m_picker;
 };
 
 QTEST_MAIN(TestTrmUserSession)

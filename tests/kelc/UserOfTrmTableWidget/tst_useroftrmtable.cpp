@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "../OrgWidget/DictionaryTestUtil.h"
+#include "CheckPickerRecorder.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "OrgTable.h"
@@ -44,16 +45,6 @@ QList<int> idsOf(const QAbstractItemModel* model)
 int rowOf(const QAbstractItemModel* model, int id)
 {
     return idsOf(model).indexOf(id);
-}
-
-QStringList visibleTexts(const QMenu* menu)
-{
-    QStringList texts;
-    for (const QAction* a : menu->actions()) {
-        if (a->isVisible() && !a->isSeparator())
-            texts.append(a->text());
-    }
-    return texts;
 }
 
 // What the recording openers were asked for.
@@ -239,7 +230,7 @@ private slots:
             pos = widget.view()->visualRect(widget.model()->index(row, 1)).center();
         }
         std::unique_ptr<QMenu> menu = widget.createContextMenu(pos);
-        QCOMPARE(visibleTexts(menu.get()), texts);
+        QCOMPARE(visibleMenuTexts(menu.get()), texts);
         QCOMPARE(menu->property("userId").toInt(), userId);
     }
 
