@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QStringList>
+#include <QTest>
 
 struct CheckPickerRecorder
 {
@@ -55,6 +56,16 @@ Script failingReply(bool silent, qint32 code, int delayMs = 0)
     script.code = code;
     script.delayMs = delayMs;
     return script;
+}
+
+// The rows of a table of reply failures: the columns "silent" and "tip",
+// a refusal with the code ("Ошибка <code>") and silence ("Error code: 2").
+inline void addReplyFailureRows(int code)
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("refused") << false << QStringLiteral("Ошибка %1").arg(code);
+    QTest::newRow("no reply") << true << QStringLiteral("Error code: 2");
 }
 
 // The texts of the menu entries a user sees, separators left out.

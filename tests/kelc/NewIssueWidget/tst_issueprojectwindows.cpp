@@ -230,10 +230,7 @@ private slots:
 
     void addDialogAndItsFailures_data()
     {
-        QTest::addColumn<bool>("silent");
-        QTest::addColumn<QString>("tip");
-        QTest::newRow("refused") << false << QStringLiteral("Ошибка 5");
-        QTest::newRow("no reply") << true << QStringLiteral("Error code: 2");
+        addReplyFailureRows(5);
     }
 
     void addDialogAndItsFailures()

@@ -105,10 +105,7 @@ private slots:
     // "&ОК" sends the whole difference again.
     void failuresKeepTheDialogOpen_data()
     {
-        QTest::addColumn<bool>("silent");
-        QTest::addColumn<QString>("tip");
-        QTest::newRow("code 7") << false << QStringLiteral("Ошибка 7");
-        QTest::newRow("no reply") << true << QStringLiteral("Error code: 2");
+        addReplyFailureRows(7);
     }
 
     void failuresKeepTheDialogOpen()
@@ -148,10 +145,7 @@ private slots:
     // reply or none at all says so and "&ОК" stays off.
     void noConfirmationWithoutTheBoundUsers_data()
     {
-        QTest::addColumn<bool>("silent");
-        QTest::addColumn<QString>("tip");
-        QTest::newRow("error reply") << false << QStringLiteral("Ошибка 4");
-        QTest::newRow("no reply") << true << QStringLiteral("Error code: 2");
+        addReplyFailureRows(4);
     }
 
     void noConfirmationWithoutTheBoundUsers()
