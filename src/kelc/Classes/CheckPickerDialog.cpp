@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 CheckPickerDialog::CheckPickerDialog(QWidget* parent, const QString& objectName, BeforeLoaded beforeLoaded)
     : QDialog(parent)
@@ -92,9 +93,14 @@ void CheckPickerDialog::showPicker(const QList<int>& ids)
     m_checks.reset(new CheckIdLists);
     m_checks->off = false;
     m_checks->ids = ids;
-    WindowContext context;
-    context.checks = m_checks;
-    WindowOpeners::open(WindowKind::UserPage, m_pickerPlace, 0, UserPageCheckMode, Qt::NonModal, context);
+    // Built from the event loop, not inside the receive buffer's
+    // notification: the page observes models of its own.
+    QTimer::singleShot(0, this, [this] {
+        WindowContext context;
+        context.checks = m_checks;
+        WindowOpeners::open(WindowKind::UserPage, m_pickerPlace, 0, UserPageCheckMode, Qt::NonModal, context);
+        pickerShown();
+    });
 }
 
 void CheckPickerDialog::request()

@@ -55,8 +55,11 @@ protected:
     bool isObserving() const { return m_observing; }
     virtual void takeMessage(RxCommMsg& msg) = 0;
 
-    // The ids now in the set: builds the picker on them.
+    // The ids now in the set: the checks start from them at once, the
+    // picker on them is built from the event loop.
     void showPicker(const QList<int>& ids);
+    // Called once the picker is built.
+    virtual void pickerShown() {}
 
     // Sends the change; the sender's result.
     virtual bool sendChanges(const CheckIdLists& checks) = 0;

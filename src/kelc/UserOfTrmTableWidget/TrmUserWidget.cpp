@@ -62,6 +62,10 @@ void TrmUserWidget::takeMessage(RxCommMsg& msg)
         break;
     }
     showPicker(reply.userIds());
+}
+
+void TrmUserWidget::pickerShown()
+{
     okButton()->setEnabled(true);
 }
 

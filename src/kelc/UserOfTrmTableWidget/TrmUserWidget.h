@@ -24,6 +24,7 @@ public:
 
 protected:
     void takeMessage(RxCommMsg& msg) override;
+    void pickerShown() override;
     bool sendChanges(const CheckIdLists& checks) override;
     CommMsgHeader::DevId replyDevice() const override;
     CommMsgHeader::MsgId replyCommand() const override;

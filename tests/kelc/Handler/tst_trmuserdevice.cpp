@@ -102,6 +102,8 @@ private slots:
         QFETCH(int, cmd);
         QFETCH(QByteArray, body);
         loginAs(QStringLiteral("demo"));
+        if (QTest::currentTestFailed())
+            return;
         CheckIdLists lists;
         bool sent = false;
         switch (cmd) {
@@ -184,6 +186,8 @@ private slots:
     void standinBindsPeople()
     {
         loginAs(QStringLiteral("demo"));
+        if (QTest::currentTestFailed())
+            return;
         const TrmTableRow* trm = tables()->trmTableModel->table()->row(0);
         QVERIFY(trm);
         QVERIFY(TrmUserTableCvdh::sendReqUsersOfTrm(trm->id));
@@ -212,6 +216,8 @@ private slots:
     void standinChangesBindings()
     {
         loginAs(QStringLiteral("demo"));
+        if (QTest::currentTestFailed())
+            return;
         const int trmId = tables()->trmTableModel->table()->row(1)->id;
         StandinTrmUserDevice* device = StandinTrmUserDevice::of(m_session.server.data());
         CheckIdLists lists;
@@ -256,6 +262,8 @@ private slots:
     void standinRefusesWithoutRights()
     {
         loginAs(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
         const int trmId = tables()->trmTableModel->table()->row(0)->id;
         CheckIdLists lists;
         lists.added = {12};
