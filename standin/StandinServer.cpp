@@ -17,6 +17,7 @@
 #include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
+#include "StandinTrmUserDevice.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,6 +42,7 @@ StandinServer::StandinServer(QObject* parent)
     registerDevice(std::make_unique<StandinTrmLogDevice>(&m_data, status));
     registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmCmdDevice>());
+    registerDevice(std::make_unique<StandinTrmUserDevice>(&m_data));
     static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
     registerDevice(std::make_unique<StandinFileTransferDevice>());
     registerDevice(std::make_unique<StandinTaskDevice>(&m_data));

@@ -41,6 +41,8 @@ struct WindowContext
     QSharedPointer<CheckIdLists> checks;
     // The objects a window works on besides its id (users of a rule...).
     QList<int> ids;
+    // A starting event-type mask (the SMS rules of a single user).
+    quint64 mask = 0;
     // Called when a window that returns at once is accepted later.
     std::function<void()> onAccepted;
 };

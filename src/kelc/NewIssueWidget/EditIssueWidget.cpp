@@ -1,6 +1,7 @@
 #include "EditIssueWidget.h"
 
 #include "DragDropTextEdit.h"
+#include "IssueProjectWidget.h"
 #include "IssueTableCvdh.h"
 #include "MoxHelpers.h"
 #include "RootModel.h"
@@ -53,6 +54,10 @@ EditIssueWidget::~EditIssueWidget() = default;
 
 void EditIssueWidget::issueProjectWidgetButtonClicked()
 {
+    // No control of the dialog leads here: projects are managed in the
+    // projects tab.
+    IssueProjectWidget window(this);
+    window.exec();
 }
 
 void EditIssueWidget::toUserWidgetCurrentIndexChanged(int)

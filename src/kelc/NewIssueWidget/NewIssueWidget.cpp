@@ -3,6 +3,7 @@
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "DragDropTextEdit.h"
+#include "IssueProjectWidget.h"
 #include "IssueTableCvdh.h"
 #include "IssueVocabulary.h"
 #include "Permission.h"
@@ -79,7 +80,10 @@ int NewIssueWidget::chosenProjectId() const
 
 void NewIssueWidget::issueProjectWidgetButtonClicked()
 {
-    // The issue projects window is not reachable from this dialog.
+    // No control of the dialog leads here: projects are managed in the
+    // projects tab.
+    IssueProjectWidget window(this);
+    window.exec();
 }
 
 void NewIssueWidget::toUserWidgetCurrentIndexChanged(int index)

@@ -34,6 +34,12 @@ protected:
     explicit DictionaryViewModel(const QStringList& headers);
 
     void watch(const MoxModelPtr& model);
+    // The first sort of a model that starts on another column than 1.
+    void setInitialSort(int column, int order)
+    {
+        m_sortColumn = column;
+        m_sortOrder = order;
+    }
     // Within a model reset: copy, then sort by the kept column and order.
     void refresh();
     // order[k] is the old index of the row that goes to position k.

@@ -9,6 +9,7 @@
 
 #include "CityEditWidget.h"
 #include "CityTableViewModel.h"
+#include "CheckPickerRecorder.h"
 #include "CityTableWidget.h"
 #include "ComboBox.h"
 #include "CommTcpSocket.h"
@@ -45,19 +46,6 @@ QWidget* tipLabel()
             return w;
     }
     return nullptr;
-}
-
-// The texts of the entries a user sees, separators left out.
-QStringList visibleTexts(const QMenu* menu)
-{
-    QStringList texts;
-    if (!menu)
-        return texts;
-    for (const QAction* a : menu->actions()) {
-        if (a->isVisible() && !a->isSeparator())
-            texts.append(a->text());
-    }
-    return texts;
 }
 
 QModelIndex indexOfId(QAbstractItemModel* model, int id)
@@ -562,7 +550,7 @@ private slots:
         const QPoint pos = overCity ? page.view()->visualRect(page.viewModel()->index(0, 1)).center()
                                     : QPoint(10, page.view()->viewport()->height() - 5);
         std::unique_ptr<QMenu> menu = page.createContextMenu(pos);
-        QCOMPARE(visibleTexts(menu.get()), entries);
+        QCOMPARE(visibleMenuTexts(menu.get()), entries);
         if (menu && overCity) {
             const QAction* properties = menu->actions().last();
             QCOMPARE(properties->font().weight(), 75);
@@ -733,7 +721,7 @@ private slots:
         const QPoint pos = jobId ? page.view()->visualRect(index.sibling(index.row(), 1)).center()
                                  : QPoint(10, page.view()->viewport()->height() - 5);
         std::unique_ptr<QMenu> menu = page.createContextMenu(pos);
-        QCOMPARE(visibleTexts(menu.get()), entries);
+        QCOMPARE(visibleMenuTexts(menu.get()), entries);
     }
 
     void jobPageActions_data()

@@ -1,0 +1,257 @@
+#include "UserOfTrmTableModel.h"
+
+#include "CommTcpSocket.h"
+#include "RootModel.h"
+#include "TrmUserTableCvdh.h"
+#include "ViewModelSort.h"
+
+namespace {
+
+template<class M>
+QString nameIn(const MoxTModelPtr<M>& model, int id)
+{
+    const M* typed = model.typed();
+    if (!typed)
+        return QString();
+    const auto* row = typed->table()->rowById(id);
+    return row ? row->name : QString();
+}
+
+StaticTableModel* tables()
+{
+    DataModel* data = dataModel();
+    return data ? data->staticTableModel.typed() : nullptr;
+}
+
+} // namespace
+
+UserOfTrmTableModel::UserOfTrmTableModel()
+    : m_titles({QAbstractTableModel::tr("#"), QAbstractTableModel::tr("ФИО"), QAbstractTableModel::tr("Организация"),
+                QAbstractTableModel::tr("Должность"), QAbstractTableModel::tr("Город"), QAbstractTableModel::tr("Тел"),
+                QAbstractTableModel::tr("eMail"), QAbstractTableModel::tr("SMS Уведомление"),
+                QAbstractTableModel::tr("eMail Уведомление")})
+{
+    m_boldFont.setWeight(QFont::Bold);
+    if (CommClientModel* comm = commClientModel()) {
+        m_commClient = MoxTModelPtr<CommClientModel>(comm);
+        m_rxBuf = comm->rxBuf;
+    }
+    if (StaticTableModel* set = tables()) {
+        m_userTable = set->userTableModel;
+        m_groupTable = set->groupTableModel;
+    }
+    if (DataModel* data = dataModel())
+        m_onlineUsers = data->onlineUserListModelPtr;
+    attach(m_userTable);
+    attach(m_groupTable);
+    attach(m_onlineUsers);
+}
+
+UserOfTrmTableModel::~UserOfTrmTableModel()
+{
+    stopWaiting();
+}
+
+void UserOfTrmTableModel::setTerminal(int trmId)
+{
+    if (trmId == m_trmId)
+        return;
+    m_trmId = trmId;
+    sendRequest();
+}
+
+void UserOfTrmTableModel::reload()
+{
+    sendRequest();
+}
+
+void UserOfTrmTableModel::sendRequest()
+{
+    TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId);
+    // Observed whether or not the request went out: a reply the server
+    // sends anyway (after a reconnect) is still this terminal's.
+    if (!m_waiting && m_rxBuf) {
+        m_waiting = true;
+        attach(m_rxBuf);
+    }
+}
+
+void UserOfTrmTableModel::stopWaiting()
+{
+    if (m_waiting) {
+        m_waiting = false;
+        detach(m_rxBuf);
+    }
+}
+
+void UserOfTrmTableModel::setOrgFilter(int orgId)
+{
+    if (orgId == m_orgFilter)
+        return;
+    m_orgFilter = orgId;
+    refresh();
+}
+
+Tetmask UserOfTrmTableModel::smsMaskOf(int userId) const
+{
+    return m_notifyMasks.value(userId).first;
+}
+
+const UserTableRow* UserOfTrmTableModel::userAt(int row) const
+{
+    return row >= 0 && row < m_users.size() ? &m_users.at(row) : nullptr;
+}
+
+int UserOfTrmTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_users.size();
+}
+
+int UserOfTrmTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant UserOfTrmTableModel::cellData(int row, int column) const
+{
+    const UserTableRow* user = userAt(row);
+    if (!user)
+        return QVariant();
+    const StaticTableModel* set = tables();
+    switch (column) {
+    case IdColumn: return user->id;
+    case NameColumn: return user->name;
+    case OrgColumn: return set ? nameIn(set->orgTableModel, user->orgId) : QString();
+    case JobColumn: return set ? nameIn(set->jobTableModel, user->job_id) : QString();
+    case CityColumn: return set ? nameIn(set->cityTableModel, user->city_id) : QString();
+    case PhoneColumn: return user->phone;
+    case EmailColumn: return user->email;
+    case SmsColumn:
+    case EmailMaskColumn: {
+        const auto masks = m_notifyMasks.constFind(user->id);
+        if (masks == m_notifyMasks.constEnd())
+            return QString();
+        return column == SmsColumn ? masks->first.toString() : masks->second.toString();
+    }
+    default: return QVariant();
+    }
+}
+
+QVariant UserOfTrmTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this || !userAt(index.row()))
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellData(index.row(), index.column());
+    case Qt::FontRole: {
+        const MoxIntListModel* online = m_onlineUsers.typed();
+        if (online && online->value().contains(m_users.at(index.row()).id))
+            return m_boldFont;
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant UserOfTrmTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QVariant();
+    if (section >= 0 && section < m_titles.size())
+        return m_titles.at(section);
+    return QString::number(section + 1);
+}
+
+Qt::ItemFlags UserOfTrmTableModel::flags(const QModelIndex& index) const
+{
+    if (index.column() == IdColumn)
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void UserOfTrmTableModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = int(order);
+    beginResetModel();
+    sortRows();
+    endResetModel();
+}
+
+void UserOfTrmTableModel::sortRows()
+{
+    QVector<QVariant> cells(m_users.size());
+    for (int row = 0; row < m_users.size(); ++row)
+        cells[row] = cellData(row, m_sortColumn);
+    QVector<UserTableRow> sorted;
+    sorted.reserve(m_users.size());
+    for (int index : viewModelSortOrder(std::move(cells), m_sortOrder))
+        sorted.append(m_users.at(index));
+    m_users.swap(sorted);
+}
+
+void UserOfTrmTableModel::rebuild()
+{
+    m_users.clear();
+    const UserTableModel* userTable = m_userTable.typed();
+    if (!userTable)
+        return;
+    const QSet<int> bound(m_boundIds.begin(), m_boundIds.end());
+    for (const UserTableRow* user : userTable->table()->rows()) {
+        if (m_orgFilter > 0 && user->orgId != m_orgFilter)
+            continue;
+        if (m_trmId > 0 && !bound.contains(user->id))
+            continue;
+        m_users.append(*user);
+    }
+    sortRows();
+}
+
+void UserOfTrmTableModel::refresh()
+{
+    beginResetModel();
+    rebuild();
+    endResetModel();
+}
+
+void UserOfTrmTableModel::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->type != MOX_MODEL_CHANGED)
+        return;
+    if (m_waiting && event->model == m_rxBuf) {
+        parseUsersReply();
+        return;
+    }
+    if (event->model == m_userTable || event->model == m_groupTable || event->model == m_onlineUsers)
+        refresh();
+}
+
+void UserOfTrmTableModel::parseUsersReply()
+{
+    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    if (!buf)
+        return;
+    RxCommMsg msg(&buf->buffer());
+    if (!TrmUserTableCvdh::isUsersReply(msg))
+        return;
+    TrmUsersReply reply;
+    const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(msg, &reply);
+    // Whose reply it is shows only with a terminal id; without one it may be
+    // another window's.
+    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || reply.trmId != m_trmId)
+        return;
+    stopWaiting();
+    // An error or a record cut short leaves the table as it was.
+    if (status != TrmUsersReply::Whole)
+        return;
+    m_boundIds.clear();
+    m_notifyMasks.clear();
+    for (const TrmUserBinding& user : qAsConst(reply.users)) {
+        m_boundIds.append(user.userId);
+        m_notifyMasks.insert(user.userId, qMakePair(user.sms, user.email));
+    }
+    refresh();
+}

@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/NewIssueWidget GUI LIBS kelcnewissue standin)

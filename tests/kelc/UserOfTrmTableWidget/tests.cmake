@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/UserOfTrmTableWidget GUI LIBS kelctrmusers standin)
