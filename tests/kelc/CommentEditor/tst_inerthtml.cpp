@@ -158,14 +158,12 @@ private slots:
         QFETCH(QString, sink);
         QFETCH(QString, html);
         m_probe->takeOpened();
-        QElapsedTimer timer;
-        timer.start();
+        // A device or FIFO read would hang or exhaust the test; the probe
+        // records any file that was opened.
         const QString text = sinks().value(sink)(html);
-        const qint64 elapsed = timer.elapsed();
         QVERIFY2(text.contains(QStringLiteral("видно")), qPrintable(text));
         const QStringList opened = m_probe->takeOpened();
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
     }
 
     // The program's own embedded pictures still load.

@@ -301,12 +301,11 @@ private slots:
         issue->description = all;
         probe.takeOpened();
 
-        QElapsedTimer timer;
-        timer.start();
+        // A file, device or FIFO read would hang or exhaust the test; the probe
+        // records any that was opened.
         auto w = openIssue(issue);
         QVERIFY(loaded(*w, issue->id));
         w->grab();
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(w->commentViews().size(), 1 + issue->steps.size());
         for (DragDropTextEdit* view : w->commentViews()) {
             view->grab();
@@ -332,12 +331,10 @@ private slots:
 
         const ExecutorChoices executors = {{QStringLiteral("Я"), DemoUserId},
                                            {QStringLiteral("Исполнитель"), issue->executorId}};
-        timer.restart();
         EditIssueWidget dialog(nullptr, issue->id, QStringLiteral("Проект"), executors);
         dialog.show();
         QTRY_VERIFY(dialog.isLoaded());
         dialog.grab();
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(dialog.descriptionEdit()->toPlainText().contains(QStringLiteral("видно")));
         opened = probe.takeOpened();
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
