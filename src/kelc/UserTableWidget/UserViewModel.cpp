@@ -1,0 +1,403 @@
+#include "UserViewModel.h"
+
+#include "CommTcpSocket.h"
+#include "GroupTable.h"
+#include "JsonHandler.h"
+#include "Permission.h"
+#include "RootModel.h"
+#include "TrmUserTableCvdh.h"
+#include "UserTableCvdh.h"
+#include "ViewModelSort.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QtDebug>
+
+namespace {
+
+StaticTableModel* tables()
+{
+    DataModel* data = dataModel();
+    return data ? data->staticTableModel.typed() : nullptr;
+}
+
+template<class M>
+QString nameIn(const MoxTModelPtr<M>& model, int id)
+{
+    const M* typed = model.typed();
+    if (!typed)
+        return QString();
+    const auto* row = typed->table()->rowById(id);
+    return row ? row->name : QString();
+}
+
+const CityTableRow* cityRow(int id)
+{
+    StaticTableModel* set = tables();
+    const CityTableModel* cities = set ? set->cityTableModel.typed() : nullptr;
+    return cities ? cities->table()->rowById(id) : nullptr;
+}
+
+} // namespace
+
+UserViewModel::UserViewModel()
+    : m_headers({tr("#"), tr("ФИО"), tr("eMail"), tr("Создатель"), tr("Логин"), tr("Должность"), tr("Город"),
+                 tr("Тел"), tr("Координаты"), tr("Оплата в час")})
+{
+    m_boldFont.setWeight(75);
+    if (CommClientModel* comm = commClientModel()) {
+        m_comm = MoxTModelPtr<CommClientModel>(comm);
+        m_rxBuf = comm->rxBuf;
+    }
+    if (StaticTableModel* set = tables()) {
+        m_users = set->userTableModel;
+        m_groups = set->groupTableModel;
+    }
+    if (DataModel* data = dataModel())
+        m_online = data->onlineUserListModelPtr;
+    attach(m_rxBuf);
+    attach(m_users);
+    attach(m_groups);
+    attach(m_online);
+}
+
+UserViewModel::~UserViewModel()
+{
+    detach(m_online);
+    detach(m_groups);
+    detach(m_users);
+    detach(m_rxBuf);
+}
+
+int UserViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_shown.size();
+}
+
+int UserViewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_headers.size();
+}
+
+const UserTableRow* UserViewModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_shown.size() ? &m_shown.at(row) : nullptr;
+}
+
+const UserTableRow* UserViewModel::rowAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.column() < 0)
+        return nullptr;
+    return rowAt(index.row());
+}
+
+QVariant UserViewModel::cellData(int row, int column) const
+{
+    const UserTableRow* user = rowAt(row);
+    if (!user)
+        return QVariant();
+    const StaticTableModel* set = tables();
+    switch (column) {
+    case IdColumn: return user->id;
+    case NameColumn: return user->name;
+    case EmailColumn: return user->email;
+    case OwnerColumn: return user->owner_name;
+    case LoginColumn: return user->login;
+    case JobColumn: return set ? nameIn(set->jobTableModel, user->job_id) : QString();
+    case CityColumn: return set ? nameIn(set->cityTableModel, user->city_id) : QString();
+    case PhoneColumn: return user->phone;
+    case CoordinatesColumn:
+        // A user placed nowhere shows nothing rather than "0.0000, 0.0000".
+        if (user->lat == 0 && user->lon == 0)
+            return QString();
+        return QStringLiteral("%1, %2").arg(double(user->lat), 0, 'f', 4).arg(double(user->lon), 0, 'f', 4);
+    case RateColumn: return user->ratePerHour;
+    default: return QVariant();
+    }
+}
+
+QVariant UserViewModel::data(const QModelIndex& index, int role) const
+{
+    const UserTableRow* user = rowAt(index);
+    if (!user)
+        return QVariant();
+    switch (role) {
+    case Qt::FontRole: {
+        const MoxIntListModel* online = m_online.typed();
+        if (online && online->value().contains(user->id))
+            return m_boldFont;
+        return QVariant();
+    }
+    case Qt::CheckStateRole:
+        if (index.column() != IdColumn || m_checks.off)
+            return QVariant();
+        return m_checks.isChecked(user->id) ? Qt::Checked : Qt::Unchecked;
+    case IdRole: return cellData(index.row(), IdColumn);
+    case NameRole: return cellData(index.row(), NameColumn);
+    case PermissionRole: return QVariant::fromValue<quint64>(user->permission);
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellData(index.row(), index.column());
+    default:
+        return QVariant();
+    }
+}
+
+bool UserViewModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != IdColumn)
+        return true;
+    const UserTableRow* user = rowAt(index.row());
+    if (!user)
+        return false;
+    m_checks.setChecked(user->id, value.toInt() == Qt::Checked);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+QVariant UserViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QVariant();
+    if (section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    return QString::number(section + 1);
+}
+
+Qt::ItemFlags UserViewModel::flags(const QModelIndex& index) const
+{
+    if (index.column() == IdColumn)
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void UserViewModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = int(order);
+    beginResetModel();
+    sortRows();
+    endResetModel();
+}
+
+void UserViewModel::sortRows()
+{
+    QVector<QVariant> cells(m_shown.size());
+    for (int row = 0; row < m_shown.size(); ++row)
+        cells[row] = cellData(row, m_sortColumn);
+    QVector<UserTableRow> sorted;
+    sorted.reserve(m_shown.size());
+    for (int index : viewModelSortOrder(std::move(cells), m_sortOrder))
+        sorted.append(m_shown.at(index));
+    m_shown.swap(sorted);
+}
+
+QString UserViewModel::label(const UserTableRow& row) const
+{
+    const CityTableRow* city = cityRow(row.city_id);
+    return city ? row.name + QStringLiteral(" (") + city->name + QLatin1Char(')') : row.name;
+}
+
+bool UserViewModel::passes(const UserTableRow& row) const
+{
+    if (m_idFilter && !m_filterIds.contains(row.id))
+        return false;
+    if (m_orgFilter > 0 && row.orgId != m_orgFilter)
+        return false;
+    if (m_trmFilter > 0 && !m_filterIds.contains(row.id))
+        return false;
+    // A rate that is not a number compares unequal to 0 and passes.
+    if (m_rateFilter && row.ratePerHour == 0)
+        return false;
+    return true;
+}
+
+void UserViewModel::reload(bool rebuild)
+{
+    if (!rebuild) {
+        UserTableCvdh::sendReqList();
+        return;
+    }
+    m_shown.clear();
+    QMap<int, QString> labels;
+    for (const UserTableRow& row : qAsConst(m_received)) {
+        labels.insert(row.id, label(row));
+        if (passes(row))
+            m_shown.append(row);
+    }
+    sortRows();
+    emit signal_loadUser(labels);
+}
+
+void UserViewModel::askAgain()
+{
+    beginResetModel();
+    reload(false);
+    endResetModel();
+}
+
+void UserViewModel::setIdFilter(const QList<int>& ids)
+{
+    m_filterIds = ids;
+    m_idFilter = true;
+    m_orgFilter = 0;
+    m_trmFilter = 0;
+    askAgain();
+}
+
+void UserViewModel::setOrgFilter(int orgId)
+{
+    m_orgFilter = orgId;
+    m_idFilter = false;
+    m_trmFilter = 0;
+    askAgain();
+}
+
+void UserViewModel::setRateFilter(bool on)
+{
+    m_rateFilter = on;
+    m_idFilter = false;
+    m_orgFilter = 0;
+    m_trmFilter = 0;
+    askAgain();
+}
+
+void UserViewModel::clearFilter()
+{
+    m_idFilter = false;
+    m_orgFilter = 0;
+    m_trmFilter = 0;
+    askAgain();
+}
+
+void UserViewModel::setTrmFilter(int trmId)
+{
+    if (trmId == m_trmFilter)
+        return;
+    m_trmFilter = trmId;
+    TrmUserTableCvdh::sendReqUsersOfTrm(trmId);
+}
+
+void UserViewModel::reloadTrmFilter()
+{
+    TrmUserTableCvdh::sendReqUsersOfTrm(m_trmFilter);
+}
+
+void UserViewModel::setCheckLists(const CheckIdLists& lists)
+{
+    m_checks.off = false;
+    m_checks.ids = lists.ids;
+    m_checks.added = lists.added;
+    m_checks.removed = lists.removed;
+    beginResetModel();
+    endResetModel();
+}
+
+void UserViewModel::setRowsChecked(const QList<int>& rows, bool checked)
+{
+    for (int row : rows) {
+        if (const UserTableRow* user = rowAt(row))
+            m_checks.setChecked(user->id, checked);
+    }
+}
+
+QMap<QString, int> UserViewModel::writableUsersByName() const
+{
+    QMap<QString, int> users;
+    for (const UserTableRow& row : m_shown) {
+        if (Permission(row.permission).has(Permission::Write))
+            users.insert(row.name, row.id);
+    }
+    return users;
+}
+
+QMap<int, QString> UserViewModel::writableUsers() const
+{
+    QMap<int, QString> users;
+    for (const UserTableRow& row : m_shown) {
+        if (Permission(row.permission).has(Permission::Write))
+            users.insert(row.id, row.name);
+    }
+    return users;
+}
+
+UserTableRow UserViewModel::rowFromJson(const QJsonObject& object)
+{
+    UserTableRow row;
+    row.id = object.value(QLatin1String("id")).toInt();
+    row.city_id = object.value(QLatin1String("city_id")).toInt();
+    row.job_id = object.value(QLatin1String("job_id")).toInt();
+    row.lat = float(object.value(QLatin1String("lat")).toDouble());
+    row.lon = float(object.value(QLatin1String("lon")).toDouble());
+    row.ratePerHour = float(object.value(QLatin1String("ratePerHour")).toDouble());
+    row.name = object.value(QLatin1String("name")).toString();
+    row.phone = object.value(QLatin1String("phone")).toString();
+    row.email = object.value(QLatin1String("email")).toString();
+    row.login = object.value(QLatin1String("login")).toString();
+    row.owner_name = object.value(QLatin1String("owner_name")).toString();
+    // A 32-bit word widened with its sign, as the server's int is.
+    row.permission = quint64(qint64(qint32(object.value(QLatin1String("permission")).toInt())));
+    StaticTableModel* set = tables();
+    const UserTableModel* replicated = set ? set->userTableModel.typed() : nullptr;
+    if (const UserTableRow* known = replicated ? replicated->table()->rowById(row.id) : nullptr)
+        row.orgId = known->orgId;
+    return row;
+}
+
+void UserViewModel::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->type != MOX_MODEL_CHANGED)
+        return;
+    if (event->model == m_rxBuf) {
+        socketRecvBufEvent();
+        return;
+    }
+    if (event->model == m_users || event->model == m_groups || event->model == m_online)
+        askAgain();
+}
+
+void UserViewModel::socketRecvBufEvent()
+{
+    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    if (!buf)
+        return;
+    RxCommMsg msg(&buf->buffer());
+    if (msg.devId() == KelcDev::UserTable && msg.msgId() == UserTableCvdh::ResList)
+        readList(msg);
+    else if (TrmUserTableCvdh::isUsersReply(msg))
+        readTrmUsers(msg);
+}
+
+void UserViewModel::readList(MoxIStream& body)
+{
+    m_received.clear();
+    QString errorText;
+    QJsonValue data;
+    const int status = JsonHandler::parseReply(errorText, body, data);
+    if (status != 0 || !data.isArray()) {
+        qDebug() << "incorrect response from server";
+        return;
+    }
+    const QJsonArray array = data.toArray();
+    m_received.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (element.isObject())
+            m_received.append(rowFromJson(element.toObject()));
+    }
+    beginResetModel();
+    reload(true);
+    endResetModel();
+}
+
+void UserViewModel::readTrmUsers(MoxIStream& body)
+{
+    TrmUsersReply reply;
+    const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(body, &reply);
+    // A record torn short leaves the filter as it was: half a list of a
+    // terminal's users would show the wrong people as its users.
+    if (status != TrmUsersReply::Whole || m_trmFilter <= 0 || reply.trmId != m_trmFilter)
+        return;
+    m_filterIds = reply.userIds();
+    askAgain();
+}
