@@ -6,6 +6,7 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTreeDevices.h"
+#include "StandinUserCommands.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ int StandinAccountDevice::sessionUser(StandinConnection* connection) const
 
 void StandinAccountDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
 {
+    if (devId() == 8 && StandinUserCommands::serves(header.msgId)) {
+        // The list and the changes of the users device answer for themselves;
+        // a scripted silence covers them too.
+        if (m_script.kind == Script::Silent)
+            return;
+        if (m_script.kind == Script::FixedCode && header.msgId != 1) {
+            connection->send(devId(), CommMsgHeader::MsgId(header.msgId + 1), codeBody(m_script.code));
+            return;
+        }
+        StandinUserCommands(server()).handle(connection, header.msgId, body);
+        return;
+    }
     const bool known = (devId() == 8 && header.msgId == ReqRemoveUser) || (devId() == 9 && header.msgId == ReqRemoveOrg);
     if (!known)
         return;

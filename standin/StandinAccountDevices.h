@@ -8,7 +8,7 @@
 class StandinServer;
 
 // Device 8 (users) and device 9 (organisations): the removals that the
-// object trees start. 8/15 removes a user and hands the user's objects to
+// object trees start; the rest of device 8 goes to StandinUserCommands. 8/15 removes a user and hands the user's objects to
 // another user or deletes them (new owner 0); 9/5 removes an organisation
 // with its node. Each is answered with the next command and an int32
 // result code, and the changed table is pushed to the subscribed clients.

@@ -234,6 +234,17 @@ AbstractTable* StandinData::table(const QByteArray& name) const
     return m_tables->findTable(name);
 }
 
+void StandinData::renameAccount(const QString& from, const QString& to)
+{
+    auto it = m_accounts.find(from);
+    if (it == m_accounts.end() || from == to || to.isEmpty() || m_accounts.contains(to))
+        return;
+    Account account = it.value();
+    m_accounts.erase(it);
+    account.login = to;
+    m_accounts.insert(to, account);
+}
+
 const StandinData::Account* StandinData::account(const QString& login) const
 {
     auto it = m_accounts.constFind(login);

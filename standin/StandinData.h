@@ -58,6 +58,10 @@ public:
 
     const Account* account(const QString& login) const;
     QList<Account> accounts() const { return m_accounts.values(); }
+    // Adds the account or replaces the one with its login.
+    void putAccount(const Account& account) { m_accounts.insert(account.login, account); }
+    void renameAccount(const QString& from, const QString& to);
+    void removeAccount(const QString& login) { m_accounts.remove(login); }
 
     // Row operations that need no row type: every row starts with its id.
     // -1 when no row has the id.
