@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/UserTableWidget GUI LIBS kelcdictdata standin)
