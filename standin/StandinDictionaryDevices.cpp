@@ -99,49 +99,48 @@ bool StandinDictionaryDevice::mayChange(StandinConnection* connection) const
     return (group->masks[0] & m_rules.generalBits) || (group->masks[2] & m_rules.trmBits);
 }
 
-bool StandinDictionaryDevice::readRow(MoxIStream& body, QJsonObject* row) const
+const StandinSchema::Table* StandinDictionaryDevice::schema() const
 {
-    const StandinSchema::Table* schema = StandinSchema::find(m_rules.table);
-    if (!schema)
+    return StandinSchema::find(m_rules.table);
+}
+
+bool StandinDictionaryDevice::readRow(MoxIStream& body, StandinSchema::Values* row) const
+{
+    const StandinSchema::Table* table = schema();
+    if (!table || StandinSchema::fieldIndex(*table, QStringLiteral("id")) != 0)
         return false;
-    for (const StandinSchema::Field& field : schema->fields) {
-        switch (field.type) {
-        case StandinSchema::Type::Int32: {
-            qint32 v = 0;
-            if (!body.readInt32(v))
-                return false;
-            row->insert(field.key, v);
-            break;
-        }
-        case StandinSchema::Type::String: {
-            QString v;
-            if (!body.readString(v))
-                return false;
-            row->insert(field.key, v);
-            break;
-        }
-        default:
-            // The dictionaries edited here hold ids, references and texts.
-            return false;
-        }
-    }
+    if (!StandinSchema::readRow(*table, body, row))
+        return false;
     // Exactly one row: trailing bytes mean the client and server disagree.
     return body.remaining() == 0;
 }
 
-qint32 StandinDictionaryDevice::checkFields(const QJsonObject& row) const
+qint32 StandinDictionaryDevice::checkFields(const StandinSchema::Values& row) const
 {
-    if (row.value(QStringLiteral("name")).toString().trimmed().isEmpty())
-        return Invalid;
-    if (row.contains(QStringLiteral("region"))
-        && m_data->indexOfId(QByteArrayLiteral("Region"), row.value(QStringLiteral("region")).toInt()) < 0)
-        return Invalid;
+    const StandinSchema::Table* table = schema();
+    for (const QString& key : m_rules.requiredTexts) {
+        const int index = StandinSchema::fieldIndex(*table, key);
+        if (index < 0 || row.at(index).toString().trimmed().isEmpty())
+            return Invalid;
+    }
+    for (const auto& reference : m_rules.references) {
+        const int index = StandinSchema::fieldIndex(*table, reference.first);
+        if (index < 0 || m_data->indexOfId(reference.second, row.at(index).toInt()) < 0)
+            return Invalid;
+    }
     return Done;
+}
+
+qint32 StandinDictionaryDevice::putRow(const StandinSchema::Values& row)
+{
+    MoxOStream out;
+    StandinSchema::writeRow(*schema(), row, out);
+    return server()->putRow(m_rules.table, bytesOf(out)) ? Done : Invalid;
 }
 
 qint32 StandinDictionaryDevice::add(StandinConnection* connection, MoxIStream& body)
 {
-    QJsonObject row;
+    StandinSchema::Values row;
     if (!readRow(body, &row))
         return Invalid;
     if (!mayChange(connection))
@@ -156,35 +155,34 @@ qint32 StandinDictionaryDevice::add(StandinConnection* connection, MoxIStream& b
         // record rather than a row type.
         if (table->writeList(all, 0, -1, -1)) {
             MoxIStream in(all.buffer(), 12);
-            const StandinSchema::Table* schema = StandinSchema::find(m_rules.table);
             qint32 rowId = 0;
             while (in.remaining() > 0 && in.readInt32(rowId)) {
                 id = qMax(id, rowId + 1);
                 in.setPos(in.pos() - 4);
-                if (!StandinSchema::skipRow(*schema, in))
+                if (!StandinSchema::skipRow(*schema(), in))
                     break;
             }
         }
     }
-    row.insert(QStringLiteral("id"), id);
-    return server()->putRow(m_rules.table, row) ? Done : Invalid;
+    row[0] = id;
+    return putRow(row);
 }
 
 qint32 StandinDictionaryDevice::change(StandinConnection* connection, MoxIStream& body)
 {
-    QJsonObject row;
+    StandinSchema::Values row;
     if (!readRow(body, &row))
         return Invalid;
     if (!mayChange(connection))
         return Refused;
-    const int id = row.value(QStringLiteral("id")).toInt();
+    const int id = row.at(0).toInt();
     if (m_data->indexOfId(m_rules.table, id) < 0)
         return Invalid;
     if (id < m_rules.firstChangeableId)
         return Refused;
     if (const qint32 code = checkFields(row))
         return code;
-    return server()->putRow(m_rules.table, row) ? Done : Invalid;
+    return putRow(row);
 }
 
 qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream& body)
@@ -207,6 +205,7 @@ void registerStandinDictionaryDevices(StandinServer* server)
     cities.table = QByteArrayLiteral("City");
     cities.generalBits = CfgEditBit;
     cities.trmBits = TrmEditBit;
+    cities.references = {{QStringLiteral("region"), QByteArrayLiteral("Region")}};
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(24, &server->data(), cities));
 
     StandinDictionaryDevice::Rules jobs;
@@ -216,4 +215,13 @@ void registerStandinDictionaryDevices(StandinServer* server)
     jobs.firstNewId = 10;
     jobs.firstChangeableId = 10;
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(13, &server->data(), jobs));
+
+    // Groups grant rights, so only configuration editors change them; the
+    // administrators' group and the other system groups keep ids below 10.
+    StandinDictionaryDevice::Rules groups;
+    groups.table = QByteArrayLiteral("Group");
+    groups.generalBits = CfgEditBit;
+    groups.firstNewId = 10;
+    groups.firstChangeableId = 10;
+    server->registerDevice(std::make_unique<StandinDictionaryDevice>(12, &server->data(), groups));
 }

@@ -3,8 +3,12 @@
 
 #include "StandinDevice.h"
 
+#include "StandinSchema.h"
+
 #include <QByteArray>
-#include <QJsonObject>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
 
 class GroupTableRow;
 class StandinData;
@@ -25,7 +29,8 @@ const GroupTableRow* standinSessionGroup(StandinServer* server, const StandinDat
 //   3  refused: the session user's group lacks the right, or the row is one
 //      the system keeps (an id below the first changeable one)
 //   5  invalid: a body that is not exactly one row (or one id), an unknown
-//      id, an empty name, a region that does not exist
+//      id, a required text left blank, a reference to a row that does not
+//      exist
 class StandinDictionaryDevice : public StandinDevice
 {
 public:
@@ -41,6 +46,10 @@ public:
         int firstNewId = 1;
         // Rows with smaller ids are neither changed nor deleted.
         int firstChangeableId = 1;
+        // Text fields that must hold more than blanks.
+        QStringList requiredTexts{QStringLiteral("name")};
+        // Int32 fields that must hold the id of a row of another table.
+        QVector<QPair<QString, QByteArray>> references;
     };
 
     // What the device does instead of its work, for tests.
@@ -70,8 +79,10 @@ private:
     qint32 change(StandinConnection* connection, MoxIStream& body);
     qint32 remove(StandinConnection* connection, MoxIStream& body);
     bool mayChange(StandinConnection* connection) const;
-    bool readRow(MoxIStream& body, QJsonObject* row) const;
-    qint32 checkFields(const QJsonObject& row) const;
+    const StandinSchema::Table* schema() const;
+    bool readRow(MoxIStream& body, StandinSchema::Values* row) const;
+    qint32 checkFields(const StandinSchema::Values& row) const;
+    qint32 putRow(const StandinSchema::Values& row);
     void reply(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& body);
 
     StandinData* m_data;
@@ -79,7 +90,7 @@ private:
     Script m_script;
 };
 
-// Registers the city (24) and job title (13) devices.
+// Registers the city (24), job title (13) and group (12) devices.
 void registerStandinDictionaryDevices(StandinServer* server);
 
 #endif // STANDINDICTIONARYDEVICES_H
