@@ -259,9 +259,8 @@ private slots:
         QTRY_COMPARE(f.server->receivedCount(31, 11), 3);
         QCOMPARE(lastMove(), (QStringList{"root:0:0", "team:4:2", "team:7:16"}));
 
-        // The drag side: one pair per node, with its parent.
-        const QModelIndex four = tab.model()->findIndex("team", 4);
-        QTRY_VERIFY(four.isValid());
+        // The moved group is found again once the tree has reloaded.
+        QTRY_VERIFY(!tab.model()->isLoading() && tab.model()->findIndex("team", 4).isValid());
     }
 
     // With a users page: a double click filters it; without one the tab
