@@ -170,8 +170,11 @@ void TrmPropWidget::actionTriggeredSlot(bool checked)
         // Rights may have changed with a new login since the card was built.
         if (!mayRegisterTasks())
             return;
-        TaskNewWidget dialog(this, m_trmId);
-        dialog.exec();
+        // On the heap: should the card go while the dialog runs, the card
+        // deletes it as a child and the guard sees that.
+        QPointer<TaskNewWidget> dialog = new TaskNewWidget(this, m_trmId);
+        dialog->exec();
+        delete dialog;
         return;
     }
     if (m_commandCodes.contains(action))
@@ -182,10 +185,14 @@ bool TrmPropWidget::confirm(const QString& text)
 {
     if (m_asker)
         return m_asker(text);
-    QMessageBox box(QMessageBox::Question, tr("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Cancel);
+    const int answer = box->exec();
+    const bool confirmed = box && answer == QMessageBox::Ok;
+    delete box;
+    return confirmed;
 }
 
 void TrmPropWidget::sendCommand(QAction* action)

@@ -16,11 +16,14 @@
 #include "TrmTaskTableWidget.h"
 #include "WindowOpeners.h"
 
+#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
@@ -28,6 +31,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -251,6 +255,34 @@ private slots:
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Error code: 2"));
     }
 
+    void questionBoxDefaultsToCancel()
+    {
+        TrmPropWidget card({}, nullptr, 7);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QAction* offline = card.commandActions().first();
+        for (const QMessageBox::StandardButton press : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            QString title;
+            QString text;
+            bool cancelIsDefault = false;
+            answerBox([&](QMessageBox* box) {
+                title = box->windowTitle();
+                text = box->text();
+                cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+                box->button(press)->click();
+            });
+            offline->trigger();
+            QCOMPARE(title, QStringLiteral("Предупреждение"));
+            QCOMPARE(text, QStringLiteral("Уставить OFFLINE"));
+            QVERIFY(cancelIsDefault);
+            // Without a connection only a confirmed command reports its failure.
+            if (press == QMessageBox::Cancel)
+                QVERIFY(QToolTip::text().isEmpty());
+            else
+                QTRY_COMPARE(QToolTip::text(), QStringLiteral("Error code: 2"));
+        }
+    }
+
     void geometry()
     {
         QCOMPARE(cardGeometry(QRect(0, 0, 1280, 720)), QRect(320, 180, 640, 480));
@@ -358,6 +390,22 @@ private slots:
     }
 
 private:
+    // Answers the next question box once it runs its own event loop.
+    static void answerBox(std::function<void(QMessageBox*)> answer)
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer(box);
+        });
+        poll->start();
+    }
+
     std::unique_ptr<MoxApplication> m_app;
     std::unique_ptr<RootModel> m_root;
 };
