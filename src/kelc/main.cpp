@@ -23,6 +23,7 @@
 #include "TableCache.h"
 #include "TaskReadMarks.h"
 #include "TaskWindows.h"
+#include "TrmCardWindows.h"
 #include "TeamUserWindows.h"
 #include "TrmGridWidget.h"
 #include "WidgetSessionUi.h"
@@ -110,6 +111,7 @@ int main(int argc, char* argv[])
     registerDictionaryWindows();
     registerIssueListWindows();
     registerTaskWindows();
+    registerTrmCardWindows();
     registerIssueTableWindows();
     registerZipWindows();
     registerProjectTreeWindows();

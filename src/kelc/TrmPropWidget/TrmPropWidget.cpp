@@ -1,0 +1,216 @@
+#include "TrmPropWidget.h"
+
+#include "CardGeometry.h"
+#include "CurrentUser.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+#include "RootModel.h"
+#include "StaticTableModel.h"
+#include "TaskNewWidget.h"
+#include "TrmDescripWidget.h"
+#include "TrmLogWidget.h"
+#include "TrmStateWidget.h"
+#include "TrmTaskTableWidget.h"
+#include "UserOfTrmTableWidget.h"
+#include "WidgetTips.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+constexpr quint64 RegRight = quint64(1) << 3;      // task rights: register requests
+constexpr quint64 WdTrmCmdRight = quint64(1) << 3; // terminal rights: watchdog commands
+
+const QString WindowName = QStringLiteral("TrmPropWidget");
+
+bool hasWatchdog(int trmId)
+{
+    DataModel* data = dataModel();
+    StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    const TrmTableModel* terminals = tables ? tables->trmTableModel.typed() : nullptr;
+    const TrmTableRow* trm = terminals ? terminals->table()->rowById(trmId) : nullptr;
+    return trm && trm->wdha > 0;
+}
+
+bool mayRegisterTasks()
+{
+    return (taskRights() & RegRight) != 0;
+}
+
+} // namespace
+
+TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int trmId)
+    : QMainWindow(parent)
+    , m_trmId(trmId)
+    , m_projects(projects)
+{
+    setWindowTitle(tr("Карточка оборудования"));
+    setObjectName(WindowName);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(cardGeometry(screen->geometry()));
+
+    createMenus();
+
+    const bool watchdog = hasWatchdog(trmId);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    MoxWidgetCreator grid(central, 0, 1);
+    m_descrip = new TrmDescripWidget(central, trmId);
+    grid.addWidget(m_descrip);
+    if (watchdog) {
+        m_state = new TrmStateWidget(central, trmId);
+        grid.addWidget(m_state);
+    }
+    m_tabs = new QTabWidget(central);
+    grid.addWidget(m_tabs);
+
+    // The tab titles are fixed words of the card, not translated.
+    m_taskTab = new TrmTaskTableWidget(m_tabs, QStringLiteral("TrmPropTaskTableWidget"), trmId);
+    m_tabs->addTab(m_taskTab, QStringLiteral("Заявки"));
+    m_usersTab = new UserOfTrmTableWidget(m_tabs, Qt::WindowFlags(), QStringLiteral("TrmPropUserOfTrmTableWidget"),
+                                          trmId);
+    m_tabs->addTab(m_usersTab, QStringLiteral("Пользователи"));
+    if (watchdog) {
+        m_logTab = new TrmLogWidget(m_tabs, trmId);
+        m_tabs->addTab(m_logTab, QStringLiteral("Журнал"));
+    }
+
+    MoxUserSettings settings;
+    settings.restoreWidgetGeometry(this);
+    const QString stateKey = WindowName + QLatin1String("/WidgetState");
+    if (settings.contains(stateKey))
+        restoreState(settings.value(stateKey).toByteArray());
+    // An index this card has no tab for (the log of another card) leaves
+    // the first tab current.
+    const int index = settings.value(QLatin1String(TabIndexKey), 0).toInt();
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setCurrentIndex(index);
+
+    m_taskTab->activate();
+}
+
+TrmPropWidget::~TrmPropWidget()
+{
+    MoxUserSettings settings;
+    settings.setValue(QLatin1String(TabIndexKey), m_tabs->currentIndex());
+    settings.setValue(WindowName + QLatin1String("/WidgetState"), saveState());
+    settings.saveWidgetGeometry(this);
+}
+
+void TrmPropWidget::createMenus()
+{
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("mainMenuBar"));
+    setMenuBar(bar);
+
+    QMenu* file = bar->addMenu(tr("Файл"));
+    QAction* close = file->addAction(tr("Закрыть"));
+    close->setObjectName(QStringLiteral("CloseAction"));
+    close->setShortcut(QKeySequence(Qt::ALT + Qt::Key_F4));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+
+    const bool reg = mayRegisterTasks();
+    const bool wdCmd = (trmRights() & WdTrmCmdRight) != 0;
+    // The editor of a terminal is not part of the card yet, so editing
+    // rights alone give no menu: it would hold nothing.
+    if (!reg && !wdCmd)
+        return;
+
+    m_actionMenu = bar->addMenu(tr("Действие"));
+    if (reg) {
+        m_newTaskAction = m_actionMenu->addAction(tr("Создать заявку"));
+        m_newTaskAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_N));
+        connect(m_newTaskAction, &QAction::triggered, this, &TrmPropWidget::actionTriggeredSlot);
+    }
+    if (wdCmd) {
+        int group = -1;
+        for (const TrmCmdItem& item : TrmCmdCvdh::items()) {
+            if (item.group != group)
+                m_actionMenu->addSeparator();
+            group = item.group;
+            QAction* action = m_actionMenu->addAction(tr(item.caption));
+            m_commandCodes.insert(action, item.code);
+            m_commandOrder.append(action);
+            connect(action, &QAction::triggered, this, &TrmPropWidget::actionTriggeredSlot);
+        }
+    }
+
+    if (m_newTaskAction) {
+        m_toolBar = new QToolBar(tr("Панель инструментов"), this);
+        m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
+        addToolBar(Qt::TopToolBarArea, m_toolBar);
+        m_toolBar->addAction(m_newTaskAction);
+    }
+}
+
+QList<QAction*> TrmPropWidget::commandActions() const
+{
+    QList<QAction*> actions;
+    for (const QPointer<QAction>& action : m_commandOrder) {
+        if (action)
+            actions.append(action);
+    }
+    return actions;
+}
+
+void TrmPropWidget::actionTriggeredSlot(bool checked)
+{
+    Q_UNUSED(checked)
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    if (action == m_newTaskAction) {
+        // Rights may have changed with a new login since the card was built.
+        if (!mayRegisterTasks())
+            return;
+        // On the heap: should the card go while the dialog runs, the card
+        // deletes it as a child and the guard sees that.
+        QPointer<TaskNewWidget> dialog = new TaskNewWidget(this, m_trmId);
+        dialog->exec();
+        delete dialog;
+        return;
+    }
+    if (m_commandCodes.contains(action))
+        sendCommand(action);
+}
+
+bool TrmPropWidget::confirm(const QString& text)
+{
+    if (m_asker)
+        return m_asker(text);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Cancel);
+    const int answer = box->exec();
+    const bool confirmed = box && answer == QMessageBox::Ok;
+    delete box;
+    return confirmed;
+}
+
+void TrmPropWidget::sendCommand(QAction* action)
+{
+    const TrmCmdCode code = m_commandCodes.value(action);
+    QPointer<TrmPropWidget> self(this);
+    const bool confirmed = confirm(action->text());
+    if (!self || !confirmed)
+        return;
+    // Nothing comes back for a command that never left; say so rather than
+    // let the user wait for a state change.
+    if (!TrmCmdCvdh::sendTrmCmd(m_trmId, code))
+        showErrorCodeTip(this, 2);
+}
+
+void TrmPropWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    // Other keys stop here: the card has no keys of its own to pass on.
+}

@@ -1,0 +1,88 @@
+#ifndef TRMPROPWIDGET_H
+#define TRMPROPWIDGET_H
+
+#include "MoxModel.h"
+#include "TrmCmdCvdh.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include <QAction>
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TrmDescripWidget;
+class TrmLogWidget;
+class TrmStateWidget;
+class TrmTaskTableWidget;
+class UserOfTrmTableWidget;
+
+// "Карточка оборудования": one terminal's description, its live state and
+// log when it has a watchdog unit, its requests and bound users, and the
+// actions the user's rights allow. What the card shows is decided once,
+// when it is built.
+class TrmPropWidget : public QMainWindow, public MoxHandler
+{
+    Q_OBJECT
+public:
+    using ProjectList = QList<QPair<int, QString>>;
+
+    TrmPropWidget(const ProjectList& projects, QWidget* parent, int trmId);
+    ~TrmPropWidget() override;
+
+    int trmId() const { return m_trmId; }
+    const ProjectList& projects() const { return m_projects; }
+
+    QTabWidget* tabWidget() const { return m_tabs; }
+    TrmDescripWidget* descripWidget() const { return m_descrip; }
+    TrmStateWidget* stateWidget() const { return m_state; }
+    TrmTaskTableWidget* taskTab() const { return m_taskTab; }
+    UserOfTrmTableWidget* usersTab() const { return m_usersTab; }
+    TrmLogWidget* logTab() const { return m_logTab; }
+    QMenu* actionMenu() const { return m_actionMenu; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    QAction* newTaskAction() const { return m_newTaskAction; }
+    QList<QAction*> commandActions() const;
+    // The watchdog code an item sends; 0 for any other item.
+    TrmCmdCode commandCode(QAction* action) const { return m_commandCodes.value(action, 0); }
+
+    // Questions before a watchdog command; tests answer them.
+    void setQuestionAsker(std::function<bool(const QString& text)> asker) { m_asker = std::move(asker); }
+
+    static constexpr const char* TabIndexKey = "tabWidgetCurrentIndex";
+
+public slots:
+    void actionTriggeredSlot(bool checked);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createMenus();
+    bool confirm(const QString& text);
+    void sendCommand(QAction* action);
+
+    const int m_trmId;
+    const ProjectList m_projects;
+    std::function<bool(const QString&)> m_asker;
+
+    QTabWidget* m_tabs = nullptr;
+    TrmDescripWidget* m_descrip = nullptr;
+    TrmStateWidget* m_state = nullptr;
+    TrmTaskTableWidget* m_taskTab = nullptr;
+    UserOfTrmTableWidget* m_usersTab = nullptr;
+    TrmLogWidget* m_logTab = nullptr;
+    QMenu* m_actionMenu = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QPointer<QAction> m_newTaskAction;
+    QHash<QAction*, TrmCmdCode> m_commandCodes;
+    QList<QPointer<QAction>> m_commandOrder;
+};
+
+#endif // TRMPROPWIDGET_H

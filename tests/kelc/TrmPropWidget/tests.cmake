@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/TrmPropWidget GUI LIBS kelctrmcard standin)
