@@ -51,6 +51,11 @@ public:
         // Every page of command 7 after the first starts with the last row of
         // the page before it, so one id comes on two pages.
         bool repeatIdAcrossPages = false;
+        // Every page of command 9 after the first starts with the last row of
+        // the page before it.
+        bool repeatIdAcrossListPages = false;
+        // Command 10 goes out this many ms after its request.
+        int listDelayMs = 0;
     };
 
     explicit StandinTrmTableDevice(StandinData* data);
