@@ -4,13 +4,11 @@
 #include "LiabilityShortText.h"
 #include "MoxLogFile.h"
 #include "RootModel.h"
-#include "ShellHelpers.h"
 #include "StaticTableModel.h"
 #include "TrmListModel.h"
-#include "TrmStateText.h"
+#include "TrmCellValues.h"
 #include "TrmTableCvdh.h"
 
-#include <QColor>
 #include <QTimerEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,10 +17,6 @@
 #include <memory>
 
 namespace {
-
-constexpr quint64 NoConnectionBefore = 10000;
-constexpr int MinTemperature = -99;
-constexpr int MaxTemperature = 119;
 
 template<class TableModelType>
 auto* tableOf(const MoxTModelPtr<TableModelType>& model)
@@ -194,9 +188,7 @@ QVariant TrmTableViewModel::displayValue(const TrmTableRow& row, int column) con
     case CtsColumn:
         return row.cts.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
     case OrgColumn:
-        if (const OrgTableRow* org = tables ? tableOf(tables->orgTableModel)->rowById(row.orgId) : nullptr)
-            return org->name;
-        return QVariant();
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Org);
     case ProjectColumn:
         return row.project_name;
     case LiabilityColumn:
@@ -204,24 +196,15 @@ QVariant TrmTableViewModel::displayValue(const TrmTableRow& row, int column) con
     case OwnerColumn:
         return row.owner_name;
     case TrmTypeColumn:
-        if (const TrmTypeTableRow* type = tables ? tableOf(tables->trmTypeTableModel)->rowById(row.trmTypeId) : nullptr)
-            return type->name;
-        return QVariant();
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::TrmType);
     case SrnumColumn:
         return row.srnum;
     case PcnumColumn:
         return row.pcnum;
     case RegionColumn:
-    case CityColumn: {
-        const CityTableRow* city = tables ? tableOf(tables->cityTableModel)->rowById(row.cityId) : nullptr;
-        if (!city)
-            return QVariant();
-        if (column == CityColumn)
-            return city->name;
-        if (const RegionTableRow* region = tableOf(tables->regionTableModel)->rowById(city->region))
-            return region->name;
-        return QVariant();
-    }
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Region);
+    case CityColumn:
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::City);
     case AddressColumn:
         return row.cityAddr;
     case WdhaColumn:
@@ -233,38 +216,13 @@ QVariant TrmTableViewModel::displayValue(const TrmTableRow& row, int column) con
 
 QVariant TrmTableViewModel::liveValue(const TrmTableRow& row, int column, int role) const
 {
-    const bool background = role == Qt::BackgroundRole && column == StateColumn;
-    if (role != Qt::DisplayRole && !background)
-        return QVariant();
-    TrmListModel* list = m_trmList.typed();
-    TrmModel* trm = list ? list->findOrCreateTrm(row.id).typed() : nullptr;
-    if (!trm)
-        return QVariant();
     switch (column) {
-    case StateColumn: {
-        const TrmStateModel* state = trm->trmState.typed();
-        if (row.wdha <= 0 || !state)
-            return QVariant();
-        if (background)
-            return QColor::fromRgba(trmStateColor(state->value()));
-        return trmStateText(state->value());
-    }
-    case LastConnectColumn: {
-        const MoxDateTimeModel* lastConnect = trm->lastConnect.typed();
-        if (!lastConnect)
-            return QVariant();
-        const QDateTime& time = lastConnect->value();
-        const qint64 seconds = time.isValid() ? time.toSecsSinceEpoch() : 0;
-        if (seconds <= qint64(NoConnectionBefore))
-            return QVariant();
-        return dateTimeText(time);
-    }
-    case TemperatureColumn: {
-        const MoxIntModel* temperature = trm->temperature.typed();
-        if (!temperature || temperature->value() < MinTemperature || temperature->value() > MaxTemperature)
-            return QVariant();
-        return QString::number(temperature->value());
-    }
+    case StateColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::State, role);
+    case LastConnectColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::LastConnect, role);
+    case TemperatureColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::Temperature, role);
     default:
         return QVariant();
     }
