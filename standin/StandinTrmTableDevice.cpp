@@ -221,7 +221,7 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
     // The page after the first starts again with the last row the asker holds.
     if (m_script.repeatIdAcrossListPages && start > 0)
         --start;
-    for (int k = start; k < matches.size() && k < start + ListPageRows; ++k)
+    for (int k = start; k < matches.size() && k < start + m_listPageRows; ++k)
         devices.append(jsonOf(rows.at(matches.at(k)), permission, projectNames));
     QJsonObject data;
     data.insert(QStringLiteral("total"), matches.size() + m_script.totalExcess);
