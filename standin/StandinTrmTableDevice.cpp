@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -17,6 +19,9 @@ constexpr quint8 TrmTableDev = 7;
 constexpr int RecordHeaderSize = 12;
 // trmEdit in the terminal rights mask of a group.
 constexpr quint64 TrmEditRight = 0x2;
+// cfgEdit in the general rights mask: configuration editors may change
+// terminals too.
+constexpr quint64 CfgEditRight = 0x2;
 
 enum Command : CommMsgHeader::MsgId {
     ReqAdd = 1,
@@ -124,7 +129,8 @@ bool StandinTrmTableDevice::mayEdit(int userId) const
         if (account.userId != userId)
             continue;
         const StandinSchema::Values group = rowById(m_data, QByteArrayLiteral("Group"), account.groupId);
-        return field(QByteArrayLiteral("Group"), group, QStringLiteral("mask2")).toULongLong() & TrmEditRight;
+        return (field(QByteArrayLiteral("Group"), group, QStringLiteral("mask2")).toULongLong() & TrmEditRight)
+            || (field(QByteArrayLiteral("Group"), group, QStringLiteral("mask0")).toULongLong() & CfgEditRight);
     }
     return false;
 }
@@ -211,13 +217,27 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
         projectNames.insert(project.value(0).toInt(),
                             field(QByteArrayLiteral("IssueProject"), project, QStringLiteral("name")).toString());
     QJsonArray devices;
-    const int start = qMax(0, offset);
-    for (int k = start; k < matches.size() && k < start + ListPageRows; ++k)
+    int start = qMax(0, offset);
+    // The page after the first starts again with the last row the asker holds.
+    if (m_script.repeatIdAcrossListPages && start > 0)
+        --start;
+    for (int k = start; k < matches.size() && k < start + m_listPageRows; ++k)
         devices.append(jsonOf(rows.at(matches.at(k)), permission, projectNames));
     QJsonObject data;
     data.insert(QStringLiteral("total"), matches.size() + m_script.totalExcess);
     data.insert(QStringLiteral("devices"), devices);
     JsonHandler::writeData(out, data);
+    if (m_script.listDelayMs > 0) {
+        // Every list reply waits alike, so they keep the order of their
+        // requests, as one connection's replies do.
+        const QByteArray bytes = bytesOf(out);
+        const QPointer<StandinConnection> target(connection);
+        QTimer::singleShot(m_script.listDelayMs, connection, [target, bytes] {
+            if (target)
+                target->send(TrmTableDev, ResList, bytes);
+        });
+        return;
+    }
     connection->send(TrmTableDev, ResList, bytesOf(out));
 }
 

@@ -51,6 +51,11 @@ public:
         // Every page of command 7 after the first starts with the last row of
         // the page before it, so one id comes on two pages.
         bool repeatIdAcrossPages = false;
+        // Every page of command 9 after the first starts with the last row of
+        // the page before it.
+        bool repeatIdAcrossListPages = false;
+        // Command 10 goes out this many ms after its request.
+        int listDelayMs = 0;
     };
 
     explicit StandinTrmTableDevice(StandinData* data);
@@ -59,6 +64,7 @@ public:
 
     Script& script() { return m_script; }
     void setTablePageRows(int rows) { m_tablePageRows = qMax(1, rows); }
+    void setListPageRows(int rows) { m_listPageRows = qMax(1, rows); }
 
     // A terminal added on the server side, as a row of the data file (any
     // key missing takes its default); the server sets the id, the creation
@@ -93,6 +99,7 @@ private:
     const StandinSchema::Table* m_schema;
     Script m_script;
     int m_tablePageRows = TablePageRows;
+    int m_listPageRows = ListPageRows;
 };
 
 // The rows of a replicated table of the data as values, read through the

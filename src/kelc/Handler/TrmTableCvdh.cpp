@@ -86,3 +86,15 @@ bool TrmTableCvdh::sendReqDelete(int trmId)
     msg->writeInt32(qint32(trmId));
     return sendCommRequest();
 }
+
+bool TrmTableCvdh::sendReqPage(qint32 projectId, qint32 orgId, quint8 blocked, qint32 offset)
+{
+    TxCommMsg* msg = beginCommRequest(KelcDev::TrmTable, ReqPage);
+    if (!msg)
+        return false;
+    msg->writeInt32(projectId);
+    msg->writeInt32(orgId);
+    msg->writeInt8(blocked);
+    msg->writeInt32(offset);
+    return sendCommRequest();
+}

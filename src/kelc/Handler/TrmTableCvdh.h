@@ -43,6 +43,10 @@ public:
     static bool sendReqAdd(const TrmTableRow& row);
     static bool sendReqEdit(const TrmTableRow& row);
     static bool sendReqDelete(int trmId);
+    // One page of the JSON terminal list: the first project and organisation
+    // ids of the filter (0 for none), the service status byte (255 all,
+    // 0 in service, 1 out of service) and how many terminals the asker holds.
+    static bool sendReqPage(qint32 projectId, qint32 orgId, quint8 blocked, qint32 offset);
 
 private:
     bool recvTable(CommTcpSocket* socket);

@@ -2,27 +2,8 @@
 
 #include "LiabilityShortText.h"
 #include "RootModel.h"
+#include "TrmCellValues.h"
 #include "TrmListModel.h"
-#include "TrmStateText.h"
-
-#include <QColor>
-
-namespace {
-
-// Seconds since the epoch up to which a connection time means "never".
-constexpr quint64 NoConnectionBefore = 10000;
-// The live model marks a missing reading with -100.
-constexpr int MinTemperature = -99;
-constexpr int MaxTemperature = 119;
-
-template<class TableModelType>
-auto* tableOf(const MoxTModelPtr<TableModelType>& model)
-{
-    TableModelType* m = model.typed();
-    return m ? m->table() : nullptr;
-}
-
-} // namespace
 
 TrmGridViewModel::TrmGridViewModel(QObject* parent)
     : QAbstractItemModel(parent)
@@ -52,7 +33,8 @@ void TrmGridViewModel::setStatusFilter(int filter)
 
 void TrmGridViewModel::rebuild()
 {
-    const TrmTable* table = tableOf(m_trmTable);
+    TrmTableModel* trmTable = m_trmTable.typed();
+    const TrmTable* table = trmTable ? trmTable->table() : nullptr;
     int shown = 0;
     if (table) {
         for (const TrmTableRow* row : table->rows()) {
@@ -109,30 +91,19 @@ QVariant TrmGridViewModel::displayValue(const TrmTableRow& row, int column) cons
     case IdColumn:
         return row.id;
     case OrgColumn:
-        if (const OrgTableRow* org = tables ? tableOf(tables->orgTableModel)->rowById(row.orgId) : nullptr)
-            return org->name;
-        return QVariant();
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Org);
     case LiabilityColumn:
         return liabilityShortText(row.liabilityId);
     case TrmTypeColumn:
-        if (const TrmTypeTableRow* type = tables ? tableOf(tables->trmTypeTableModel)->rowById(row.trmTypeId) : nullptr)
-            return type->name;
-        return QVariant();
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::TrmType);
     case SrnumColumn:
         return row.srnum;
     case PcnumColumn:
         return row.pcnum;
     case RegionColumn:
-    case CityColumn: {
-        const CityTableRow* city = tables ? tableOf(tables->cityTableModel)->rowById(row.cityId) : nullptr;
-        if (!city)
-            return QVariant();
-        if (column == CityColumn)
-            return city->name;
-        if (const RegionTableRow* region = tableOf(tables->regionTableModel)->rowById(city->region))
-            return region->name;
-        return QVariant();
-    }
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Region);
+    case CityColumn:
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::City);
     case AddressColumn:
         return row.cityAddr;
     case WdhaColumn:
@@ -144,39 +115,14 @@ QVariant TrmGridViewModel::displayValue(const TrmTableRow& row, int column) cons
 
 QVariant TrmGridViewModel::liveValue(const TrmTableRow& row, int column, int role) const
 {
-    const bool background = role == Qt::BackgroundRole && column == StateColumn;
-    if (role != Qt::DisplayRole && !background)
-        return QVariant();
-    TrmListModel* list = m_trmList.typed();
-    TrmModel* trm = list ? list->findOrCreateTrm(row.id).typed() : nullptr;
-    if (!trm)
-        return QVariant();
-
+    static const QString tileTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     switch (column) {
-    case StateColumn: {
-        const TrmStateModel* state = trm->trmState.typed();
-        if (row.wdha <= 0 || !state)
-            return QVariant();
-        if (background)
-            return QColor::fromRgba(trmStateColor(state->value()));
-        return trmStateText(state->value());
-    }
-    case LastConnectColumn: {
-        const MoxDateTimeModel* lastConnect = trm->lastConnect.typed();
-        if (!lastConnect)
-            return QVariant();
-        const QDateTime& time = lastConnect->value();
-        const qint64 seconds = time.isValid() ? time.toSecsSinceEpoch() : 0;
-        if (quint64(seconds) <= NoConnectionBefore)
-            return QVariant();
-        return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    case TemperatureColumn: {
-        const MoxIntModel* temperature = trm->temperature.typed();
-        if (!temperature || temperature->value() < MinTemperature || temperature->value() > MaxTemperature)
-            return QVariant();
-        return QString::number(temperature->value());
-    }
+    case StateColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::State, role);
+    case LastConnectColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::LastConnect, role, tileTime);
+    case TemperatureColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::Temperature, role);
     default:
         return QVariant();
     }

@@ -1,0 +1,523 @@
+#include "TrmTableViewModel.h"
+
+#include "CommClientModel.h"
+#include "LiabilityShortText.h"
+#include "MoxLogFile.h"
+#include "RootModel.h"
+#include "StaticTableModel.h"
+#include "TrmListModel.h"
+#include "TrmCellValues.h"
+#include "TrmTableCvdh.h"
+
+#include <QTimerEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+template<class TableModelType>
+auto* tableOf(const MoxTModelPtr<TableModelType>& model)
+{
+    TableModelType* m = model.typed();
+    return m ? m->table() : nullptr;
+}
+
+// Routes the untagged page replies: one entry per request sent, in sending
+// order; each reply answers the oldest entry. An entry whose model is gone
+// still takes its reply, so that no later model gets an answer to another
+// model's request.
+class PageReplyQueue : public MoxHandler
+{
+public:
+    static PageReplyQueue& instance()
+    {
+        static PageReplyQueue* queue = new PageReplyQueue;
+        return *queue;
+    }
+
+    void enqueue(TrmTableViewModel* model)
+    {
+        follow();
+        m_waiting.append(QPointer<TrmTableViewModel>(model));
+    }
+
+    void changeModelEvent(MoxChangeModelEvent* event) override
+    {
+        if (event->model == m_appState) {
+            auto* state = static_cast<AppStateModel*>(m_appState.get());
+            if (state && int(state->value()) < int(APPSTATE_LOGIN_SUCCESS))
+                dropAll();
+            return;
+        }
+        if (!(event->model == m_rxBuf) || !m_rxBuf)
+            return;
+        auto* buf = static_cast<MoxFixedBufModel*>(m_rxBuf.get());
+        RxCommMsg msg(&buf->buffer());
+        if (msg.devId() != KelcDev::TrmTable || msg.msgId() != TrmTableCvdh::ResPage || m_waiting.isEmpty())
+            return;
+        QPointer<TrmTableViewModel> model = m_waiting.takeFirst();
+        if (model)
+            model->readPage(msg);
+    }
+
+private:
+    // Observes the receive buffer of the session in force; a new one (a new
+    // model tree) starts an empty queue.
+    void follow()
+    {
+        CommClientModel* comm = commClientModel();
+        MoxModelPtr rxBuf = comm ? MoxModelPtr(comm->rxBuf) : MoxModelPtr();
+        if (!(rxBuf == m_rxBuf)) {
+            detach(m_rxBuf);
+            m_rxBuf = rxBuf;
+            attach(m_rxBuf);
+            m_waiting.clear();
+        }
+        DataModel* data = dataModel();
+        MoxModelPtr appState = data ? MoxModelPtr(data->appStateModel) : MoxModelPtr();
+        if (!(appState == m_appState)) {
+            detach(m_appState);
+            m_appState = appState;
+            attach(m_appState);
+        }
+    }
+
+    void dropAll()
+    {
+        const QList<QPointer<TrmTableViewModel>> waiting = m_waiting;
+        m_waiting.clear();
+        for (const QPointer<TrmTableViewModel>& model : waiting) {
+            if (model)
+                model->requestsDropped();
+        }
+    }
+
+    MoxModelPtr m_rxBuf;
+    MoxModelPtr m_appState;
+    QList<QPointer<TrmTableViewModel>> m_waiting;
+};
+
+void addPresent(QList<int>& list, int value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
+bool inFilter(const QList<int>& filter, int value)
+{
+    return filter.isEmpty() || filter.contains(value);
+}
+
+} // namespace
+
+TrmTableViewModel::TrmTableViewModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_loaded(QByteArrayLiteral("Trm"))
+    , m_shown(QByteArrayLiteral("Trm"))
+{
+    m_headers = QStringList{tr("#"), tr("Добавлен"), tr("Организация"), tr("Проект"), tr("УВР"), tr("Создатель"),
+                            tr("Модель"), tr("СР №"), tr("ПЦ №"), tr("Область"), tr("Город"), tr("Адрес"),
+                            tr("WDHA"), tr("Состояние"), tr("Активность"), tr("t°")};
+    if (DataModel* data = dataModel()) {
+        m_tables = data->staticTableModel;
+        m_trmList = data->trmListModelPtr;
+    }
+}
+
+TrmTableViewModel::~TrmTableViewModel() = default;
+
+int TrmTableViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_shown.size();
+}
+
+int TrmTableViewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrmTableViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    return section + 1;
+}
+
+Qt::ItemFlags TrmTableViewModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.column() == IdColumn)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TrmTableViewModel::data(const QModelIndex& index, int role) const
+{
+    const TrmTableRow* row = index.isValid() ? m_shown.row(index.row()) : nullptr;
+    if (!row)
+        return QVariant();
+    if (role == PermissionRole)
+        return QVariant::fromValue<quint64>(row->permission);
+    if (role == Qt::CheckStateRole) {
+        if (index.column() != IdColumn || m_checkLists.off)
+            return QVariant();
+        return m_checkLists.isChecked(row->id) ? Qt::Checked : Qt::Unchecked;
+    }
+    if (index.column() >= StateColumn)
+        return liveValue(*row, index.column(), role);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    return displayValue(*row, index.column());
+}
+
+QVariant TrmTableViewModel::displayValue(const TrmTableRow& row, int column) const
+{
+    StaticTableModel* tables = m_tables.typed();
+    switch (column) {
+    case IdColumn:
+        return row.id;
+    case CtsColumn:
+        return row.cts.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+    case OrgColumn:
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Org);
+    case ProjectColumn:
+        return row.project_name;
+    case LiabilityColumn:
+        return liabilityShortText(row.liabilityId);
+    case OwnerColumn:
+        return row.owner_name;
+    case TrmTypeColumn:
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::TrmType);
+    case SrnumColumn:
+        return row.srnum;
+    case PcnumColumn:
+        return row.pcnum;
+    case RegionColumn:
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Region);
+    case CityColumn:
+        return TrmCells::dictionaryName(tables, row, TrmCells::Name::City);
+    case AddressColumn:
+        return row.cityAddr;
+    case WdhaColumn:
+        return row.wdha;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TrmTableViewModel::liveValue(const TrmTableRow& row, int column, int role) const
+{
+    switch (column) {
+    case StateColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::State, role);
+    case LastConnectColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::LastConnect, role);
+    case TemperatureColumn:
+        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::Temperature, role);
+    default:
+        return QVariant();
+    }
+}
+
+bool TrmTableViewModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || (index.isValid() && index.column() != IdColumn))
+        return true;
+    const TrmTableRow* row = index.isValid() ? m_shown.row(index.row()) : nullptr;
+    if (!row)
+        return false;
+    if (value.toInt() == Qt::Checked)
+        checkTrmId(m_checkLists, row->id);
+    else
+        uncheckTrmId(m_checkLists, row->id);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+void TrmTableViewModel::setFilter(const TrmTableFilter& filter)
+{
+    m_filter = filter;
+    requestPage(true);
+}
+
+bool TrmTableViewModel::requestPage(bool send)
+{
+    if (!send) {
+        finishLoad();
+        return true;
+    }
+    if (m_loading) {
+        // The running load's server criteria are fixed and its replies carry
+        // no tag: the new load follows it instead of running beside it.
+        m_pendingLoad = true;
+        return true;
+    }
+    m_offset = 0;
+    return sendPage();
+}
+
+bool TrmTableViewModel::sendPage()
+{
+    setLoading(true);
+    const qint32 project = m_filter.projects.isEmpty() ? 0 : m_filter.projects.first();
+    const qint32 org = m_filter.orgs.isEmpty() ? 0 : m_filter.orgs.first();
+    if (!TrmTableCvdh::sendReqPage(project, org, m_filter.blockedFilter, m_offset)) {
+        // Nothing will answer: stay idle, so that the next filter or refresh
+        // tries again instead of waiting for a reply that never comes.
+        m_offset = 0;
+        m_pendingLoad = false;
+        setLoading(false);
+        return false;
+    }
+    PageReplyQueue::instance().enqueue(this);
+    ++m_outstanding;
+    m_replyTimer.start(ReplyTimeout, this);
+    return true;
+}
+
+void TrmTableViewModel::readPage(RxCommMsg message)
+{
+    if (m_outstanding > 0)
+        --m_outstanding;
+    if (m_stale > 0) {
+        --m_stale;
+        return;
+    }
+    if (!m_loading)
+        return;
+    QJsonValue data;
+    if (parseReply(message, data) != 0 || !data.isObject()) {
+        if (m_outstanding == 0)
+            finishLoad();
+        return;
+    }
+    if (m_outstanding > 0)
+        return; // a later reply of this model answers the newer request
+    m_replyTimer.stop();
+    if (m_offset == 0)
+        m_loaded.clear();
+    const QJsonObject object = data.toObject();
+    const QJsonValue totalValue = object.value(QStringLiteral("total"));
+    const double totalNumber = totalValue.toDouble(0);
+    const qint32 total = (totalNumber == qint32(totalNumber)) ? qint32(totalNumber) : 0;
+    const int before = m_loaded.size();
+    const QJsonArray devices = object.value(QStringLiteral("devices")).toArray();
+    for (const QJsonValue& device : devices) {
+        if (!device.isObject())
+            continue;
+        TrmTableRow row;
+        row.readJson(device.toObject());
+        if (m_loaded.rowById(row.id))
+            continue;
+        m_loaded.append(row);
+    }
+    MoxLogFile::debug(QStringLiteral("was loaded %1 devices").arg(m_loaded.size()));
+    // A page that adds nobody ends the load: a total above what the server
+    // actually returns would otherwise ask for the same page for ever.
+    const bool grew = m_loaded.size() > before;
+    if (total > 0 && m_loaded.size() < total && grew && !m_pendingLoad) {
+        m_offset = m_loaded.size();
+        sendPage();
+        return;
+    }
+    finishLoad();
+}
+
+void TrmTableViewModel::requestsDropped()
+{
+    m_outstanding = 0;
+    m_stale = 0;
+    if (m_loading)
+        finishLoad();
+}
+
+void TrmTableViewModel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_replyTimer.timerId()) {
+        QAbstractTableModel::timerEvent(event);
+        return;
+    }
+    m_replyTimer.stop();
+    // Late answers to the requests sent so far are not this load's any more.
+    m_stale = m_outstanding;
+    finishLoad();
+}
+
+void TrmTableViewModel::finishLoad()
+{
+    m_replyTimer.stop();
+    m_offset = 0;
+    applyLocalFilters();
+    setLoading(false);
+    if (m_pendingLoad) {
+        m_pendingLoad = false;
+        sendPage();
+    }
+}
+
+void TrmTableViewModel::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged(loading);
+}
+
+bool TrmTableViewModel::passes(const TrmTableRow& row)
+{
+    if (m_filter.blockedFilter < 128 && row.blocked != (m_filter.blockedFilter != 0))
+        return false;
+    addPresent(m_presentOrgs, row.orgId);
+    if (!inFilter(m_filter.orgs, row.orgId))
+        return false;
+    StaticTableModel* tables = m_tables.typed();
+    const CityTableRow* city = tables ? tableOf(tables->cityTableModel)->rowById(row.cityId) : nullptr;
+    if (city) {
+        addPresent(m_presentRegions, city->region);
+        if (!inFilter(m_filter.regions, city->region))
+            return false;
+    }
+    addPresent(m_presentCities, row.cityId);
+    if (!inFilter(m_filter.cities, row.cityId))
+        return false;
+    addPresent(m_presentTrmTypes, row.trmTypeId);
+    if (!inFilter(m_filter.trmTypes, row.trmTypeId))
+        return false;
+    const LiabilityTableRow* liability =
+        tables ? tableOf(tables->liabilityTableModel)->rowById(row.liabilityId) : nullptr;
+    if (liability) {
+        addPresent(m_presentLiabilityTypes, liability->typeId);
+        if (!inFilter(m_filter.liabilityTypes, liability->typeId))
+            return false;
+    }
+    if (!m_filter.serial.isEmpty() && !row.srnum.contains(m_filter.serial, Qt::CaseInsensitive))
+        return false;
+    return true;
+}
+
+void TrmTableViewModel::applyLocalFilters()
+{
+    beginResetModel();
+    m_shown.clear();
+    m_presentOrgs.clear();
+    m_presentRegions.clear();
+    m_presentCities.clear();
+    m_presentTrmTypes.clear();
+    m_presentLiabilityTypes.clear();
+    for (const TrmTableRow* row : m_loaded.rows()) {
+        if (passes(*row))
+            m_shown.append(*row);
+    }
+    sortShown();
+    endResetModel();
+}
+
+void TrmTableViewModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && int(order) == m_sortOrder)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = int(order);
+    switch (column) {
+    case IdColumn: case CtsColumn: case OrgColumn: case TrmTypeColumn: case SrnumColumn:
+    case PcnumColumn: case RegionColumn: case CityColumn: case AddressColumn:
+        break;
+    default:
+        return;
+    }
+    beginResetModel();
+    sortShown();
+    endResetModel();
+}
+
+void TrmTableViewModel::sortShown()
+{
+    StaticTableModel* tables = m_tables.typed();
+    const QVector<int> none;
+    auto orderOf = [&](const QVector<int>* order) -> const QVector<int>& { return order ? *order : none; };
+    switch (m_sortColumn) {
+    case IdColumn:
+        m_shown.sortByColumn(0, m_sortOrder);
+        break;
+    case CtsColumn:
+        m_shown.sortByColumn(1, m_sortOrder);
+        break;
+    case OrgColumn:
+        m_shown.sortByIdOrder(5, m_sortOrder,
+                              orderOf(tables ? tableOf(tables->orgTableModel)->orderByName() : nullptr));
+        break;
+    case TrmTypeColumn:
+        m_shown.sortByIdOrder(6, m_sortOrder,
+                              orderOf(tables ? tableOf(tables->trmTypeTableModel)->orderByName() : nullptr));
+        break;
+    case SrnumColumn:
+        m_shown.sortByColumn(14, m_sortOrder);
+        break;
+    case PcnumColumn:
+        m_shown.sortByColumn(15, m_sortOrder);
+        break;
+    case RegionColumn:
+        m_shown.sortByIdOrder(9, m_sortOrder,
+                              orderOf(tables ? tableOf(tables->cityTableModel)->orderByRegion() : nullptr));
+        break;
+    case CityColumn:
+        m_shown.sortByIdOrder(9, m_sortOrder,
+                              orderOf(tables ? tableOf(tables->cityTableModel)->orderByName() : nullptr));
+        break;
+    case AddressColumn:
+        m_shown.sortByColumn(10, m_sortOrder);
+        break;
+    default:
+        break;
+    }
+}
+
+void TrmTableViewModel::setCheckLists(const CheckIdLists& lists)
+{
+    beginResetModel();
+    m_checkLists.ids = lists.ids;
+    m_checkLists.added = lists.added;
+    m_checkLists.removed = lists.removed;
+    m_checkLists.off = false;
+    endResetModel();
+}
+
+void TrmTableViewModel::markRows(const QModelIndexList& indexes, bool check)
+{
+    for (const QModelIndex& index : indexes) {
+        const TrmTableRow* row = index.isValid() ? m_shown.row(index.row()) : nullptr;
+        if (!row)
+            continue;
+        check ? checkTrmId(m_checkLists, row->id) : uncheckTrmId(m_checkLists, row->id);
+    }
+    if (!m_shown.isEmpty())
+        emit dataChanged(index(0, IdColumn), index(m_shown.size() - 1, IdColumn), {Qt::CheckStateRole});
+}
+
+void TrmTableViewModel::markAll(bool check)
+{
+    for (const TrmTableRow* row : m_shown.rows())
+        check ? checkTrmId(m_checkLists, row->id) : uncheckTrmId(m_checkLists, row->id);
+    if (!m_shown.isEmpty())
+        emit dataChanged(index(0, IdColumn), index(m_shown.size() - 1, IdColumn), {Qt::CheckStateRole});
+}
+
+QModelIndex TrmTableViewModel::indexOfId(int trmId) const
+{
+    if (trmId < 0)
+        return QModelIndex();
+    for (int i = 0; i < m_shown.size(); ++i) {
+        if (m_shown.row(i)->id == trmId)
+            return index(i, IdColumn);
+    }
+    return QModelIndex();
+}

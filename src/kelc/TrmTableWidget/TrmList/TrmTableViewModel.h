@@ -1,0 +1,160 @@
+#ifndef TRMTABLEVIEWMODEL_H
+#define TRMTABLEVIEWMODEL_H
+
+#include "JsonHandler.h"
+#include "MoxModel.h"
+#include "MoxModelPtr.h"
+#include "TrmTable.h"
+
+#include <QAbstractTableModel>
+#include <QBasicTimer>
+#include <QList>
+#include <QString>
+
+class StaticTableModel;
+class TrmListModel;
+
+// What the terminal list asks for. The server applies the first project,
+// the first organisation and the status; the list applies everything again
+// locally, all organisations included.
+struct TrmTableFilter
+{
+    // 128 and above: all terminals; 0 in service; 1 out of service.
+    quint8 blockedFilter = 255;
+    QList<int> orgs;
+    QList<int> regions;
+    QList<int> cities;
+    QList<int> trmTypes;
+    QList<int> liabilityTypes;
+    QList<int> projects;
+    QString serial;
+
+    bool operator==(const TrmTableFilter& o) const
+    {
+        return blockedFilter == o.blockedFilter && orgs == o.orgs && regions == o.regions && cities == o.cities
+            && trmTypes == o.trmTypes && liabilityTypes == o.liabilityTypes && projects == o.projects
+            && serial == o.serial;
+    }
+};
+
+// The terminals of the list window, loaded from the server page by page as
+// JSON, narrowed by the local filters and sorted. Page replies carry no tag
+// of their request; on the one connection they come back in the order the
+// requests went out, so each reply goes to the model that has waited
+// longest. One load runs at a time: a filter or a refresh asked for during
+// a load is kept and loaded as soon as the running load ends.
+class TrmTableViewModel : public QAbstractTableModel, public MoxHandler, public JsonHandler
+{
+    Q_OBJECT
+public:
+    static constexpr int ColumnCount = 16;
+    static constexpr int PermissionRole = Qt::UserRole + 1;
+    // How long a page may go unanswered before the load gives up.
+    static constexpr int ReplyTimeout = 5000;
+
+    enum Column {
+        IdColumn = 0,
+        CtsColumn = 1,
+        OrgColumn = 2,
+        ProjectColumn = 3,
+        LiabilityColumn = 4,
+        OwnerColumn = 5,
+        TrmTypeColumn = 6,
+        SrnumColumn = 7,
+        PcnumColumn = 8,
+        RegionColumn = 9,
+        CityColumn = 10,
+        AddressColumn = 11,
+        WdhaColumn = 12,
+        StateColumn = 13,
+        LastConnectColumn = 14,
+        TemperatureColumn = 15
+    };
+
+    explicit TrmTableViewModel(QObject* parent = nullptr);
+    ~TrmTableViewModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    const TrmTableFilter& filter() const { return m_filter; }
+    // Loads the terminals of this filter from the first page; during a load
+    // the filter waits for the load to end.
+    void setFilter(const TrmTableFilter& filter);
+    // true: load again (after the running load, when one runs); false: end
+    // the load with the local filter pass over what arrived.
+    bool requestPage(bool send);
+
+    bool isLoading() const { return m_loading; }
+    bool hasPendingLoad() const { return m_pendingLoad; }
+
+    // Check mode, for the pickers; nothing switches it off again.
+    bool isCheckMode() const { return !m_checkLists.off; }
+    const CheckIdLists& checkLists() const { return m_checkLists; }
+    void setCheckLists(const CheckIdLists& lists);
+    void markRows(const QModelIndexList& indexes, bool check);
+    void markAll(bool check);
+
+    QModelIndex indexOfId(int trmId) const;
+    const TrmTableRow* rowAt(int row) const { return m_shown.row(row); }
+    const TrmTable& loadedTerminals() const { return m_loaded; }
+
+    // Values present among the terminals of the last local pass, each list
+    // as far as the earlier tests let them through.
+    const QList<int>& presentOrgs() const { return m_presentOrgs; }
+    const QList<int>& presentRegions() const { return m_presentRegions; }
+    const QList<int>& presentCities() const { return m_presentCities; }
+    const QList<int>& presentTrmTypes() const { return m_presentTrmTypes; }
+    const QList<int>& presentLiabilityTypes() const { return m_presentLiabilityTypes; }
+
+    // A page reply meant for this model (the reply queue decides).
+    void readPage(RxCommMsg message);
+    // The queue forgot this model's requests (the session ended).
+    void requestsDropped();
+
+signals:
+    void loadingChanged(bool loading);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool sendPage();
+    void finishLoad();
+    void applyLocalFilters();
+    void sortShown();
+    bool passes(const TrmTableRow& row);
+    QVariant displayValue(const TrmTableRow& row, int column) const;
+    QVariant liveValue(const TrmTableRow& row, int column, int role) const;
+    void setLoading(bool loading);
+
+    bool m_loading = false;
+    bool m_pendingLoad = false;
+    qint32 m_offset = 0;
+    // Requests of this model still queued; replies to those sent before a
+    // time-out are dropped when they come late.
+    int m_outstanding = 0;
+    int m_stale = 0;
+    TrmTable m_loaded;
+    TrmTable m_shown;
+    QStringList m_headers;
+    MoxTModelPtr<StaticTableModel> m_tables;
+    MoxTModelPtr<TrmListModel> m_trmList;
+    QList<int> m_presentOrgs;
+    QList<int> m_presentRegions;
+    QList<int> m_presentCities;
+    QList<int> m_presentTrmTypes;
+    QList<int> m_presentLiabilityTypes;
+    int m_sortColumn = -1;
+    int m_sortOrder = 0;
+    TrmTableFilter m_filter;
+    CheckIdLists m_checkLists;
+    QBasicTimer m_replyTimer;
+};
+
+#endif // TRMTABLEVIEWMODEL_H
