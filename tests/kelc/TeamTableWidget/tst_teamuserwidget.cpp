@@ -254,13 +254,13 @@ private slots:
         tab.slot_dropPoint(user, {MoveItemPair(MOVE_ITEM{"team", 4}, MOVE_ITEM{"team", 3})});
         QTRY_COMPARE(f.server->receivedCount(31, 11), 2);
         QCOMPARE(lastMove(), (QStringList{"team:7:0", "team:4:2", "team:3:16"}));
+        QTRY_VERIFY(f.trees()->object({"team", 7})->children.contains({"team", 4}));
 
         tab.slot_dropPoint(QModelIndex(), {MoveItemPair(MOVE_ITEM{"team", 4}, MOVE_ITEM{"team", 7})});
         QTRY_COMPARE(f.server->receivedCount(31, 11), 3);
         QCOMPARE(lastMove(), (QStringList{"root:0:0", "team:4:2", "team:7:16"}));
 
-        // The moved group is found again once the tree has reloaded.
-        QTRY_VERIFY(!tab.model()->isLoading() && tab.model()->findIndex("team", 4).isValid());
+        QTRY_VERIFY(!f.trees()->object({"team", 7})->children.contains({"team", 4}));
     }
 
     // With a users page: a double click filters it; without one the tab
