@@ -1,8 +1,9 @@
 #include "LimitedTextEdit.h"
 
+#include "InertTextDocument.h"
+
 #include <QMimeData>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 
 LimitedTextEdit::LimitedTextEdit(QWidget* parent, int maxLength)
     : QTextEdit(parent)
@@ -21,8 +22,13 @@ void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText())
         insertPlainText(source->text());
-    else if (source && source->hasHtml())
-        insertPlainText(QTextDocumentFragment::fromHtml(source->html()).toPlainText().remove(QChar::ObjectReplacementCharacter));
+    else if (source && source->hasHtml()) {
+        // Pasted markup is read for its text only, in a document that
+        // opens none of the files or URLs it names.
+        InertTextDocument document;
+        document.setHtml(source->html());
+        insertPlainText(document.toPlainText().remove(QChar::ObjectReplacementCharacter));
+    }
 }
 
 void LimitedTextEdit::enforceLimit()
