@@ -27,8 +27,9 @@ enum class WindowKind {
     OrgPage,          // organisations page built into the parent
     TrmEventEditor,   // terminal event type of an event id, read only
     TetmaskCheck,     // SMS rules of a terminal id for the users in `ids`; mode 2
+    TrmEditor,        // terminal editor of a terminal id, 0 a new terminal (the projects in the context)
 };
-constexpr int WindowKindCount = 9;
+constexpr int WindowKindCount = 10;
 
 // What some windows need beyond an id and a mode. Later kinds add fields;
 // an opener reads only those its window needs.
