@@ -3,6 +3,7 @@
 
 #include "MoxStream.h"
 #include "RootModel.h"
+#include "StatusSetBytes.h"
 #include "TrmListModel.h"
 #include "TrmStatusCvdh.h"
 
@@ -71,30 +72,10 @@ namespace {
 constexpr int Terminals = 20000;
 constexpr int RecordsPerSet = 2000;
 
-// A status set of 2000 records for every tenth terminal; variant flips the
-// values so that consecutive sets change every field they carry.
-QByteArray statusSet(int variant)
+// A status set of 2000 records for every tenth terminal.
+MoxFixedBuf statusSet(int variant)
 {
-    MoxOStream out;
-    out.writeInt32(qint32(1600000000 + variant));
-    for (int r = 0; r < RecordsPerSet; ++r) {
-        const qint32 id = 1 + r * (Terminals / RecordsPerSet);
-        out.writeInt32(id);
-        out.writeInt32(quint32(1600000000 + variant * 10 + r));
-        out.writeInt8(qint8(10 + variant + r % 20));
-        out.writeInt64(quint64(0x0555555554ull) ^ (quint64(variant & 1) << 10));
-        for (int i = 0; i < 14; ++i)
-            out.writeInt32(quint32(1500000000 + variant + i));
-    }
-    return QByteArray(out.buffer()->constData(), out.buffer()->len);
-}
-
-MoxFixedBuf bufferOf(const QByteArray& bytes)
-{
-    MoxFixedBuf buf;
-    buf.data = bytes;
-    buf.len = bytes.size();
-    return buf;
+    return bufferOf(statusSetBytes(variant, RecordsPerSet, 1, Terminals / RecordsPerSet));
 }
 
 class CountingHandler : public MoxHandler
@@ -126,7 +107,7 @@ void applySet(benchmark::State& state, int handlerCount)
         handlers.push_back(std::make_unique<CountingHandler>());
         handlers.back()->attach(fixture.data->trmIdTrmStateChanged);
     }
-    MoxFixedBuf sets[2] = {bufferOf(statusSet(0)), bufferOf(statusSet(1))};
+    MoxFixedBuf sets[2] = {statusSet(0), statusSet(1)};
     int n = 0;
     for (auto _ : state) {
         MoxIStream in(&sets[n++ & 1], 0);
@@ -166,7 +147,7 @@ void BM_Baseline_PlainStructs(benchmark::State& state)
         rows[i].id = i + 1;
         index.insert(i + 1, i);
     }
-    MoxFixedBuf sets[2] = {bufferOf(statusSet(0)), bufferOf(statusSet(1))};
+    MoxFixedBuf sets[2] = {statusSet(0), statusSet(1)};
     int n = 0;
     qint32 stamp = 0;
     for (auto _ : state) {
