@@ -94,6 +94,8 @@ class tst_TableSorts : public QObject
 
 private slots:
     void exchangeSortMatchesThePass();
+    void exchangeSortMatchesThePassOnLongLists_data();
+    void exchangeSortMatchesThePassOnLongLists();
 
     void trmSortByColumn_data();
     void trmSortByColumn();
@@ -121,6 +123,39 @@ void tst_TableSorts::exchangeSortMatchesThePass()
         const Ids sorted = TableSort::exchangeSort(n, [&](int a, int b) { return keys.at(a) < keys.at(b); });
         QCOMPARE(sorted, naivePass(keys));
     }
+}
+
+// Long enough for passes that skip to their exchanges and for passes that
+// make so many exchanges that they scan every position.
+void tst_TableSorts::exchangeSortMatchesThePassOnLongLists_data()
+{
+    constexpr int n = 3000;
+    QTest::addColumn<QVector<int>>("keys");
+    QRandomGenerator random(29);
+    QVector<int> keys(n);
+    for (int k = 0; k < n; ++k)
+        keys[k] = (k * 7) % 50;
+    QTest::newRow("50 keys interleaved") << keys;
+    for (int& key : keys)
+        key = int(random.bounded(400));
+    QTest::newRow("400 keys at random") << keys;
+    for (int k = 0; k < n; ++k)
+        keys[k] = (n - k) / 2;
+    QTest::newRow("pairs in reverse order") << keys;
+    for (int k = 0; k < n; ++k)
+        keys[k] = k % 3 == 0 ? 0 : n - k;
+    QTest::newRow("reverse order, a third equal") << keys;
+    for (int k = 0; k < n; ++k)
+        keys[k] = k < n / 2 ? int(random.bounded(5)) : n - k;
+    QTest::newRow("few keys, then reverse order") << keys;
+}
+
+void tst_TableSorts::exchangeSortMatchesThePassOnLongLists()
+{
+    QFETCH(QVector<int>, keys);
+    const Ids sorted =
+        TableSort::exchangeSort(keys.size(), [&](int a, int b) { return keys.at(a) < keys.at(b); });
+    QCOMPARE(sorted, naivePass(keys));
 }
 
 void tst_TableSorts::trmSortByColumn_data()
