@@ -135,11 +135,6 @@ TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int t
     connect(m_waiter, &ReplyWaiter::timedOut, this, &TrmEditWidget::showNoReply);
 }
 
-TrmEditWidget::~TrmEditWidget()
-{
-    m_waiter->stop();
-}
-
 bool TrmEditWidget::runModal(QWidget* parent, int trmId, const ProjectList& projects)
 {
     // On the heap: should the parent go while the dialog runs, it deletes

@@ -40,7 +40,6 @@ public:
     static constexpr int WdhaMax = 65534;
 
     TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId);
-    ~TrmEditWidget() override;
 
     // Runs the editor modally and destroys it; true when the server took
     // the terminal.

@@ -3,6 +3,7 @@
 // server pushes, an edit keeps what the form does not show, and a user
 // without the editing rights is refused and not offered the entry.
 #include "CurrentUser.h"
+#include "KmxParamsPage.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
 #include "ShellRegistry.h"
@@ -16,11 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -149,6 +152,32 @@ private slots:
         QCOMPARE(row.lat, stored->lat);
         QCOMPARE(row.lon, stored->lon);
         QCOMPARE(row.kmxParams, stored->kmxParams);
+    }
+
+    // A unit set up with its limits shows them, and a changed limit reaches
+    // the server and comes back with the table.
+    void kmxLimitsRoundTrip()
+    {
+        std::optional<TrmTableRow> stored;
+        for (const TrmTableRow* row : tables()->trmTableModel->table()->rows()) {
+            if (row->wdha > 0 && !row->kmxParams.isEmpty() && row->liabilityId != 0)
+                stored = *row;
+        }
+        QVERIFY(stored);
+        TrmEditWidget dialog(Projects, nullptr, stored->id);
+        QVERIFY(dialog.isKmxTabShown());
+        auto* low = dialog.kmxPage()->findChild<QDoubleSpinBox*>(QStringLiteral("DC1_LOW"));
+        QCOMPARE(low->value(), 10.50);
+        QCOMPARE(dialog.kmxPage()->findChild<QSpinBox*>(QStringLiteral("AC1_HI"))->value(), 253);
+        low->setValue(11.0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.request();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+        QString expected = stored->kmxParams;
+        expected.replace(QStringLiteral(",DC1_LOW=1050,"), QStringLiteral(",DC1_LOW=1100,"));
+        QVERIFY(expected != stored->kmxParams);
+        QTRY_COMPARE_WITH_TIMEOUT(terminal(stored->id)->kmxParams, expected, 10000);
     }
 
     // "Редактировать" of the card runs the editor; once the server has the
