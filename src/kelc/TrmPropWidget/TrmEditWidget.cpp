@@ -118,8 +118,7 @@ TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int t
     const QString storedParams = hasUnit ? m_stored->kmxParams : QString();
     m_kmxPage = new KmxParamsPage(this);
     m_kmxPage->setParamsText(storedParams);
-    m_kmxTabShown = hasUnit && !KmxParams::items(storedParams).isEmpty();
-    if (m_kmxTabShown)
+    if (hasUnit && !KmxParams::items(storedParams).isEmpty())
         m_tabs->addTab(m_kmxPage, tr("Параметры KMX"));
     else
         m_kmxPage->hide();
@@ -341,7 +340,7 @@ QString TrmEditWidget::kmxParamsToSend() const
     if (!m_stored || m_stored->wdha < 1)
         return QString();
     // Limits the user was not shown are not the user's to change.
-    if (!m_kmxTabShown)
+    if (!isKmxTabShown())
         return m_stored->kmxParams;
     return m_kmxPage->paramsText();
 }

@@ -104,7 +104,6 @@ private:
     // The stored terminal's contract, from its service terms.
     int m_storedContractId = 0;
     int m_storedRegionId = 0;
-    bool m_kmxTabShown = false;
     MoxTModelPtr<CityTableModel> m_cities;
     ReplyWaiter* m_waiter;
 

@@ -256,6 +256,32 @@ private slots:
         QVERIFY(dialog.blockedBox()->isChecked());
     }
 
+    // An edit never swaps a project the list does not offer for another.
+    void projectChoice_data()
+    {
+        QTest::addColumn<int>("trmId");
+        QTest::addColumn<int>("storedProject");
+        QTest::addColumn<int>("shownProject");
+        QTest::newRow("the terminal's project") << StoredTrm << 8 << 8;
+        QTest::newRow("no project yet: the first one") << StoredTrm << 0 << 7;
+        QTest::newRow("a project not offered: none") << StoredTrm << 99 << 0;
+        QTest::newRow("new terminal: the first one") << NewTrm << 8 << 7;
+    }
+
+    void projectChoice()
+    {
+        QFETCH(int, trmId);
+        QFETCH(int, storedProject);
+        QFETCH(int, shownProject);
+        TrmTableRow stored = storedTerminal(0, QString());
+        stored.project_id = storedProject;
+        addTerminal(stored);
+        TrmEditWidget dialog(projects(), nullptr, trmId);
+        QCOMPARE(dialog.projectCombo()->count(), 2);
+        QCOMPARE(dialog.rowToSend().project_id, shownProject);
+        QCOMPARE(dialog.projectCombo()->currentIndex() < 0, shownProject == 0);
+    }
+
     // The fields the form does not show go back as they came; the
     // coordinates take the whole globe.
     void editKeepsWhatItDoesNotShow()
@@ -305,6 +331,15 @@ private slots:
         QCOMPARE(sent.owner_id, 0);
         QCOMPARE(sent.trmTypeId, 0);
         QCOMPARE(sent.lat, 55.123456f);
+
+        // Opened again, the box shows the float that was stored, not what
+        // was typed.
+        TrmTableRow stored = storedTerminal(0, QString());
+        stored.lat = sent.lat;
+        addTerminal(stored);
+        TrmEditWidget again(projects(), nullptr, StoredTrm);
+        QCOMPARE(again.latitudeBox()->value(), 55.12345505);
+        QCOMPARE(again.latitudeBox()->decimals(), 8);
     }
 
     // "&ОК" stops at the first combo without a choice, in a fixed order,
