@@ -40,6 +40,22 @@ QString digits(StandinRandom& rnd, int n)
     return s;
 }
 
+// The input limits that a tenth of the watchdog units were set up with: a
+// 12 V and a 24 V supply, a 5 V sensor line, the mains between 187 and
+// 253 V, and the door contact inverted on some. Made from the id alone, so
+// the random sequence of the other fields stays as it was.
+QString kmxParamsOf(int id, bool hasWatchdog)
+{
+    if (!hasWatchdog || id % 10 != 3)
+        return QString();
+    const int doorInverted = id % 20 == 3 ? 1 : 0;
+    return QStringLiteral(",DC1_HI=1380,DC1_LOW=1050,DC1_TM=50,DC2_HI=2650,DC2_LOW=2150,DC2_TM=50"
+                          ",DC3_HI=550,DC3_LOW=450,DC3_TM=%1,AC1_HI=253,AC1_LOW=187,AC1_TM=200"
+                          ",DI1_TM=20,DI1_INV=%2,DI2_TM=20,DI2_INV=0,DI3_TM=100,DI3_INV=0")
+        .arg(100 + id % 7 * 100)
+        .arg(doorInverted);
+}
+
 } // namespace
 
 bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* rows, QString* error)
@@ -130,7 +146,8 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
         row.insert(QLatin1String("cts"), added.toString(Qt::ISODate));
         row.insert(QLatin1String("blocked"), rnd.below(40) == 0 ? 1 : 0);
         row.insert(QLatin1String("crtUserId"), ownerId);
-        row.insert(QLatin1String("wdha"), rnd.below(10) == 0 ? 0 : firstWatchdog + n);
+        const bool hasWatchdog = rnd.below(10) != 0;
+        row.insert(QLatin1String("wdha"), hasWatchdog ? firstWatchdog + n : 0);
         row.insert(QLatin1String("orgId"), org);
         row.insert(QLatin1String("trmTypeId"), types.at(rnd.below(types.size())));
         row.insert(QLatin1String("trmSoftId"), software.at(rnd.below(software.size())));
@@ -148,7 +165,7 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
         row.insert(QLatin1String("owner_id"), ownerId);
         row.insert(QLatin1String("owner_name"), ownerName);
         row.insert(QLatin1String("project_id"), 0);
-        row.insert(QLatin1String("kmxParams"), QString());
+        row.insert(QLatin1String("kmxParams"), kmxParamsOf(id, hasWatchdog));
         rows->append(row);
     }
     return true;

@@ -8,6 +8,7 @@
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
 #include "TrmDescripWidget.h"
+#include "TrmEditWidget.h"
 #include "TrmLogWidget.h"
 #include "TrmStateWidget.h"
 #include "TrmTaskTableWidget.h"
@@ -117,10 +118,9 @@ void TrmPropWidget::createMenus()
     connect(close, &QAction::triggered, this, &QWidget::close);
 
     const bool reg = mayRegisterTasks();
+    const bool edit = canEditCfgOrTrm();
     const bool wdCmd = (trmRights() & WdTrmCmdRight) != 0;
-    // The editor of a terminal is not part of the card yet, so editing
-    // rights alone give no menu: it would hold nothing.
-    if (!reg && !wdCmd)
+    if (!reg && !edit && !wdCmd)
         return;
 
     m_actionMenu = bar->addMenu(tr("Действие"));
@@ -128,6 +128,12 @@ void TrmPropWidget::createMenus()
         m_newTaskAction = m_actionMenu->addAction(tr("Создать заявку"));
         m_newTaskAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_N));
         connect(m_newTaskAction, &QAction::triggered, this, &TrmPropWidget::actionTriggeredSlot);
+    }
+    if (edit) {
+        m_actionMenu->addSeparator();
+        m_editAction = m_actionMenu->addAction(tr("Редактировать"));
+        m_editAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+        connect(m_editAction, &QAction::triggered, this, &TrmPropWidget::actionTriggeredSlot);
     }
     if (wdCmd) {
         int group = -1;
@@ -142,11 +148,14 @@ void TrmPropWidget::createMenus()
         }
     }
 
-    if (m_newTaskAction) {
+    if (m_newTaskAction || m_editAction) {
         m_toolBar = new QToolBar(tr("Панель инструментов"), this);
         m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
         addToolBar(Qt::TopToolBarArea, m_toolBar);
-        m_toolBar->addAction(m_newTaskAction);
+        if (m_newTaskAction)
+            m_toolBar->addAction(m_newTaskAction);
+        if (m_editAction)
+            m_toolBar->addAction(m_editAction);
     }
 }
 
@@ -177,8 +186,39 @@ void TrmPropWidget::actionTriggeredSlot(bool checked)
         delete dialog;
         return;
     }
+    if (action == m_editAction) {
+        if (canEditCfgOrTrm())
+            editTerminal();
+        return;
+    }
     if (m_commandCodes.contains(action))
         sendCommand(action);
+}
+
+void TrmPropWidget::editTerminal()
+{
+    QPointer<TrmPropWidget> self(this);
+    const bool accepted = TrmEditWidget::runModal(this, m_trmId, m_projects);
+    if (!self || !accepted)
+        return;
+    // The server brings the changed terminal with its next table (command
+    // 11, then the table); until it comes the card shows what it has.
+    m_descrip->updateDescrip();
+    DataModel* data = dataModel();
+    StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    if (tables) {
+        m_awaitedTable = tables->trmTableModel;
+        attach(m_awaitedTable);
+    }
+}
+
+void TrmPropWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (!m_awaitedTable.get() || event->model.get() != m_awaitedTable.get())
+        return;
+    detach(m_awaitedTable);
+    m_awaitedTable = MoxModelPtr();
+    m_descrip->updateDescrip();
 }
 
 bool TrmPropWidget::confirm(const QString& text)

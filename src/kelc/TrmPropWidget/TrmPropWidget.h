@@ -48,6 +48,7 @@ public:
     QMenu* actionMenu() const { return m_actionMenu; }
     QToolBar* toolBar() const { return m_toolBar; }
     QAction* newTaskAction() const { return m_newTaskAction; }
+    QAction* editAction() const { return m_editAction; }
     QList<QAction*> commandActions() const;
     // The watchdog code an item sends; 0 for any other item.
     TrmCmdCode commandCode(QAction* action) const { return m_commandCodes.value(action, 0); }
@@ -62,11 +63,13 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
     void createMenus();
     bool confirm(const QString& text);
     void sendCommand(QAction* action);
+    void editTerminal();
 
     const int m_trmId;
     const ProjectList m_projects;
@@ -81,6 +84,9 @@ private:
     QMenu* m_actionMenu = nullptr;
     QToolBar* m_toolBar = nullptr;
     QPointer<QAction> m_newTaskAction;
+    QPointer<QAction> m_editAction;
+    // Set while an accepted edit waits for the terminal table to bring it.
+    MoxModelPtr m_awaitedTable;
     QHash<QAction*, TrmCmdCode> m_commandCodes;
     QList<QPointer<QAction>> m_commandOrder;
 };

@@ -39,6 +39,7 @@ namespace {
 constexpr quint64 Reg = 1 << 3;      // task mask
 constexpr quint64 WdTrmCmd = 1 << 3; // terminal mask
 constexpr quint64 CfgEdit = 1 << 1;  // general mask
+constexpr quint64 TrmEdit = 1 << 1;  // terminal mask
 
 void setRights(quint64 general, quint64 trm, quint64 task)
 {
@@ -149,13 +150,16 @@ private slots:
         QTest::addColumn<quint64>("task");
         QTest::addColumn<bool>("menu");
         QTest::addColumn<bool>("newTask");
+        QTest::addColumn<bool>("edit");
         QTest::addColumn<int>("commands");
         QTest::addColumn<bool>("toolBar");
-        QTest::newRow("no rights") << quint64(0) << quint64(0) << quint64(0) << false << false << 0 << false;
-        QTest::newRow("editing only") << CfgEdit << quint64(0) << quint64(0) << false << false << 0 << false;
-        QTest::newRow("reg only") << quint64(0) << quint64(0) << Reg << true << true << 0 << true;
-        QTest::newRow("wdTrmCmd only") << quint64(0) << WdTrmCmd << quint64(0) << true << false << 20 << false;
-        QTest::newRow("all") << CfgEdit << (WdTrmCmd | 2) << Reg << true << true << 20 << true;
+        QTest::newRow("no rights") << quint64(0) << quint64(0) << quint64(0) << false << false << false << 0 << false;
+        QTest::newRow("cfgEdit only") << CfgEdit << quint64(0) << quint64(0) << true << false << true << 0 << true;
+        QTest::newRow("trmEdit only") << quint64(0) << TrmEdit << quint64(0) << true << false << true << 0 << true;
+        QTest::newRow("reg only") << quint64(0) << quint64(0) << Reg << true << true << false << 0 << true;
+        QTest::newRow("wdTrmCmd only") << quint64(0) << WdTrmCmd << quint64(0) << true << false << false << 20
+                                       << false;
+        QTest::newRow("all") << CfgEdit << (WdTrmCmd | TrmEdit) << Reg << true << true << true << 20 << true;
     }
 
     void compositionByRights()
@@ -165,6 +169,7 @@ private slots:
         QFETCH(quint64, task);
         QFETCH(bool, menu);
         QFETCH(bool, newTask);
+        QFETCH(bool, edit);
         QFETCH(int, commands);
         QFETCH(bool, toolBar);
         setRights(general, trm, task);
@@ -175,12 +180,20 @@ private slots:
             menus.append(QStringLiteral("Действие"));
         QCOMPARE(menuTitles(card), menus);
         QCOMPARE(card.newTaskAction() != nullptr, newTask);
+        QCOMPARE(card.editAction() != nullptr, edit);
         QCOMPARE(card.commandActions().size(), commands);
         QCOMPARE(card.toolBar() != nullptr, toolBar);
         if (toolBar) {
             QCOMPARE(card.toolBar()->objectName(), QStringLiteral("mainToolBar"));
-            QCOMPARE(card.toolBar()->actions(), QList<QAction*>{card.newTaskAction()});
+            QList<QAction*> tools;
+            if (newTask)
+                tools.append(card.newTaskAction());
+            if (edit)
+                tools.append(card.editAction());
+            QCOMPARE(card.toolBar()->actions(), tools);
         }
+        if (edit)
+            QCOMPARE(card.editAction()->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_E));
         QAction* close = card.findChild<QAction*>(QStringLiteral("CloseAction"));
         QVERIFY(close);
         QCOMPARE(close->shortcut(), QKeySequence(Qt::ALT + Qt::Key_F4));

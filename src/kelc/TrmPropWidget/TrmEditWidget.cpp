@@ -1,0 +1,418 @@
+#include "TrmEditWidget.h"
+
+#include "KmxParams.h"
+#include "KmxParamsPage.h"
+#include "LiabilityShortText.h"
+#include "MoxWidgetCreator.h"
+#include "ReplyWaiter.h"
+#include "RootModel.h"
+#include "StaticTableModel.h"
+#include "TrmTableCvdh.h"
+#include "VirtualDevHandler.h"
+#include "WidgetTips.h"
+#include "WindowOpeners.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+constexpr int CoordinateDecimals = 8;
+constexpr double MaxLatitude = 90.0;
+constexpr double MaxLongitude = 180.0;
+// What a new terminal carries in the fields the form does not show.
+constexpr qint32 NewTrmSoftId = 1;
+const QDate NewAssignDate(2000, 1, 1);
+
+StaticTableModel* programTables()
+{
+    DataModel* data = dataModel();
+    return data ? data->staticTableModel.typed() : nullptr;
+}
+
+// The rows of a replicated table, in table order; none while there is no
+// model tree. Read them at once: the next change of the table frees them.
+template<class M>
+QList<typename M::TableType::RowType*> rowsOf(MoxTModelPtr<M> StaticTableModel::*member)
+{
+    StaticTableModel* tables = programTables();
+    const M* model = tables ? (tables->*member).typed() : nullptr;
+    return model ? model->table()->rows() : QList<typename M::TableType::RowType*>();
+}
+
+template<class M>
+const typename M::TableType::RowType* rowById(MoxTModelPtr<M> StaticTableModel::*member, int id)
+{
+    StaticTableModel* tables = programTables();
+    const M* model = tables ? (tables->*member).typed() : nullptr;
+    return model ? model->table()->rowById(id) : nullptr;
+}
+
+// The id a combo holds for its choice; 0 without one.
+int chosenId(const QComboBox* combo)
+{
+    return combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
+}
+
+QDoubleSpinBox* makeCoordinateBox(QDoubleSpinBox* box, double limit)
+{
+    box->setDecimals(CoordinateDecimals);
+    box->setRange(-limit, limit);
+    return box;
+}
+
+} // namespace
+
+TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId)
+    : QDialog(parent)
+    , m_waiter(new ReplyWaiter(this))
+{
+    setObjectName(QStringLiteral("TrmEditWidget"));
+    if (trmId != 0) {
+        if (const TrmTableRow* stored = rowById(&StaticTableModel::trmTableModel, trmId))
+            m_stored = *stored;
+    }
+    if (m_stored) {
+        if (const LiabilityTableRow* terms = rowById(&StaticTableModel::liabilityTableModel, m_stored->liabilityId))
+            m_storedContractId = terms->contractId;
+        if (const CityTableRow* city = rowById(&StaticTableModel::cityTableModel, m_stored->cityId))
+            m_storedRegionId = city->region;
+    }
+
+    MoxWidgetCreator outer(this, 0, 1);
+    outer.create(m_tabs);
+    m_propertiesPage = createPropertiesPage();
+    m_tabs->addTab(m_propertiesPage, tr("Свойства"));
+
+    auto* buttonRow = outer.create<QWidget>();
+    MoxWidgetCreator buttons(buttonRow, 0, 10);
+    buttons.addSpacer();
+    m_okButton = buttons.addPushButton(tr("&ОК"));
+    m_closeButton = buttons.addPushButton(tr("&Закрыть"));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &TrmEditWidget::request);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+
+    fillProjects(projects);
+    fillOrganisations();
+    fillContracts(chosenId(m_orgCombo));
+    fillLiabilities(chosenId(m_contractCombo));
+    fillModels();
+    fillRegions();
+    fillCities(chosenId(m_regionCombo));
+    showStoredValues();
+    for (QComboBox* combo : {m_projectCombo, m_orgCombo, m_contractCombo, m_regionCombo})
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrmEditWidget::widgetChanged);
+
+    // Only a unit whose limits the server already keeps gets the page shown;
+    // the page is built in any case, so what is sent reads the same fields.
+    const bool hasUnit = m_stored && m_stored->wdha >= 1;
+    const QString storedParams = hasUnit ? m_stored->kmxParams : QString();
+    m_kmxPage = new KmxParamsPage(this);
+    m_kmxPage->setParamsText(storedParams);
+    if (hasUnit && !KmxParams::items(storedParams).isEmpty())
+        m_tabs->addTab(m_kmxPage, tr("Параметры KMX"));
+    else
+        m_kmxPage->hide();
+
+    if (StaticTableModel* tables = programTables())
+        m_cities = tables->cityTableModel;
+    attach(m_cities);
+
+    m_waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    m_waiter->setShortReply(ReplyWaiter::ShortReply::EndWait);
+    connect(m_waiter, &ReplyWaiter::replied, this, &TrmEditWidget::takeResultCode);
+    connect(m_waiter, &ReplyWaiter::repliedEmpty, this, &TrmEditWidget::stopWaiting);
+    connect(m_waiter, &ReplyWaiter::timedOut, this, &TrmEditWidget::showNoReply);
+}
+
+bool TrmEditWidget::runModal(QWidget* parent, int trmId, const ProjectList& projects)
+{
+    // On the heap: should the parent go while the dialog runs, it deletes
+    // the dialog as a child and the guard sees that.
+    QPointer<TrmEditWidget> dialog = new TrmEditWidget(projects, parent, trmId);
+    const int result = dialog->exec();
+    const bool accepted = dialog && result == QDialog::Accepted;
+    delete dialog;
+    return accepted;
+}
+
+QWidget* TrmEditWidget::createPropertiesPage()
+{
+    auto* page = new QWidget(this);
+    MoxWidgetCreator grid(page, 0, 2);
+    grid.addLabel(tr("Проект"));
+    grid.create(m_projectCombo);
+    grid.addLabel(tr("Организация"));
+    grid.create(m_orgCombo);
+    grid.addLabel(tr("Контракт"));
+    grid.create(m_contractCombo);
+    grid.addLabel(tr("Условия выполнения работ"));
+    grid.create(m_liabilityCombo);
+    grid.addHLine(2);
+    grid.addLabel(tr("Модель"));
+    grid.create(m_modelCombo);
+    grid.addHLine(2);
+    grid.addLabel(tr("Серийный номер банкомата"));
+    grid.create(m_serialEdit);
+    grid.addLabel(tr("Номер на ПЦ"));
+    grid.create(m_pcNumberEdit);
+    grid.addHLine(2);
+    grid.addLabel(tr("Область"));
+    grid.create(m_regionCombo);
+    QLabel* cityLabel = grid.addLabel(tr("<a href='CityTableWidget'>Город</a>"));
+    grid.create(m_cityCombo);
+    grid.addLabel(tr("Адрес"));
+    grid.create(m_addressEdit);
+    grid.addLabel(tr("Описание"));
+    grid.create(m_descriptionEdit);
+    grid.addLabel(tr("Широта"));
+    makeCoordinateBox(grid.create(m_latitudeBox), MaxLatitude);
+    grid.addLabel(tr("Долгота"));
+    makeCoordinateBox(grid.create(m_longitudeBox), MaxLongitude);
+    grid.addHLine(2);
+    grid.addLabel(tr("WDID"));
+    grid.create(m_wdhaBox);
+    grid.addHLine(2);
+    grid.addLabel(tr("Снят с сервиса"));
+    grid.create(m_blockedBox);
+
+    cityLabel->setTextFormat(Qt::RichText);
+    cityLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(cityLabel, &QLabel::linkActivated, this, &TrmEditWidget::cityLinkActivated);
+    m_serialEdit->setMaxLength(NumberMaxLength);
+    m_pcNumberEdit->setMaxLength(NumberMaxLength);
+    m_addressEdit->setMaxLength(AddressMaxLength);
+    m_descriptionEdit->setMaxLength(DescriptionMaxLength);
+    m_wdhaBox->setRange(0, WdhaMax);
+    return page;
+}
+
+void TrmEditWidget::fillProjects(const ProjectList& projects)
+{
+    for (const auto& project : projects)
+        m_projectCombo->addItem(project.second, project.first);
+    int index = m_projectCombo->count() > 0 ? 0 : -1;
+    if (m_stored && m_stored->project_id != 0) {
+        // A project the list does not offer is not swapped for another one
+        // behind the user's back: the user chooses.
+        index = m_projectCombo->findData(m_stored->project_id);
+    }
+    m_projectCombo->setCurrentIndex(index);
+}
+
+void TrmEditWidget::fillOrganisations()
+{
+    // An edit keeps the terminal with its organisation.
+    for (const OrgTableRow* org : rowsOf(&StaticTableModel::orgTableModel)) {
+        if (!m_stored || org->id == m_stored->orgId)
+            m_orgCombo->addItem(org->name, org->id);
+    }
+    m_orgCombo->setCurrentIndex(m_stored ? m_orgCombo->findData(m_stored->orgId) : -1);
+}
+
+void TrmEditWidget::fillModels()
+{
+    for (const TrmTypeTableRow* type : rowsOf(&StaticTableModel::trmTypeTableModel))
+        m_modelCombo->addItem(type->name, type->id);
+    m_modelCombo->setCurrentIndex(m_stored ? m_modelCombo->findData(m_stored->trmTypeId) : -1);
+}
+
+void TrmEditWidget::fillRegions()
+{
+    for (const RegionTableRow* region : rowsOf(&StaticTableModel::regionTableModel))
+        m_regionCombo->addItem(region->name, region->id);
+    m_regionCombo->setCurrentIndex(m_stored ? m_regionCombo->findData(m_storedRegionId) : -1);
+}
+
+void TrmEditWidget::fillContracts(int orgId)
+{
+    m_contractCombo->clear();
+    for (const ContractTableRow* contract : rowsOf(&StaticTableModel::contractTableModel)) {
+        if (contract->orgId == orgId)
+            m_contractCombo->addItem(contract->number, contract->id);
+    }
+    m_contractCombo->setCurrentIndex(m_stored ? m_contractCombo->findData(m_storedContractId) : -1);
+}
+
+void TrmEditWidget::fillLiabilities(int contractId)
+{
+    m_liabilityCombo->clear();
+    for (const LiabilityTableRow* terms : rowsOf(&StaticTableModel::liabilityTableModel)) {
+        if (terms->contractId != contractId)
+            continue;
+        const QString text = liabilityShortText(terms->id);
+        if (!text.isEmpty())
+            m_liabilityCombo->addItem(text, terms->id);
+    }
+    m_liabilityCombo->setCurrentIndex(m_stored ? m_liabilityCombo->findData(m_stored->liabilityId) : -1);
+}
+
+void TrmEditWidget::fillCities(int regionId)
+{
+    m_cityCombo->clear();
+    for (const CityTableRow* city : rowsOf(&StaticTableModel::cityTableModel)) {
+        if (city->region == regionId)
+            m_cityCombo->addItem(city->name, city->id);
+    }
+    m_cityCombo->setCurrentIndex(m_stored ? m_cityCombo->findData(m_stored->cityId) : -1);
+}
+
+void TrmEditWidget::showStoredValues()
+{
+    if (!m_stored)
+        return;
+    m_serialEdit->setText(m_stored->srnum);
+    m_pcNumberEdit->setText(m_stored->pcnum);
+    m_addressEdit->setText(m_stored->cityAddr);
+    m_descriptionEdit->setText(m_stored->descrip);
+    m_latitudeBox->setValue(double(m_stored->lat));
+    m_longitudeBox->setValue(double(m_stored->lon));
+    m_wdhaBox->setValue(m_stored->wdha);
+    m_blockedBox->setChecked(m_stored->blocked);
+}
+
+bool TrmEditWidget::isWaiting() const
+{
+    return m_waiter->isWaiting();
+}
+
+bool TrmEditWidget::isKmxTabShown() const
+{
+    return m_tabs->indexOf(m_kmxPage) >= 0;
+}
+
+void TrmEditWidget::widgetChanged()
+{
+    // The dependent combo is refilled quietly and left without a choice, so
+    // that a stale contract or city is never sent with a new organisation or
+    // region; the combo below it keeps its items until a choice is made.
+    const QObject* source = sender();
+    if (source == m_orgCombo) {
+        const QSignalBlocker blocker(m_contractCombo);
+        fillContracts(chosenId(m_orgCombo));
+        m_contractCombo->setCurrentIndex(-1);
+    } else if (source == m_contractCombo) {
+        const QSignalBlocker blocker(m_liabilityCombo);
+        fillLiabilities(chosenId(m_contractCombo));
+        m_liabilityCombo->setCurrentIndex(-1);
+    } else if (source == m_regionCombo) {
+        const QSignalBlocker blocker(m_cityCombo);
+        fillCities(chosenId(m_regionCombo));
+        m_cityCombo->setCurrentIndex(-1);
+    }
+}
+
+void TrmEditWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->model.get() != m_cities.get())
+        return;
+    // A city added or renamed elsewhere shows at once; the user's choice
+    // stays while the city is there, and is never swapped for another.
+    const int chosen = m_cityCombo->currentIndex() >= 0 ? chosenId(m_cityCombo) : -1;
+    const QSignalBlocker blocker(m_cityCombo);
+    fillCities(chosenId(m_regionCombo));
+    m_cityCombo->setCurrentIndex(chosen >= 0 ? m_cityCombo->findData(chosen) : -1);
+}
+
+QComboBox* TrmEditWidget::firstUnchosen() const
+{
+    for (QComboBox* combo :
+         {m_orgCombo, m_projectCombo, m_contractCombo, m_liabilityCombo, m_regionCombo, m_cityCombo}) {
+        if (combo->currentIndex() < 0)
+            return combo;
+    }
+    return nullptr;
+}
+
+QString TrmEditWidget::kmxParamsToSend() const
+{
+    // The stored wdha decides, not the one typed: a unit set up only now has
+    // no limits on the server yet.
+    if (!m_stored || m_stored->wdha < 1)
+        return QString();
+    // Limits the user was not shown are not the user's to change.
+    if (!isKmxTabShown())
+        return m_stored->kmxParams;
+    return m_kmxPage->paramsText();
+}
+
+TrmTableRow TrmEditWidget::rowToSend() const
+{
+    TrmTableRow row;
+    if (m_stored) {
+        // An edit changes what the form shows and nothing else: the fields
+        // the server keeps beyond it (internal number, software, dates,
+        // creator, owner, rights) go back as they came.
+        row = *m_stored;
+    } else {
+        row.trmSoftId = NewTrmSoftId;
+        row.assignts = QDateTime(NewAssignDate, QTime(0, 0));
+    }
+    row.project_id = chosenId(m_projectCombo);
+    row.orgId = chosenId(m_orgCombo);
+    row.liabilityId = chosenId(m_liabilityCombo);
+    row.trmTypeId = chosenId(m_modelCombo);
+    row.srnum = m_serialEdit->text();
+    row.pcnum = m_pcNumberEdit->text();
+    row.cityId = chosenId(m_cityCombo);
+    row.cityAddr = m_addressEdit->text();
+    row.descrip = m_descriptionEdit->text();
+    row.lat = float(m_latitudeBox->value());
+    row.lon = float(m_longitudeBox->value());
+    row.wdha = m_wdhaBox->value();
+    row.blocked = m_blockedBox->isChecked();
+    row.kmxParams = kmxParamsToSend();
+    return row;
+}
+
+void TrmEditWidget::request()
+{
+    if (isWaiting())
+        return;
+    if (QComboBox* missing = firstUnchosen()) {
+        m_tabs->setCurrentWidget(m_propertiesPage);
+        missing->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const TrmTableRow row = rowToSend();
+    const bool sent = m_stored ? TrmTableCvdh::sendReqEdit(row) : TrmTableCvdh::sendReqAdd(row);
+    setEnabled(false);
+    m_waiter->wait(sent, KelcDev::TrmTable, {TrmTableCvdh::ResEdit, TrmTableCvdh::ResAdd});
+}
+
+void TrmEditWidget::cityLinkActivated(const QString& link)
+{
+    Q_UNUSED(link)
+    // The editor runs modally: the dictionary must be modal too to be usable.
+    WindowOpeners::open(WindowKind::CityTableWindow, this, 0, 0, Qt::ApplicationModal);
+}
+
+void TrmEditWidget::takeResultCode(int code)
+{
+    stopWaiting();
+    if (code == 0)
+        accept();
+    else
+        showReplyErrorTip(this, code);
+}
+
+void TrmEditWidget::showNoReply()
+{
+    stopWaiting();
+    showErrorCodeTip(this, 2);
+}
+
+void TrmEditWidget::stopWaiting()
+{
+    m_waiter->stop();
+    setEnabled(true);
+}

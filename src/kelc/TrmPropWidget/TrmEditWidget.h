@@ -1,0 +1,132 @@
+#ifndef TRMEDITWIDGET_H
+#define TRMEDITWIDGET_H
+
+#include "MoxModel.h"
+#include "MoxModelPtr.h"
+#include "TrmTable.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+class CityTableModel;
+class KmxParamsPage;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class ReplyWaiter;
+
+// The dialog in which a terminal is registered (id 0, or an id the terminal
+// table does not hold) or edited: its project, organisation, service terms,
+// model, numbers, place and watchdog unit, and the input limits of the unit.
+// "&ОК" sends the terminal on device 7 and waits for the result code; only
+// code 0 accepts the dialog. The caller decides who may open it.
+class TrmEditWidget : public QDialog, public MoxHandler
+{
+    Q_OBJECT
+public:
+    using ProjectList = QList<QPair<int, QString>>;
+
+    static constexpr int NumberMaxLength = 31;
+    static constexpr int AddressMaxLength = 63;
+    static constexpr int DescriptionMaxLength = 255;
+    static constexpr int WdhaMax = 65534;
+
+    TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId);
+
+    // Runs the editor modally and destroys it; true when the server took
+    // the terminal.
+    static bool runModal(QWidget* parent, int trmId, const ProjectList& projects);
+
+    bool isNewTerminal() const { return !m_stored; }
+    bool isWaiting() const;
+    // The terminal "&ОК" sends with what the form holds now.
+    TrmTableRow rowToSend() const;
+
+    QTabWidget* tabWidget() const { return m_tabs; }
+    KmxParamsPage* kmxPage() const { return m_kmxPage; }
+    bool isKmxTabShown() const;
+    QComboBox* projectCombo() const { return m_projectCombo; }
+    QComboBox* orgCombo() const { return m_orgCombo; }
+    QComboBox* contractCombo() const { return m_contractCombo; }
+    QComboBox* liabilityCombo() const { return m_liabilityCombo; }
+    QComboBox* modelCombo() const { return m_modelCombo; }
+    QComboBox* regionCombo() const { return m_regionCombo; }
+    QComboBox* cityCombo() const { return m_cityCombo; }
+    QLineEdit* serialEdit() const { return m_serialEdit; }
+    QLineEdit* pcNumberEdit() const { return m_pcNumberEdit; }
+    QLineEdit* addressEdit() const { return m_addressEdit; }
+    QLineEdit* descriptionEdit() const { return m_descriptionEdit; }
+    QDoubleSpinBox* latitudeBox() const { return m_latitudeBox; }
+    QDoubleSpinBox* longitudeBox() const { return m_longitudeBox; }
+    QSpinBox* wdhaBox() const { return m_wdhaBox; }
+    QCheckBox* blockedBox() const { return m_blockedBox; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
+
+public slots:
+    // "&ОК": checks the choices, sends and waits.
+    void request();
+    // A project, organisation, contract or region was chosen.
+    void widgetChanged();
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+
+private:
+    QWidget* createPropertiesPage();
+    void fillProjects(const ProjectList& projects);
+    void fillOrganisations();
+    void fillModels();
+    void fillRegions();
+    void fillContracts(int orgId);
+    void fillLiabilities(int contractId);
+    void fillCities(int regionId);
+    void showStoredValues();
+    // The first unchosen combo of the required ones; null when all are set.
+    QComboBox* firstUnchosen() const;
+    QString kmxParamsToSend() const;
+    void cityLinkActivated(const QString& link);
+    void takeResultCode(int code);
+    void showNoReply();
+    void stopWaiting();
+
+    // The terminal as the table held it when the dialog opened; none for a
+    // new terminal. A copy: the table may change under an open dialog.
+    std::optional<TrmTableRow> m_stored;
+    // The stored terminal's contract, from its service terms.
+    int m_storedContractId = 0;
+    int m_storedRegionId = 0;
+    MoxTModelPtr<CityTableModel> m_cities;
+    ReplyWaiter* m_waiter;
+
+    QTabWidget* m_tabs = nullptr;
+    QWidget* m_propertiesPage = nullptr;
+    KmxParamsPage* m_kmxPage = nullptr;
+    QComboBox* m_projectCombo = nullptr;
+    QComboBox* m_orgCombo = nullptr;
+    QComboBox* m_contractCombo = nullptr;
+    QComboBox* m_liabilityCombo = nullptr;
+    QComboBox* m_modelCombo = nullptr;
+    QComboBox* m_regionCombo = nullptr;
+    QComboBox* m_cityCombo = nullptr;
+    QLineEdit* m_serialEdit = nullptr;
+    QLineEdit* m_pcNumberEdit = nullptr;
+    QLineEdit* m_addressEdit = nullptr;
+    QLineEdit* m_descriptionEdit = nullptr;
+    QDoubleSpinBox* m_latitudeBox = nullptr;
+    QDoubleSpinBox* m_longitudeBox = nullptr;
+    QSpinBox* m_wdhaBox = nullptr;
+    QCheckBox* m_blockedBox = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+};
+
+#endif // TRMEDITWIDGET_H
