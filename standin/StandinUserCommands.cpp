@@ -8,20 +8,25 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTreeDevices.h"
+#include "GroupTable.h"
 #include "UserTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace {
 
 using Key = StandinObjectTrees::Key;
 
 enum Commands : CommMsgHeader::MsgId { ReqList = 1, ResList = 2, ReqAdd = 3, ReqEdit = 5, ReqRemove = 7,
-                                       ReqSetPassword = 9 };
+                                       ReqSetPassword = 9, ReqChangeOwnPassword = 11 };
 
 constexpr int AdministratorsGroup = 1;
+// Mask 0: admin and cfgEdit.
+constexpr quint64 AccountManagerBits = 0x3;
 constexpr quint64 OwnerWord = 32;
 constexpr quint64 ReadWord = 2;
 const QByteArray UserTableName = QByteArrayLiteral("User");
@@ -51,15 +56,57 @@ QJsonObject userJson(const UserTableRow& row, quint64 word, const QString& owner
     return object;
 }
 
-// One binary user row from the body, as bytes: exactly the schema's fields.
-bool takeRow(MoxIStream& body, QByteArray* bytes)
+// One binary user row from the body: its bytes, and its values by the
+// server's own field list.
+struct UserRowBytes
+{
+    QByteArray bytes;
+    StandinSchema::Values values;
+
+    QVariant value(const char* key) const
+    {
+        const StandinSchema::Table* table = StandinSchema::find(UserTableName);
+        const int index = table ? StandinSchema::fieldIndex(*table, QLatin1String(key)) : -1;
+        return index >= 0 && index < values.size() ? values.at(index) : QVariant();
+    }
+    qint32 id() const { return value("id").toInt(); }
+    QString login() const { return value("login").toString(); }
+    // The int32 after the stamp names the user's group.
+    int groupId() const { return value("extraInt").toInt(); }
+};
+
+bool takeRow(MoxIStream& body, UserRowBytes* row)
 {
     const StandinSchema::Table* table = StandinSchema::find(UserTableName);
     const int start = body.pos();
-    if (!table || !StandinSchema::skipRow(*table, body))
+    if (!table || !StandinSchema::readRow(*table, body, &row->values))
         return false;
-    *bytes = QByteArray(body.buffer()->constData() + start, body.pos() - start);
+    row->bytes = QByteArray(body.buffer()->constData() + start, body.pos() - start);
     return true;
+}
+
+// Blanks alone are no password.
+bool isAcceptablePassword(const QString& password)
+{
+    return !password.trimmed().isEmpty();
+}
+
+// The body of 9 and 11: int32 user id, a text (empty for 9, the current
+// password for 11), the new password; nothing after it.
+struct PasswordChange
+{
+    qint32 id = 0;
+    QString current;
+    QString password;
+};
+
+std::optional<PasswordChange> readPasswordChange(MoxIStream& body)
+{
+    PasswordChange change;
+    if (!body.readInt32(change.id) || !body.readString(change.current) || !body.readString(change.password)
+        || body.remaining() != 0 || !isAcceptablePassword(change.password))
+        return std::nullopt;
+    return change;
 }
 
 void setRowId(QByteArray* bytes, qint32 id)
@@ -79,6 +126,7 @@ bool StandinUserCommands::serves(CommMsgHeader::MsgId msgId)
     case ReqEdit:
     case ReqRemove:
     case ReqSetPassword:
+    case ReqChangeOwnPassword:
         return true;
     default:
         return false;
@@ -129,6 +177,7 @@ void StandinUserCommands::handle(StandinConnection* connection, CommMsgHeader::M
         case ReqEdit: code = edit(user, body); break;
         case ReqRemove: code = remove(user, body); break;
         case ReqSetPassword: code = setPassword(user, body); break;
+        case ReqChangeOwnPassword: code = changeOwnPassword(user, body); break;
         default: return;
         }
     }
@@ -155,55 +204,81 @@ void StandinUserCommands::sendList(StandinConnection* connection)
     connection->send(8, ResList, bytesOf(out));
 }
 
+bool StandinUserCommands::isLoginFree(const QString& login, int exceptId) const
+{
+    if (login.trimmed().isEmpty())
+        return false;
+    const StandinData& data = m_server->data();
+    if (const StandinData::Account* account = data.account(login))
+        return account->userId == exceptId;
+    if (auto* table = dynamic_cast<const UserTable*>(data.table(UserTableName))) {
+        for (const UserTableRow* existing : table->rows()) {
+            if (existing->id != exceptId && existing->login == login)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool StandinUserCommands::mayAddUsers(int userId) const
+{
+    if (isAdministrator(userId))
+        return true;
+    const StandinData& data = m_server->data();
+    auto* groups = dynamic_cast<GroupTable*>(data.table(QByteArrayLiteral("Group")));
+    for (const StandinData::Account& account : data.accounts()) {
+        if (account.userId != userId)
+            continue;
+        const GroupTableRow* group = groups ? groups->rowById(account.groupId) : nullptr;
+        return group && (group->masks[0] & AccountManagerBits);
+    }
+    return false;
+}
+
 qint32 StandinUserCommands::add(int sessionUser, MoxIStream& body)
 {
-    QByteArray row;
+    UserRowBytes row;
     QString password;
-    if (!takeRow(body, &row) || !body.readString(password) || body.remaining() != 0 || password.isEmpty())
+    if (!takeRow(body, &row) || !body.readString(password) || body.remaining() != 0
+        || !isAcceptablePassword(password))
         return Invalid;
     StandinData& data = m_server->data();
     StandinObjectTrees* trees = standinObjectTrees(m_server);
     auto* table = dynamic_cast<UserTable*>(data.table(UserTableName));
     if (!table || !trees)
         return Invalid;
+    // Only administrators hand out rights.
+    if (!mayAddUsers(sessionUser) || (row.groupId() != 0 && !isAdministrator(sessionUser)))
+        return Refused;
+    const QString login = row.login();
+    if (login.trimmed().isEmpty())
+        return Invalid;
+    if (!isLoginFree(login, 0))
+        return LoginTaken;
     int newId = StandinData::FirstPersonId;
     for (const UserTableRow* existing : table->rows())
         newId = qMax(newId, existing->id + 1);
-    setRowId(&row, newId);
-    if (!m_server->putRow(UserTableName, row))
+    setRowId(&row.bytes, newId);
+    if (!m_server->putRow(UserTableName, row.bytes))
         return Invalid;
-    const UserTableRow* added = table->rowById(newId);
-    const QString login = added ? added->login : QString();
-    bool taken = login.isEmpty() || data.account(login);
-    for (const UserTableRow* existing : table->rows())
-        taken = taken || (existing->id != newId && existing->login == login);
-    if (taken) {
-        m_server->removeRow(UserTableName, newId);
-        return login.isEmpty() ? Invalid : LoginTaken;
-    }
     StandinData::Account account;
     account.userId = newId;
     account.login = login;
-    // The group the row names; an unknown one leaves the account without rights.
-    account.groupId = added->extraInt;
+    // An unknown group leaves the account without rights.
+    account.groupId = row.groupId();
     account.password = StandinPassword::make(password);
     data.putAccount(account);
     // The session user created it, and owns it.
-    trees->addObject(Key(QStringLiteral("user"), newId), added->name, Key(), sessionUser);
+    trees->addObject(Key(QStringLiteral("user"), newId), row.value("name").toString(), Key(), sessionUser);
     return Done;
 }
 
 qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
 {
-    QByteArray row;
+    UserRowBytes row;
     if (!takeRow(body, &row) || body.remaining() != 0)
         return Invalid;
-    MoxFixedBuf buf;
-    buf.data = row;
-    buf.len = row.size();
-    MoxIStream in(&buf, 0);
-    qint32 id = 0;
-    in.readInt32(id);
+    const qint32 id = row.id();
     StandinData& data = m_server->data();
     auto* table = dynamic_cast<UserTable*>(data.table(UserTableName));
     const UserTableRow* before = table ? table->rowById(id) : nullptr;
@@ -211,21 +286,26 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
         return before ? Refused : Invalid;
     if (!(wordOn(sessionUser, id) & OwnerWord))
         return Refused;
-    const UserTableRow previous = *before;
-    if (!m_server->putRow(UserTableName, row))
-        return Invalid;
-    const UserTableRow* after = table->rowById(id);
-    const QString login = after ? after->login : previous.login;
-    if (login == previous.login)
-        return Done;
-    bool taken = login.isEmpty() || data.account(login);
-    for (const UserTableRow* other : table->rows())
-        taken = taken || (other->id != id && other->login == login);
-    if (taken) {
-        m_server->putRow(UserTableName, previous);
-        return login.isEmpty() ? Invalid : LoginTaken;
+    if (row.groupId() != before->extraInt && !isAdministrator(sessionUser))
+        return Refused;
+    const QString previousLogin = before->login;
+    const QString login = row.login();
+    if (login != previousLogin) {
+        if (login.trimmed().isEmpty())
+            return Invalid;
+        if (!isLoginFree(login, id))
+            return LoginTaken;
     }
-    data.renameAccount(previous.login, login);
+    if (!m_server->putRow(UserTableName, row.bytes))
+        return Invalid;
+    if (login != previousLogin)
+        data.renameAccount(previousLogin, login);
+    // The row names the group, so the account's rights follow it.
+    if (const StandinData::Account* known = data.account(login)) {
+        StandinData::Account account = *known;
+        account.groupId = row.groupId();
+        data.putAccount(account);
+    }
     return Done;
 }
 
@@ -252,12 +332,10 @@ qint32 StandinUserCommands::remove(int sessionUser, MoxIStream& body)
 
 qint32 StandinUserCommands::setPassword(int sessionUser, MoxIStream& body)
 {
-    qint32 id = 0;
-    QString empty;
-    QString password;
-    if (!body.readInt32(id) || !body.readString(empty) || !body.readString(password) || body.remaining() != 0
-        || password.isEmpty())
+    const std::optional<PasswordChange> change = readPasswordChange(body);
+    if (!change)
         return Invalid;
+    const qint32 id = change->id;
     auto* table = dynamic_cast<UserTable*>(m_server->data().table(UserTableName));
     const UserTableRow* row = table ? table->rowById(id) : nullptr;
     if (!row)
@@ -269,7 +347,33 @@ qint32 StandinUserCommands::setPassword(int sessionUser, MoxIStream& body)
         account = *known;
     account.userId = id;
     account.login = row->login;
-    account.password = StandinPassword::make(password);
+    account.password = StandinPassword::make(change->password);
     m_server->data().putAccount(account);
+    return Done;
+}
+
+qint32 StandinUserCommands::changeOwnPassword(int sessionUser, MoxIStream& body)
+{
+    const std::optional<PasswordChange> change = readPasswordChange(body);
+    if (!change)
+        return Invalid;
+    // Only one's own password, and only with the current one.
+    if (change->id != sessionUser)
+        return Refused;
+    StandinData& data = m_server->data();
+    const StandinData::Account* known = nullptr;
+    for (const StandinData::Account& account : data.accounts()) {
+        if (account.userId == sessionUser) {
+            known = data.account(account.login);
+            break;
+        }
+    }
+    if (!known)
+        return Refused;
+    if (!known->password.matches(change->current))
+        return WrongPassword;
+    StandinData::Account account = *known;
+    account.password = StandinPassword::make(change->password);
+    data.putAccount(account);
     return Done;
 }

@@ -9,14 +9,17 @@ class StandinServer;
 
 // Device 8 besides the removal through the object trees: the user list
 // (1 → 2) with the session user's rights word on each user, and the changes
-// 3 add, 5 edit, 7 remove and 9 set password, each answered with the next
-// command and an int32 code. Administrators and a user's creator hold the
-// owner word (32) on it, everyone else read (2); a change needs the owner
-// word. Passwords are kept only as hashes, and no body is logged.
+// 3 add, 5 edit, 7 remove, 9 set password and 11 change one's own password,
+// each answered with the next command and an int32 code. Administrators and
+// a user's creator hold the owner word (32) on it, everyone else read (2); a
+// change of another user needs the owner word. Adding takes admin or
+// cfgEdit, and giving a group (a row's extraInt names the account's group)
+// takes an administrator. Logins are unique. Passwords are kept only as hashes, and
+// no body is logged.
 class StandinUserCommands
 {
 public:
-    enum ResultCode : qint32 { Done = 0, Refused = 3, Invalid = 5, LoginTaken = 6 };
+    enum ResultCode : qint32 { Done = 0, Refused = 3, Invalid = 5, LoginTaken = 6, WrongPassword = 261 };
 
     explicit StandinUserCommands(StandinServer* server) : m_server(server) {}
 
@@ -33,7 +36,11 @@ private:
     qint32 edit(int sessionUser, MoxIStream& body);
     qint32 remove(int sessionUser, MoxIStream& body);
     qint32 setPassword(int sessionUser, MoxIStream& body);
+    qint32 changeOwnPassword(int sessionUser, MoxIStream& body);
+    // No account and no other user has the login; blanks are no login.
+    bool isLoginFree(const QString& login, int exceptId) const;
     bool isAdministrator(int userId) const;
+    bool mayAddUsers(int userId) const;
     int sessionUser(StandinConnection* connection) const;
 
     StandinServer* m_server;

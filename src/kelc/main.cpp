@@ -26,6 +26,7 @@
 #include "TrmCardWindows.h"
 #include "TeamUserWindows.h"
 #include "TrmGridWidget.h"
+#include "UserWindows.h"
 #include "WidgetSessionUi.h"
 #include "ZipWindows.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char* argv[])
     moxInstallModelEditors();
     registerTrmGridWindows();
     registerDictionaryWindows();
+    registerUserWindows();
     registerIssueListWindows();
     registerTaskWindows();
     registerTrmCardWindows();

@@ -13,6 +13,7 @@ DictionaryEditDialog::DictionaryEditDialog(QWidget* parent, const QString& objec
                                            NoReplyTip tip)
     : QDialog(parent)
     , m_devId(devId)
+    , m_replies(DictionaryCvdh::changeReplies())
     , m_noReplyTip(tip)
     , m_waiter(new ReplyWaiter(this))
 {
@@ -36,7 +37,7 @@ void DictionaryEditDialog::addButtonRow(MoxWidgetCreator& outer)
 
 void DictionaryEditDialog::waitForReply(bool sent)
 {
-    m_waiter->wait(sent, m_devId, DictionaryCvdh::changeReplies());
+    m_waiter->wait(sent, m_devId, m_replies);
 }
 
 bool DictionaryEditDialog::checkFilled(QLineEdit* field)

@@ -4,6 +4,7 @@
 #include "CommMsg.h"
 
 #include <QDialog>
+#include <QList>
 
 class MoxWidgetCreator;
 class QComboBox;
@@ -45,6 +46,9 @@ protected:
 
     // Call right after the sender with its result.
     void waitForReply(bool sent);
+    // Devices whose change requests are answered by other commands than the
+    // dictionaries' 2 and 4 name theirs here; any of them is taken.
+    void setAwaitedReplies(const QList<CommMsgHeader::MsgId>& replies) { m_replies = replies; }
 
     // A required field that is shown but holds nothing (blanks count as
     // nothing) or has no choice gets the focus and the required-field tip;
@@ -57,6 +61,7 @@ private:
     void showNoReply();
 
     CommMsgHeader::DevId m_devId;
+    QList<CommMsgHeader::MsgId> m_replies;
     NoReplyTip m_noReplyTip;
     ReplyWaiter* m_waiter;
     QPushButton* m_okButton = nullptr;

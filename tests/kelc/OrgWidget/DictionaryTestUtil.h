@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 #include <functional>
@@ -76,6 +77,18 @@ inline QByteArray code(qint32 value)
     MoxOStream out;
     out.writeInt32(value);
     return wire::bytesOf(out);
+}
+
+// A waiting dialog's tooltip after a reply: none when tip is empty, else
+// that text. Callers return when QTest::currentTestFailed().
+inline void verifyReplyTip(const QString& tip)
+{
+    if (tip.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tip);
+    }
 }
 
 // While it lives, waits for a modal widget of type W (a dialog's exec(), a

@@ -253,12 +253,7 @@ private slots:
         announceReply(comm(), 12, quint8(command), body);
         QVERIFY(!dialog.waiter()->isWaiting());
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-        if (tip.isEmpty()) {
-            QVERIFY(!QToolTip::isVisible());
-        } else {
-            QTRY_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), tip);
-        }
+        verifyReplyTip(tip);
     }
 
     void noReplyShowsErrorCode()

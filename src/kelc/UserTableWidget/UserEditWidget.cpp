@@ -1,0 +1,335 @@
+#include "UserEditWidget.h"
+
+#include "ComboBox.h"
+#include "DictionaryRows.h"
+#include "MoxWidgetCreator.h"
+#include "ReplyWaiter.h"
+#include "TaskStateMaskCheckWidget.h"
+#include "UserTableCvdh.h"
+#include "WidgetTips.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+
+MoxTModelPtr<UserTableModel> userTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::userTableModel);
+}
+
+// The mask bits the notification table lets the user change.
+quint64 offeredMaskBits()
+{
+    quint64 bits = 0;
+    for (int bit : TaskStateMaskCheckWidget::offeredBits())
+        bits |= quint64(1) << bit;
+    return bits;
+}
+
+// Emptying a line edit through setText also drops its undo history, which
+// clear() would fill with the removed text.
+void forget(QLineEdit* field)
+{
+    if (field)
+        field->setText(QString());
+}
+
+} // namespace
+
+UserEditWidget::UserEditWidget(QWidget* parent, int userId, int mode, const UserTableRow* row)
+    : DictionaryEditDialog(parent, QStringLiteral("UserEditWidget"), UserTableCvdh::Device, NoReplyTip::ErrorCode)
+    , m_mode(mode)
+{
+    setAwaitedReplies(UserTableCvdh::changeReplies());
+    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
+    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+
+    // Adding never starts from an existing user, whatever id came along.
+    if (m_mode != AddMode) {
+        if (row)
+            m_given = *row;
+        else if (userId >= FirstLookedUpId)
+            m_given = DictionaryRows::copyById(userTable(), userId);
+    }
+    if (m_given) {
+        m_given->password.clear();
+        setWindowTitle(m_given->name + QLatin1Char(':') + m_given->login);
+    }
+    resize(Width, height());
+
+    MoxWidgetCreator outer(this, 0, 1);
+    outer.create(m_tabs);
+    buildGeneralTab();
+    buildMaskTab();
+    addButtonRow(outer);
+    okButton()->setHidden(m_mode == ViewMode);
+}
+
+UserEditWidget::~UserEditWidget()
+{
+    forgetPasswords();
+}
+
+template<class Field>
+Field* UserEditWidget::addField(MoxWidgetCreator& grid, const QString& label, Field*& field)
+{
+    QLabel* caption = grid.addLabel(label);
+    grid.create(field);
+    caption->setBuddy(field);
+    m_labels.insert(field, caption);
+    return field;
+}
+
+void UserEditWidget::setRowHidden(QWidget* field, bool hidden)
+{
+    field->setHidden(hidden);
+    if (QLabel* caption = m_labels.value(field))
+        caption->setHidden(hidden);
+}
+
+void UserEditWidget::buildGeneralTab()
+{
+    auto* page = new QWidget;
+    m_tabs->addTab(page, tr("Общее"));
+    MoxWidgetCreator grid(page, 0, 2);
+    addField(grid, tr("ФИО"), m_nameField);
+    addField(grid, tr("Логин"), m_loginField);
+    addField(grid, tr("Пароль"), m_passwordField);
+    addField(grid, tr("Повторите пароль"), m_repeatField);
+    addField(grid, tr("Должность"), m_jobField);
+    addField(grid, tr("Область"), m_regionField);
+    addField(grid, tr("Город"), m_cityField);
+    addField(grid, tr("Телефон"), m_phoneField);
+    addField(grid, tr("e-Mail"), m_emailField);
+    addField(grid, tr("Широта"), m_latitudeField);
+    addField(grid, tr("Долгота"), m_longitudeField);
+    addField(grid, tr("Оплата в час"), m_rateField);
+
+    const bool viewing = m_mode == ViewMode;
+    const bool password = m_mode == PasswordMode;
+
+    m_nameField->setMaxLength(NameMaxLength);
+    m_nameField->setReadOnly(viewing);
+    m_nameField->setEnabled(!(password && m_given));
+
+    m_loginField->setMaxLength(LoginMaxLength);
+    setRowHidden(m_loginField, viewing);
+    m_loginField->setReadOnly(m_given.has_value());
+
+    for (QLineEdit* field : {m_passwordField, m_repeatField}) {
+        field->setMaxLength(PasswordMaxLength);
+        field->setEchoMode(QLineEdit::Password);
+        setRowHidden(field, m_given && !password);
+    }
+
+    setRowHidden(m_jobField, password);
+    setRowHidden(m_regionField, password);
+    setRowHidden(m_cityField, password);
+
+    for (QLineEdit* field : {m_phoneField, m_emailField}) {
+        field->setMaxLength(ContactMaxLength);
+        field->setReadOnly(viewing);
+        setRowHidden(field, password);
+    }
+
+    m_latitudeField->setDecimals(CoordinateDecimals);
+    m_latitudeField->setRange(-LatitudeLimit, LatitudeLimit);
+    m_longitudeField->setDecimals(CoordinateDecimals);
+    m_longitudeField->setRange(-LongitudeLimit, LongitudeLimit);
+    setRowHidden(m_latitudeField, password || viewing);
+    setRowHidden(m_longitudeField, password || viewing);
+    m_rateField->setRange(0, MaxRatePerHour);
+    m_rateField->setReadOnly(viewing);
+    setRowHidden(m_rateField, password);
+
+    if (m_given) {
+        m_nameField->setText(m_given->name);
+        m_loginField->setText(m_given->login);
+        m_phoneField->setText(m_given->phone);
+        m_emailField->setText(m_given->email);
+        m_latitudeField->setValue(double(m_given->lat));
+        m_longitudeField->setValue(double(m_given->lon));
+        m_rateField->setValue(double(m_given->ratePerHour));
+    }
+
+    fillJobs();
+    fillRegions();
+    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
+    // Connected once filled, so that showing the user's region keeps the city.
+    connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserEditWidget::regionChanged);
+}
+
+void UserEditWidget::buildMaskTab()
+{
+    auto* page = new QWidget;
+    m_tabs->addTab(page, tr("eMail Уведомления"));
+    MoxWidgetCreator grid(page, 0, 2);
+    m_maskField = new TaskStateMaskCheckWidget(page, m_mode == ViewMode);
+    grid.addWidget(m_maskField, 2);
+    if (m_given)
+        m_maskField->setMask(TaskStateMask(m_given->emailMask));
+}
+
+void UserEditWidget::fillJobs()
+{
+    const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
+    if (m_mode == ViewMode && m_given) {
+        m_jobField->setReadOnly(true);
+        const auto job = DictionaryRows::copyById(jobs, m_given->job_id);
+        m_jobField->setEditText(job ? job->name : QString());
+        return;
+    }
+    if (const JobTableModel* model = jobs.typed()) {
+        for (const JobTableRow* job : model->table()->rows())
+            m_jobField->addItem(job->name, job->id);
+    }
+    m_jobField->setCurrentIndex(m_given ? m_jobField->findData(m_given->job_id) : -1);
+}
+
+int UserEditWidget::givenRegionId() const
+{
+    if (!m_given)
+        return -1;
+    const auto city = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel),
+                                               m_given->city_id);
+    return city ? city->region : -1;
+}
+
+void UserEditWidget::fillRegions()
+{
+    const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
+    const int regionId = givenRegionId();
+    if (m_mode == ViewMode && m_given) {
+        m_regionField->setReadOnly(true);
+        const auto region = DictionaryRows::copyById(regions, regionId);
+        m_regionField->setEditText(region ? region->name : QString());
+        return;
+    }
+    if (const RegionTableModel* model = regions.typed()) {
+        for (const RegionTableRow* region : model->table()->rows())
+            m_regionField->addItem(region->name, region->id);
+    }
+    m_regionField->setCurrentIndex(m_given ? m_regionField->findData(regionId) : -1);
+}
+
+void UserEditWidget::fillCities(int regionId)
+{
+    if (m_mode == PasswordMode) {
+        setRowHidden(m_cityField, true);
+        return;
+    }
+    m_cityField->clear();
+    const MoxTModelPtr<CityTableModel> cities = DictionaryRows::tableModel(&StaticTableModel::cityTableModel);
+    if (m_mode == ViewMode && m_given) {
+        m_cityField->setReadOnly(true);
+        if (const auto city = DictionaryRows::copyById(cities, m_given->city_id))
+            m_cityField->setEditText(city->name);
+        return;
+    }
+    if (const CityTableModel* model = cities.typed()) {
+        for (const CityTableRow* city : model->table()->rows()) {
+            if (city->region == regionId)
+                m_cityField->addItem(city->name, city->id);
+        }
+    }
+    m_cityField->setCurrentIndex(m_given ? m_cityField->findData(m_given->city_id) : -1);
+}
+
+void UserEditWidget::regionChanged()
+{
+    const QSignalBlocker blocker(m_cityField);
+    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
+    m_cityField->setCurrentIndex(-1);
+}
+
+bool UserEditWidget::checkNewPassword()
+{
+    if (!checkFilled(m_passwordField))
+        return false;
+    // Compared as typed: blanks are part of a password.
+    if (m_passwordField->text() != m_repeatField->text()) {
+        m_repeatField->setFocus(Qt::OtherFocusReason);
+        showWidgetTip(m_repeatField, tr("Пароли не совпадают"));
+        return false;
+    }
+    return true;
+}
+
+void UserEditWidget::request()
+{
+    if (!checkFilled(m_nameField) || !checkChosen(m_jobField) || !checkChosen(m_regionField)
+        || !checkChosen(m_cityField))
+        return;
+    if (!m_given && (!checkFilled(m_loginField) || !checkNewPassword()))
+        return;
+
+    switch (m_mode) {
+    case PasswordMode:
+        if (!checkNewPassword() || !m_given)
+            return;
+        waitForReply(UserTableCvdh::sendReqSetPassword(m_given->id, QString(), m_passwordField->text()));
+        return;
+    case EditMode: {
+        // A user deleted while the dialog was open is a user not found.
+        const std::optional<UserTableRow> row = editedRow();
+        if (!row)
+            return;
+        waitForReply(UserTableCvdh::sendReqEdit(*row));
+        return;
+    }
+    case AddMode: {
+        UserTableRow row;
+        row.login = m_loginField->text();
+        writeFieldsTo(row);
+        waitForReply(UserTableCvdh::sendReqAdd(row, m_passwordField->text()));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+std::optional<UserTableRow> UserEditWidget::editedRow() const
+{
+    if (!m_given)
+        return std::nullopt;
+    // What the dialog does not show (the group, the executor flag, the
+    // organisation, the stamp, the second mask) goes back as the server
+    // has it now, so that an edit never wipes it.
+    std::optional<UserTableRow> row = DictionaryRows::copyById(userTable(), m_given->id);
+    if (row)
+        writeFieldsTo(*row);
+    return row;
+}
+
+void UserEditWidget::writeFieldsTo(UserTableRow& row) const
+{
+    // Texts as typed: blanks around them are the user's.
+    row.name = m_nameField->text();
+    row.phone = m_phoneField->text();
+    row.email = m_emailField->text();
+    row.job_id = m_jobField->currentData().toInt();
+    row.city_id = m_cityField->currentData().toInt();
+    row.lat = float(m_latitudeField->value());
+    row.lon = float(m_longitudeField->value());
+    row.ratePerHour = float(m_rateField->value());
+    // The event types the table does not offer keep their bits.
+    row.emailMask = (row.emailMask & ~offeredMaskBits()) | m_maskField->mask().value();
+}
+
+void UserEditWidget::forgetPasswords()
+{
+    forget(m_passwordField);
+    forget(m_repeatField);
+}
+
+void UserEditWidget::done(int result)
+{
+    forgetPasswords();
+    DictionaryEditDialog::done(result);
+}

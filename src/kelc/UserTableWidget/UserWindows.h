@@ -1,0 +1,9 @@
+#ifndef USERWINDOWS_H
+#define USERWINDOWS_H
+
+// Registers what other windows open of the users: the user dialog
+// (WindowKind::UserCard) of a user id in its mode, 1 add (the id is not
+// used), 2 password, 3 edit, 4 view.
+void registerUserWindows();
+
+#endif // USERWINDOWS_H
