@@ -232,6 +232,6 @@ void registerStandinDictionaryDevices(StandinServer* server)
     events.table = QByteArrayLiteral("TrmEvent");
     events.generalBits = CfgEditBit;
     events.trmBits = TrmEditBit;
-    events.requiredTexts = {QStringLiteral("code")};
+    events.requiredTexts = QStringList{QStringLiteral("code")};
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(18, &server->data(), events));
 }

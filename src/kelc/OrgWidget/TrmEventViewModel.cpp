@@ -78,11 +78,13 @@ Qt::ItemFlags TrmEventViewModel::flags(const QModelIndex& index) const
 
 bool TrmEventViewModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != IdColumn)
+    if (role != Qt::CheckStateRole)
         return true;
     const TrmEventTableRow* event = index.isValid() ? rowAt(index.row()) : nullptr;
     if (!event)
         return false;
+    if (index.column() != IdColumn)
+        return true;
     m_checks.setChecked(event->id, value.toInt() == Qt::Checked);
     return true;
 }

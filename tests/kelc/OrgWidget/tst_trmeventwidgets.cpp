@@ -57,7 +57,8 @@ TrmEventTableRow eventRow(int id, const QString& code, quint64 type, qint8 autot
 TrmEventTableRow sentRow(const QByteArray& body)
 {
     TrmEventTableRow row;
-    MoxIStream in(body);
+    MoxFixedBuf buf = wire::bufferOf(body);
+    MoxIStream in(&buf, 0);
     if (!row.readDataFrom(in) || in.remaining() != 0)
         row.id = -1;
     return row;
@@ -122,8 +123,6 @@ private slots:
     TrmEventTable* events() { return tables(m_root.data())->trmEventTableModel->table(); }
 
     void addEvent(const TrmEventTableRow& row) { events()->append(row); }
-
-    void connectSocket() { QVERIFY(m_link.connect()); }
 
     // ---- the event type combo box ----------------------------------------
 
@@ -308,7 +307,9 @@ private slots:
         announceReply(comm(), 20, 10, code(0));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
 
-        // It can send again.
+        // It can send again (under a longer time-out than the one it was
+        // built with, so that the reply below is still awaited).
+        dialog.waiter()->setTimeout(100000);
         dialog.pressOk();
         QTRY_COMPARE(m_link.server->receivedCount(20, 9), 2);
         announceReply(comm(), 20, 10, code(0));
@@ -864,6 +865,8 @@ private slots:
     }
 
 private:
+    void connectSocket() { QVERIFY(m_link.connect()); }
+
     QScopedPointer<MoxApplication> m_app;
     QScopedPointer<RootModel> m_root;
     SocketToStandin m_link;
