@@ -26,6 +26,7 @@
 #include "TrmCardWindows.h"
 #include "TeamUserWindows.h"
 #include "TrmGridWidget.h"
+#include "TrmTableWidget.h"
 #include "UserWindows.h"
 #include "WidgetSessionUi.h"
 #include "ZipWindows.h"
@@ -114,6 +115,7 @@ int main(int argc, char* argv[])
     registerIssueListWindows();
     registerTaskWindows();
     registerTrmCardWindows();
+    registerTrmListWindows();
     registerIssueTableWindows();
     registerZipWindows();
     registerProjectTreeWindows();
