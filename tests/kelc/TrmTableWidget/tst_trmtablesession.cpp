@@ -6,6 +6,7 @@
 #include "ShellRegistry.h"
 #include "StandinTrmTableDevice.h"
 #include "StaticTableModel.h"
+#include "TaskNewWidget.h"
 #include "TaskWindows.h"
 #include "TrmCardWindows.h"
 #include "TrmEditWidget.h"
@@ -182,6 +183,18 @@ private slots:
         sendKey(window->view(), Qt::Key_L, Qt::AltModifier, 46, 0x6c);
         QCOMPARE(topLevel<TrmLogWidget>().size(), 1);
         QCOMPARE(topLevel<TrmLogWidget>().first()->trmId(), window->viewModel()->rowAt(watched)->id);
+
+        // "Создать заявку" opens the new-request dialog over the list,
+        // without a loop of its own.
+        const QPoint onRow = window->view()->visualRect(window->viewModel()->index(0, 1)).center();
+        std::unique_ptr<QMenu> menu(window->contextMenuAt(onRow));
+        entry(menu.get(), QStringLiteral("Создать заявку"))->trigger();
+        QTRY_COMPARE(topLevel<TaskNewWidget>().size(), 1);
+        TaskNewWidget* dialog = topLevel<TaskNewWidget>().first();
+        QCOMPARE(dialog->parentWidget(), page.get());
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->taskRecord().trmId, id);
+        dialog->reject();
     }
 
     // Add, edit and delete from the list: each change is pushed (11), the

@@ -234,6 +234,21 @@ private slots:
         QCOMPARE(shownIds(window), (QList<int>{21, 22}));
     }
 
+    // "Обновить" during a load waits for it and then loads from the start.
+    void refreshDuringALoad()
+    {
+        TrmTableWidget window;
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
+        std::unique_ptr<QMenu> menu(window.contextMenuAt(QPoint(5, 5)));
+        entry(menu.get(), QStringLiteral("Обновить"))->trigger();
+        QTRY_VERIFY(window.viewModel()->hasPendingLoad());
+        QCOMPARE(m_link.server->receivedCount(7, 9), 1);
+        answer(pageBody(4, {terminal(21, 1, Owner), terminal(22, 1, Owner)}));
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 2);
+        QCOMPARE(m_link.server->lastReceived(7, 9).body.mid(9), le32(0));
+        QVERIFY(window.viewModel()->isLoading());
+    }
+
     // The project tree keeps the projects alone, "Все проекты" first; a
     // project asks the server for its terminals, "Все проекты" for all.
     void projectTree()
