@@ -6,6 +6,8 @@
 #include "StandinTrmCmdDevice.h"
 #include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
+#include "StandinTrmTableDevice.h"
+#include "StandinSchema.h"
 #include "TestApplication.h"
 #include "TrmCmdCvdh.h"
 #include "TrmLogCvdh.h"
@@ -143,8 +145,18 @@ private slots:
         QCOMPARE(up.rows.at(4).id, 5);
         for (int i = 1; i < up.rows.size(); ++i)
             QVERIFY(up.rows.at(i).dateTime > up.rows.at(i - 1).dateTime);
+        QSet<qint32> eventIds;
+        {
+            QVector<StandinSchema::Values> events;
+            QVERIFY(standinTableValues(&m_server->data(), QByteArrayLiteral("TrmEvent"), &events));
+            const StandinSchema::Table* schema = StandinSchema::find(QByteArrayLiteral("TrmEvent"));
+            QVERIFY(schema);
+            const int idField = StandinSchema::fieldIndex(*schema, QStringLiteral("id"));
+            for (const StandinSchema::Values& event : qAsConst(events))
+                eventIds.insert(event.value(idField).toInt());
+        }
         for (const TrmLogTableRow& row : up.rows) {
-            QVERIFY(row.eventTypeId >= 1 && row.eventTypeId <= 20);
+            QVERIFY2(eventIds.contains(row.eventTypeId), qPrintable(QString::number(row.eventTypeId)));
             QVERIFY(!row.event.isEmpty());
             QVERIFY(row.dateTime.isValid());
             QVERIFY(row.dateTime.toDateTime() < QDateTime::currentDateTime());
