@@ -1,7 +1,10 @@
 #include "DictionaryWindows.h"
 
 #include "CityTableWidget.h"
+#include "OrgWidget.h"
 #include "WindowOpeners.h"
+
+#include <QLayout>
 
 CityTableWidget* openCityTableWindow(QWidget* parent, Qt::WindowModality modality)
 {
@@ -17,6 +20,17 @@ void registerDictionaryWindows()
     WindowOpeners::setOpener(WindowKind::CityTableWindow,
                              [](QWidget* parent, int, int, Qt::WindowModality modality, const WindowContext&) {
                                  openCityTableWindow(parent, modality);
+                                 return true;
+                             });
+    // Built into its place; the place's layout takes it.
+    WindowOpeners::setOpener(WindowKind::OrgPage,
+                             [](QWidget* parent, int, int, Qt::WindowModality, const WindowContext&) {
+                                 if (!parent)
+                                     return false;
+                                 auto* page = new OrgWidget(parent);
+                                 page->setObjectName(QStringLiteral("orgTable"));
+                                 if (parent->layout())
+                                     parent->layout()->addWidget(page);
                                  return true;
                              });
 }

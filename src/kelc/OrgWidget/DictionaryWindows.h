@@ -10,7 +10,7 @@ class QWidget;
 CityTableWidget* openCityTableWindow(QWidget* parent, Qt::WindowModality modality = Qt::ApplicationModal);
 
 // Registers what other windows open of the dictionaries: the city window
-// (the link "CityTableWidget").
+// (the link "CityTableWidget") and the organisations page of the teams tab.
 void registerDictionaryWindows();
 
 #endif // DICTIONARYWINDOWS_H
