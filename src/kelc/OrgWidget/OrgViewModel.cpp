@@ -1,5 +1,6 @@
 #include "OrgViewModel.h"
 
+#include "AppState.h"
 #include "CommTcpSocket.h"
 #include "DictionaryRows.h"
 #include "JsonHandler.h"
@@ -37,13 +38,17 @@ OrgViewModel::OrgViewModel()
         m_rxBuf = comm->rxBuf;
     }
     m_replicated = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
+    if (DataModel* data = dataModel())
+        m_appState = data->appStateModel;
     attach(m_replicated);
     attach(m_rxBuf);
+    attach(m_appState);
     OrgTableCvdh::sendReqList();
 }
 
 OrgViewModel::~OrgViewModel()
 {
+    detach(m_appState);
     detach(m_rxBuf);
     detach(m_replicated);
 }
@@ -111,6 +116,11 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
     if (event->model == m_replicated) {
         // Who may do what may have changed with the table: ask again.
         OrgTableCvdh::sendReqList();
+        return;
+    }
+    if (event->model == m_appState) {
+        if (appState() == APPSTATE_LOGIN_SUCCESS)
+            OrgTableCvdh::sendReqList();
         return;
     }
     if (event->model != m_rxBuf)

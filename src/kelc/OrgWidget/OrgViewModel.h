@@ -14,8 +14,10 @@ class QJsonObject;
 // The organisations of the organisations page, as the server's list
 // (device 9) gives them: with each one's creator and the session user's
 // rights word, which the replicated table lacks. Asks for the list when
-// built and whenever the replicated table changes; every answer that
-// arrives replaces the whole list, whoever asked. Nothing sorts it.
+// built, whenever the replicated table changes and after every login (the
+// table may come unchanged from the cache while the user, and so every
+// rights word, is another); every answer that arrives replaces the whole
+// list, whoever asked. Nothing sorts it.
 class OrgViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -51,6 +53,7 @@ private:
     MoxTModelPtr<CommClientModel> m_comm;
     MoxModelPtr m_rxBuf;
     MoxTModelPtr<OrgTableModel> m_replicated;
+    MoxModelPtr m_appState;
     OrgTable m_list;
     QStringList m_headers;
 };
