@@ -242,6 +242,45 @@ private slots:
         QCOMPARE(boundTerminals(1), after);
     }
 
+    // Bodies of 17/9 that are not exactly a term and two ended lists, and a
+    // user without the right, change nothing.
+    void refusedTermBindings_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QList<int>>("words");
+        QTest::addColumn<int>("trailing");
+        QTest::addColumn<int>("code");
+
+        QTest::newRow("no list ends") << "demo" << QList<int>{1, 1001} << 0 << 5;
+        QTest::newRow("one list ends") << "demo" << QList<int>{1, 0} << 0 << 5;
+        QTest::newRow("bytes after the lists") << "demo" << QList<int>{1, 0, 0} << 2 << 5;
+        QTest::newRow("unknown term") << "demo" << QList<int>{999, 0, 0} << 0 << 5;
+        QTest::newRow("unknown terminal") << "demo" << QList<int>{1, 0, 999999, 0} << 0 << 5;
+        QTest::newRow("no right") << "ikuznetsov" << QList<int>{1, 0, 0} << 0 << 3;
+    }
+
+    void refusedTermBindings()
+    {
+        QFETCH(QString, user);
+        QFETCH(QList<int>, words);
+        QFETCH(int, trailing);
+        QFETCH(int, code);
+        login(user);
+        const QList<int> before = boundTerminals(1);
+        ReplyWaiter waiter;
+        QSignalSpy replied(&waiter, &ReplyWaiter::replied);
+        TxCommMsg* msg = beginCommRequest(17, LiabilityCvdh::ReqSetTrmsOfLiability);
+        QVERIFY(msg);
+        for (int word : words)
+            msg->writeInt32(word);
+        for (int i = 0; i < trailing; ++i)
+            msg->writeInt8(quint8(0));
+        waiter.wait(sendCommRequest(), 17, {LiabilityCvdh::ResSetTrmsOfLiability});
+        QTRY_COMPARE_WITH_TIMEOUT(replied.count(), 1, 10000);
+        QCOMPARE(replied.first().first().toInt(), code);
+        QCOMPARE(boundTerminals(1), before);
+    }
+
     // Scripted answers of the term device: another term, stray bytes.
     void scriptedTerminalAnswers_data()
     {
