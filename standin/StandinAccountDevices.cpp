@@ -3,6 +3,7 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinOrgCommands.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTreeDevices.h"
@@ -41,6 +42,22 @@ void StandinAccountDevice::handle(StandinConnection* connection, const CommMsgHe
             return;
         }
         StandinUserCommands(server()).handle(connection, header.msgId, body);
+        return;
+    }
+    if (devId() == 9 && StandinOrgCommands::serves(header.msgId)) {
+        if (m_script.kind == Script::Silent)
+            return;
+        if (header.msgId == StandinOrgCommands::ReqList && !m_script.listJson.isEmpty()) {
+            MoxOStream out;
+            out.writeByteArray(m_script.listJson);
+            connection->send(devId(), StandinOrgCommands::ResList, bytesOf(out));
+            return;
+        }
+        if (m_script.kind == Script::FixedCode && header.msgId != StandinOrgCommands::ReqList) {
+            connection->send(devId(), CommMsgHeader::MsgId(header.msgId + 1), codeBody(m_script.code));
+            return;
+        }
+        StandinOrgCommands(server()).handle(connection, header.msgId, body);
         return;
     }
     const bool known = (devId() == 8 && header.msgId == ReqRemoveUser) || (devId() == 9 && header.msgId == ReqRemoveOrg);

@@ -3,12 +3,14 @@
 
 #include "StandinDevice.h"
 
+#include <QByteArray>
 #include <QList>
 
 class StandinServer;
 
 // Device 8 (users) and device 9 (organisations): the removals that the
-// object trees start; the rest of device 8 goes to StandinUserCommands. 8/15 removes a user and hands the user's objects to
+// object trees start; the rest of device 8 goes to StandinUserCommands, of
+// device 9 to StandinOrgCommands. 8/15 removes a user and hands the user's objects to
 // another user or deletes them (new owner 0); 9/5 removes an organisation
 // with its node. Each is answered with the next command and an int32
 // result code, and the changed table is pushed to the subscribed clients.
@@ -22,7 +24,10 @@ public:
     {
         enum Kind { Normal, Silent, FixedCode };
         Kind kind = Normal;
+        // FixedCode: the code of every change; the lists answer as usual.
         qint32 code = 0;
+        // Not empty: the JSON that answers device 9's list request, as is.
+        QByteArray listJson;
     };
 
     explicit StandinAccountDevice(CommMsgHeader::DevId devId) : StandinDevice(devId) {}

@@ -218,9 +218,21 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
         accounts.insert(account.login, account);
     }
 
+    // Who created each organisation: the server's own knowledge, beside the
+    // replicated row.
+    QHash<int, int> orgCreators;
+    const QJsonArray orgs = tables.value(QLatin1String("org")).toArray();
+    for (const QJsonValue& org : orgs) {
+        const QJsonObject object = org.toObject();
+        const int owner = object.value(QLatin1String("owner_id")).toInt();
+        if (owner > 0)
+            orgCreators.insert(object.value(QLatin1String("id")).toInt(), owner);
+    }
+
     m_root = std::move(root);
     m_tables = set;
     m_accounts = accounts;
+    m_orgCreators = orgCreators;
     return true;
 }
 

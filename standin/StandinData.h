@@ -63,6 +63,10 @@ public:
     void renameAccount(const QString& from, const QString& to);
     void removeAccount(const QString& login) { m_accounts.remove(login); }
 
+    // The user who created an organisation; 0 when nobody is known.
+    int orgCreator(int orgId) const { return m_orgCreators.value(orgId); }
+    void setOrgCreator(int orgId, int userId) { m_orgCreators.insert(orgId, userId); }
+
     // Row operations that need no row type: every row starts with its id.
     // -1 when no row has the id.
     int indexOfId(const QByteArray& table, int id) const;
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<MoxRootModel> m_root;
     StaticTableModel* m_tables = nullptr;
     QHash<QString, Account> m_accounts;
+    QHash<int, int> m_orgCreators;
     int m_generatedTerminalCount = -1;
 };
 

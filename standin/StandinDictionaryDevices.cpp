@@ -8,6 +8,9 @@
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTrmTableDevice.h"
+
+#include <QSet>
 
 #include <QPointer>
 #include <QTimer>
@@ -128,6 +131,8 @@ qint32 StandinDictionaryDevice::checkFields(const StandinSchema::Values& row) co
         if (index < 0 || m_data->indexOfId(reference.second, row.at(index).toInt()) < 0)
             return Invalid;
     }
+    if (m_rules.check)
+        return m_rules.check(*table, row);
     return Done;
 }
 
@@ -234,4 +239,194 @@ void registerStandinDictionaryDevices(StandinServer* server)
     events.trmBits = TrmEditBit;
     events.requiredTexts = QStringList{QStringLiteral("code")};
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(18, &server->data(), events));
+
+    // Contracts have no name: a number of blanks is a number, only an empty
+    // one is refused.
+    StandinDictionaryDevice::Rules contracts;
+    contracts.table = QByteArrayLiteral("Contract");
+    contracts.generalBits = CfgEditBit;
+    contracts.trmBits = TrmEditBit;
+    contracts.requiredTexts.clear();
+    contracts.references = {{QStringLiteral("orgId"), QByteArrayLiteral("org")}};
+    contracts.check = [](const StandinSchema::Table& table, const StandinSchema::Values& row) -> qint32 {
+        const int number = StandinSchema::fieldIndex(table, QStringLiteral("number"));
+        return number < 0 || row.at(number).toString().isEmpty() ? StandinDictionaryDevice::Invalid
+                                                                 : StandinDictionaryDevice::Done;
+    };
+    server->registerDevice(std::make_unique<StandinDictionaryDevice>(15, &server->data(), contracts));
+
+    // Terms: a contract and a type that exist, and the ranges the dialog
+    // offers.
+    StandinDictionaryDevice::Rules terms;
+    terms.table = QByteArrayLiteral("Liability");
+    terms.generalBits = CfgEditBit;
+    terms.trmBits = TrmEditBit;
+    terms.requiredTexts.clear();
+    terms.references = {{QStringLiteral("contractId"), QByteArrayLiteral("Contract")},
+                        {QStringLiteral("typeId"), QByteArrayLiteral("LiabilityType")}};
+    terms.check = [](const StandinSchema::Table& table, const StandinSchema::Values& row) -> qint32 {
+        auto value = [&](const char* key) { return row.at(StandinSchema::fieldIndex(table, QLatin1String(key))).toInt(); };
+        const int hours = value("serviceHours");
+        const bool good = value("weekDays") >= 0 && value("weekDays") <= 7 && hours >= 0 && hours / 100 <= 24
+            && hours % 100 <= 24 && value("reactionMinutes") >= 0 && value("reactionMinutes") <= 44640
+            && value("completionHours") >= 0 && value("completionHours") <= 44640;
+        return good ? StandinDictionaryDevice::Done : StandinDictionaryDevice::Invalid;
+    };
+    server->registerDevice(std::make_unique<StandinLiabilityDevice>(&server->data(), terms));
+}
+
+StandinLiabilityDevice::StandinLiabilityDevice(StandinData* data, const Rules& rules)
+    : StandinDictionaryDevice(17, data, rules)
+{
+}
+
+void StandinLiabilityDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    if (header.msgId == ReqTrms) {
+        sendTrms(connection, body);
+        return;
+    }
+    if (header.msgId == ReqSetTrms) {
+        if (m_trmsScripts.value(ReqSetTrms).silent)
+            return;
+        const qint32 code = m_trmsScripts.value(ReqSetTrms).overrideCode ? m_trmsScripts.value(ReqSetTrms).code
+                                                                          : setTrms(connection, body);
+        answer(connection, ReqSetTrms, codeBody(code));
+        return;
+    }
+    StandinDictionaryDevice::handle(connection, header, body);
+}
+
+void StandinLiabilityDevice::answer(StandinConnection* connection, CommMsgHeader::MsgId request, QByteArray body)
+{
+    const StandinReplyScript script = m_trmsScripts.value(request);
+    if (script.silent)
+        return;
+    if (script.strayBytes > 0)
+        body.append(QByteArray(qMin(script.strayBytes, 64), '\0'));
+    const CommMsgHeader::MsgId reply = CommMsgHeader::MsgId(request + 1);
+    if (script.delayMs <= 0) {
+        connection->send(devId(), reply, body);
+        return;
+    }
+    QPointer<StandinConnection> target(connection);
+    const CommMsgHeader::DevId dev = devId();
+    QTimer::singleShot(script.delayMs, connection, [target, dev, reply, body] {
+        if (target)
+            target->send(dev, reply, body);
+    });
+}
+
+void StandinLiabilityDevice::sendTrms(StandinConnection* connection, MoxIStream& body)
+{
+    const StandinReplyScript script = m_trmsScripts.value(ReqTrms);
+    qint32 termId = 0;
+    const bool good = body.readInt32(termId) && body.remaining() == 0;
+    MoxOStream out;
+    if (script.overrideCode) {
+        out.writeInt32(script.code);
+        out.writeInt32(termId);
+        answer(connection, ReqTrms, bytesOf(out));
+        return;
+    }
+    const bool known = good && data()->indexOfId(QByteArrayLiteral("Liability"), termId) >= 0;
+    out.writeInt32(known ? Done : Invalid);
+    out.writeInt32(script.foreignId ? termId + 1 : termId);
+    QVector<StandinSchema::Values> terminals;
+    const StandinSchema::Table* trm = StandinSchema::find(QByteArrayLiteral("Trm"));
+    if (known && trm && standinTableValues(data(), QByteArrayLiteral("Trm"), &terminals)) {
+        const int liability = StandinSchema::fieldIndex(*trm, QStringLiteral("liabilityId"));
+        for (const StandinSchema::Values& row : qAsConst(terminals)) {
+            if (row.at(liability).toInt() == termId)
+                out.writeInt32(row.at(0).toInt());
+        }
+    }
+    answer(connection, ReqTrms, bytesOf(out));
+}
+
+qint32 StandinLiabilityDevice::setTrms(StandinConnection* connection, MoxIStream& body)
+{
+    qint32 termId = 0;
+    if (!body.readInt32(termId))
+        return Invalid;
+    // Each list ends with 0; reading stops at the body's end, so the lists
+    // are bounded by the message.
+    auto readList = [&body](QSet<int>* ids) {
+        qint32 id = 0;
+        while (body.readInt32(id)) {
+            if (id == 0)
+                return true;
+            ids->insert(id);
+        }
+        return false;
+    };
+    QSet<int> removed;
+    QSet<int> added;
+    if (!readList(&removed) || !readList(&added) || body.remaining() != 0)
+        return Invalid;
+    if (!mayChange(connection))
+        return Refused;
+    QVector<StandinSchema::Values> terms;
+    standinTableValues(data(), QByteArrayLiteral("Liability"), &terms);
+    const StandinSchema::Table* termSchema = StandinSchema::find(QByteArrayLiteral("Liability"));
+    int contractId = -1;
+    for (const StandinSchema::Values& term : qAsConst(terms)) {
+        if (term.at(0).toInt() == termId)
+            contractId = term.at(StandinSchema::fieldIndex(*termSchema, QStringLiteral("contractId"))).toInt();
+    }
+    if (contractId < 0)
+        return Invalid;
+    QVector<StandinSchema::Values> contracts;
+    standinTableValues(data(), QByteArrayLiteral("Contract"), &contracts);
+    const StandinSchema::Table* contractSchema = StandinSchema::find(QByteArrayLiteral("Contract"));
+    int orgId = -1;
+    for (const StandinSchema::Values& contract : qAsConst(contracts)) {
+        if (contract.at(0).toInt() == contractId)
+            orgId = contract.at(StandinSchema::fieldIndex(*contractSchema, QStringLiteral("orgId"))).toInt();
+    }
+
+    const StandinSchema::Table* trm = StandinSchema::find(QByteArrayLiteral("Trm"));
+    QVector<StandinSchema::Values> terminals;
+    if (!trm || !standinTableValues(data(), QByteArrayLiteral("Trm"), &terminals))
+        return Invalid;
+    const int liability = StandinSchema::fieldIndex(*trm, QStringLiteral("liabilityId"));
+    const int org = StandinSchema::fieldIndex(*trm, QStringLiteral("orgId"));
+    QHash<int, int> indexOf;
+    for (int i = 0; i < terminals.size(); ++i)
+        indexOf.insert(terminals.at(i).at(0).toInt(), i);
+    // Everything is checked before anything changes.
+    for (int id : qAsConst(added)) {
+        if (!indexOf.contains(id) || terminals.at(indexOf.value(id)).at(org).toInt() != orgId)
+            return Invalid;
+    }
+    for (int id : qAsConst(removed)) {
+        if (!indexOf.contains(id))
+            return Invalid;
+    }
+    QList<int> changed;
+    for (int id : qAsConst(removed)) {
+        StandinSchema::Values& row = terminals[indexOf.value(id)];
+        if (row.at(liability).toInt() == termId && !added.contains(id)) {
+            row[liability] = 0;
+            changed.append(id);
+        }
+    }
+    for (int id : qAsConst(added)) {
+        StandinSchema::Values& row = terminals[indexOf.value(id)];
+        if (row.at(liability).toInt() != termId) {
+            row[liability] = termId;
+            changed.append(id);
+        }
+    }
+    for (int id : qAsConst(changed)) {
+        MoxOStream out;
+        StandinSchema::writeRow(*trm, terminals.at(indexOf.value(id)), out);
+        if (!server()->putRow(QByteArrayLiteral("Trm"), bytesOf(out)))
+            return Invalid;
+    }
+    if (!changed.isEmpty()) {
+        if (auto* trmDevice = dynamic_cast<StandinTrmTableDevice*>(server()->device(7)))
+            trmDevice->announceChange();
+    }
+    return Done;
 }

@@ -3,12 +3,17 @@
 
 #include "StandinDevice.h"
 
+#include "StandinIssueDevices.h"
 #include "StandinSchema.h"
+
+#include <QHash>
 
 #include <QByteArray>
 #include <QPair>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 class GroupTableRow;
 class StandinData;
@@ -50,6 +55,8 @@ public:
         QStringList requiredTexts{QStringLiteral("name")};
         // Int32 fields that must hold the id of a row of another table.
         QVector<QPair<QString, QByteArray>> references;
+        // What else a row must satisfy (rows without a name): Done or a code.
+        std::function<qint32(const StandinSchema::Table&, const StandinSchema::Values&)> check;
     };
 
     // What the device does instead of its work, for tests.
@@ -74,11 +81,14 @@ public:
     void setScript(const Script& script) { m_script = script; }
     const Rules& rules() const { return m_rules; }
 
+protected:
+    bool mayChange(StandinConnection* connection) const;
+    StandinData* data() const { return m_data; }
+
 private:
     qint32 add(StandinConnection* connection, MoxIStream& body);
     qint32 change(StandinConnection* connection, MoxIStream& body);
     qint32 remove(StandinConnection* connection, MoxIStream& body);
-    bool mayChange(StandinConnection* connection) const;
     const StandinSchema::Table* schema() const;
     bool readRow(MoxIStream& body, StandinSchema::Values* row) const;
     qint32 checkFields(const StandinSchema::Values& row) const;
@@ -90,8 +100,39 @@ private:
     Script m_script;
 };
 
-// Registers the city (24), job title (13), group (12) and terminal event (18)
-// devices.
+// Device 17 besides its rows: the terminals a term covers. 7 (int32 term
+// id) is answered by 8: int32 0, the term id, then the id of every terminal
+// whose term it is. 9 (term id, removed ids then 0, added ids then 0)
+// rebinds them, the removed to no term, tells every logged-in connection
+// as a terminal edit does (7/11), and is answered by 10 with a code: 3 for
+// a user without cfgEdit or trmEdit, 5 for an unknown term, a terminal that
+// is unknown or of another organisation, or a body that is not exactly the
+// lists. Scripts per request command stand in for the answers.
+class StandinLiabilityDevice : public StandinDictionaryDevice
+{
+public:
+    enum Command : CommMsgHeader::MsgId { ReqTrms = 7, ReqSetTrms = 9 };
+
+    StandinLiabilityDevice(StandinData* data, const Rules& rules);
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+    void setTrmsScript(CommMsgHeader::MsgId request, const StandinReplyScript& script)
+    {
+        m_trmsScripts.insert(request, script);
+    }
+    void clearTrmsScripts() { m_trmsScripts.clear(); }
+
+private:
+    void sendTrms(StandinConnection* connection, MoxIStream& body);
+    qint32 setTrms(StandinConnection* connection, MoxIStream& body);
+    void answer(StandinConnection* connection, CommMsgHeader::MsgId request, QByteArray body);
+
+    QHash<CommMsgHeader::MsgId, StandinReplyScript> m_trmsScripts;
+};
+
+// Registers the city (24), job title (13), group (12), contract (15),
+// service-level term (17) and terminal event (18) devices.
 void registerStandinDictionaryDevices(StandinServer* server);
 
 #endif // STANDINDICTIONARYDEVICES_H

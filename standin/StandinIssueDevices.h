@@ -31,6 +31,11 @@ struct StandinReplyScript
     bool foreignCookie = false;
     int offsetShift = 0;
     int extraCount = 0;
+    // Replies that echo what they answer (a term's terminals): echo another
+    // id than the request's.
+    bool foreignId = false;
+    // Bytes of 0 appended after the body.
+    int strayBytes = 0;
 };
 
 // Base of the three issue devices: scripted replies and pushes to every

@@ -39,7 +39,7 @@ QVector<Table> buildTables()
         {"org", {{"id", T::Int32}, {"name", T::String}, {"phone", T::String}, {"email", T::String},
                  {"site", T::String}, {"newTaskEmail", T::String}, {"taskStateEmail", T::String},
                  {"newTaskSms", T::String}, {"taskStateSms", T::String}},
-         none},
+         {QStringLiteral("owner_id")}},
         {"branchorg", {{"id", T::Int32}, {"name", T::String}, {"orgId", T::Int32}}, none},
         {"TrmType", {{"id", T::Int32}, {"name", T::String}}, none},
         {"Region", {{"id", T::Int32}, {"name", T::String}}, none},

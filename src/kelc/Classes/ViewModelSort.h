@@ -15,4 +15,14 @@
 // Returns the original row indexes in their new order.
 QVector<int> viewModelSortOrder(QVector<QVariant> cells, int order);
 
+// The comparison of the pass: -1, 0 or 1 for (cell j, cell i).
+using ViewModelCompare = int (*)(const QVariant& a, const QVariant& b);
+// The same pass with another comparison in place of compareVariants.
+QVector<int> viewModelSortOrder(QVector<QVariant> cells, int order, ViewModelCompare compare);
+
+// The term table's comparison: two ints by value; two texts 0 only when
+// exactly equal, else by case-sensitive QString order (texts that differ
+// only in case are not equal); any other pair, an empty cell included, 0.
+int compareSortValues(const QVariant& a, const QVariant& b);
+
 #endif // VIEWMODELSORT_H

@@ -14,7 +14,7 @@ class TableView;
 namespace DictionaryPage {
 
 // What a menu entry of a page does; kept in the action's data.
-enum Action { AddAction = 1, EditAction, DeleteAction, PropertiesAction };
+enum Action { AddAction = 1, EditAction, DeleteAction, PropertiesAction, RefreshAction, RightsAction, TrmsAction };
 
 // Alternating rows, no vertical header, rows of the given height, no grid,
 // whole rows selected, no Tab navigation, a custom context menu.

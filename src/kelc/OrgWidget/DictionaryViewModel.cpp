@@ -1,6 +1,6 @@
 #include "DictionaryViewModel.h"
 
-#include "ViewModelSort.h"
+#include "TableView.h"
 
 DictionaryViewModel::DictionaryViewModel(const QStringList& headers)
     : m_headers(headers)
@@ -34,11 +34,33 @@ void DictionaryViewModel::sort(int column, Qt::SortOrder order)
 
 void DictionaryViewModel::sortRows(int column, int order)
 {
+    if (!reorders())
+        return;
     const int n = rowCount();
     QVector<QVariant> cells(n);
     for (int row = 0; row < n; ++row)
         cells[row] = cellData(row, column);
-    reorderRows(viewModelSortOrder(std::move(cells), order));
+    reorderRows(viewModelSortOrder(std::move(cells), order, sortCompare()));
+}
+
+ViewModelCompare DictionaryViewModel::sortCompare() const
+{
+    return &compareVariants;
+}
+
+void DictionaryViewModel::setCheckLists(const CheckIdLists& lists)
+{
+    beginResetModel();
+    m_checks = lists;
+    m_checks.off = false;
+    endResetModel();
+}
+
+QVariant DictionaryViewModel::checkStateOf(int id) const
+{
+    if (m_checks.off)
+        return QVariant();
+    return m_checks.isChecked(id) ? Qt::Checked : Qt::Unchecked;
 }
 
 void DictionaryViewModel::watch(const MoxModelPtr& model)

@@ -1,8 +1,10 @@
 #ifndef DICTIONARYVIEWMODEL_H
 #define DICTIONARYVIEWMODEL_H
 
+#include "CheckIdLists.h"
 #include "MoxModel.h"
 #include "TableModel.h"
+#include "ViewModelSort.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -30,6 +32,11 @@ public:
     // Copies the replicated rows again (no reset, no sort).
     virtual void reload() = 0;
 
+    // Check mode: column 0 carries a box per row, ticked by the lists.
+    // Takes the three lists, switches check mode on and resets the model.
+    void setCheckLists(const CheckIdLists& lists);
+    const CheckIdLists& checkLists() const { return m_checks; }
+
 protected:
     explicit DictionaryViewModel(const QStringList& headers);
 
@@ -44,6 +51,13 @@ protected:
     void refresh();
     // order[k] is the old index of the row that goes to position k.
     virtual void reorderRows(const QVector<int>& order) = 0;
+    // The comparison of the sort pass; the dictionaries' by default.
+    virtual ViewModelCompare sortCompare() const;
+    // False for a model that keeps the copy's order: a sort request then
+    // only keeps column and order.
+    virtual bool reorders() const { return true; }
+    // Qt::Checked or Qt::Unchecked for the id in check mode; empty outside.
+    QVariant checkStateOf(int id) const;
 
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
@@ -52,6 +66,7 @@ private:
     int m_sortColumn = 1;
     int m_sortOrder = 0;
     QList<MoxModelPtr> m_watched;
+    CheckIdLists m_checks;
 };
 
 // The copy of the rows of one replicated table model; accepts() picks the

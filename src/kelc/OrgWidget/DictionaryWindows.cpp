@@ -2,9 +2,12 @@
 
 #include "CityTableWidget.h"
 #include "DictionaryRows.h"
+#include "OrgWidget.h"
 #include "TetmaskCheckWidget.h"
 #include "TrmEventEditWidget.h"
 #include "WindowOpeners.h"
+
+#include <QLayout>
 
 CityTableWidget* openCityTableWindow(QWidget* parent, Qt::WindowModality modality)
 {
@@ -20,6 +23,17 @@ void registerDictionaryWindows()
     WindowOpeners::setOpener(WindowKind::CityTableWindow,
                              [](QWidget* parent, int, int, Qt::WindowModality modality, const WindowContext&) {
                                  openCityTableWindow(parent, modality);
+                                 return true;
+                             });
+    // Built into its place; the place's layout takes it.
+    WindowOpeners::setOpener(WindowKind::OrgPage,
+                             [](QWidget* parent, int, int, Qt::WindowModality, const WindowContext&) {
+                                 if (!parent)
+                                     return false;
+                                 auto* page = new OrgWidget(parent);
+                                 page->setObjectName(QStringLiteral("orgTable"));
+                                 if (parent->layout())
+                                     parent->layout()->addWidget(page);
                                  return true;
                              });
     WindowOpeners::setOpener(WindowKind::TrmEventEditor,

@@ -24,7 +24,8 @@ TetmaskCheckWidget* openTetmaskCheckWindow(QWidget* parent, int trmId, int mode,
                                            const WindowContext& context);
 
 // Registers what other windows open of the dictionaries: the city window
-// (the link "CityTableWidget"), the terminal event dialog
+// (the link "CityTableWidget"), the organisations page of the teams tab
+// (WindowKind::OrgPage), the terminal event dialog
 // (WindowKind::TrmEventEditor) and the SMS rules dialog
 // (WindowKind::TetmaskCheck).
 void registerDictionaryWindows();

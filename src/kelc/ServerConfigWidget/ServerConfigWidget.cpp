@@ -1,8 +1,10 @@
 #include "ServerConfigWidget.h"
 
 #include "CityTableWidget.h"
+#include "ContractWidget.h"
 #include "GroupWidget.h"
 #include "JobWidget.h"
+#include "LiabilityWidget.h"
 #include "MoxSettings.h"
 #include "PageCreator.h"
 #include "ShellHelpers.h"
@@ -68,8 +70,8 @@ ServerConfigWidget::ServerConfigWidget(QWidget* parent)
 
     addSection(new PageCreator<JobWidget>(JobWidget::WindowTitle));
     addSection(new PageCreator<CityTableWidget>(tr("Населенные пункты")));
-    // The contract page ("Договоры") and the service-level term page
-    // ("Условия выполнения работ") take their places here.
+    addSection(new PageCreator<ContractWidget>(ContractWidget::WindowTitle));
+    addSection(new PageCreator<LiabilityWidget>(LiabilityWidget::WindowTitle));
     addSection(new PageCreator<TrmEventWidget>(TrmEventWidget::WindowTitle));
     // The branch page ("Подразделения") takes its place here.
     addSection(new PageCreator<GroupWidget>(GroupWidget::WindowTitle));

@@ -30,10 +30,17 @@ bool OrgTableRow::readDataFrom(MoxIStream& stream)
 
 const QVector<int>* OrgTable::orderByName() const
 {
+    auto byName = [](const OrgTableRow& a, const OrgTableRow& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    };
     if (!m_orderByName) {
-        m_orderByName.reset(new QVector<int>(TableSort::idOrder(*this, [](const OrgTableRow& a, const OrgTableRow& b) {
-            return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-        })));
+        m_orderByName.reset(new QVector<int>(TableSort::idOrder(*this, byName)));
+        m_orderRevision = revision();
+    } else if (m_orderRevision != revision()) {
+        // Refilled in place: a pointer handed out before still points at a
+        // live vector.
+        *m_orderByName = TableSort::idOrder(*this, byName);
+        m_orderRevision = revision();
     }
     return m_orderByName.get();
 }

@@ -38,12 +38,15 @@ class OrgTable : public Table<OrgTableRow>
 public:
     explicit OrgTable(const QByteArray& name = QByteArrayLiteral("org")) : Table(name) {}
 
-    // Ids by name, case-insensitively; built once, then kept unchanged for
-    // the life of the table.
+    // Ids by name, case-insensitively. Built on the first call and again on
+    // the first call after the rows changed, since organisations are added
+    // and renamed at run time. The vector belongs to the table: read it
+    // right away, do not keep it across a change of the rows.
     const QVector<int>* orderByName() const;
 
 private:
     mutable std::unique_ptr<QVector<int>> m_orderByName;
+    mutable quint64 m_orderRevision = 0;
 };
 
 class OrgTableModel : public TableModelOf<OrgTable>

@@ -94,6 +94,7 @@ private slots:
         for (int i = 0; i < window.rootItem()->childCount(); ++i)
             titles.append(window.rootItem()->child(i)->text(0));
         QCOMPARE(titles, (QStringList{QStringLiteral("Должности"), QStringLiteral("Населенные пункты"),
+                                      QStringLiteral("Договоры"), QStringLiteral("Условия выполнения работ"),
                                       QStringLiteral("АТМ События"), QStringLiteral("Группы")}));
         QVERIFY(!window.currentPage());
     }
@@ -104,6 +105,8 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("job titles") << "Должности" << "JobWidget";
         QTest::newRow("cities") << "Населенные пункты" << "CityTableWidget";
+        QTest::newRow("contracts") << "Договоры" << "ContractWidget";
+        QTest::newRow("terms") << "Условия выполнения работ" << "LiabilityWidget";
         QTest::newRow("events") << "АТМ События" << "TrmEventWidget";
         QTest::newRow("groups") << "Группы" << "GroupWidget";
     }

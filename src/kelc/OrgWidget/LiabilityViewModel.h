@@ -1,0 +1,39 @@
+#ifndef LIABILITYVIEWMODEL_H
+#define LIABILITYVIEWMODEL_H
+
+#include "DictionaryViewModel.h"
+#include "LiabilityTables.h"
+
+// The service-level terms of the term page: "#", "Организация", "Договор",
+// "Тип", "Дни недели", "Время обслуживания", "Время реагирования",
+// "Время выполнения"; every term, or those whose contract
+// belongs to one organisation. Sorted by the header's column with the
+// case-sensitive comparison; the first copy keeps the table's order.
+class LiabilityViewModel : public DictionaryViewModelOf<LiabilityTableModel>
+{
+public:
+    // orgId 0 or less lists every term.
+    explicit LiabilityViewModel(int orgId = 0);
+
+    int orgFilter() const { return m_orgId; }
+
+    // Also the sort values: ints for the numbers, texts for the rest, and
+    // nothing where the contract, organisation or type is unknown.
+    QVariant cellData(int row, int column) const override;
+    QVariant sortValue(int row, int column) const { return cellData(row, column); }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // "9-18" for 918.
+    static QString serviceHoursText(int packed);
+
+protected:
+    bool accepts(const LiabilityTableRow& row) const override;
+    ViewModelCompare sortCompare() const override { return &compareSortValues; }
+
+private:
+    int m_orgId;
+};
+
+#endif // LIABILITYVIEWMODEL_H

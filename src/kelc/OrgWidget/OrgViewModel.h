@@ -1,0 +1,61 @@
+#ifndef ORGVIEWMODEL_H
+#define ORGVIEWMODEL_H
+
+#include "MoxModel.h"
+#include "OrgTable.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+class CommClientModel;
+class MoxIStream;
+class QJsonObject;
+
+// The organisations of the organisations page, as the server's list
+// (device 9) gives them: with each one's creator and the session user's
+// rights word, which the replicated table lacks. Asks for the list when
+// built, whenever the replicated table changes and after every login (the
+// table may come unchanged from the cache while the user, and so every
+// rights word, is another); every answer that arrives replaces the whole
+// list, whoever asked. Nothing sorts it.
+class OrgViewModel : public QAbstractTableModel, public MoxHandler
+{
+    Q_OBJECT
+public:
+    enum Role { PermissionRole = Qt::UserRole, IdRole = Qt::UserRole + 1 };
+
+    OrgViewModel();
+    ~OrgViewModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Column 0 the id, then name, creator, phone, e-mail, site; role 256
+    // the rights word (qulonglong), 257 the id.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The list keeps the server's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    const OrgTable& list() const { return m_list; }
+
+    // Reads an answer 8 from its body (after the header); the list is
+    // emptied first, and stays empty when the answer is not a good one.
+    void readList(MoxIStream& body);
+
+    // One organisation object of the list; missing keys give 0 or empty.
+    static OrgTableRow rowFromJson(const QJsonObject& object);
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+
+private:
+    MoxTModelPtr<CommClientModel> m_comm;
+    MoxModelPtr m_rxBuf;
+    MoxTModelPtr<OrgTableModel> m_replicated;
+    MoxModelPtr m_appState;
+    OrgTable m_list;
+    QStringList m_headers;
+};
+
+#endif // ORGVIEWMODEL_H
