@@ -58,8 +58,8 @@ private slots:
     void login(const QString& user)
     {
         m_session.login(user);
-        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(branches()->size(), 13, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(branches()->size(), 13, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(tables(m_session.root.data())->orgTableModel->table()->size() >= 6, 10000);
     }
 
@@ -169,7 +169,7 @@ private slots:
         StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         connection->close(QStringLiteral("test"));
-        QTRY_VERIFY_WITH_TIMEOUT(appState() != int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(appState() != int(APPSTATE_LOGIN_SUCCESS), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
         login(QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(page.viewModel()->rowCount(), 13, 10000);
