@@ -196,12 +196,11 @@ private slots:
         announceReply(comm(), 10, 8, le32(0) + le32(4) + ids({7}));
         dialog.lists.uncheck(7);
         dialog.lists.check(8);
+        // No event loop runs until the answer: the short time-out of the
+        // silent case cannot end the wait early.
         dialog.request();
         QVERIFY(dialog.isWaiting());
         QVERIFY(!dialog.isEnabled());
-        QTRY_COMPARE(m_link.server->receivedCount(10, 9), 1);
-        QCOMPARE(m_link.server->lastReceived(10, 9).body.toHex(' '),
-                 QByteArray("04 00 00 00 07 00 00 00 00 00 00 00 08 00 00 00"));
         // A second press while waiting sends nothing.
         dialog.request();
 
@@ -217,7 +216,9 @@ private slots:
         QTRY_VERIFY(!dialog.isWaiting());
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         QVERIFY(dialog.isEnabled());
-        QCOMPARE(m_link.server->receivedCount(10, 9), 1);
+        QTRY_COMPARE(m_link.server->receivedCount(10, 9), 1);
+        QCOMPARE(m_link.server->lastReceived(10, 9).body.toHex(' '),
+                 QByteArray("04 00 00 00 07 00 00 00 00 00 00 00 08 00 00 00"));
         if (tip.isEmpty()) {
             QVERIFY(!QToolTip::isVisible());
         } else {
