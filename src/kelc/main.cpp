@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 #include "AppUpdater.h"
 #include "AuthDialog.h"
+#include "BranchorgBindWindows.h"
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
 #include "FileManagerWindows.h"
@@ -15,6 +16,7 @@
 #include "MoxValueModelModifyDialogs.h"
 #include "ProjectTreeWindows.h"
 #include "RootModel.h"
+#include "ServerConfigWindows.h"
 #include "ShellResources.h"
 #include "SoundScheme.h"
 #ifdef KELC_WITH_TEST_DRIVER
@@ -110,6 +112,7 @@ int main(int argc, char* argv[])
     moxInstallModelEditors();
     registerTrmGridWindows();
     registerDictionaryWindows();
+    registerBranchorgBindWindows();
     registerUserWindows();
     registerIssueListWindows();
     registerTaskWindows();
@@ -118,6 +121,7 @@ int main(int argc, char* argv[])
     registerZipWindows();
     registerProjectTreeWindows();
     registerTeamUserWindows();
+    registerServerConfigWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

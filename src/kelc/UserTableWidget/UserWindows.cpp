@@ -1,6 +1,7 @@
 #include "UserWindows.h"
 
 #include "UserEditWidget.h"
+#include "UserPageWindows.h"
 #include "WindowOpeners.h"
 
 #include <QPointer>
@@ -30,4 +31,5 @@ void registerUserWindows()
             context.onAccepted();
         return true;
     });
+    registerUserPageWindow();
 }

@@ -5,6 +5,7 @@
 #include <QToolTip>
 
 #include "BranchorgBindDialog.h"
+#include "BranchorgBindWindows.h"
 #include "BranchorgTableCvdh.h"
 #include "CardGeometry.h"
 #include "CommTcpSocket.h"
@@ -15,6 +16,7 @@
 #include "SocketToStandin.h"
 #include "StandinServer.h"
 #include "TestApplication.h"
+#include "WindowOpeners.h"
 #include "WireTestUtil.h"
 
 using namespace wire;
@@ -263,6 +265,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Error code: 2"), 2000);
         QVERIFY(dialog.isEnabled());
         QVERIFY(dialog.isVisible());
+    }
+
+    // The users dialog is registered for the branch page; a branch the
+    // table lacks opens nothing.
+    void registration()
+    {
+        WindowOpeners::clear();
+        registerBranchorgBindWindows();
+        QVERIFY(WindowOpeners::isRegistered(WindowKind::BranchUsers));
+        QVERIFY(!WindowOpeners::open(WindowKind::BranchUsers, nullptr, 999, 0, Qt::ApplicationModal));
+        WindowOpeners::clear();
     }
 
     // The card's rectangle at first; the stored one afterwards.

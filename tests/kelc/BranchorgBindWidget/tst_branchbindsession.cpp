@@ -3,6 +3,9 @@
 
 #include "BranchorgBindDialog.h"
 #include "BranchorgTableCvdh.h"
+#include "BranchorgUserWidget.h"
+#include "UserTableWidget.h"
+#include "UserViewModel.h"
 #include "CommTcpSocket.h"
 #include "LoopbackSession.h"
 #include "StandinBranchDevice.h"
@@ -146,6 +149,33 @@ private slots:
         MembersOfBranch again(*branches()->rowById(3), users);
         QTRY_VERIFY_WITH_TIMEOUT(again.hasMembers(), 10000);
         QCOMPARE(again.lists.ids, now);
+    }
+
+    // The users dialog itself: the users page ticks the bound users, and
+    // ticking one more binds it on the server.
+    void userDialog()
+    {
+        login(QStringLiteral("demo"));
+        const QList<int> seeded = listOf(device()->usersOf(3));
+        BranchorgUserWidget dialog(nullptr, *branches()->rowById(3));
+        QCOMPARE(dialog.objectName(), QStringLiteral("BranchorgUserWidget"));
+        UserViewModel* model = dialog.userTable()->viewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.hasMembers(), 10000);
+        QCOMPARE(model->checkLists().ids, seeded);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 20, 10000);
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->rowAt(r) && model->rowAt(r)->id == 31)
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        QCOMPARE(model->index(row, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        model->setRowsChecked({row}, true);
+        QCOMPARE(model->checkLists().added, QList<int>{31});
+        dialog.request();
+        QVERIFY(!dialog.isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+        QVERIFY(device()->usersOf(3).contains(31));
     }
 
     // Without the right the server refuses: "Ошибка 3", the ticks kept and
