@@ -1,6 +1,7 @@
 #include "StandinServer.h"
 
 #include "StandinAccountDevices.h"
+#include "StandinBranchDevice.h"
 #include "StandinConnection.h"
 #include "StandinDictionaryDevices.h"
 #include "StandinFileManagerDevice.h"
@@ -47,6 +48,7 @@ StandinServer::StandinServer(QObject* parent)
     registerDevice(std::make_unique<StandinFileTransferDevice>());
     registerDevice(std::make_unique<StandinTaskDevice>(&m_data));
     registerStandinDictionaryDevices(this);
+    registerStandinBranchDevice(this);
     registerStandinTreeDevices(this);
     registerStandinZipDevices(this);
     registerStandinAccountDevices(this);

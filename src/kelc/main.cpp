@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 #include "AppUpdater.h"
 #include "AuthDialog.h"
+#include "BranchorgBindWindows.h"
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
 #include "FileManagerWindows.h"
@@ -112,6 +113,7 @@ int main(int argc, char* argv[])
     moxInstallModelEditors();
     registerTrmGridWindows();
     registerDictionaryWindows();
+    registerBranchorgBindWindows();
     registerUserWindows();
     registerIssueListWindows();
     registerTaskWindows();

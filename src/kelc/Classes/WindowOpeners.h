@@ -30,8 +30,10 @@ enum class WindowKind {
     TrmEditor,        // terminal editor of a terminal id, 0 a new terminal (the projects in the context)
     TrmLog,           // event log of a terminal id, a window of its own deleted on close
     TaskNew,          // new service request on a terminal id, run modally
+    BranchTerminals,  // terminals bound to a branch id, a modal check dialog
+    BranchUsers,      // users bound to a branch id, a modal check dialog
 };
-constexpr int WindowKindCount = 12;
+constexpr int WindowKindCount = 14;
 
 // What some windows need beyond an id and a mode. Later kinds add fields;
 // an opener reads only those its window needs.

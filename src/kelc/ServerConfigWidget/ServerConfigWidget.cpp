@@ -1,5 +1,6 @@
 #include "ServerConfigWidget.h"
 
+#include "BranchorgWidget.h"
 #include "CityTableWidget.h"
 #include "ContractWidget.h"
 #include "GroupWidget.h"
@@ -73,7 +74,7 @@ ServerConfigWidget::ServerConfigWidget(QWidget* parent)
     addSection(new PageCreator<ContractWidget>(ContractWidget::WindowTitle));
     addSection(new PageCreator<LiabilityWidget>(LiabilityWidget::WindowTitle));
     addSection(new PageCreator<TrmEventWidget>(TrmEventWidget::WindowTitle));
-    // The branch page ("Подразделения") takes its place here.
+    addSection(new PageCreator<BranchorgWidget>(BranchorgWidget::WindowTitle));
     addSection(new PageCreator<GroupWidget>(GroupWidget::WindowTitle));
 
     m_tree->setFocus(Qt::OtherFocusReason);

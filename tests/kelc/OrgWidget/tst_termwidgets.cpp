@@ -132,7 +132,7 @@ private slots:
     void contractList()
     {
         addOrg(7, QStringLiteral("Банк"));
-        const QString note = QString(100, QLatin1Char('н'));
+        const QString note = QStringLiteral("н").repeated(100);
         addContract(1, 7, QStringLiteral("СО-1"), QDateTime(QDate(2015, 3, 1), QTime(15, 30)), note);
         addContract(2, 8, QStringLiteral("СО-2"));
         addContract(3, 7, QStringLiteral("СО-3"));

@@ -95,7 +95,8 @@ private slots:
             titles.append(window.rootItem()->child(i)->text(0));
         QCOMPARE(titles, (QStringList{QStringLiteral("Должности"), QStringLiteral("Населенные пункты"),
                                       QStringLiteral("Договоры"), QStringLiteral("Условия выполнения работ"),
-                                      QStringLiteral("АТМ События"), QStringLiteral("Группы")}));
+                                      QStringLiteral("АТМ События"), QStringLiteral("Подразделения"),
+                                      QStringLiteral("Группы")}));
         QVERIFY(!window.currentPage());
     }
 
@@ -108,6 +109,7 @@ private slots:
         QTest::newRow("contracts") << "Договоры" << "ContractWidget";
         QTest::newRow("terms") << "Условия выполнения работ" << "LiabilityWidget";
         QTest::newRow("events") << "АТМ События" << "TrmEventWidget";
+        QTest::newRow("branches") << "Подразделения" << "BranchorgWidget";
         QTest::newRow("groups") << "Группы" << "GroupWidget";
     }
 

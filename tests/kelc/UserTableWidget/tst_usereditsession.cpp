@@ -42,7 +42,7 @@ private slots:
             showAndWait(dialog);
             fillNewUser(dialog, QStringLiteral("pnovikov"), password);
 
-            usersDevice()->setScript({StandinAccountDevice::Script::Silent, 0});
+            usersDevice()->setScript({StandinAccountDevice::Script::Silent, 0, {}});
             m_session.comm()->rxTimeout->setValue(200, nullptr);
             dialog.request();
             QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Error code: 2"), 10000);

@@ -1,0 +1,271 @@
+#include "StandinBranchDevice.h"
+
+#include "StandinBytes.h"
+#include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StaticTableModel.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint64 CfgEditBit = 0x2;  // mask 0
+constexpr quint64 TrmEditBit = 0x2;  // mask 2
+// More ids than this in one request is not a request of any client.
+constexpr int MaxListedIds = 100000;
+
+// Ids up to an int32 0; false without the 0 or with too many.
+bool readZeroEndedIds(MoxIStream& body, QVector<int>* ids)
+{
+    qint32 id = 0;
+    while (body.readInt32(id)) {
+        if (id == 0)
+            return true;
+        if (ids->size() >= MaxListedIds)
+            return false;
+        ids->append(id);
+    }
+    return false;
+}
+
+// Ids to the end of the body; false for a torn id or too many.
+bool readIdsToEnd(MoxIStream& body, QVector<int>* ids)
+{
+    if (body.remaining() % 4 != 0 || body.remaining() / 4 > MaxListedIds)
+        return false;
+    qint32 id = 0;
+    while (body.remaining() > 0 && body.readInt32(id))
+        ids->append(id);
+    return true;
+}
+
+} // namespace
+
+StandinBranchDevice::StandinBranchDevice(StandinData* data)
+    : StandinDictionaryDevice(Device, data, [] {
+        Rules rules;
+        rules.table = QByteArrayLiteral("branchorg");
+        rules.generalBits = CfgEditBit;
+        rules.trmBits = TrmEditBit;
+        rules.references = {{QStringLiteral("orgId"), QByteArrayLiteral("org")}};
+        return rules;
+    }())
+    , m_data(data)
+{
+}
+
+StandinBranchDevice* StandinBranchDevice::of(StandinServer* server)
+{
+    return server ? dynamic_cast<StandinBranchDevice*>(server->device(Device)) : nullptr;
+}
+
+void StandinBranchDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
+{
+    switch (header.msgId) {
+    case 7:
+        seed();
+        list(connection, header.msgId, body, m_terminals);
+        return;
+    case 9:
+        seed();
+        change(connection, header.msgId, body, &m_terminals);
+        return;
+    case 11:
+        seed();
+        list(connection, header.msgId, body, m_users);
+        return;
+    case 13:
+        seed();
+        change(connection, header.msgId, body, &m_users);
+        return;
+    default:
+        StandinDictionaryDevice::handle(connection, header, body);
+        // A deleted branch takes its bindings along; a new one starts empty.
+        if (header.msgId == 5)
+            forgetRemovedBranches();
+        return;
+    }
+}
+
+void StandinBranchDevice::seed()
+{
+    if (m_seeded)
+        return;
+    m_seeded = true;
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (!set || !set->branchorgTableModel)
+        return;
+    // The branches of each organisation, in id order.
+    QMap<int, QVector<int>> branchesOfOrg;
+    for (const BranchorgTableRow* branch : set->branchorgTableModel->table()->rows())
+        branchesOfOrg[branch->orgId].append(branch->id);
+    for (QVector<int>& ids : branchesOfOrg)
+        std::sort(ids.begin(), ids.end());
+
+    QHash<int, int> seenOfOrg;
+    if (set->trmTableModel) {
+        for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
+            const QVector<int> branches = branchesOfOrg.value(trm->orgId);
+            if (!branches.isEmpty())
+                m_terminals[branches.at(seenOfOrg[trm->orgId]++ % branches.size())].append(trm->id);
+        }
+    }
+    seenOfOrg.clear();
+    if (set->userTableModel) {
+        for (const UserTableRow* user : set->userTableModel->table()->rows()) {
+            const QVector<int> branches = branchesOfOrg.value(user->orgId);
+            if (user->id >= StandinData::FirstPersonId && !branches.isEmpty())
+                m_users[branches.at(seenOfOrg[user->orgId]++ % branches.size())].append(user->id);
+        }
+    }
+}
+
+void StandinBranchDevice::forgetRemovedBranches()
+{
+    for (Bindings* bound : {&m_terminals, &m_users}) {
+        for (auto it = bound->begin(); it != bound->end();) {
+            if (branchExists(it.key()))
+                ++it;
+            else
+                it = bound->erase(it);
+        }
+    }
+}
+
+QVector<int> StandinBranchDevice::terminalsOf(int branchId)
+{
+    seed();
+    return m_terminals.value(branchId);
+}
+
+QVector<int> StandinBranchDevice::usersOf(int branchId)
+{
+    seed();
+    return m_users.value(branchId);
+}
+
+bool StandinBranchDevice::branchExists(int branchId) const
+{
+    return m_data && m_data->indexOfId(QByteArrayLiteral("branchorg"), branchId) >= 0;
+}
+
+bool StandinBranchDevice::hasTerminal(int trmId) const
+{
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    return set && set->trmTableModel && set->trmTableModel->table()->rowById(trmId);
+}
+
+bool StandinBranchDevice::isPerson(int userId) const
+{
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    return userId >= StandinData::FirstPersonId && set && set->userTableModel
+        && set->userTableModel->table()->rowById(userId);
+}
+
+bool StandinBranchDevice::mayChangeBindings(const StandinConnection* connection) const
+{
+    const GroupTableRow* group = standinSessionGroup(server(), *m_data, connection);
+    return group && ((group->masks[0] & CfgEditBit) || (group->masks[2] & TrmEditBit));
+}
+
+void StandinBranchDevice::list(StandinConnection* connection, CommMsgHeader::MsgId request, MoxIStream& body,
+                               const Bindings& bound)
+{
+    const StandinReplyScript script = m_scripts.value(request);
+    qint32 branchId = 0;
+    if (script.overrideCode || !body.readInt32(branchId) || body.remaining() != 0 || !branchExists(branchId)) {
+        replyCode(connection, request, script.overrideCode ? script.code : qint32(Invalid));
+        return;
+    }
+    MoxOStream out;
+    out.writeInt32(0);
+    out.writeInt32(m_listScript.branchId ? m_listScript.branchId : branchId);
+    for (int id : bound.value(branchId))
+        out.writeInt32(id);
+    QByteArray bytes = bytesOf(out);
+    bytes.append(QByteArray(qMax(0, m_listScript.strayBytes), '\0'));
+    reply(connection, request, bytes);
+}
+
+void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::MsgId request, MoxIStream& body,
+                                 Bindings* bound)
+{
+    qint32 branchId = 0;
+    QVector<int> removed;
+    QVector<int> added;
+    if (!body.readInt32(branchId) || !readZeroEndedIds(body, &removed) || !readIdsToEnd(body, &added)) {
+        replyCode(connection, request, Invalid);
+        return;
+    }
+    if (!mayChangeBindings(connection)) {
+        replyCode(connection, request, Refused);
+        return;
+    }
+    if (!branchExists(branchId)) {
+        replyCode(connection, request, Invalid);
+        return;
+    }
+    const bool terminals = request == 9;
+    for (int id : added) {
+        if (terminals ? !hasTerminal(id) : !isPerson(id)) {
+            replyCode(connection, request, Invalid);
+            return;
+        }
+    }
+    if (m_scripts.value(request).overrideCode) {
+        replyCode(connection, request, Done);
+        return;
+    }
+    QVector<int>& ids = (*bound)[branchId];
+    for (int id : removed)
+        ids.removeAll(id);
+    for (int id : added) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    if (server())
+        server()->log(QStringLiteral("#%1: branch %2 %3 -%4 +%5")
+                          .arg(connection->id())
+                          .arg(branchId)
+                          .arg(terminals ? QStringLiteral("terminals") : QStringLiteral("users"))
+                          .arg(removed.size())
+                          .arg(added.size()));
+    replyCode(connection, request, Done);
+}
+
+void StandinBranchDevice::replyCode(StandinConnection* connection, CommMsgHeader::MsgId request, qint32 code)
+{
+    const StandinReplyScript script = m_scripts.value(request);
+    MoxOStream out;
+    out.writeInt32(script.overrideCode ? script.code : code);
+    reply(connection, request, bytesOf(out));
+}
+
+void StandinBranchDevice::reply(StandinConnection* connection, CommMsgHeader::MsgId request, QByteArray body)
+{
+    const StandinReplyScript script = m_scripts.value(request);
+    if (script.silent)
+        return;
+    if (script.cutAfter >= 0 && script.cutAfter < body.size())
+        body.truncate(script.cutAfter);
+    const CommMsgHeader::MsgId answer = CommMsgHeader::MsgId(request + 1);
+    if (script.delayMs <= 0) {
+        connection->send(Device, answer, body);
+        return;
+    }
+    const QPointer<StandinConnection> target(connection);
+    QTimer::singleShot(script.delayMs, connection, [target, answer, body] {
+        if (target)
+            target->send(Device, answer, body);
+    });
+}
+
+void registerStandinBranchDevice(StandinServer* server)
+{
+    server->registerDevice(std::make_unique<StandinBranchDevice>(&server->data()));
+}

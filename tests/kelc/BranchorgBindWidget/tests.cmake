@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/BranchorgBindWidget GUI LIBS kelcbranchbind standin)
