@@ -33,8 +33,8 @@ QAction* addEntry(QMenu* menu, const QString& text, BranchorgWidget::MenuAction 
 
 } // namespace
 
-BranchorgWidget::BranchorgWidget(QWidget* parent)
-    : QWidget(parent)
+BranchorgWidget::BranchorgWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
 {
     setObjectName(ObjectName);
     setWindowTitle(WindowTitle);

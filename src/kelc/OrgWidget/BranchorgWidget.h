@@ -30,7 +30,7 @@ public:
     // What a menu entry does; kept in the action's data.
     enum MenuAction { AddAction = 1, EditAction, DeleteAction, TerminalsAction, UsersAction };
 
-    explicit BranchorgWidget(QWidget* parent = nullptr);
+    explicit BranchorgWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~BranchorgWidget() override;
 
     QTableView* view() const { return m_view; }
