@@ -56,8 +56,10 @@ protected:
     static bool checkFilled(QLineEdit* field);
     static bool checkChosen(QComboBox* field);
 
+    // The result code of the awaited reply: 0 accepts, another is shown.
+    virtual void takeResultCode(int code);
+
 private:
-    void takeResultCode(int code);
     void showNoReply();
 
     CommMsgHeader::DevId m_devId;
