@@ -2,6 +2,7 @@
 
 #include "CurrentUser.h"
 #include "LoopbackSession.h"
+#include "SettlementsTableCvdh.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsViewModel.h"
 #include "StandinServer.h"
@@ -62,6 +63,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(34, 7) >= lists + 2, 10000);
         QCOMPARE(m_widget->viewModel()->index(row, 6).data().toString(), QStringLiteral("2080.00"));
         QCOMPARE(m_widget->viewModel()->rowCount(), 40);
+    }
+
+    // A confirmation takes the flag alone: the amount stays the server's.
+    void confirmationChangesOnlyTheFlag()
+    {
+        login(QStringLiteral("demo"));
+        openTable();
+        SettlementsTableRow changed(*m_widget->viewModel()->rowAt(2));
+        changed.paidAmount = 1;
+        changed.hours = 99;
+        changed.paidUp = 1;
+        QVERIFY(SettlementsTableCvdh::sendReqEdit(changed));
+        QTRY_COMPARE_WITH_TIMEOUT(tables()->settlementsTableModel->table()->rowById(3)->paidUp, quint8(1), 10000);
+        const SettlementsTableRow* line = tables()->settlementsTableModel->table()->rowById(3);
+        QCOMPARE(line->paidAmount, 2080.0f);
+        QCOMPARE(line->hours, 4);
     }
 
     // An engineer's confirmation changes nothing: the next list still
