@@ -224,4 +224,14 @@ void registerStandinDictionaryDevices(StandinServer* server)
     groups.firstNewId = 10;
     groups.firstChangeableId = 10;
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(12, &server->data(), groups));
+
+    // Terminal event types: configuration or terminal editors change them.
+    // The code is what the watchdog units send, so an event needs one; the
+    // texts may stay empty.
+    StandinDictionaryDevice::Rules events;
+    events.table = QByteArrayLiteral("TrmEvent");
+    events.generalBits = CfgEditBit;
+    events.trmBits = TrmEditBit;
+    events.requiredTexts = QStringList{QStringLiteral("code")};
+    server->registerDevice(std::make_unique<StandinDictionaryDevice>(18, &server->data(), events));
 }

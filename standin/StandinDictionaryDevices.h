@@ -90,7 +90,8 @@ private:
     Script m_script;
 };
 
-// Registers the city (24), job title (13) and group (12) devices.
+// Registers the city (24), job title (13), group (12) and terminal event (18)
+// devices.
 void registerStandinDictionaryDevices(StandinServer* server);
 
 #endif // STANDINDICTIONARYDEVICES_H

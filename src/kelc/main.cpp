@@ -15,6 +15,7 @@
 #include "MoxValueModelModifyDialogs.h"
 #include "ProjectTreeWindows.h"
 #include "RootModel.h"
+#include "ServerConfigWindows.h"
 #include "ShellResources.h"
 #include "SoundScheme.h"
 #ifdef KELC_WITH_TEST_DRIVER
@@ -118,6 +119,7 @@ int main(int argc, char* argv[])
     registerZipWindows();
     registerProjectTreeWindows();
     registerTeamUserWindows();
+    registerServerConfigWindows();
     WidgetSessionUi sessionUi;
     SessionUi::setInstance(&sessionUi);
     setIconsPath(MoxApplication::variableString("ICONS_PATH"));

@@ -25,9 +25,23 @@ DictionaryEditDialog::DictionaryEditDialog(QWidget* parent, const QString& objec
 
 void DictionaryEditDialog::addButtonRow(MoxWidgetCreator& outer)
 {
+    fillButtonRow(outer, nullptr, nullptr);
+}
+
+QPushButton* DictionaryEditDialog::addButtonRow(MoxWidgetCreator& outer, const QString& leadingText)
+{
+    QPushButton* leading = nullptr;
+    fillButtonRow(outer, &leadingText, &leading);
+    return leading;
+}
+
+void DictionaryEditDialog::fillButtonRow(MoxWidgetCreator& outer, const QString* leadingText, QPushButton** leading)
+{
     auto* row = outer.create<QWidget>();
     MoxWidgetCreator buttons(row, 0, 10);
     buttons.addSpacer();
+    if (leadingText)
+        *leading = buttons.addPushButton(*leadingText);
     m_okButton = buttons.addPushButton(tr("&ОК"));
     m_closeButton = buttons.addPushButton(tr("&Закрыть"));
     m_okButton->setDefault(true);

@@ -43,6 +43,9 @@ protected:
     // Adds the button row (a spacer, "&ОК" as the default button,
     // "&Закрыть") as the next cell of the outer grid.
     void addButtonRow(MoxWidgetCreator& outer);
+    // The same with a button of the dialog's own between the spacer and
+    // "&ОК"; returns that button.
+    QPushButton* addButtonRow(MoxWidgetCreator& outer, const QString& leadingText);
 
     // Call right after the sender with its result.
     void waitForReply(bool sent);
@@ -60,6 +63,7 @@ protected:
     virtual void takeResultCode(int code);
 
 private:
+    void fillButtonRow(MoxWidgetCreator& outer, const QString* leadingText, QPushButton** leading);
     void showNoReply();
 
     CommMsgHeader::DevId m_devId;

@@ -1,6 +1,9 @@
 #include "DictionaryWindows.h"
 
 #include "CityTableWidget.h"
+#include "DictionaryRows.h"
+#include "TetmaskCheckWidget.h"
+#include "TrmEventEditWidget.h"
 #include "WindowOpeners.h"
 
 CityTableWidget* openCityTableWindow(QWidget* parent, Qt::WindowModality modality)
@@ -19,4 +22,39 @@ void registerDictionaryWindows()
                                  openCityTableWindow(parent, modality);
                                  return true;
                              });
+    WindowOpeners::setOpener(WindowKind::TrmEventEditor,
+                             [](QWidget* parent, int id, int, Qt::WindowModality modality, const WindowContext&) {
+                                 return openTrmEventWindow(parent, id, modality) != nullptr;
+                             });
+    WindowOpeners::setOpener(WindowKind::TetmaskCheck, [](QWidget* parent, int id, int mode,
+                                                          Qt::WindowModality modality, const WindowContext& context) {
+        return openTetmaskCheckWindow(parent, id, mode, modality, context) != nullptr;
+    });
+}
+
+TrmEventEditWidget* openTrmEventWindow(QWidget* parent, int eventId, Qt::WindowModality modality)
+{
+    const auto event =
+        DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::trmEventTableModel), eventId);
+    if (!event)
+        return nullptr;
+    auto* dialog = new TrmEventEditWidget(parent, &*event, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(modality);
+    dialog->show();
+    return dialog;
+}
+
+TetmaskCheckWidget* openTetmaskCheckWindow(QWidget* parent, int trmId, int mode, Qt::WindowModality modality,
+                                           const WindowContext& context)
+{
+    if (trmId <= 0)
+        return nullptr;
+    auto* dialog = new TetmaskCheckWidget(parent, mode, trmId, context.ids, Tetmask(context.mask));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(modality);
+    if (context.onAccepted)
+        QObject::connect(dialog, &QDialog::accepted, dialog, context.onAccepted);
+    dialog->show();
+    return dialog;
 }

@@ -4,15 +4,19 @@
 #include <QTableWidget>
 #include <QToolTip>
 
+#include "../OrgWidget/DictionaryTestUtil.h"
 #include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "GroupEditWidget.h"
 #include "GroupTableCvdh.h"
+#include "GroupViewModel.h"
+#include "GroupWidget.h"
 #include "LoopbackSession.h"
 #include "ReplyWaiter.h"
 #include "StandinConnection.h"
 #include "StandinDictionaryDevices.h"
 #include "StandinServer.h"
+#include "TableView.h"
 
 // The groups against the stand-in over loopback: the real client handler,
 // the "Group" table push and the server's rules for device 12.
@@ -203,6 +207,43 @@ private slots:
         QVERIFY(!add.waiter()->isWaiting());
         QCOMPARE(add.result(), int(QDialog::Rejected));
         QCOMPARE(groups()->size(), 5);
+    }
+
+    // The group page edits a group's rights through its dialog; the page
+    // shows the new rights text once the table's push arrives.
+    void pageEditsRights()
+    {
+        login(QStringLiteral("demo"));
+        GroupWidget page;
+        page.resize(900, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto rowOf = [&page](int id) {
+            for (int row = 0; row < page.viewModel()->rowCount(); ++row) {
+                if (page.viewModel()->index(row, 0).data().toInt() == id)
+                    return row;
+            }
+            return -1;
+        };
+        QVERIFY(rowOf(11) >= 0);
+        QVERIFY(page.viewModel()->index(rowOf(11), 2).data().toString().contains(QStringLiteral("[admin=0]")));
+        const QModelIndex index = page.viewModel()->index(rowOf(11), 1);
+        bool accepted = false;
+        {
+            DictionaryTest::ModalWatcher<GroupEditWidget> watcher([&accepted](GroupEditWidget* dialog) {
+                auto* admin = qobject_cast<QCheckBox*>(
+                    dialog->rightsTable()->cellWidget(0, GroupEditWidget::ValueColumn));
+                if (!admin)
+                    return;
+                admin->setChecked(true);
+                dialog->request();
+                accepted = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 10000);
+            });
+            page.tableViewDoubleClicked(index);
+        }
+        QVERIFY(accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(groups()->rowById(11)->masks[0] & 0x1, 10000);
+        QTRY_VERIFY(page.viewModel()->index(rowOf(11), 2).data().toString().contains(QStringLiteral("[admin=1]")));
     }
 
 private:

@@ -1,0 +1,59 @@
+#ifndef TRMEVENTWIDGET_H
+#define TRMEVENTWIDGET_H
+
+#include "TrmEventTable.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class TableView;
+class TrmEventViewModel;
+
+// The terminal event page "АТМ События", a page of the system parameters
+// window. Everybody may open an event; the dialog opens locked for a user
+// who may not change the configuration.
+class TrmEventWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString ObjectName;   // "TrmEventWidget"
+    static const QString WindowTitle;  // "АТМ События"
+    static const QString ViewName;     // "TrmEventTableView"
+    static constexpr int RowHeight = 20;
+
+    explicit TrmEventWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~TrmEventWidget() override;
+
+    TableView* view() const { return m_view; }
+    TrmEventViewModel* viewModel() const { return m_model; }
+
+    // A copy of the replicated event shown in the index's row.
+    std::optional<TrmEventTableRow> rowAt(const QModelIndex& index) const;
+    // Opens the event's dialog, unlocked for a user who may edit.
+    void editRow(const QModelIndex& index);
+
+    // The menu for the point of the viewport: "Добавить", and over an event
+    // "Редактировать" (bold) and "Удалить"; every entry hidden for a user
+    // who may not edit.
+    std::unique_ptr<QMenu> createContextMenu(const QPoint& pos);
+
+public slots:
+    void tableViewCustomContextMenuRequested(const QPoint& pos);
+    void tableViewDoubleClicked(const QModelIndex& index);
+    void tableViewKeyPress(QKeyEvent* event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void deleteEvent(int eventId);
+
+    TableView* m_view = nullptr;
+    TrmEventViewModel* m_model = nullptr;
+};
+
+#endif // TRMEVENTWIDGET_H

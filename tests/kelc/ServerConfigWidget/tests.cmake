@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/ServerConfigWidget GUI LIBS kelcserverconfig standin)
