@@ -27,6 +27,7 @@
 #include "TrmCardWindows.h"
 #include "TeamUserWindows.h"
 #include "TrmGridWidget.h"
+#include "TrmTableWidget.h"
 #include "UserWindows.h"
 #include "WidgetSessionUi.h"
 #include "ZipWindows.h"
@@ -115,6 +116,7 @@ int main(int argc, char* argv[])
     registerIssueListWindows();
     registerTaskWindows();
     registerTrmCardWindows();
+    registerTrmListWindows();
     registerIssueTableWindows();
     registerZipWindows();
     registerProjectTreeWindows();

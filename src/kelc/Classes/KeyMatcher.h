@@ -13,6 +13,11 @@ bool isCopyKeyEvent(const QKeyEvent* event);
 // where the key reports the letter У.
 bool isAltEKeyEvent(const QKeyEvent* event);
 
+// Alt+L and Alt+D, recognised the same way (under a Russian layout the keys
+// report Д and В).
+bool isAltLKeyEvent(const QKeyEvent* event);
+bool isAltDKeyEvent(const QKeyEvent* event);
+
 // The Return key of the main block; the keypad's Enter is not it.
 bool isReturnKeyEvent(const QKeyEvent* event);
 

@@ -28,8 +28,10 @@ enum class WindowKind {
     TrmEventEditor,   // terminal event type of an event id, read only
     TetmaskCheck,     // SMS rules of a terminal id for the users in `ids`; mode 2
     TrmEditor,        // terminal editor of a terminal id, 0 a new terminal (the projects in the context)
+    TrmLog,           // event log of a terminal id, a window of its own deleted on close
+    TaskNew,          // new service request on a terminal id, run modally
 };
-constexpr int WindowKindCount = 10;
+constexpr int WindowKindCount = 12;
 
 // What some windows need beyond an id and a mode. Later kinds add fields;
 // an opener reads only those its window needs.

@@ -167,9 +167,17 @@ QVariant UserViewModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags UserViewModel::flags(const QModelIndex& index) const
 {
+    // Draggable, so that a press on a selected row keeps the selection for
+    // the page's drag of users; with no MIME types the view starts no drag
+    // of its own.
     if (index.column() == IdColumn)
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+}
+
+QStringList UserViewModel::mimeTypes() const
+{
+    return QStringList();
 }
 
 void UserViewModel::sort(int column, Qt::SortOrder order)

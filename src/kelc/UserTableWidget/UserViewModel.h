@@ -40,6 +40,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // None: the users page builds its own drag data.
+    QStringList mimeTypes() const override;
 
     // Null outside the shown rows; valid until the next rebuild.
     const UserTableRow* rowAt(const QModelIndex& index) const;

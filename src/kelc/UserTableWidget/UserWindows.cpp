@@ -5,6 +5,7 @@
 #include "ShellRegistry.h"
 #include "UserEditWidget.h"
 #include "UserSelfEditWidget.h"
+#include "UserPageWindows.h"
 #include "WindowOpeners.h"
 
 #include <QPointer>
@@ -51,4 +52,5 @@ void registerUserWindows()
     ShellRegistry::setToolOpener(ShellTool::UserChangePassword, [](MainWindow* window) {
         openOwnProfile(window, UserSelfEditWidget::PasswordMode);
     });
+    registerUserPageWindow();
 }

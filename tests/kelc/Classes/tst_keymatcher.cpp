@@ -120,6 +120,48 @@ private slots:
         QCOMPARE(isAltEKeyEvent(&event), edits);
     }
 
+    // Alt+L and Alt+D of the terminal list: the L key reports Д and the D
+    // key В under the Russian layout; neither may pass for the other.
+    void altLDKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<uint>("scanCode");
+        QTest::addColumn<uint>("virtualKey");
+        QTest::addColumn<bool>("isL");
+        QTest::addColumn<bool>("isD");
+
+        const int alt = Qt::AltModifier;
+        // X11 key codes of L and D, keysyms of l, d, Д (0x6c4) and В (0x6d7).
+        QTest::newRow("latin L") << int(Qt::Key_L) << alt << 46u << 0x6cu << true << false;
+        QTest::newRow("russian L key") << 0x0414 << alt << 46u << 0x6c4u << true << false;
+        QTest::newRow("windows L") << 0x0414 << alt << 38u << 0x4cu << true << false;
+        QTest::newRow("latin D") << int(Qt::Key_D) << alt << 40u << 0x64u << false << true;
+        QTest::newRow("russian D key") << 0x0412 << alt << 40u << 0x6d7u << false << true;
+        QTest::newRow("windows D") << 0x0412 << alt << 32u << 0x44u << false << true;
+        QTest::newRow("L without alt") << int(Qt::Key_L) << 0 << 46u << 0x6cu << false << false;
+        QTest::newRow("D with control") << int(Qt::Key_D) << int(Qt::ControlModifier) << 40u << 0x64u << false
+                                        << false;
+        QTest::newRow("alt+e") << int(Qt::Key_E) << alt << ScanE << KeysymE << false << false;
+    }
+
+    void altLDKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(uint, scanCode);
+        QFETCH(uint, virtualKey);
+        QFETCH(bool, isL);
+        QFETCH(bool, isD);
+
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), scanCode, virtualKey, 0,
+                              QString());
+        QCOMPARE(isAltLKeyEvent(&event), isL);
+        QCOMPARE(isAltDKeyEvent(&event), isD);
+        QVERIFY(!isAltLKeyEvent(nullptr));
+        QVERIFY(!isAltDKeyEvent(nullptr));
+    }
+
     void returnKey()
     {
         const QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -1,1 +1,1 @@
-kelc_add_tests(kelc/UserTableWidget GUI LIBS usertablewidget kelccomment standin)
+kelc_add_tests(kelc/UserTableWidget GUI LIBS usertablewidget kelccomment kelctrmusers standin)

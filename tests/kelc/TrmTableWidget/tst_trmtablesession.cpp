@@ -1,0 +1,396 @@
+// The terminal list end to end: the real session, list window, card and
+// editor against the stand-in over loopback.
+#include "CurrentUser.h"
+#include "LoopbackSession.h"
+#include "WireBytes.h"
+#include "ShellRegistry.h"
+#include "StandinTrmTableDevice.h"
+#include "StaticTableModel.h"
+#include "TaskNewWidget.h"
+#include "TaskWindows.h"
+#include "TrmCardWindows.h"
+#include "TrmEditWidget.h"
+#include "TrmLogWidget.h"
+#include "TrmPropWidget.h"
+#include "TrmTableWidget.h"
+#include "WindowOpeners.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace wire;
+
+namespace {
+
+// While it lives, hands the next terminal editor that runs modally to
+// answer once; an editor still open after the deadline is closed, so that
+// a test never hangs on it.
+class EditorAnswer
+{
+public:
+    explicit EditorAnswer(std::function<void(TrmEditWidget*)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start(10);
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [] {
+            if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
+                editor->reject();
+        });
+        m_deadline.start(20000);
+    }
+
+    bool answered() const { return m_answered; }
+
+private:
+    void poll()
+    {
+        auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget());
+        if (!editor || m_answered)
+            return;
+        m_answered = true;
+        m_poll.stop();
+        m_answer(editor);
+    }
+
+    std::function<void(TrmEditWidget*)> m_answer;
+    QTimer m_poll;
+    QTimer m_deadline;
+    bool m_answered = false;
+};
+
+void choose(QComboBox* combo, int id)
+{
+    combo->setCurrentIndex(combo->findData(id));
+}
+
+// Fills what a new terminal needs.
+void fillNewTerminal(TrmEditWidget* editor, const QString& serial)
+{
+    choose(editor->orgCombo(), 2);
+    editor->contractCombo()->setCurrentIndex(0);
+    editor->liabilityCombo()->setCurrentIndex(0);
+    choose(editor->regionCombo(), 1);
+    choose(editor->cityCombo(), 1);
+    choose(editor->modelCombo(), 1);
+    editor->serialEdit()->setText(serial);
+    editor->addressEdit()->setText(QStringLiteral("ул. Тверская, д. 7"));
+}
+
+QAction* entry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+template<class Window>
+QList<Window*> topLevel()
+{
+    QList<Window*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget))
+            windows.append(window);
+    }
+    return windows;
+}
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, quint32 scanCode, quint32 keysym)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, scanCode, keysym, 0);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TestTrmTableSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_session.initApp();
+        registerTrmCardWindows();
+        registerTaskWindows();
+        registerTrmListWindows();
+    }
+
+    void init() { LOOPBACK_START(m_session); }
+
+    void cleanup()
+    {
+        QToolTip::hideText();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TrmPropWidget*>(widget) || qobject_cast<TrmLogWidget*>(widget))
+                delete widget;
+        }
+        m_session.stop();
+    }
+
+    void cleanupTestCase()
+    {
+        WindowOpeners::clear();
+        ShellRegistry::clear();
+    }
+
+    // The main window's page, its first request and the windows a row opens.
+    void firstRequestAndRowWindows()
+    {
+        login(QStringLiteral("demo"));
+        const ShellRegistry::WidgetFactory factory = ShellRegistry::pageFactory(ShellPage::TrmTable);
+        QVERIFY(factory);
+        std::unique_ptr<QWidget> page(factory(nullptr));
+        auto* window = qobject_cast<TrmTableWidget*>(page.get());
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 9), 1, 10000);
+        const QByteArray wire = wire::hex("fe 15 00 00 00 00 07 09 00 00 00 00 00 00 00 00 00 00 00 00 00");
+        QCOMPARE(m_session.server->lastReceived(7, 9).body.toHex(' '), wire.mid(8).toHex(' '));
+        waitLoaded(window);
+        QCOMPARE(window->viewModel()->rowCount(), inServiceCount());
+        for (int row = 0; row < window->viewModel()->rowCount(); ++row)
+            QVERIFY(!window->viewModel()->rowAt(row)->blocked);
+
+        page->resize(1000, 600);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const int id = window->viewModel()->rowAt(0)->id;
+        window->tableViewDoubleClicked(window->viewModel()->index(0, 2));
+        QCOMPARE(topLevel<TrmPropWidget>().size(), 1);
+        QCOMPARE(topLevel<TrmPropWidget>().first()->trmId(), id);
+
+        // Alt+L on a terminal with a watchdog unit opens its log.
+        int watched = -1;
+        for (int row = 0; row < window->viewModel()->rowCount() && watched < 0; ++row) {
+            if (window->viewModel()->rowAt(row)->wdha > 0)
+                watched = row;
+        }
+        QVERIFY(watched >= 0);
+        window->view()->setCurrentIndex(window->viewModel()->index(watched, 1));
+        sendKey(window->view(), Qt::Key_L, Qt::AltModifier, 46, 0x6c);
+        QCOMPARE(topLevel<TrmLogWidget>().size(), 1);
+        QCOMPARE(topLevel<TrmLogWidget>().first()->trmId(), window->viewModel()->rowAt(watched)->id);
+
+        // "Создать заявку" opens the new-request dialog over the list,
+        // without a loop of its own.
+        const QPoint onRow = window->view()->visualRect(window->viewModel()->index(0, 1)).center();
+        std::unique_ptr<QMenu> menu(window->contextMenuAt(onRow));
+        entry(menu.get(), QStringLiteral("Создать заявку"))->trigger();
+        QTRY_COMPARE(topLevel<TaskNewWidget>().size(), 1);
+        TaskNewWidget* dialog = topLevel<TaskNewWidget>().first();
+        QCOMPARE(dialog->parentWidget(), page.get());
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->taskRecord().trmId, id);
+        dialog->reject();
+    }
+
+    // Add, edit and delete from the list: each change is pushed (11), the
+    // table is asked for again, and the list loads anew with the change.
+    void addEditDeleteReload()
+    {
+        login(QStringLiteral("demo"));
+        TrmTableWidget window;
+        giveProjects(window);
+        window.resize(1000, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        waitLoaded(&window);
+        const QString serial = QStringLiteral("SN777000111");
+
+        int loads = m_session.server->receivedCount(7, 9);
+        int tables = m_session.server->receivedCount(7, 7);
+        {
+            EditorAnswer answer([&](TrmEditWidget* editor) {
+                QVERIFY(editor->isNewTerminal());
+                QCOMPARE(editor->projectCombo()->count(), 1);
+                fillNewTerminal(editor, serial);
+                editor->okButton()->click();
+            });
+            std::unique_ptr<QMenu> menu(window.contextMenuAt(QPoint(5, 5)));
+            entry(menu.get(), QStringLiteral("Добавить"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 1), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 7) > tables, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) > loads, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowWithSerial(window, serial) >= 0, 10000);
+        const int id = window.viewModel()->rowAt(rowWithSerial(window, serial))->id;
+        // Reloading keeps the new terminal current once the table has it.
+        QTRY_VERIFY_WITH_TIMEOUT(trmTable()->rowById(id), 10000);
+
+        // Alt+E on its row under a Russian layout (У).
+        loads = m_session.server->receivedCount(7, 9);
+        tables = m_session.server->receivedCount(7, 7);
+        const QString address = QStringLiteral("Невский пр., д. 28");
+        {
+            EditorAnswer answer([&](TrmEditWidget* editor) {
+                QVERIFY(!editor->isNewTerminal());
+                editor->addressEdit()->setText(address);
+                editor->okButton()->click();
+            });
+            window.view()->setCurrentIndex(window.viewModel()->index(rowWithSerial(window, serial), 1));
+            QTimer::singleShot(0, &window, [&window] {
+                sendKey(window.view(), 0x0423, Qt::AltModifier, 26, 0x6d5);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 3), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 7) > tables, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) > loads, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowWithSerial(window, serial) >= 0
+                                     && window.viewModel()->rowAt(rowWithSerial(window, serial))->cityAddr == address,
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->rowById(id)->cityAddr, address, 10000);
+
+        // Alt+D, confirmed.
+        loads = m_session.server->receivedCount(7, 9);
+        tables = m_session.server->receivedCount(7, 7);
+        QStringList questions;
+        window.setQuestionAsker([&questions](const QString& text) {
+            questions << text;
+            return true;
+        });
+        window.view()->setCurrentIndex(window.viewModel()->index(rowWithSerial(window, serial), 1));
+        sendKey(window.view(), Qt::Key_D, Qt::AltModifier, 40, 0x64);
+        QCOMPARE(questions, QStringList{QStringLiteral("Вы хотите удалить\n") + trmTable()->rowById(id)->intnum});
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->lastReceived(7, 5).body, le32(id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 7) > tables, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) > loads, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowWithSerial(window, serial) < 0 && !window.viewModel()->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!trmTable()->rowById(id), 10000);
+        QVERIFY(QToolTip::text().isEmpty());
+    }
+
+    // A dispatcher has neither trmEdit nor cfgEdit: no delete is offered,
+    // editing is off, and a new terminal is refused with the server's code.
+    void refusedWithoutEditingRights()
+    {
+        login(QStringLiteral("asmirnova"));
+        QVERIFY(!canEditCfgOrTrm());
+        TrmTableWidget window;
+        giveProjects(window);
+        window.resize(1000, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        waitLoaded(&window);
+        const QPoint onRow = window.view()->visualRect(window.viewModel()->index(0, 1)).center();
+        std::unique_ptr<QMenu> menu(window.contextMenuAt(onRow));
+        QVERIFY(!entry(menu.get(), QStringLiteral("Удалить")));
+        QVERIFY(!entry(menu.get(), QStringLiteral("Редактировать\tAlt+E"))->isEnabled());
+
+        const int loads = m_session.server->receivedCount(7, 9);
+        QString refusal;
+        {
+            EditorAnswer answer([&](TrmEditWidget* editor) {
+                fillNewTerminal(editor, QStringLiteral("SN777000222"));
+                editor->okButton()->click();
+
+                QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Ошибка 3"), 10000);
+                refusal = QToolTip::text();
+                QVERIFY(editor->isVisible());
+                editor->closeButton()->click();
+            });
+            entry(menu.get(), QStringLiteral("Добавить"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        }
+        QCOMPARE(refusal, QStringLiteral("Ошибка 3"));
+        QCOMPARE(m_session.server->receivedCount(7, 1), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_session.server->receivedCount(7, 9), loads);
+    }
+
+    // A load cut by a dropped connection ends; after a new login the list
+    // loads again.
+    void reloginAfterDropStillLoads()
+    {
+        login(QStringLiteral("demo"));
+        TrmTableWidget window;
+        waitLoaded(&window);
+        const int shown = window.viewModel()->rowCount();
+        QVERIFY(shown > 0);
+
+        auto* device = static_cast<StandinTrmTableDevice*>(m_session.server->device(7));
+        device->script().listDelayMs = 3000;
+        window.viewModel()->requestPage(true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 9), 2, 10000);
+        QVERIFY(window.viewModel()->isLoading());
+        m_session.openConnection()->close(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 10000);
+
+        device->script().listDelayMs = 0;
+        login(QStringLiteral("demo"));
+        std::unique_ptr<QMenu> menu(window.contextMenuAt(QPoint(5, 5)));
+        entry(menu.get(), QStringLiteral("Обновить"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 9), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 10000);
+        QCOMPARE(window.viewModel()->rowCount(), shown);
+    }
+
+private:
+    void login(const QString& user)
+    {
+        m_session.login(user, QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.data()->appStateModel->value(), APPSTATE_LOGIN_SUCCESS, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trmTable()->size() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tables()->liabilityTableModel->table()->size() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tables()->cityTableModel->table()->size() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tables()->orgTableModel->table()->size() > 0, 10000);
+    }
+
+    // The projects tree as the main window hands it over: one project.
+    static void giveProjects(TrmTableWidget& window)
+    {
+        NodeInfoList nodes;
+        TreeItem::ItemInfo project;
+        project.id = 1;
+        project.title = QStringLiteral("Внедрение системы мониторинга");
+        project.type = QStringLiteral("project");
+        nodes.append(NodeInfo(project, nullptr));
+        window.slot_startLoad(nodes);
+    }
+
+    void waitLoaded(TrmTableWidget* window)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(window->viewModel()->rowCount() > 0 && !window->viewModel()->isLoading(), 10000);
+    }
+
+    StaticTableModel* tables() { return m_session.data()->staticTableModel.typed(); }
+    TrmTable* trmTable() { return tables()->trmTableModel->table(); }
+
+    int inServiceCount()
+    {
+        int n = 0;
+        for (const TrmTableRow* row : trmTable()->rows())
+            n += row->blocked ? 0 : 1;
+        return n;
+    }
+
+    static int rowWithSerial(const TrmTableWidget& window, const QString& serial)
+    {
+        for (int row = 0; row < window.viewModel()->rowCount(); ++row) {
+            if (window.viewModel()->rowAt(row)->srnum == serial)
+                return row;
+        }
+        return -1;
+    }
+
+    LoopbackSession m_session;
+};
+
+QTEST_MAIN(TestTrmTableSession)
+#include "tst_trmtablesession.moc"
