@@ -16,6 +16,7 @@
 #include "ProjectTreeWindows.h"
 #include "RootModel.h"
 #include "ServerConfigWindows.h"
+#include "SettlementsWindows.h"
 #include "ShellResources.h"
 #include "SoundScheme.h"
 #ifdef KELC_WITH_TEST_DRIVER
@@ -113,6 +114,7 @@ int main(int argc, char* argv[])
     registerTrmGridWindows();
     registerDictionaryWindows();
     registerUserWindows();
+    registerSettlementsWindows();
     registerIssueListWindows();
     registerTaskWindows();
     registerTrmCardWindows();
