@@ -10,6 +10,7 @@
 #include "StandinIssueStore.h"
 #include "StandinObjectTrees.h"
 #include "StandinSessionDevices.h"
+#include "StandinSettlementsDevice.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
@@ -52,6 +53,7 @@ StandinServer::StandinServer(QObject* parent)
     registerStandinTreeDevices(this);
     registerStandinZipDevices(this);
     registerStandinAccountDevices(this);
+    registerDevice(std::make_unique<StandinSettlementsDevice>());
     // The projects tree shows the issues of the issue store as its "task"
     // nodes, owned by their creators. Looked up per call: the store can be
     // regenerated with another size.

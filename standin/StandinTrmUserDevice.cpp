@@ -97,6 +97,7 @@ QVector<StandinTrmUserDevice::Binding> StandinTrmUserDevice::generated(int trmId
         return list;
     StandinRandom random(0x20u * 1000003u + quint64(trmId));
     QVector<int> engineers;
+    QVector<int> localEngineers;
     for (const UserTableRow* user : set->userTableModel->table()->rows()) {
         if (user->id < StandinData::FirstPersonId)
             continue;
@@ -106,8 +107,14 @@ QVector<StandinTrmUserDevice::Binding> StandinTrmUserDevice::generated(int trmId
             list.append({user->id, random.next() & EventBits & 0x0F0F, EventBits});
         } else if (user->extraInt == EngineerGroup) {
             engineers.append(user->id);
+            if (user->city_id == trm->cityId)
+                localEngineers.append(user->id);
         }
     }
+    // The engineers of the terminal's city serve it; a city without one is
+    // served from elsewhere.
+    if (!localEngineers.isEmpty())
+        engineers = localEngineers;
     const int wanted = engineers.isEmpty() ? 0 : 1 + random.below(2);
     for (int i = 0; i < wanted && !engineers.isEmpty(); ++i) {
         const int id = engineers.takeAt(random.below(engineers.size()));

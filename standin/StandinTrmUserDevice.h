@@ -11,9 +11,10 @@ class StandinData;
 
 // Device 20: the users bound to each terminal, with the event types sent to
 // them by SMS and by e-mail. A terminal's first binding is made from its id
-// (its bank's specialists and one or two service engineers), so 20,000
-// terminals cost no memory until one is changed. Changes (commands 3, 7 and
-// 9) take cfgEdit or trmEdit and are refused with code 3 otherwise.
+// (its bank's specialists and one or two service engineers, of its city when
+// it has any), so 20,000 terminals cost no memory until one is changed.
+// Changes (commands 3, 7 and 9) take cfgEdit or trmEdit and are refused with
+// code 3 otherwise.
 class StandinTrmUserDevice : public StandinDevice
 {
 public:

@@ -357,8 +357,9 @@ qint32 StandinUserCommands::changeOwnPassword(int sessionUser, MoxIStream& body)
     const std::optional<PasswordChange> change = readPasswordChange(body);
     if (!change)
         return Invalid;
-    // Only one's own password, and only with the current one.
-    if (change->id != sessionUser)
+    // Only one's own password, and only with the current one; the system's
+    // own ids take no password at all.
+    if (change->id != sessionUser || change->id < StandinData::FirstPersonId)
         return Refused;
     StandinData& data = m_server->data();
     const StandinData::Account* known = nullptr;

@@ -17,6 +17,7 @@
 #include "ProjectTreeWindows.h"
 #include "RootModel.h"
 #include "ServerConfigWindows.h"
+#include "SettlementsWindows.h"
 #include "ShellResources.h"
 #include "SoundScheme.h"
 #ifdef KELC_WITH_TEST_DRIVER
@@ -115,6 +116,7 @@ int main(int argc, char* argv[])
     registerDictionaryWindows();
     registerBranchorgBindWindows();
     registerUserWindows();
+    registerSettlementsWindows();
     registerIssueListWindows();
     registerTaskWindows();
     registerTrmCardWindows();

@@ -89,6 +89,7 @@ void ReplyWaiter::changeModelEvent(MoxChangeModelEvent* event)
     if (!hasCode && m_shortReply == ShortReply::KeepWaiting)
         return;
     stop();
+    m_repliedMsgId = msg.msgId();
     if (hasCode)
         emit replied(code);
     else

@@ -63,6 +63,10 @@ public:
     void wait(bool sent, CommMsgHeader::DevId devId, const QList<CommMsgHeader::MsgId>& replies);
     void stop();
 
+    // The command of the reply last taken, for dialogs whose replies mean
+    // different things by the same code; valid while replied() is handled.
+    CommMsgHeader::MsgId repliedMsgId() const { return m_repliedMsgId; }
+
 signals:
     // The awaited reply came; code 0 is success.
     void replied(int code);
@@ -88,6 +92,7 @@ private:
     quint64 m_generation = 0;
     CommMsgHeader::DevId m_devId = 0;
     QList<CommMsgHeader::MsgId> m_replies;
+    CommMsgHeader::MsgId m_repliedMsgId = 0;
 };
 
 #endif // REPLYWAITER_H

@@ -59,9 +59,11 @@ protected:
     static bool checkFilled(QLineEdit* field);
     static bool checkChosen(QComboBox* field);
 
+    // The result code of the awaited reply: 0 accepts, another is shown.
+    virtual void takeResultCode(int code);
+
 private:
     void fillButtonRow(MoxWidgetCreator& outer, const QString* leadingText, QPushButton** leading);
-    void takeResultCode(int code);
     void showNoReply();
 
     CommMsgHeader::DevId m_devId;

@@ -1,6 +1,10 @@
 #include "UserWindows.h"
 
+#include "CurrentUser.h"
+#include "MainWindow.h"
+#include "ShellRegistry.h"
 #include "UserEditWidget.h"
+#include "UserSelfEditWidget.h"
 #include "UserPageWindows.h"
 #include "WindowOpeners.h"
 
@@ -11,6 +15,16 @@ namespace {
 bool isUserDialogMode(int mode)
 {
     return mode >= UserEditWidget::AddMode && mode <= UserEditWidget::ViewMode;
+}
+
+// The own profile in a mode, over the main window.
+void openOwnProfile(MainWindow* window, int mode)
+{
+    // On the heap and watched, as the user card: a lost session may take
+    // the main window while the dialog runs.
+    QPointer<UserSelfEditWidget> dialog = new UserSelfEditWidget(window, currentUserId(), mode);
+    dialog->exec();
+    delete dialog.data();
 }
 
 } // namespace
@@ -30,6 +44,13 @@ void registerUserWindows()
         if (accepted && context.onAccepted)
             context.onAccepted();
         return true;
+    });
+
+    ShellRegistry::setToolOpener(ShellTool::UserProfile, [](MainWindow* window) {
+        openOwnProfile(window, UserSelfEditWidget::ViewMode);
+    });
+    ShellRegistry::setToolOpener(ShellTool::UserChangePassword, [](MainWindow* window) {
+        openOwnProfile(window, UserSelfEditWidget::PasswordMode);
     });
     registerUserPageWindow();
 }

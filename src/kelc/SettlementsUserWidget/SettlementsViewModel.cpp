@@ -1,0 +1,197 @@
+#include "SettlementsViewModel.h"
+
+#include "CommTcpSocket.h"
+#include "JsonHandler.h"
+#include "RootModel.h"
+#include "SettlementsTableCvdh.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtDebug>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+const QString SettlementsViewModel::ListDateFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
+const QString SettlementsViewModel::ShownDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+namespace {
+
+// A JSON number with a whole value that an int32 holds; 0 otherwise, so
+// that 2.5 hours read as none rather than as 2.
+qint32 wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || number < double(INT_MIN) || number > double(INT_MAX))
+        return 0;
+    return qint32(number);
+}
+
+// A JSON number as float32; one past the float range reads as 0 instead of
+// an undefined conversion.
+float floatNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::fabs(number) > double(FLT_MAX))
+        return 0;
+    return float(number);
+}
+
+} // namespace
+
+SettlementsViewModel::SettlementsViewModel()
+    : m_headers({tr("#"), tr("ID Пользователя "), tr("  Имя "), tr("№ задачи "), tr("Часы"), tr("Ставка "),
+                 tr("Сумма к оплате"), tr("Дата создания"), tr("Оплачено")})
+{
+    if (CommClientModel* comm = commClientModel()) {
+        m_comm = MoxTModelPtr<CommClientModel>(comm);
+        m_rxBuf = comm->rxBuf;
+    }
+    if (DataModel* data = dataModel()) {
+        if (StaticTableModel* tables = data->staticTableModel.typed())
+            m_replicated = tables->settlementsTableModel;
+    }
+    attach(m_replicated);
+    attach(m_rxBuf);
+    SettlementsTableCvdh::sendReqList();
+}
+
+SettlementsViewModel::~SettlementsViewModel()
+{
+    detach(m_rxBuf);
+    detach(m_replicated);
+}
+
+int SettlementsViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_lines.size();
+}
+
+int SettlementsViewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_headers.size();
+}
+
+const SettlementsTableRow* SettlementsViewModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_lines.size() ? m_lines.rows().at(row) : nullptr;
+}
+
+const SettlementsTableRow* SettlementsViewModel::rowAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.column() < 0)
+        return nullptr;
+    return rowAt(index.row());
+}
+
+QVariant SettlementsViewModel::data(const QModelIndex& index, int role) const
+{
+    const SettlementsTableRow* line = rowAt(index);
+    if (!line)
+        return QVariant();
+    switch (role) {
+    case UserIdRole:
+        return line->userId;
+    case LineIdRole:
+        return line->id;
+    case Qt::DisplayRole:
+        break;
+    default:
+        return QVariant();
+    }
+    switch (index.column()) {
+    case IdColumn: return line->id;
+    case UserIdColumn: return line->userId;
+    case UserNameColumn: return line->userName;
+    case TaskIdColumn: return line->taskId;
+    case HoursColumn: return line->hours;
+    case RateColumn: return line->ratePerHour;
+    case AmountColumn: return QString::number(double(line->paidAmount), 'f', 2);
+    case CreateDateColumn: return line->createDate.isValid() ? line->createDate.toString(ShownDateFormat) : QString();
+    case PaidUpColumn: return line->paidUp ? tr("Да") : tr("Нет");
+    default: return QVariant();
+    }
+}
+
+QVariant SettlementsViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QVariant();
+    if (section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    return QString::number(section + 1);
+}
+
+Qt::ItemFlags SettlementsViewModel::flags(const QModelIndex& index) const
+{
+    Q_UNUSED(index)
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void SettlementsViewModel::sort(int column, Qt::SortOrder order)
+{
+    Q_UNUSED(column)
+    Q_UNUSED(order)
+}
+
+SettlementsTableRow SettlementsViewModel::rowFromJson(const QJsonObject& object)
+{
+    SettlementsTableRow row;
+    row.id = wholeNumber(object.value(QLatin1String("id")));
+    row.userId = wholeNumber(object.value(QLatin1String("userId")));
+    row.userName = object.value(QLatin1String("userName")).toString();
+    row.taskId = wholeNumber(object.value(QLatin1String("taskId")));
+    row.hours = wholeNumber(object.value(QLatin1String("hours")));
+    row.ratePerHour = floatNumber(object.value(QLatin1String("ratePerHour")));
+    row.paidAmount = floatNumber(object.value(QLatin1String("paidAmount")));
+    const QJsonValue date = object.value(QLatin1String("createDate"));
+    if (date.isString())
+        row.createDate = QDateTime::fromString(date.toString(), ListDateFormat);
+    row.paidUp = object.value(QLatin1String("paidUp")).toBool(false) ? 1 : 0;
+    return row;
+}
+
+void SettlementsViewModel::changeModelEvent(MoxChangeModelEvent* event)
+{
+    if (event->type != MOX_MODEL_CHANGED)
+        return;
+    if (event->model == m_replicated) {
+        // The lines stay as they are until the list comes.
+        SettlementsTableCvdh::sendReqList();
+        return;
+    }
+    if (event->model == m_rxBuf)
+        readList();
+}
+
+void SettlementsViewModel::readList()
+{
+    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+    if (!buf)
+        return;
+    RxCommMsg msg(&buf->buffer());
+    if (msg.devId() != SettlementsTableCvdh::Device || msg.msgId() != SettlementsTableCvdh::ResList)
+        return;
+
+    beginResetModel();
+    m_lines.clear();
+    QString errorText;
+    QJsonValue data;
+    const int status = JsonHandler::parseReply(errorText, msg, data);
+    if (status != 0 || !data.isArray()) {
+        qDebug() << "incorrect response from server";
+        endResetModel();
+        return;
+    }
+    const QJsonArray array = data.toArray();
+    for (const QJsonValue& element : array) {
+        if (element.isObject())
+            m_lines.append(rowFromJson(element.toObject()));
+    }
+    endResetModel();
+}

@@ -1,0 +1,266 @@
+#include "UserSelfEditWidget.h"
+
+#include "ComboBox.h"
+#include "DictionaryRows.h"
+#include "MoxWidgetCreator.h"
+#include "ReplyWaiter.h"
+#include "UserTableCvdh.h"
+#include "WidgetTips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+// Emptying a line edit through setText also drops its undo history, which
+// clear() would fill with the removed text.
+void forget(QLineEdit* field)
+{
+    if (field)
+        field->setText(QString());
+}
+
+} // namespace
+
+UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
+    : DictionaryEditDialog(parent, QStringLiteral("UserSelfEditWidget"), UserTableCvdh::Device, NoReplyTip::ErrorCode)
+    , m_mode(mode)
+{
+    setAwaitedReplies({UserTableCvdh::ResEdit, UserTableCvdh::ResAdd, UserTableCvdh::ResChangeOwnPassword});
+    waiter()->setResend(ReplyWaiter::Resend::KeepDeadline);
+    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+
+    // A copy: a push of the users table may replace the row while the
+    // dialog runs.
+    if (userId >= FirstLookedUpId)
+        m_user = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::userTableModel), userId);
+    if (m_user)
+        m_user->password.clear();
+    resize(Width, height());
+
+    MoxWidgetCreator outer(this, 0, 1);
+    auto* fields = outer.create<QWidget>();
+    MoxWidgetCreator grid(fields, 0, 2);
+    addField(grid, tr("ФИО"), m_nameField);
+    addField(grid, tr("Логин"), m_loginField);
+    addField(grid, tr("Пароль"), m_passwordField);
+    addField(grid, tr("Новый Пароль"), m_newPasswordField);
+    addField(grid, tr("Подтверждение"), m_confirmationField);
+    addField(grid, tr("Должность"), m_jobField);
+    addField(grid, tr("Область"), m_regionField);
+    addField(grid, tr("Город"), m_cityField);
+    addField(grid, tr("Телефон"), m_phoneField);
+    addField(grid, tr("e-Mail"), m_emailField);
+
+    const bool password = m_mode == PasswordMode;
+
+    m_nameField->setMaxLength(NameMaxLength);
+    m_nameField->setReadOnly(m_mode != EditMode);
+
+    m_loginField->setMaxLength(LoginMaxLength);
+    m_loginField->setReadOnly(true);
+    setRowHidden(m_loginField, m_mode == ViewMode);
+
+    for (QLineEdit* field : {m_passwordField, m_newPasswordField, m_confirmationField}) {
+        field->setMaxLength(PasswordMaxLength);
+        field->setEchoMode(QLineEdit::Password);
+        setRowHidden(field, !(password || !m_user));
+    }
+
+    setRowHidden(m_jobField, password);
+    setRowHidden(m_regionField, password);
+    setRowHidden(m_cityField, password);
+
+    for (QLineEdit* field : {m_phoneField, m_emailField}) {
+        field->setMaxLength(ContactMaxLength);
+        field->setReadOnly(m_mode == ViewMode);
+        setRowHidden(field, password);
+    }
+
+    if (m_user) {
+        m_nameField->setText(m_user->name);
+        m_loginField->setText(m_user->login);
+        m_phoneField->setText(m_user->phone);
+        m_emailField->setText(m_user->email);
+    }
+
+    fillJobs();
+    fillRegions();
+    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
+
+    addButtonRow(outer);
+    okButton()->setHidden(m_mode == ViewMode);
+}
+
+UserSelfEditWidget::~UserSelfEditWidget()
+{
+    forgetPasswords();
+}
+
+template<class Field>
+Field* UserSelfEditWidget::addField(MoxWidgetCreator& grid, const QString& label, Field*& field)
+{
+    QLabel* caption = grid.addLabel(label);
+    grid.create(field);
+    caption->setBuddy(field);
+    m_labels.insert(field, caption);
+    return field;
+}
+
+void UserSelfEditWidget::setRowHidden(QWidget* field, bool hidden)
+{
+    field->setHidden(hidden);
+    if (QLabel* caption = m_labels.value(field))
+        caption->setHidden(hidden);
+}
+
+void UserSelfEditWidget::fillJobs()
+{
+    // The own job is the administrators' to give: never chosen here.
+    m_jobField->setReadOnly(true);
+    const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
+    if (isView()) {
+        const auto job = DictionaryRows::copyById(jobs, m_user->job_id);
+        m_jobField->setEditText(job ? job->name : QString());
+        return;
+    }
+    if (const JobTableModel* model = jobs.typed()) {
+        for (const JobTableRow* job : model->table()->rows())
+            m_jobField->addItem(job->name, job->id);
+    }
+    m_jobField->setCurrentIndex(m_user ? m_jobField->findData(m_user->job_id) : -1);
+}
+
+int UserSelfEditWidget::userRegionId() const
+{
+    if (!m_user)
+        return -1;
+    const auto city = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel),
+                                               m_user->city_id);
+    return city ? city->region : -1;
+}
+
+void UserSelfEditWidget::fillRegions()
+{
+    const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
+    const int regionId = userRegionId();
+    if (isView()) {
+        m_regionField->setReadOnly(true);
+        const auto region = DictionaryRows::copyById(regions, regionId);
+        m_regionField->setEditText(region ? region->name : QString());
+        return;
+    }
+    if (const RegionTableModel* model = regions.typed()) {
+        for (const RegionTableRow* region : model->table()->rows())
+            m_regionField->addItem(region->name, region->id);
+    }
+    m_regionField->setCurrentIndex(m_user ? m_regionField->findData(regionId) : -1);
+    connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserSelfEditWidget::widgetChanged);
+}
+
+void UserSelfEditWidget::fillCities(int regionId)
+{
+    if (m_mode == PasswordMode) {
+        setRowHidden(m_cityField, true);
+        return;
+    }
+    m_cityField->clear();
+    const MoxTModelPtr<CityTableModel> cities = DictionaryRows::tableModel(&StaticTableModel::cityTableModel);
+    if (isView()) {
+        m_cityField->setReadOnly(true);
+        const auto city = DictionaryRows::copyById(cities, m_user->city_id);
+        m_cityField->setEditText(city ? city->name : QString());
+        return;
+    }
+    if (const CityTableModel* model = cities.typed()) {
+        for (const CityTableRow* city : model->table()->rows()) {
+            if (city->region == regionId)
+                m_cityField->addItem(city->name, city->id);
+        }
+    }
+    m_cityField->setCurrentIndex(m_user ? m_cityField->findData(m_user->city_id) : -1);
+}
+
+void UserSelfEditWidget::widgetChanged()
+{
+    if (sender() != m_regionField)
+        return;
+    const QSignalBlocker blocker(m_cityField);
+    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
+    m_cityField->setCurrentIndex(-1);
+}
+
+bool UserSelfEditWidget::focusIfBlank(QLineEdit* field)
+{
+    if (!field->text().trimmed().isEmpty())
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool UserSelfEditWidget::focusIfUnchosen(QComboBox* field)
+{
+    if (field->currentIndex() >= 0)
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool UserSelfEditWidget::checkPasswords()
+{
+    for (QLineEdit* field : {m_passwordField, m_newPasswordField}) {
+        if (field->text().trimmed().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            showRequiredFieldTip(field);
+            return false;
+        }
+    }
+    // Compared as typed: blanks are part of a password.
+    if (m_newPasswordField->text() != m_confirmationField->text()) {
+        m_confirmationField->setFocus(Qt::OtherFocusReason);
+        showWidgetTip(m_confirmationField, tr("Пароль не совпадает с подтверждением"));
+        return false;
+    }
+    return true;
+}
+
+void UserSelfEditWidget::request()
+{
+    if (m_mode != PasswordMode) {
+        // What an edit of the own profile sends is not settled: the
+        // fields are checked, and nothing goes out.
+        if (focusIfBlank(m_nameField) || focusIfUnchosen(m_jobField) || focusIfUnchosen(m_regionField))
+            return;
+        focusIfUnchosen(m_cityField);
+        return;
+    }
+    if (!checkPasswords() || !m_user)
+        return;
+    waitForReply(UserTableCvdh::sendReqChangeOwnPassword(m_user->id, m_passwordField->text(),
+                                                         m_newPasswordField->text()));
+}
+
+void UserSelfEditWidget::takeResultCode(int code)
+{
+    if (code == WrongPassword && waiter()->repliedMsgId() == UserTableCvdh::ResChangeOwnPassword) {
+        m_passwordField->setFocus(Qt::OtherFocusReason);
+        showWidgetTip(m_passwordField, tr("Неверный пароль"));
+        return;
+    }
+    DictionaryEditDialog::takeResultCode(code);
+}
+
+void UserSelfEditWidget::forgetPasswords()
+{
+    forget(m_passwordField);
+    forget(m_newPasswordField);
+    forget(m_confirmationField);
+}
+
+void UserSelfEditWidget::done(int result)
+{
+    forgetPasswords();
+    DictionaryEditDialog::done(result);
+}

@@ -1,0 +1,62 @@
+#ifndef STANDINSETTLEMENTSDEVICE_H
+#define STANDINSETTLEMENTSDEVICE_H
+
+#include "StandinDevice.h"
+#include "StandinIssueDevices.h"
+
+#include <QHash>
+
+class StandinServer;
+
+// Device 34: the settlement lines of the replicated "settlements" table.
+// 7 lists every line as JSON (8): {"status": 0, "data": [...]} with whole
+// numbers for ids and hours, JSON booleans for paidUp and dates as
+// "yyyy.MM.dd hh:mm:ss". 3 confirms a payment: only the paidUp flag of the
+// line with the row's id is taken, and the table's push tells every client.
+// 1 adds a line (the server gives the id) and 5 removes one. Changes are
+// for administrators only; each is answered with the next command and an
+// int32 code (0 done, 3 refused, 5 invalid), which the client does not read.
+class StandinSettlementsDevice : public StandinDevice
+{
+public:
+    enum ResultCode : qint32 { Done = 0, Refused = 3, Invalid = 5 };
+    static constexpr CommMsgHeader::DevId Device = 34;
+
+    // How the list misreports its lines, for tests of the client's reading.
+    struct ListForm
+    {
+        bool dashedDates = false;     // "yyyy-MM-dd hh:mm:ss"
+        bool numericPaidUp = false;   // 0 and 1 instead of false and true
+        bool fractionalHours = false; // hours + 0.5
+    };
+
+    StandinSettlementsDevice() : StandinDevice(Device) {}
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
+
+    // Scripts by request command; a list's overridden code is its status.
+    void setScript(CommMsgHeader::MsgId request, const StandinReplyScript& script) { m_scripts.insert(request, script); }
+    void setListForm(const ListForm& form) { m_form = form; }
+    void clearScripts()
+    {
+        m_scripts.clear();
+        m_form = ListForm();
+    }
+
+    // The JSON body of the list as it would be sent now.
+    QByteArray listBody(qint32 status) const;
+
+private:
+    qint32 add(StandinConnection* connection, MoxIStream& body);
+    qint32 confirm(StandinConnection* connection, MoxIStream& body);
+    qint32 remove(StandinConnection* connection, MoxIStream& body);
+    bool isAdministrator(StandinConnection* connection) const;
+    void reply(StandinConnection* connection, CommMsgHeader::MsgId request, QByteArray body);
+
+    QHash<CommMsgHeader::MsgId, StandinReplyScript> m_scripts;
+    ListForm m_form;
+};
+
+StandinSettlementsDevice* standinSettlementsDevice(StandinServer* server);
+
+#endif // STANDINSETTLEMENTSDEVICE_H

@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/SettlementsUserWidget GUI LIBS settlementsuserwidget standin)
