@@ -14,6 +14,7 @@
 #include "MoxApplication.h"
 #include "MoxLogFile.h"
 #include "MoxValueModelModifyDialogs.h"
+#include "OrgCardWindows.h"
 #include "ProjectTreeWindows.h"
 #include "RootModel.h"
 #include "ServerConfigWindows.h"
@@ -120,6 +121,7 @@ int main(int argc, char* argv[])
     registerIssueListWindows();
     registerTaskWindows();
     registerTrmCardWindows();
+    registerOrgCardWindows();
     registerTrmListWindows();
     registerIssueTableWindows();
     registerZipWindows();

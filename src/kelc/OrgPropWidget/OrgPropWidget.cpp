@@ -1,0 +1,143 @@
+#include "OrgPropWidget.h"
+
+#include "CardGeometry.h"
+#include "ContractWidget.h"
+#include "DictionaryRows.h"
+#include "LiabilityWidget.h"
+#include "MoxSettings.h"
+#include "MoxWidgetCreator.h"
+#include "StaticTableModel.h"
+#include "UserTableWidget.h"
+#include "UserViewModel.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace {
+
+const QString WindowName = QStringLiteral("OrgPropWidget");
+const QString ValueStyleSheet = QStringLiteral("QLabel { background-color: #FFFFFF; }");
+
+// A value of the strip: names and contacts come from the server, so they are
+// shown as typed, never as rich text, and the user may copy them.
+QLabel* newValueLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setStyleSheet(ValueStyleSheet);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFrameShape(QFrame::Box);
+    return label;
+}
+
+} // namespace
+
+OrgPropWidget::OrgPropWidget(QWidget* parent, int orgId)
+    : QMainWindow(parent)
+    , m_orgId(orgId)
+{
+    setObjectName(WindowName);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(cardGeometry(screen->geometry()));
+
+    createMenus();
+
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    MoxWidgetCreator grid(central, 0, 1);
+    grid.setSpacing(2);
+    auto* strip = new QWidget(central);
+    createStrip(strip);
+    grid.addWidget(strip);
+
+    m_tabs = new QTabWidget(central);
+    grid.addWidget(m_tabs);
+    m_usersTab = new UserTableWidget(m_tabs, Qt::WindowFlags());
+    m_usersTab->viewModel()->setOrgFilter(orgId);
+    m_tabs->addTab(m_usersTab, m_usersTab->windowTitle());
+    m_contractsTab = new ContractWidget(m_tabs, orgId);
+    m_tabs->addTab(m_contractsTab, m_contractsTab->windowTitle());
+    m_termsTab = new LiabilityWidget(m_tabs, orgId);
+    m_tabs->addTab(m_termsTab, m_termsTab->windowTitle());
+
+    MoxUserSettings settings;
+    settings.restoreWidgetGeometry(this);
+    settings.restoreWidgetState(this);
+    // The terminal card stores its index under the same key and may have
+    // more tabs; an index this card has no tab for leaves the first one.
+    const int index = settings.value(QLatin1String(TabIndexKey), 0).toInt();
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setCurrentIndex(index);
+}
+
+OrgPropWidget::~OrgPropWidget()
+{
+    MoxUserSettings settings;
+    settings.setValue(QLatin1String(TabIndexKey), m_tabs->currentIndex());
+    settings.saveWidgetState(this);
+    settings.saveWidgetGeometry(this);
+}
+
+void OrgPropWidget::createMenus()
+{
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("mainMenuBar"));
+    setMenuBar(bar);
+
+    QMenu* file = bar->addMenu(tr("Файл"));
+    QAction* close = file->addAction(tr("Закрыть"));
+    close->setObjectName(QStringLiteral("CloseAction"));
+    close->setShortcut(QKeySequence(Qt::ALT + Qt::Key_F4));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+}
+
+void OrgPropWidget::createStrip(QWidget* strip)
+{
+    MoxWidgetCreator grid(strip, 0, 10);
+    grid.addLabel(tr("Организация"));
+    m_nameLabel = newValueLabel(strip);
+    grid.addWidget(m_nameLabel);
+    grid.addLabel(tr("Тел"));
+    m_phoneLabel = newValueLabel(strip);
+    grid.addWidget(m_phoneLabel);
+    grid.addLabel(tr("eMail"));
+    m_emailLabel = newValueLabel(strip);
+    grid.addWidget(m_emailLabel);
+    grid.addLabel(tr("www"));
+    m_siteLabel = newValueLabel(strip);
+    grid.addWidget(m_siteLabel);
+
+    // An organisation the table does not hold (yet) leaves the strip empty;
+    // the tabs still show what their pages find for the id.
+    const auto org = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::orgTableModel), m_orgId);
+    if (!org)
+        return;
+    m_nameLabel->setText(org->name);
+    m_phoneLabel->setText(org->phone);
+    m_emailLabel->setText(org->email);
+    m_siteLabel->setText(org->site);
+}
+
+void OrgPropWidget::actionTriggeredSlot(bool checked)
+{
+    Q_UNUSED(checked)
+}
+
+void OrgPropWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    // Other keys stop here: the card has no keys of its own to pass on.
+}
+
+void OrgPropWidget::changeModelEvent(MoxChangeModelEvent* event)
+{
+    // The strip is read once; the pages follow their own tables.
+    Q_UNUSED(event)
+}

@@ -1,0 +1,1 @@
+kelc_add_tests(kelc/OrgPropWidget GUI LIBS orgpropwidget kelccomment kelctrmwidget standin)
