@@ -148,7 +148,7 @@ private slots:
         const QString remove = QStringLiteral("Удалить\tDel");
         const QString rights = QStringLiteral("Права доступа");
         const QString objects = QStringLiteral("Доступные объекты");
-        QTest::newRow("read") << 11 << 2 << QStringList{refresh, properties, add, rights} << true << false << false;
+        QTest::newRow("read") << 11 << 2 << QStringList{refresh, properties, add, rights} << true << false;
         QTest::newRow("write") << 11 << 16 << QStringList{refresh, properties, add, edit, password, remove, rights}
                                << false << false;
         QTest::newRow("owner") << 11 << 32
@@ -156,8 +156,9 @@ private slots:
                                << false << false;
         QTest::newRow("system account with write")
             << 5 << 16 << QStringList{refresh, properties, add, password, rights} << false << false;
-        QTest::newRow("no rights word") << 11 << 0 << QStringList{refresh, properties, add, rights} << true << false << false;
-        QTest::newRow("empty space") << 0 << 0 << QStringList{refresh, add} << true << false << false;
+        QTest::newRow("no rights word") << 11 << 0 << QStringList{refresh, properties, add, rights} << true
+                                        << false;
+        QTest::newRow("empty space") << 0 << 0 << QStringList{refresh, add} << true << false;
         // "Оборудование" only for a listed user the row lets us write, and
         // only while the current user may edit terminals.
         const QString terminals = QStringLiteral("Оборудование");
