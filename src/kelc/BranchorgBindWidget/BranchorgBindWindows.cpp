@@ -1,5 +1,6 @@
 #include "BranchorgBindWindows.h"
 
+#include "BranchorgTrmWidget.h"
 #include "BranchorgUserWidget.h"
 #include "DictionaryRows.h"
 #include "WindowOpeners.h"
@@ -25,5 +26,6 @@ WindowOpeners::Opener modalOpener()
 
 void registerBranchorgBindWindows()
 {
+    WindowOpeners::setOpener(WindowKind::BranchTerminals, modalOpener<BranchorgTrmWidget>());
     WindowOpeners::setOpener(WindowKind::BranchUsers, modalOpener<BranchorgUserWidget>());
 }

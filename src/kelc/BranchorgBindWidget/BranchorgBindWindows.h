@@ -1,9 +1,9 @@
 #ifndef BRANCHORGBINDWINDOWS_H
 #define BRANCHORGBINDWINDOWS_H
 
-// Registers the dialog that binds users to a branch id
-// (WindowKind::BranchUsers); it runs modally and opens nothing for a branch
-// the table lacks.
+// Registers the dialogs that bind terminals and users to a branch id
+// (WindowKind::BranchTerminals, WindowKind::BranchUsers); they run modally
+// and open nothing for a branch the table lacks.
 void registerBranchorgBindWindows();
 
 #endif // BRANCHORGBINDWINDOWS_H

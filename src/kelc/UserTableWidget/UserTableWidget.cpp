@@ -1,5 +1,6 @@
 #include "UserTableWidget.h"
 
+#include "CurrentUser.h"
 #include "DropTableView.h"
 #include "EnableObjectWidget.h"
 #include "KeyMatcher.h"
@@ -12,6 +13,7 @@
 #include "ShellHelpers.h"
 #include "StaticTableModel.h"
 #include "UserEditWidget.h"
+#include "UserTrmWidget.h"
 #include "UserViewModel.h"
 #include "WindowOpeners.h"
 
@@ -256,6 +258,9 @@ std::unique_ptr<QMenu> UserTableWidget::createContextMenu(const QPoint& pos)
     }
     menu->addSeparator();
     addEntry(menu.get(), tr("Права доступа"), RightsAction);
+    // Binding terminals edits the user and the terminals alike.
+    if (isListed(row) && mayWrite(row) && canEditCfgOrTrm())
+        addEntry(menu.get(), tr("Оборудование"), TerminalsAction);
     if (permission.has(Permission::Owner))
         addEntry(menu.get(), tr("Доступные объекты"), ObjectsAction);
     return menu;
@@ -300,6 +305,15 @@ void UserTableWidget::runMenuChoice(int action, int userId, const QString& name,
         break;
     case RightsAction: {
         QPointer<PermTableWidget> dialog = new PermTableWidget(name, QStringLiteral("user"), userId, !write, this);
+        runDialog(dialog);
+        delete dialog.data();
+        break;
+    }
+    case TerminalsAction: {
+        // Rights may have changed while the menu ran.
+        if (userId < FirstListedId || !write || !canEditCfgOrTrm())
+            break;
+        QPointer<UserTrmWidget> dialog = new UserTrmWidget(this, userId);
         runDialog(dialog);
         delete dialog.data();
         break;

@@ -41,7 +41,7 @@ public:
 
     // What a menu entry does; kept in the action's data.
     enum MenuAction { RefreshAction = 1, PropertiesAction, AddAction, EditAction, PasswordAction, DeleteAction,
-                      RightsAction, ObjectsAction };
+                      RightsAction, ObjectsAction, TerminalsAction };
 
     explicit UserTableWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~UserTableWidget() override;
@@ -50,7 +50,7 @@ public:
     UserViewModel* viewModel() const { return m_model; }
 
     // Runs the modal dialogs the page opens besides the user dialog (removal,
-    // rights, available objects); tests answer them instead.
+    // rights, available objects, terminals); tests answer them instead.
     void setDialogRunner(std::function<int(QDialog*)> runner) { m_dialogRunner = std::move(runner); }
     // Runs a drag the page has built; tests read it instead of dropping.
     void setDragRunner(std::function<void(QDrag*)> runner) { m_dragRunner = std::move(runner); }

@@ -7,6 +7,7 @@
 #include "BranchorgBindDialog.h"
 #include "BranchorgBindWindows.h"
 #include "BranchorgTableCvdh.h"
+#include "BranchorgTrmWidget.h"
 #include "CardGeometry.h"
 #include "CommTcpSocket.h"
 #include "MoxApplication.h"
@@ -15,6 +16,8 @@
 #include "RootModel.h"
 #include "SocketToStandin.h"
 #include "StandinServer.h"
+#include "TableView.h"
+#include "TrmTableWidget.h"
 #include "TestApplication.h"
 #include "WindowOpeners.h"
 #include "WireTestUtil.h"
@@ -267,15 +270,98 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    // The users dialog is registered for the branch page; a branch the
-    // table lacks opens nothing.
+    // Both dialogs are registered for the branch page; a branch the table
+    // lacks opens nothing.
     void registration()
     {
         WindowOpeners::clear();
         registerBranchorgBindWindows();
-        QVERIFY(WindowOpeners::isRegistered(WindowKind::BranchUsers));
-        QVERIFY(!WindowOpeners::open(WindowKind::BranchUsers, nullptr, 999, 0, Qt::ApplicationModal));
+        for (WindowKind kind : {WindowKind::BranchTerminals, WindowKind::BranchUsers}) {
+            QVERIFY(WindowOpeners::isRegistered(kind));
+            QVERIFY(!WindowOpeners::open(kind, nullptr, 999, 0, Qt::ApplicationModal));
+        }
         WindowOpeners::clear();
+    }
+
+    // The terminal dialog: the list without "Проект", "УВР", "Создатель"
+    // and "Город", asking for branch 4's terminals at once.
+    void terminalDialogBuild()
+    {
+        BranchorgTrmWidget dialog(nullptr, branch4());
+        QCOMPARE(dialog.objectName(), QStringLiteral("BranchorgTrmWidget"));
+        QVERIFY(dialog.windowTitle().isEmpty());
+        QCOMPARE(dialog.terminalTable()->parentWidget(), dialog.listPlace());
+        QCOMPARE(dialog.listPlace()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(dialog.listPlace()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        for (int column : {3, 4, 5, 10})
+            QVERIFY(dialog.terminalTable()->view()->isColumnHidden(column));
+        for (int column : {0, 2, 7, 11})
+            QVERIFY(!dialog.terminalTable()->view()->isColumnHidden(column));
+        QVERIFY(!dialog.terminalTable()->viewModel()->isCheckMode());
+        QTRY_COMPARE(m_link.server->receivedCount(10, 7), 1);
+        QCOMPARE(m_link.server->lastReceived(10, 7).body.toHex(' '), QByteArray("04 00 00 00"));
+        QCOMPARE(m_link.server->receivedCount(10, 11), 0);
+    }
+
+    // The answers reach the terminal list: branch 4's ticks 7 and 9, while
+    // branch 5's answer or a torn one leave the list without check boxes.
+    void terminalDialogAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("checkMode");
+        QTest::addColumn<QList<int>>("checked");
+
+        QTest::newRow("ids 7 and 9") << le32(0) + le32(4) + ids({7, 9}) << true << QList<int>{7, 9};
+        QTest::newRow("none bound") << le32(0) + le32(4) << true << QList<int>{};
+        QTest::newRow("branch 5") << le32(0) + le32(5) + ids({7, 9}) << false << QList<int>{};
+        QTest::newRow("torn third id") << le32(0) + le32(4) + ids({7, 9}) + hex("0b 00") << false << QList<int>{};
+        QTest::newRow("code 2") << le32(2) + le32(4) + ids({7}) << false << QList<int>{};
+    }
+
+    void terminalDialogAnswers()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, checkMode);
+        QFETCH(QList<int>, checked);
+        BranchorgTrmWidget dialog(nullptr, branch4());
+        announceReply(comm(), 10, 8, body);
+        // The users' answer of the same branch is not for this dialog.
+        announceReply(comm(), 10, 12, le32(0) + le32(4) + ids({31}));
+        const CheckIdLists lists = dialog.terminalTable()->checkLists();
+        QCOMPARE(dialog.terminalTable()->viewModel()->isCheckMode(), checkMode);
+        QCOMPARE(lists.ids, checked);
+        QVERIFY(lists.added.isEmpty());
+        QVERIFY(lists.removed.isEmpty());
+    }
+
+    // Unticking 7 and ticking 8 in the terminal list sends 4, 7, 0, 8 on
+    // command 9; code 5 re-enables the dialog with its ticks, code 0 then
+    // accepts it.
+    void terminalDialogChange()
+    {
+        comm()->rxTimeout->setValue(100000, nullptr);
+        BranchorgTrmWidget dialog(nullptr, branch4());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        announceReply(comm(), 10, 8, le32(0) + le32(4) + ids({7}));
+        CheckIdLists lists = dialog.terminalTable()->checkLists();
+        lists.uncheck(7);
+        lists.check(8);
+        dialog.terminalTable()->setCheckLists(lists);
+        dialog.request();
+        QVERIFY(!dialog.isEnabled());
+        QTRY_COMPARE(m_link.server->receivedCount(10, 9), 1);
+        QCOMPARE(m_link.server->lastReceived(10, 9).body.toHex(' '),
+                 QByteArray("04 00 00 00 07 00 00 00 00 00 00 00 08 00 00 00"));
+        announceReply(comm(), 10, 10, le32(5));
+        QVERIFY(dialog.isEnabled());
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Ошибка 5"));
+        QCOMPARE(dialog.terminalTable()->checkLists().added, QList<int>{8});
+        QCOMPARE(dialog.terminalTable()->checkLists().removed, QList<int>{7});
+        dialog.request();
+        QTRY_COMPARE(m_link.server->receivedCount(10, 9), 2);
+        announceReply(comm(), 10, 10, le32(0));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     // The card's rectangle at first; the stored one afterwards.

@@ -3,7 +3,10 @@
 
 #include "BranchorgBindDialog.h"
 #include "BranchorgTableCvdh.h"
+#include "BranchorgTrmWidget.h"
 #include "BranchorgUserWidget.h"
+#include "TrmTableViewModel.h"
+#include "TrmTableWidget.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
 #include "CommTcpSocket.h"
@@ -176,6 +179,76 @@ private slots:
         QVERIFY(!dialog.isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
         QVERIFY(device()->usersOf(3).contains(31));
+    }
+
+    // The terminal dialog itself: the terminal list ticks the bound
+    // terminals, a tick in the list binds one more and an untick frees one;
+    // after a dropped connection and a new login the same holds.
+    void terminalDialog_data()
+    {
+        QTest::addColumn<bool>("afterDrop");
+        QTest::newRow("first session") << false;
+        QTest::newRow("after a drop") << true;
+    }
+
+    void terminalDialog()
+    {
+        QFETCH(bool, afterDrop);
+        login(QStringLiteral("demo"));
+        if (afterDrop) {
+            StandinConnection* connection = m_session.openConnection();
+            QVERIFY(connection);
+            connection->close(QStringLiteral("test"));
+            QTRY_VERIFY_WITH_TIMEOUT(appState() != int(APPSTATE_LOGIN_SUCCESS), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
+            login(QStringLiteral("demo"));
+        }
+        const QList<int> seeded = listOf(device()->terminalsOf(3));
+        QVERIFY(!seeded.isEmpty());
+        const int joining = device()->terminalsOf(12).value(0);
+        QVERIFY(joining > 0 && !seeded.contains(joining));
+
+        BranchorgTrmWidget dialog(nullptr, *branches()->rowById(3));
+        TrmTableViewModel* model = dialog.terminalTable()->viewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.hasMembers(), 10000);
+        QCOMPARE(model->checkLists().ids, seeded);
+        QTRY_VERIFY_WITH_TIMEOUT(model->indexOfId(joining).isValid() && model->indexOfId(seeded.first()).isValid()
+                                     && !model->isLoading(),
+                                 10000);
+        const QModelIndex joiningIndex = model->indexOfId(joining);
+        const QModelIndex leavingIndex = model->indexOfId(seeded.first());
+        QCOMPARE(leavingIndex.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(joiningIndex.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(model->setData(joiningIndex, Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(model->setData(leavingIndex, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(model->checkLists().added, QList<int>{joining});
+        QCOMPARE(model->checkLists().removed, QList<int>{seeded.first()});
+        dialog.request();
+        QVERIFY(!dialog.isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+        QVERIFY(device()->terminalsOf(3).contains(joining));
+        QVERIFY(!device()->terminalsOf(3).contains(seeded.first()));
+    }
+
+    // The terminal dialog refused: the tip, the ticks kept, nothing bound.
+    void terminalDialogRefused()
+    {
+        login(QStringLiteral("asmirnova"));
+        const QVector<int> before = device()->terminalsOf(4);
+        const int joining = device()->terminalsOf(12).value(0);
+        BranchorgTrmWidget dialog(nullptr, *branches()->rowById(4));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.hasMembers(), 10000);
+        CheckIdLists lists = dialog.terminalTable()->checkLists();
+        lists.check(joining);
+        dialog.terminalTable()->setCheckLists(lists);
+        dialog.request();
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Ошибка 3"), 10000);
+        QVERIFY(dialog.isEnabled());
+        QCOMPARE(dialog.terminalTable()->checkLists().added, QList<int>{joining});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(device()->terminalsOf(4), before);
     }
 
     // Without the right the server refuses: "Ошибка 3", the ticks kept and

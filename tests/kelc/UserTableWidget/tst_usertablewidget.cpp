@@ -8,6 +8,7 @@
 
 #include "../OrgWidget/DictionaryTestUtil.h"
 #include "CheckPickerRecorder.h"
+#include "CurrentUser.h"
 #include "DropTableView.h"
 #include "EnableObjectWidget.h"
 #include "JsonHandler.h"
@@ -21,6 +22,7 @@
 #include "UserPageWindows.h"
 #include "UserTableCvdh.h"
 #include "UserTableWidget.h"
+#include "UserTrmWidget.h"
 #include "UserViewModel.h"
 #include "WindowOpeners.h"
 #include "WireTestUtil.h"
@@ -44,6 +46,14 @@ QJsonObject user(int id, const QString& name, int permission)
     object.insert(QStringLiteral("name"), name);
     object.insert(QStringLiteral("permission"), permission);
     return object;
+}
+
+// The current user's group: with "trmEdit" or without any right.
+void setTerminalEditing(bool allowed)
+{
+    GroupTableRow group;
+    group.masks[2] = allowed ? 2 : 0;
+    setCurrentUserGroup(group);
 }
 
 QByteArray listBody(const QJsonArray& users)
@@ -92,6 +102,7 @@ private slots:
 
     void cleanup()
     {
+        setTerminalEditing(false);
         WindowOpeners::clear();
         m_link.close();
         m_root.reset();
@@ -127,6 +138,7 @@ private slots:
         QTest::addColumn<int>("permission");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<bool>("rightsReadOnly");
+        QTest::addColumn<bool>("terminalEditing");
 
         const QString refresh = QStringLiteral("Обновить");
         const QString properties = QStringLiteral("Свойства");
@@ -136,16 +148,32 @@ private slots:
         const QString remove = QStringLiteral("Удалить\tDel");
         const QString rights = QStringLiteral("Права доступа");
         const QString objects = QStringLiteral("Доступные объекты");
-        QTest::newRow("read") << 11 << 2 << QStringList{refresh, properties, add, rights} << true;
+        QTest::newRow("read") << 11 << 2 << QStringList{refresh, properties, add, rights} << true << false;
         QTest::newRow("write") << 11 << 16 << QStringList{refresh, properties, add, edit, password, remove, rights}
-                               << false;
+                               << false << false;
         QTest::newRow("owner") << 11 << 32
                                << QStringList{refresh, properties, add, edit, password, remove, rights, objects}
-                               << false;
+                               << false << false;
         QTest::newRow("system account with write")
-            << 5 << 16 << QStringList{refresh, properties, add, password, rights} << false;
-        QTest::newRow("no rights word") << 11 << 0 << QStringList{refresh, properties, add, rights} << true;
-        QTest::newRow("empty space") << 0 << 0 << QStringList{refresh, add} << true;
+            << 5 << 16 << QStringList{refresh, properties, add, password, rights} << false << false;
+        QTest::newRow("no rights word") << 11 << 0 << QStringList{refresh, properties, add, rights} << true
+                                        << false;
+        QTest::newRow("empty space") << 0 << 0 << QStringList{refresh, add} << true << false;
+        // "Оборудование" only for a listed user the row lets us write, and
+        // only while the current user may edit terminals.
+        const QString terminals = QStringLiteral("Оборудование");
+        QTest::newRow("write, terminals editable")
+            << 11 << 16 << QStringList{refresh, properties, add, edit, password, remove, rights, terminals} << false
+            << true;
+        QTest::newRow("owner, terminals editable")
+            << 11 << 32
+            << QStringList{refresh, properties, add, edit, password, remove, rights, terminals, objects} << false
+            << true;
+        QTest::newRow("read, terminals editable")
+            << 11 << 2 << QStringList{refresh, properties, add, rights} << true << true;
+        QTest::newRow("system account, terminals editable")
+            << 5 << 16 << QStringList{refresh, properties, add, password, rights} << false << true;
+        QTest::newRow("empty space, terminals editable") << 0 << 0 << QStringList{refresh, add} << true << true;
     }
 
     void menuByRights()
@@ -154,6 +182,8 @@ private slots:
         QFETCH(int, permission);
         QFETCH(QStringList, entries);
         QFETCH(bool, rightsReadOnly);
+        QFETCH(bool, terminalEditing);
+        setTerminalEditing(terminalEditing);
 
         UserTableWidget page;
         page.resize(600, 400);
@@ -196,6 +226,7 @@ private slots:
         QTest::newRow("delete") << int(UserTableWidget::DeleteAction) << -1 << -1 << "ObjectRemoveDialog";
         QTest::newRow("available objects")
             << int(UserTableWidget::ObjectsAction) << -1 << -1 << "EnableObjectWidget";
+        QTest::newRow("terminals") << int(UserTableWidget::TerminalsAction) << -1 << -1 << "UserTrmWidget 11";
     }
 
     void menuChoices()
@@ -205,6 +236,7 @@ private slots:
         QFETCH(int, cardMode);
         QFETCH(QString, dialogClass);
 
+        setTerminalEditing(true);
         UserTableWidget page;
         page.resize(600, 400);
         page.show();
@@ -214,6 +246,9 @@ private slots:
         page.setDialogRunner([&](QDialog* dialog) {
             dialogs.append(QString::fromLatin1(dialog->metaObject()->className()));
             title = dialog->windowTitle();
+            // The terminals dialog is for the row's user.
+            if (auto* terminals = qobject_cast<UserTrmWidget*>(dialog))
+                dialogs.last() += QStringLiteral(" %1").arg(terminals->userId());
             return int(QDialog::Rejected);
         });
         {
