@@ -183,6 +183,13 @@ private slots:
         LiabilityTrmWidget again(nullptr, 1);
         QTRY_VERIFY_WITH_TIMEOUT(again.isLoaded(), 10000);
         QCOMPARE(again.terminalList()->checkLists().ids, now);
+        // Only the organisation's terminals are offered.
+        const int org = orgOfTerm(1);
+        QVERIFY(org > 0);
+        TrmTableViewModel* offered = again.terminalList()->viewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(!offered->isLoading() && !offered->loadedTerminals().isEmpty(), 10000);
+        for (const TrmTableRow* row : offered->loadedTerminals().rows())
+            QCOMPARE(row->orgId, org);
     }
 
     // The server refuses a user without cfgEdit or trmEdit: "Ошибка 3", the
