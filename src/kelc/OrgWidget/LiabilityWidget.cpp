@@ -5,6 +5,7 @@
 #include "DictionaryRows.h"
 #include "LiabilityCvdh.h"
 #include "LiabilityEditWidget.h"
+#include "LiabilityTrmWidget.h"
 #include "LiabilityViewModel.h"
 #include "MoxSettings.h"
 #include "TableView.h"
@@ -31,6 +32,13 @@ void runDialog(QWidget* parent, int liabilityId, int orgId)
     // On the heap and watched: a page that goes while the dialog runs takes
     // the dialog with it.
     QPointer<LiabilityEditWidget> dialog = new LiabilityEditWidget(parent, liabilityId, orgId);
+    dialog->exec();
+    delete dialog.data();
+}
+
+void runTerminalsDialog(QWidget* parent, int liabilityId)
+{
+    QPointer<LiabilityTrmWidget> dialog = new LiabilityTrmWidget(parent, liabilityId);
     dialog->exec();
     delete dialog.data();
 }
@@ -104,8 +112,9 @@ std::unique_ptr<QMenu> LiabilityWidget::createContextMenu(const QPoint& pos)
     edit->setFont(bold);
     edit->setVisible(right && term);
     DictionaryPage::addAction(menu.get(), tr("Удалить"), DictionaryPage::DeleteAction)->setVisible(right && term);
-    // The choice of a term's terminals joins here once the terminal picker
-    // it is built on can be embedded (TrmsAction).
+    menu->addSeparator();
+    DictionaryPage::addAction(menu.get(), tr("Выбор оборудования"), DictionaryPage::TrmsAction)
+        ->setVisible(right && term);
     if (term)
         menu->setProperty("liabilityId", term->id);
     return menu;
@@ -136,6 +145,9 @@ void LiabilityWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
         // The question names nothing: a term has no name.
         if (DictionaryPage::confirmDelete(this, QString()))
             LiabilityCvdh::sendReqDelete(liabilityId);
+        break;
+    case DictionaryPage::TrmsAction:
+        runTerminalsDialog(this, liabilityId);
         break;
     default:
         break;

@@ -35,8 +35,9 @@ public:
 
     std::optional<LiabilityTableRow> rowAt(const QModelIndex& index) const;
 
-    // Always a menu: "Добавить", "Редактировать" (bold) and "Удалить";
-    // the last two only over a term, none of them without the right.
+    // Always a menu: "Добавить", "Редактировать" (bold), "Удалить" and
+    // "Выбор оборудования"; the last three only over a term, none of them
+    // without the right.
     std::unique_ptr<QMenu> createContextMenu(const QPoint& pos);
 
 public slots:

@@ -362,7 +362,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         std::unique_ptr<QMenu> menu =
             page.createContextMenu(page.view()->visualRect(page.viewModel()->index(0, 1)).center());
-        QCOMPARE(visibleMenuTexts(menu.get()), (QStringList{"Добавить", "Редактировать", "Удалить"}));
+        QCOMPARE(visibleMenuTexts(menu.get()),
+                 (QStringList{"Добавить", "Редактировать", "Удалить", "Выбор оборудования"}));
+        // Below the rows only adding is offered; without the right nothing.
+        menu = page.createContextMenu(QPoint(10, page.view()->viewport()->height() - 5));
+        QCOMPARE(visibleMenuTexts(menu.get()), (QStringList{"Добавить"}));
+        setRights(0, 0);
+        menu = page.createContextMenu(page.view()->visualRect(page.viewModel()->index(0, 1)).center());
+        QCOMPARE(visibleMenuTexts(menu.get()), QStringList{});
     }
 
     void termDialogChain_data()

@@ -1,0 +1,67 @@
+#ifndef LIABILITYTRMWIDGET_H
+#define LIABILITYTRMWIDGET_H
+
+#include "MoxModel.h"
+
+#include <QDialog>
+#include <QList>
+
+class QPushButton;
+class ReplyWaiter;
+class RxCommMsg;
+class TrmTableWidget;
+
+// "Выбор оборудования": the terminals a service-level term covers, chosen on
+// the terminal list of the term's organisation in check mode. It asks for
+// the covered terminals (device 17, 7 → 8), ticks them, and "&ОК" sends only
+// what was unticked and ticked since (9 → 10). While the change is awaited
+// the dialog is disabled; a refusal ("Ошибка %1") or no answer within
+// 5000 ms ("Error code: 2") enables it again with the ticks kept. Run
+// modally.
+//
+// A term whose contract or organisation is unknown gets an empty dialog:
+// without an organisation the list would offer every terminal.
+class LiabilityTrmWidget : public QDialog, public MoxHandler
+{
+    Q_OBJECT
+public:
+    // "WDHA", "Состояние", "Активность" and "t°": live state says nothing
+    // about which terminals a term covers.
+    static const QList<int> HiddenColumns;
+
+    LiabilityTrmWidget(QWidget* parent, int liabilityId);
+    ~LiabilityTrmWidget() override;
+
+    int liabilityId() const { return m_liabilityId; }
+    // The term's organisation; 0 when the dialog is empty.
+    int orgId() const { return m_orgId; }
+    TrmTableWidget* terminalList() const { return m_terminals; }
+    QPushButton* okButton() const { return m_okButton; }
+    ReplyWaiter* waiter() const { return m_waiter; }
+    // Whether the covered terminals have arrived and are ticked.
+    bool isLoaded() const { return m_loaded; }
+
+public slots:
+    // "&ОК".
+    void request();
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override;
+
+private:
+    void readCovered(RxCommMsg& msg);
+    void takeResultCode(int code);
+    void stopWaiting();
+    void stopListening();
+
+    int m_liabilityId;
+    int m_orgId = 0;
+    TrmTableWidget* m_terminals = nullptr;
+    QPushButton* m_okButton = nullptr;
+    ReplyWaiter* m_waiter = nullptr;
+    MoxModelPtr m_rxBuf;
+    bool m_listening = false;
+    bool m_loaded = false;
+};
+
+#endif // LIABILITYTRMWIDGET_H
