@@ -67,9 +67,7 @@ void TrmGridViewModel::rebuild()
             trm.id = row->id;
             trm.wdha = row->wdha;
             trm.orgId = row->orgId;
-            trm.trmTypeId = row->trmTypeId;
             trm.cityId = row->cityId;
-            trm.liabilityId = row->liabilityId;
             trm.tableRow = i;
             assignText(trm.pcnum, row->pcnum);
             ++shown;
@@ -130,10 +128,14 @@ QVariant TrmGridViewModel::displayValue(const ShownTerminal& trm, int column) co
         return trm.id;
     case OrgColumn:
         return TrmCells::dictionaryName(tables, trm.orgId, TrmCells::Name::Org);
-    case LiabilityColumn:
-        return liabilityShortText(trm.liabilityId);
-    case TrmTypeColumn:
-        return TrmCells::dictionaryName(tables, trm.trmTypeId, TrmCells::Name::TrmType);
+    case LiabilityColumn: {
+        const TrmTableRow* row = tableRow(trm);
+        return row ? liabilityShortText(row->liabilityId) : QString();
+    }
+    case TrmTypeColumn: {
+        const TrmTableRow* row = tableRow(trm);
+        return row ? TrmCells::dictionaryName(tables, row->trmTypeId, TrmCells::Name::TrmType) : QVariant();
+    }
     case SrnumColumn: {
         const TrmTableRow* row = tableRow(trm);
         return row ? row->srnum : QString();

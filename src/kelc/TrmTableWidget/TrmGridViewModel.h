@@ -21,11 +21,11 @@ class TrmListModel;
 //
 // The grid is rebuilt on every change of the terminal table, and at a warm
 // start over tens of thousands of cached terminals. Copying whole rows cost a
-// row object per terminal and a touch of every one of its texts, so a shown
-// terminal keeps only what the tiles need: the ids the names are found by,
-// the watchdog unit and the processing-centre number, in one reused array.
-// The serial number and the address, which no view shows, are read from the
-// table row when asked.
+// row object per terminal and a touch of every one of its texts, and fresh
+// memory is dear (each new page faults), so a shown terminal keeps only what
+// its tile shows, in one array whose storage the next rebuild reuses. The
+// columns no view shows (model, term, serial number, address) are read from
+// the terminal's table row when asked.
 class TrmGridViewModel : public QAbstractItemModel, public MoxHandler
 {
     Q_OBJECT
@@ -56,15 +56,13 @@ public:
 
     int statusFilter() const { return m_statusFilter; }
     void setStatusFilter(int filter);
-    // A shown terminal: the fields of its table row that the columns need.
+    // A shown terminal: the fields of its table row that its tile shows.
     struct ShownTerminal
     {
         int id = 0;
         int wdha = 0;
         int orgId = 0;
-        int trmTypeId = 0;
         int cityId = 0;
-        int liabilityId = 0;
         // The row's position in the terminal table at the last rebuild.
         int tableRow = -1;
         QString pcnum;

@@ -268,8 +268,9 @@ private slots:
         setTerminals(rows);
         QCOMPARE(shownTiles(model), expectedTiles(filter));
 
-        // Terminal 2 leaves, 8 comes in the middle, 5 is renamed and moves
-        // to another city, 7 gets a unit number of 0.
+        // Terminal 2 leaves, 8 comes in the middle, 5 is renamed, moves to
+        // another city and gets an unknown model and term, 7 gets a unit
+        // number of 0.
         rows.removeAt(1);
         rows.insert(2, terminal(8, 10, filter > 0));
         QCOMPARE(rows[4].id, 5);
@@ -277,6 +278,8 @@ private slots:
         rows[4].cityAddr = QStringLiteral("пр. Мира, д. 1");
         rows[4].srnum = QStringLiteral("SN-new");
         rows[4].cityId = 7;
+        rows[4].trmTypeId = 78;
+        rows[4].liabilityId = 79;
         QCOMPARE(rows[6].id, 7);
         rows[6].wdha = 0;
         setTerminals(rows);
@@ -467,7 +470,8 @@ private:
             TrmModel* live = liveModel(row->id);
             const QVariant region = row->cityId == 7 ? QVariant(QStringLiteral("Омская область")) : QVariant();
             tiles.append({row->id, orgs.contains(row->orgId) ? QVariant(orgs.value(row->orgId)) : QVariant(),
-                          QStringLiteral("A:5:9-18:120:24"), QStringLiteral("NCR SelfServ 22"), row->srnum,
+                          row->liabilityId == 4 ? QStringLiteral("A:5:9-18:120:24") : QString(),
+                          row->trmTypeId == 3 ? QVariant(QStringLiteral("NCR SelfServ 22")) : QVariant(), row->srnum,
                           row->pcnum, region, cities.value(row->cityId), row->cityAddr, row->wdha,
                           trmStateText(live->trmState->value()), QVariant(), QVariant(),
                           QColor::fromRgba(trmStateColor(live->trmState->value()))});
