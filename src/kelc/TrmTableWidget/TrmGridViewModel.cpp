@@ -52,9 +52,11 @@ void TrmGridViewModel::rebuild()
         const QList<TrmTableRow*>& rows = table->rows();
         const int count = rows.size();
         // At most one entry per table row: one allocation at the first build,
-        // none later unless the table grows.
+        // and some room so that terminals added one by one do not move the
+        // array each time (a large array's unwritten room is only address
+        // space).
         if (m_shown.capacity() < size_t(count))
-            m_shown.reserve(size_t(count));
+            m_shown.reserve(size_t(count) + size_t(count) / 8);
         for (int i = 0; i < count; ++i) {
             const TrmTableRow* row = rows.at(i);
             if (m_statusFilter >= 0 && row->blocked != (m_statusFilter != 0))
