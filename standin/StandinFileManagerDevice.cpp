@@ -321,7 +321,13 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
             // Room for the announced size at once, so that the file is not
             // copied each time it outgrows its buffer; the size is the
             // client's word, so only up to a bound.
-            transfer.content.reserve(int(qMin<quint32>(quint32(transfer.info.size), MaxUploadReserve)));
+            const int room = int(qMin<quint32>(quint32(transfer.info.size), MaxUploadReserve));
+            if (m_spareBuffer.isDetached() && m_spareBuffer.capacity() >= room) {
+                transfer.content.swap(m_spareBuffer);
+                m_spareBuffer.clear();
+                transfer.content.resize(0);   // the capacity stays: it was reserved
+            }
+            transfer.content.reserve(room);
         }
         transfer.content.append(chunk.data);
         transfer.offset += chunk.data.size();
@@ -366,6 +372,13 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
             stored.md5 = md5;
             stored.created = transfer.info.created ? transfer.info.created : qint32(QDateTime::currentSecsSinceEpoch());
             stored.modified = qint32(QDateTime::currentSecsSinceEpoch());
+            auto old = m_files.find(transfer.key);
+            if (old != m_files.end() && quint32(old->content.capacity()) <= MaxUploadReserve) {
+                m_spareBuffer = old->content;   // left alone unless the store held the only reference
+                old->content.clear();
+            }
+            if (!m_spareBuffer.isDetached())
+                m_spareBuffer.clear();
             m_files.insert(transfer.key, stored);
             if (server())
                 server()->log(QStringLiteral("#%1: stored file %2 (%3 bytes)")

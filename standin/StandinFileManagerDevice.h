@@ -121,6 +121,10 @@ private:
     QMap<Key, StoredFile> m_files;
     QHash<qint64, Transfer> m_uploads;
     QHash<qint64, Transfer> m_downloads;
+    // The buffer of the last file that an upload replaced (the edit watch
+    // uploads the same file again and again), reused for the next upload so
+    // that every upload does not fault in fresh memory. At most one.
+    QByteArray m_spareBuffer;
     qint64 m_nextId = 1000;
     int m_chunkSize = DefaultChunkSize;
     Script m_script;

@@ -27,6 +27,55 @@ void CommMsgHeader::write(char* bytes) const
     bytes[MsgIdOffset] = char(msgId);
 }
 
+namespace {
+
+// One deflate state per thread, reset between messages: setting one up
+// allocates a quarter of a megabyte, more than compressing a chunk costs.
+// A reset stream writes the same bytes as a fresh one.
+class Deflater
+{
+public:
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+
+    // Compresses in[0, size) into out with room for capacity bytes; false
+    // when it does not fit or zlib fails.
+    bool compress(Bytef* out, uLongf* outSize, const Bytef* in, uLong size, int level)
+    {
+        if (m_ready && m_level == level) {
+            if (deflateReset(&m_stream) != Z_OK)
+                return false;
+        } else {
+            if (m_ready)
+                deflateEnd(&m_stream);
+            m_ready = false;
+            m_stream = z_stream();
+            if (deflateInit(&m_stream, level) != Z_OK)
+                return false;
+            m_ready = true;
+            m_level = level;
+        }
+        m_stream.next_in = const_cast<Bytef*>(in);
+        m_stream.avail_in = uInt(size);
+        m_stream.next_out = out;
+        m_stream.avail_out = uInt(*outSize);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        *outSize = m_stream.total_out;
+        return true;
+    }
+
+private:
+    z_stream m_stream = z_stream();
+    int m_level = 0;
+    bool m_ready = false;
+};
+
+} // namespace
+
 namespace CommMsgCodec {
 
 bool compressBody(MoxFixedBuf& buf, int level, QByteArray& scratch)
@@ -43,7 +92,8 @@ bool compressBody(MoxFixedBuf& buf, int level, QByteArray& scratch)
     uLongf packed = bound;
     auto* out = reinterpret_cast<Bytef*>(scratch.data());
     const auto* in = reinterpret_cast<const Bytef*>(buf.data.constData() + header);
-    if (compress2(out + 4, &packed, in, plain, level) != Z_OK)
+    thread_local Deflater deflater;
+    if (!deflater.compress(out + 4, &packed, in, plain, level))
         return false;
     qToBigEndian<quint32>(quint32(plain), out);
     const int total = header + 4 + int(packed);
