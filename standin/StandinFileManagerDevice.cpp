@@ -298,7 +298,9 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
 
 void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxIStream& body)
 {
-    ChunkBody chunk;
+    // Read into the same buffer every time: the data is copied into the
+    // transfer, and a fresh buffer per chunk costs more than the copy.
+    ChunkBody& chunk = m_rxChunk;
     if (!chunk.read(body))
         return;
     auto it = m_uploads.find(chunk.id);

@@ -125,6 +125,7 @@ private:
     // uploads the same file again and again), reused for the next upload so
     // that every upload does not fault in fresh memory. At most one.
     QByteArray m_spareBuffer;
+    ChunkBody m_rxChunk;   // the upload chunk being handled
     qint64 m_nextId = 1000;
     int m_chunkSize = DefaultChunkSize;
     Script m_script;

@@ -265,6 +265,22 @@ void TestCommTcpSocket::compressedBodiesInARow()
         QCOMPARE(bufBytes(buf).mid(CommMsgHeader::Size), qCompress(body.first, body.second));
         QVERIFY(CommMsgCodec::uncompressBody(buf, scratch));
         QCOMPARE(bufBytes(buf).mid(CommMsgHeader::Size), body.first);
+
+        // A corrupt body, a truncated one and one longer than declared are
+        // refused, and the next good body still reads.
+        const QByteArray good = qCompress(body.first, body.second);
+        QByteArray corrupt = good;
+        corrupt[corrupt.size() / 2] = char(corrupt.at(corrupt.size() / 2) ^ 0x55);
+        QByteArray understated = good;
+        qToBigEndian<quint32>(quint32(qMax(0, body.first.size() - 1)), understated.data());
+        for (const QByteArray& bad : {corrupt, good.left(good.size() - 3), understated}) {
+            MoxFixedBuf in;
+            TxCommMsg rx(&in);
+            rx.setMsgHeader(0x1d, 0x03);
+            in.append(bad.constData(), bad.size());
+            // The stream's checksum catches the flipped bits.
+            QVERIFY(!CommMsgCodec::uncompressBody(in, scratch));
+        }
     }
 }
 

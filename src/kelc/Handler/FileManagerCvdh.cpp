@@ -368,8 +368,10 @@ bool FileManagerCvdh::sendDataLocked(CommTcpSocket* socket, qint64 id, qint32 of
             failUploadLocked(deferred, QStringLiteral("Не удалось отправить файл %1").arg(info.sourcePath));
             return false;
         }
-        info.chunk = info.file->read(length);
-        if (info.chunk.size() != length) {
+        // The entry's chunk buffer serves every chunk of the file: the sent
+        // message's copy of it is gone by the time the next one is read.
+        info.chunk.resize(length);
+        if (info.file->read(info.chunk.data(), length) != length) {
             // The file shrank since it was measured.
             failUploadLocked(deferred, QStringLiteral("Не удалось отправить файл %1").arg(info.sourcePath));
             return false;
@@ -399,9 +401,9 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
         // transfer with its id. Anything else is not ours.
         const bool requestOut = running && !running->file;
         const bool transferOn = running && running->file;
-        const QString cannotStore = running ? TrasportFileInfo::statusText(TrasportFileInfo::StatusCannotStore,
-                                                                           running->sourcePath)
-                                            : QString();
+        const auto cannotStore = [running] {
+            return TrasportFileInfo::statusText(TrasportFileInfo::StatusCannotStore, running->sourcePath);
+        };
         if (cmd == CmdUploadAnswer) {
             if (!requestOut) {
                 // not ours
@@ -413,7 +415,7 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
             } else if (reply.status == TrasportFileInfo::StatusContinue) {
                 m_uploadActivity.start();
                 if (reply.size != running->size) {
-                    failUploadLocked(deferred, cannotStore);
+                    failUploadLocked(deferred, cannotStore());
                     claimed = true;
                 } else {
                     claimed = sendDataLocked(socket, reply.id, 0, deferred);
@@ -431,7 +433,7 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
             } else {
                 m_uploadActivity.start();
                 if (reply.size != running->size || quint32(reply.offset) > quint32(running->size)) {
-                    failUploadLocked(deferred, cannotStore);
+                    failUploadLocked(deferred, cannotStore());
                     claimed = true;
                 } else {
                     claimed = sendDataLocked(socket, reply.id, reply.offset, deferred);
