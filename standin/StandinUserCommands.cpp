@@ -193,7 +193,7 @@ void StandinUserCommands::sendList(StandinConnection* connection)
         for (const UserTableRow* row : table->rows()) {
             const StandinObjectTrees::Object* object =
                 trees ? trees->object(Key(QStringLiteral("user"), row->id)) : nullptr;
-            users.append(userJson(*row, wordOn(user, row->id), object ? object->ownerName : QString()));
+            users.append(userJson(*row, wordOn(user, row->id), object ? QString(object->ownerName) : QString()));
         }
     }
     QJsonObject envelope;

@@ -81,28 +81,35 @@ inline ushort loadLe(const char* p)
 }
 
 // Latin-1 when every unit is below 0x100, else Cyrillic when every unit has
-// a byte there, else UTF-16. Load reads unit i.
+// a byte there, else UTF-16. Load reads unit i. One pass: the Latin-1
+// characters the code page lacks are looked for only when a text turns out
+// to need it, which Russian texts seldom make necessary.
 template<class Load>
 int classify(int count, Load load)
 {
-    int enc = MoxText::Latin1;
+    bool cyrillic = false;
+    bool latinHigh = false;
     for (int i = 0; i < count; ++i) {
         const ushort u = load(i);
-        if (u < 0x100)
+        if (u < 0x80)
             continue;
-        if (cyrillicByte(u) < 0)
+        if (u < 0x100) {
+            latinHigh = true;
+            continue;
+        }
+        if (!(u >= 0x0410 && u <= 0x044F) && cyrillicByte(u) < 0)
             return MoxText::Utf16;
-        enc = MoxText::Cyrillic;
+        cyrillic = true;
     }
-    if (enc == MoxText::Cyrillic) {
-        // A Latin-1 character outside the code page's upper half forces
-        // UTF-16 too.
+    if (!cyrillic)
+        return MoxText::Latin1;
+    if (latinHigh) {
         for (int i = 0; i < count; ++i) {
             if (cyrillicByte(load(i)) < 0)
                 return MoxText::Utf16;
         }
     }
-    return enc;
+    return MoxText::Cyrillic;
 }
 
 template<class Load>
