@@ -24,11 +24,28 @@ struct Chunk
     quint32 capacity;
 };
 
-// Arena text header: size in bits 0..13, encoding in 14..15, distance back
-// to the chunk in 4-byte steps in 16..31. Chunks stay within what those
-// bits reach.
-constexpr int ArenaMaxCount = (1 << 14) - 1;
+// An arena text's word holds its chunk and its offset there, so the text
+// itself is only a header of one byte (size below 32) or two, size << 2 |
+// encoding in 7-bit groups, and its characters, at any alignment: word =
+// tag | offset << 2 | (chunk address >> 4) << 18. Chunks stay within the
+// 16 bits of offset, and their addresses within the 46 bits left (an
+// address above, which no 64-bit system in use hands out, sends the text to
+// the heap instead).
+constexpr int ArenaMaxCount = 256;
 constexpr int ChunkMax = 64 * 1024;
+constexpr int ArenaShift = 18;
+constexpr int OffsetBits = 16;
+constexpr int ArenaTagWord = 1;
+
+inline char* chunkOfWord(quintptr d)
+{
+    return reinterpret_cast<char*>((d >> ArenaShift) << 4);
+}
+
+inline const uchar* arenaTextOfWord(quintptr d)
+{
+    return reinterpret_cast<const uchar*>(chunkOfWord(d)) + ((d >> 2) & ((quintptr(1) << OffsetBits) - 1));
+}
 // A longer text gets a heap block of its own rather than the tail of a
 // chunk it would mostly leave unused.
 constexpr int ArenaMaxBytes = 256;
@@ -160,12 +177,16 @@ MoxText::View MoxText::view() const
         }
         break;
     case ArenaTag: {
-        quint32 meta;
-        const uchar* h = reinterpret_cast<const uchar*>(m_d & ~quintptr(TagMask));
-        std::memcpy(&meta, h, 4);
-        v.data = h + 4;
-        v.size = int(meta & ArenaMaxCount);
-        v.enc = int((meta >> 14) & 3);
+        const uchar* h = arenaTextOfWord(m_d);
+        uint meta = h[0];
+        if (meta & 0x80) {
+            meta = (meta & 0x7F) | (uint(h[1]) << 7);
+            v.data = h + 2;
+        } else {
+            v.data = h + 1;
+        }
+        v.size = int(meta >> 2);
+        v.enc = int(meta & 3);
         break;
     }
     default:
@@ -188,14 +209,9 @@ void MoxText::ref() const noexcept
         if (m_d)
             reinterpret_cast<Block*>(m_d)->ref.fetch_add(1, std::memory_order_relaxed);
         break;
-    case ArenaTag: {
-        const char* h = reinterpret_cast<const char*>(m_d & ~quintptr(TagMask));
-        quint32 meta;
-        std::memcpy(&meta, h, 4);
-        const Chunk* c = reinterpret_cast<const Chunk*>(h - 4 * qptrdiff(meta >> 16));
-        const_cast<Chunk*>(c)->ref.fetch_add(1, std::memory_order_relaxed);
+    case ArenaTag:
+        reinterpret_cast<Chunk*>(chunkOfWord(m_d))->ref.fetch_add(1, std::memory_order_relaxed);
         break;
-    }
     default:
         break;
     }
@@ -214,10 +230,7 @@ void MoxText::deref() noexcept
         }
         break;
     case ArenaTag: {
-        char* h = reinterpret_cast<char*>(m_d & ~quintptr(TagMask));
-        quint32 meta;
-        std::memcpy(&meta, h, 4);
-        Chunk* c = reinterpret_cast<Chunk*>(h - 4 * qptrdiff(meta >> 16));
+        Chunk* c = reinterpret_cast<Chunk*>(chunkOfWord(m_d));
         if (c->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             c->~Chunk();
             std::free(c);
@@ -424,7 +437,7 @@ int MoxText::heapBytes(const MoxText& text)
     case HeapTag:
         return text.m_d ? int(sizeof(Block)) + storageBytes(text.size(), text.encoding()) : 0;
     case ArenaTag:
-        return 4 + storageBytes(text.size(), text.encoding());
+        return (text.size() < 32 ? 1 : 2) + storageBytes(text.size(), text.encoding());
     default:
         return 0;
     }
@@ -462,17 +475,23 @@ MoxTextArena* MoxTextArena::current()
 
 uchar* MoxTextArena::place(int count, int enc, int bytes, quintptr& handle)
 {
-    if (count > ArenaMaxCount || bytes > ArenaMaxBytes)
+    if (sizeof(quintptr) < 8 || count > ArenaMaxCount || bytes > ArenaMaxBytes)
         return nullptr;
-    const int need = (4 + bytes + 3) & ~3;
+    const uint meta = (uint(count) << 2) | uint(enc);
+    const int header = meta < 0x80 ? 1 : 2;
+    const int need = header + bytes;
     if (!m_chunk || m_used + need > m_capacity) {
         // The chunks grow with the load so that a short list of a message
         // does not hold a large one.
         const int capacity = m_nextCapacity;
-        m_nextCapacity = qMin(ChunkMax, m_nextCapacity * 2);
         void* mem = std::malloc(size_t(capacity));
         if (!mem)
             throw std::bad_alloc();
+        if ((quintptr(mem) & 15) || (quint64(quintptr(mem)) >> (64 - ArenaShift + 4))) {
+            std::free(mem);
+            return nullptr;
+        }
+        m_nextCapacity = qMin(ChunkMax, m_nextCapacity * 2);
         Chunk* c = new (mem) Chunk;
         c->ref.store(1, std::memory_order_relaxed);
         c->capacity = quint32(capacity);
@@ -481,13 +500,18 @@ uchar* MoxTextArena::place(int count, int enc, int bytes, quintptr& handle)
         m_used = int(sizeof(Chunk));
         m_capacity = capacity;
     }
-    char* h = m_chunk + m_used;
-    const quint32 meta = quint32(count) | (quint32(enc) << 14) | (quint32(m_used / 4) << 16);
-    std::memcpy(h, &meta, 4);
-    m_used += need;
+    uchar* h = reinterpret_cast<uchar*>(m_chunk + m_used);
+    if (header == 1) {
+        h[0] = uchar(meta);
+    } else {
+        h[0] = uchar(0x80 | (meta & 0x7F));
+        h[1] = uchar(meta >> 7);
+    }
     reinterpret_cast<Chunk*>(m_chunk)->ref.fetch_add(1, std::memory_order_relaxed);
-    handle = reinterpret_cast<quintptr>(h) | 1;
-    return reinterpret_cast<uchar*>(h + 4);
+    handle = quintptr(ArenaTagWord) | (quintptr(m_used) << 2)
+        | ((quintptr(m_chunk) >> 4) << ArenaShift);
+    m_used += need;
+    return h + header;
 }
 
 MoxTextArenaScope::MoxTextArenaScope(MoxTextArena* arena)
