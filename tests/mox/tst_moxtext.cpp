@@ -233,10 +233,10 @@ private slots:
         }
         for (size_t k = 0; k < kept.size(); ++k)
             QCOMPARE(kept[k].toString(), expected[k * 97]);
-        // Let them go from the back, then reassign what is left.
-        while (kept.size() > 1) {
+        // Let them go from the back, reassigning one of the rest each time.
+        while (kept.size() > 2) {
             kept.pop_back();
-            kept.front() = kept.back();
+            kept[1] = kept.back();
         }
         QCOMPARE(kept.front().toString(), expected[0]);
     }

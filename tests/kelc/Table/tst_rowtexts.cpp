@@ -139,7 +139,6 @@ private slots:
         }
         QVERIFY(first.userName.isSharedWith(fourth.userName));
         QCOMPARE(first.userName.toString(), text(0, 24));
-        QCOMPARE(recordOf(source), recordOf(source));
     }
 
     // Rows filled from QStrings at run time (an edit, a JSON list) read and
