@@ -85,12 +85,12 @@ void StandinOrgCommands::sendList(StandinConnection* connection)
                 const UserTableRow* owner = users && ownerId ? users->rowById(ownerId) : nullptr;
                 QJsonObject object;
                 object.insert(QStringLiteral("id"), row->id);
-                object.insert(QStringLiteral("name"), row->name);
-                object.insert(QStringLiteral("phone"), row->phone);
-                object.insert(QStringLiteral("email"), row->email);
-                object.insert(QStringLiteral("site"), row->site);
+                object.insert(QStringLiteral("name"), QString(row->name));
+                object.insert(QStringLiteral("phone"), QString(row->phone));
+                object.insert(QStringLiteral("email"), QString(row->email));
+                object.insert(QStringLiteral("site"), QString(row->site));
                 object.insert(QStringLiteral("permission"), qint64(wordOn(connection, row->id)));
-                object.insert(QStringLiteral("owner_name"), owner ? owner->name : QString());
+                object.insert(QStringLiteral("owner_name"), owner ? QString(owner->name) : QString());
                 object.insert(QStringLiteral("owner_id"), ownerId);
                 orgs.append(object);
             }

@@ -485,7 +485,7 @@ QVector<int> StandinTaskDevice::matchingIds(int userId, MoxIStream& filterBody, 
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     auto userName = [set](int id) {
         const UserTableRow* u = set ? set->userTableModel->table()->rowById(id) : nullptr;
-        return u ? u->name : QString();
+        return u ? QString(u->name) : QString();
     };
     auto keyOf = [&](const Request& r, int column) {
         SortKey k;
@@ -499,7 +499,7 @@ QVector<int> StandinTaskDevice::matchingIds(int userId, MoxIStream& filterBody, 
         case 7: {
             const TaskTypeTableRow* t = set ? set->taskTypeTableModel->table()->rowById(r.type) : nullptr;
             k.isText = true;
-            k.text = t ? t->name : QString();
+            k.text = t ? QString(t->name) : QString();
             break;
         }
         case 8: k.number = r.state; break;

@@ -42,10 +42,10 @@ QJsonObject userJson(const UserTableRow& row, quint64 word, const QString& owner
 {
     QJsonObject object;
     object.insert(QStringLiteral("id"), row.id);
-    object.insert(QStringLiteral("name"), row.name);
-    object.insert(QStringLiteral("login"), row.login);
-    object.insert(QStringLiteral("phone"), row.phone);
-    object.insert(QStringLiteral("email"), row.email);
+    object.insert(QStringLiteral("name"), QString(row.name));
+    object.insert(QStringLiteral("login"), QString(row.login));
+    object.insert(QStringLiteral("phone"), QString(row.phone));
+    object.insert(QStringLiteral("email"), QString(row.email));
     object.insert(QStringLiteral("job_id"), row.job_id);
     object.insert(QStringLiteral("city_id"), row.city_id);
     object.insert(QStringLiteral("lat"), double(row.lat));
@@ -193,7 +193,7 @@ void StandinUserCommands::sendList(StandinConnection* connection)
         for (const UserTableRow* row : table->rows()) {
             const StandinObjectTrees::Object* object =
                 trees ? trees->object(Key(QStringLiteral("user"), row->id)) : nullptr;
-            users.append(userJson(*row, wordOn(user, row->id), object ? object->ownerName : QString()));
+            users.append(userJson(*row, wordOn(user, row->id), object ? QString(object->ownerName) : QString()));
         }
     }
     QJsonObject envelope;

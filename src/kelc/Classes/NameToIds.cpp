@@ -71,7 +71,7 @@ QList<int> namesToIds(const QString& text, const MoxTModelPtr<TableModelT>& tabl
     return ids;
 }
 
-const auto byName = [](const auto& row) -> const QString& { return row.name; };
+const auto byName = [](const auto& row) -> const auto& { return row.name; };
 
 template<class M>
 MoxTModelPtr<M> tableOf(const StaticTableModel* tables, MoxTModelPtr<M> StaticTableModel::*member)
@@ -137,6 +137,6 @@ QList<int> issueStateNamesToIds(const QString& text, const StaticTableModel* tab
 QList<int> settlementsNamesToIds(const QString& text, const StaticTableModel* tables)
 {
     return namesToIds(text, tableOf(tables, &StaticTableModel::settlementsTableModel),
-                      [](const SettlementsTableRow& row) -> const QString& { return row.userName; },
+                      [](const SettlementsTableRow& row) -> const MoxText& { return row.userName; },
                       Rows::First);
 }

@@ -63,7 +63,7 @@ QString stateName(int code)
         return QString();
     TaskStateTableModel* states = data->staticTableModel.typed()->taskStateTableModel.typed();
     const TaskStateTableRow* row = states && states->table() ? states->table()->rowById(code) : nullptr;
-    return row ? row->name : QString();
+    return row ? QString(row->name) : QString();
 }
 
 // "<a href='userId=N'>name</a>" for a user of the User table; empty when unknown.

@@ -44,7 +44,7 @@ QVariant BranchorgViewModel::data(const QModelIndex& index, int role) const
     case 1: {
         const OrgTableModel* orgs = m_orgs.typed();
         const OrgTableRow* org = orgs ? orgs->table()->rowById(branch->orgId) : nullptr;
-        return org ? org->name : QString();
+        return org ? QString(org->name) : QString();
     }
     case 2:
         return branch->name;

@@ -25,7 +25,7 @@ QVariant ContractViewModel::cellData(int row, int column) const
     case 1: {
         const auto org =
             DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::orgTableModel), contract->orgId);
-        return org ? org->name : QString();
+        return org ? QString(org->name) : QString();
     }
     case 2:
         return contract->number;

@@ -12,7 +12,7 @@ class BranchorgTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QString name;
+    MoxText name;
     qint32 orgId = 0;
 
     void writeDataTo(MoxOStream& stream) const override;

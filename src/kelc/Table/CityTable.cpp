@@ -32,7 +32,7 @@ const QVector<int>* CityTable::cachedOrder(CachedOrder& cache, Before before) co
 const QVector<int>* CityTable::orderByName() const
 {
     return cachedOrder(m_orderByName, [](const CityTableRow& a, const CityTableRow& b) {
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+        return MoxText::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
 }
 

@@ -14,7 +14,7 @@ class CityTableRow : public TableRow
 public:
     qint32 id = 0;
     qint32 region = 0;
-    QString name;
+    MoxText name;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;

@@ -15,9 +15,9 @@ public:
     qint32 id = 0;
     MoxTimestamp date;
     qint32 orgId = 0;
-    QString number;
-    QString endDate;
-    QString note;
+    MoxText number;
+    MoxText endDate;
+    MoxText note;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;

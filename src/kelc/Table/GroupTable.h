@@ -15,7 +15,7 @@ public:
     static constexpr int MaskCount = 6;
 
     qint32 id = 0;
-    QString name;
+    MoxText name;
     quint64 masks[MaskCount] = {0, 0, 0, 0, 0, 0};
 
     void writeDataTo(MoxOStream& stream) const override;

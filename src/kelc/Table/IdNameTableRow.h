@@ -10,7 +10,7 @@ class IdNameTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QString name;
+    MoxText name;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;

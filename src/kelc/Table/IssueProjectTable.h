@@ -15,8 +15,8 @@ public:
     qint32 id = 0;
     quint8 inactive = 0;
     quint8 isPrivate = 0;
-    QString name;
-    QString description;
+    MoxText name;
+    MoxText description;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;

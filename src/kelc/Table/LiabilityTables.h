@@ -30,8 +30,8 @@ class LiabilityTypeTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QString name;
-    QString secondText;
+    MoxText name;
+    MoxText secondText;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;

@@ -31,7 +31,7 @@ bool OrgTableRow::readDataFrom(MoxIStream& stream)
 const QVector<int>* OrgTable::orderByName() const
 {
     auto byName = [](const OrgTableRow& a, const OrgTableRow& b) {
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+        return MoxText::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     };
     if (!m_orderByName) {
         m_orderByName.reset(new QVector<int>(TableSort::idOrder(*this, byName)));

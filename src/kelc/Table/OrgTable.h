@@ -15,15 +15,15 @@ class OrgTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QString name;
-    QString phone;
-    QString email;
-    QString site;
-    QString newTaskEmail;
-    QString taskStateEmail;
-    QString newTaskSms;
-    QString taskStateSms;
-    QString ownerName;
+    MoxText name;
+    MoxText phone;
+    MoxText email;
+    MoxText site;
+    MoxText newTaskEmail;
+    MoxText taskStateEmail;
+    MoxText newTaskSms;
+    MoxText taskStateSms;
+    MoxText ownerName;
     qint32 ownerId = 0;
     qint64 permission = 0;
 

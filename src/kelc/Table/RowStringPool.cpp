@@ -59,6 +59,45 @@ QString RowStringPool::take(const char* utf16le, int bytes)
     }
 }
 
+MoxText RowStringPool::takeText(const char* utf16le, int bytes)
+{
+    const int units = bytes / 2;
+    if (units == 0)
+        return MoxText::empty();
+    if (m_textSlots.isEmpty() || (m_textsUsed + 1) * 2 > m_textSlots.size())
+        growTexts();
+    const uint hash = hashBytes(utf16le, bytes);
+    const int mask = m_textSlots.size() - 1;
+    for (int k = int(hash) & mask;; k = (k + 1) & mask) {
+        TextSlot& slot = m_textSlots[k];
+        if (slot.text.isNull()) {
+            slot.hash = hash;
+            slot.text = MoxText::fromUtf16Le(utf16le, units, &m_arena);
+            ++m_textsUsed;
+            return slot.text;
+        }
+        if (slot.hash == hash && slot.text.equalsUtf16Le(utf16le, units))
+            return slot.text;
+    }
+}
+
+void RowStringPool::growTexts()
+{
+    QVector<TextSlot> old;
+    old.swap(m_textSlots);
+    m_textSlots.resize(old.isEmpty() ? 64 : old.size() * 2);
+    const int mask = m_textSlots.size() - 1;
+    for (TextSlot& slot : old) {
+        if (slot.text.isNull())
+            continue;
+        int k = int(slot.hash) & mask;
+        while (!m_textSlots.at(k).text.isNull())
+            k = (k + 1) & mask;
+        m_textSlots[k].hash = slot.hash;
+        m_textSlots[k].text.swap(slot.text);
+    }
+}
+
 void RowStringPool::grow()
 {
     QVector<Slot> old;
@@ -78,6 +117,7 @@ void RowStringPool::grow()
 
 RowStringPoolScope::RowStringPoolScope()
     : m_previous(currentPool)
+    , m_arenaScope(m_pool.arena())
 {
     currentPool = &m_pool;
 }
@@ -110,5 +150,24 @@ bool RowIo::readSharedString(MoxIStream& stream, QString& out)
         }
     }
 #endif
+    return stream.readString(out);
+}
+
+bool RowIo::readSharedString(MoxIStream& stream, MoxText& out)
+{
+    RowStringPool* pool = currentPool;
+    const int pos = stream.pos();
+    const int left = stream.remaining();
+    if (pool && pos >= 0 && left >= 4) {
+        const char* at = stream.buffer()->constData() + pos;
+        qint32 count;
+        std::memcpy(&count, at, 4);
+        count = qFromLittleEndian(count);
+        if (count >= 0 && count <= left - 4 && !(count & 1)) {
+            out = pool->takeText(at + 4, count);
+            stream.setPos(pos + 4 + count);
+            return true;
+        }
+    }
     return stream.readString(out);
 }

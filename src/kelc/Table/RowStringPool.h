@@ -1,6 +1,8 @@
 #ifndef ROWSTRINGPOOL_H
 #define ROWSTRINGPOOL_H
 
+#include "MoxText.h"
+
 #include <QString>
 #include <QVector>
 
@@ -18,6 +20,11 @@ public:
 
     // The string of these UTF-16 code units (little-endian, as on the wire).
     QString take(const char* utf16le, int bytes);
+    // The same for a row's compact text; new texts go to the arena.
+    MoxText takeText(const char* utf16le, int bytes);
+
+    // Where the texts of the record's rows are carved from.
+    MoxTextArena* arena() { return &m_arena; }
 
     int distinctCount() const { return m_used; }
 
@@ -27,10 +34,19 @@ private:
         uint hash = 0;
         QString text;
     };
+    struct TextSlot
+    {
+        uint hash = 0;
+        MoxText text;
+    };
     void grow();
+    void growTexts();
 
     QVector<Slot> m_slots;
     int m_used = 0;
+    QVector<TextSlot> m_textSlots;
+    int m_textsUsed = 0;
+    MoxTextArena m_arena;
 };
 
 // Makes a pool current on this thread for as long as it lives; a table
@@ -48,6 +64,7 @@ public:
 private:
     RowStringPool m_pool;
     RowStringPool* m_previous;
+    MoxTextArenaScope m_arenaScope;
 };
 
 namespace RowIo {
@@ -55,6 +72,7 @@ namespace RowIo {
 // MoxIStream::readString for fields whose values repeat: same result, same
 // failures, with the string taken from the current pool when there is one.
 bool readSharedString(MoxIStream& stream, QString& out);
+bool readSharedString(MoxIStream& stream, MoxText& out);
 
 } // namespace RowIo
 

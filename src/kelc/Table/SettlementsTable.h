@@ -14,7 +14,7 @@ class SettlementsTableRow : public TableRow
 public:
     qint32 id = 0;
     qint32 userId = 0;
-    QString userName;
+    MoxText userName;
     qint32 taskId = 0;
     qint32 hours = 0;
     float ratePerHour = 0;

@@ -19,8 +19,8 @@ class TaskStateTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QString name;
-    QString auxText;
+    MoxText name;
+    MoxText auxText;
     quint64 auxValue = 0;
 
     void writeDataTo(MoxOStream& stream) const override;

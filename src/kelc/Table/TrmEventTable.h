@@ -13,11 +13,11 @@ class TrmEventTableRow : public TableRow
 {
 public:
     qint32 id = 0;
-    QString code;
+    MoxText code;
     quint64 stateMask = 0;
-    QString subject;
-    QString descrip;
-    QString descripEn;
+    MoxText subject;
+    MoxText descrip;
+    MoxText descripEn;
     quint64 type = 0;
     qint8 autotask = 0;
     qint8 sendsms = 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-void assignText(QString& to, const QString& from)
+void assignText(MoxText& to, const MoxText& from)
 {
     if (!to.isSharedWith(from))
         to = from;
@@ -144,7 +144,7 @@ void takeFloat(const QJsonObject& object, const char* key, float& out)
         out = float(value.toDouble());
 }
 
-void takeText(const QJsonObject& object, const char* key, QString& out)
+void takeText(const QJsonObject& object, const char* key, MoxText& out)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isString())
@@ -194,10 +194,10 @@ Before byValue(T TrmTableRow::*field)
     return [field](const TrmTableRow& a, const TrmTableRow& b) { return a.*field < b.*field; };
 }
 
-Before byText(QString TrmTableRow::*field)
+Before byText(MoxText TrmTableRow::*field)
 {
     return [field](const TrmTableRow& a, const TrmTableRow& b) {
-        return QString::compare(a.*field, b.*field, Qt::CaseInsensitive) < 0;
+        return MoxText::compare(a.*field, b.*field, Qt::CaseInsensitive) < 0;
     };
 }
 

@@ -25,30 +25,33 @@ public:
     // changed since the last copy.
     TrmTableRow& operator=(const TrmTableRow& other);
 
+    // Grouped by size rather than in wire order (writeDataTo has that): a
+    // cache holds tens of thousands of these, and the wire order would pad
+    // a third of the 4-byte fields to eight.
     qint32 id = 0;
-    MoxTimestamp cts;
-    bool blocked = false;
     qint32 crtUserId = 0;
     qint32 wdha = 0;
     qint32 orgId = 0;
     qint32 trmTypeId = 0;
     qint32 trmSoftId = 0;
-    QString descrip;
     qint32 cityId = 0;
-    QString cityAddr;
+    qint32 liabilityId = 0;
+    qint32 owner_id = 0;
+    qint32 project_id = 0;
     float lat = 0;
     float lon = 0;
-    QString intnum;
-    QString srnum;
-    QString pcnum;
+    bool blocked = false;
+    MoxTimestamp cts;
     MoxTimestamp assignts;
-    qint32 liabilityId = 0;
     quint64 permission = 0;
-    qint32 owner_id = 0;
-    QString owner_name;
-    qint32 project_id = 0;
-    QString project_name;
-    QString kmxParams;
+    MoxText descrip;
+    MoxText cityAddr;
+    MoxText intnum;
+    MoxText srnum;
+    MoxText pcnum;
+    MoxText owner_name;
+    MoxText project_name;
+    MoxText kmxParams;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;

@@ -55,10 +55,10 @@ Less byValue(T UserTableRow::*field)
     return [field](const UserTableRow* a, const UserTableRow* b) { return a->*field < b->*field; };
 }
 
-Less byText(QString UserTableRow::*field)
+Less byText(MoxText UserTableRow::*field)
 {
     return [field](const UserTableRow* a, const UserTableRow* b) {
-        return QString::compare(a->*field, b->*field, Qt::CaseInsensitive) < 0;
+        return MoxText::compare(a->*field, b->*field, Qt::CaseInsensitive) < 0;
     };
 }
 

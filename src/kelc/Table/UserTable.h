@@ -13,25 +13,27 @@
 class UserTableRow : public TableRow
 {
 public:
+    // Grouped by size rather than in wire order (writeDataTo has that), so
+    // that the 4-byte fields pad nothing.
     qint32 id = 0;
-    MoxTimestamp stamp;
     qint32 extraInt = 0;
-    QString name;
-    QString login;
-    QString password;
-    quint8 extraFlag = 0;
-    QString phone;
-    QString email;
-    QString owner_name;
     qint32 job_id = 0;
     qint32 city_id = 0;
+    qint32 orgId = 0;
     float lat = 0;
     float lon = 0;
-    qint32 orgId = 0;
+    float ratePerHour = 0;
+    quint8 extraFlag = 0;
+    MoxTimestamp stamp;
     quint64 emailMask = 0;
     quint64 extraMask = 0;
     quint64 permission = 0;
-    float ratePerHour = 0;
+    MoxText name;
+    MoxText login;
+    MoxText password;
+    MoxText phone;
+    MoxText email;
+    MoxText owner_name;
 
     void writeDataTo(MoxOStream& stream) const override;
     bool readDataFrom(MoxIStream& stream) override;
@@ -44,7 +46,7 @@ class UserTable : public Table<UserTableRow>
 public:
     explicit UserTable(const QByteArray& name = QByteArrayLiteral("User")) : Table(name) {}
 
-    // Stable in-place sort by one of the fields 0 to 14 in declaration order
+    // Stable in-place sort by one of the fields 0 to 14 in wire order
     // (0 id, 1 stamp, 2 extraInt, 3 name, 4 login, 5 password, 6 extraFlag,
     // 7 phone, 8 email, 9 job_id, 10 city_id, 11 lat, 12 lon, 13 orgId,
     // 14 owner_name); order 0 ascending, 1 descending, anything else does

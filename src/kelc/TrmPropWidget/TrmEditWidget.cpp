@@ -115,7 +115,7 @@ TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int t
     // Only a unit whose limits the server already keeps gets the page shown;
     // the page is built in any case, so what is sent reads the same fields.
     const bool hasUnit = m_stored && m_stored->wdha >= 1;
-    const QString storedParams = hasUnit ? m_stored->kmxParams : QString();
+    const QString storedParams = hasUnit ? QString(m_stored->kmxParams) : QString();
     m_kmxPage = new KmxParamsPage(this);
     m_kmxPage->setParamsText(storedParams);
     if (hasUnit && !KmxParams::items(storedParams).isEmpty())

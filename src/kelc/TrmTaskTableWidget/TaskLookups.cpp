@@ -29,7 +29,7 @@ QString taskTypeText(int type)
     StaticTableModel* tables = taskTables();
     const TaskTypeTableModel* types = tables ? tables->taskTypeTableModel.typed() : nullptr;
     const TaskTypeTableRow* row = types ? types->table()->rowById(type) : nullptr;
-    return row ? row->name : QString();
+    return row ? QString(row->name) : QString();
 }
 
 QString taskStateText(int state)
@@ -37,7 +37,7 @@ QString taskStateText(int state)
     StaticTableModel* tables = taskTables();
     const TaskStateTableModel* states = tables ? tables->taskStateTableModel.typed() : nullptr;
     const TaskStateTableRow* row = states ? states->table()->rowById(state) : nullptr;
-    return row ? row->name : QString();
+    return row ? QString(row->name) : QString();
 }
 
 bool hasTaskState(int state)

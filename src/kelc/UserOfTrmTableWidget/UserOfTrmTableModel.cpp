@@ -14,7 +14,7 @@ QString nameIn(const MoxTModelPtr<M>& model, int id)
     if (!typed)
         return QString();
     const auto* row = typed->table()->rowById(id);
-    return row ? row->name : QString();
+    return row ? QString(row->name) : QString();
 }
 
 StaticTableModel* tables()

@@ -181,7 +181,7 @@ void UserEditWidget::fillJobs()
     if (m_mode == ViewMode && m_given) {
         m_jobField->setReadOnly(true);
         const auto job = DictionaryRows::copyById(jobs, m_given->job_id);
-        m_jobField->setEditText(job ? job->name : QString());
+        m_jobField->setEditText(job ? QString(job->name) : QString());
         return;
     }
     if (const JobTableModel* model = jobs.typed()) {
@@ -207,7 +207,7 @@ void UserEditWidget::fillRegions()
     if (m_mode == ViewMode && m_given) {
         m_regionField->setReadOnly(true);
         const auto region = DictionaryRows::copyById(regions, regionId);
-        m_regionField->setEditText(region ? region->name : QString());
+        m_regionField->setEditText(region ? QString(region->name) : QString());
         return;
     }
     if (const RegionTableModel* model = regions.typed()) {

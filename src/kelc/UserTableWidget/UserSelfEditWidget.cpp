@@ -123,7 +123,7 @@ void UserSelfEditWidget::fillJobs()
     const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
     if (isView()) {
         const auto job = DictionaryRows::copyById(jobs, m_user->job_id);
-        m_jobField->setEditText(job ? job->name : QString());
+        m_jobField->setEditText(job ? QString(job->name) : QString());
         return;
     }
     if (const JobTableModel* model = jobs.typed()) {
@@ -149,7 +149,7 @@ void UserSelfEditWidget::fillRegions()
     if (isView()) {
         m_regionField->setReadOnly(true);
         const auto region = DictionaryRows::copyById(regions, regionId);
-        m_regionField->setEditText(region ? region->name : QString());
+        m_regionField->setEditText(region ? QString(region->name) : QString());
         return;
     }
     if (const RegionTableModel* model = regions.typed()) {
@@ -171,7 +171,7 @@ void UserSelfEditWidget::fillCities(int regionId)
     if (isView()) {
         m_cityField->setReadOnly(true);
         const auto city = DictionaryRows::copyById(cities, m_user->city_id);
-        m_cityField->setEditText(city ? city->name : QString());
+        m_cityField->setEditText(city ? QString(city->name) : QString());
         return;
     }
     if (const CityTableModel* model = cities.typed()) {

@@ -29,7 +29,7 @@ QString nameIn(const MoxTModelPtr<M>& model, int id)
     if (!typed)
         return QString();
     const auto* row = typed->table()->rowById(id);
-    return row ? row->name : QString();
+    return row ? QString(row->name) : QString();
 }
 
 const CityTableRow* cityRow(int id)
@@ -204,7 +204,7 @@ void UserViewModel::sortRows()
 QString UserViewModel::label(const UserTableRow& row) const
 {
     const CityTableRow* city = cityRow(row.city_id);
-    return city ? row.name + QStringLiteral(" (") + city->name + QLatin1Char(')') : row.name;
+    return city ? row.name + QStringLiteral(" (") + city->name + QLatin1Char(')') : QString(row.name);
 }
 
 bool UserViewModel::passes(const UserTableRow& row) const

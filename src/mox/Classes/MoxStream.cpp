@@ -55,6 +55,33 @@ void MoxOStream::writeString(const QString& text)
 #endif
 }
 
+void MoxOStream::writeString(const MoxText& text)
+{
+    const int n = text.size();
+    writeInt32(qint32(n * 2));
+    // In steps through a small buffer: the stored form is mostly one byte
+    // a character.
+    ushort units[256];
+    QString whole;
+    const ushort* all = nullptr;
+    if (n > 256) {
+        whole = text.toString();
+        all = whole.utf16();
+    }
+    for (int at = 0; at < n; at += 256) {
+        const int k = qMin(256, n - at);
+        const ushort* part = all ? all + at : units;
+        if (!all)
+            text.toUtf16(units);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        ushort swapped[256];
+        qToLittleEndian<quint16>(part, k, swapped);
+        part = swapped;
+#endif
+        m_buf->append(part, k * 2);
+    }
+}
+
 void MoxOStream::writeDateTime(const QDateTime& time)
 {
     writeInt64(qint64(time.isValid() ? time.toMSecsSinceEpoch() : 0));

@@ -1,6 +1,7 @@
 #ifndef MOXSTREAM_H
 #define MOXSTREAM_H
 
+#include "MoxText.h"
 #include "MoxTimestamp.h"
 
 #include <QByteArray>
@@ -77,6 +78,8 @@ public:
     }
     void writeByteArray(const QByteArray& bytes);
     void writeString(const QString& text);
+    // The same bytes as the QString of text.
+    void writeString(const MoxText& text);
     void writeDateTime(const QDateTime& time);
     void writeDateTime(MoxTimestamp time) { writeInt64(time.msecs()); }
 
@@ -157,6 +160,20 @@ public:
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
         qFromLittleEndian<quint16>(out.utf16(), out.size(), out.data());
 #endif
+        m_pos += 4 + count;
+        return true;
+    }
+    // As the QString form: the same texts, the same failures (out keeps
+    // its value). The characters go to the current MoxTextArena if any.
+    bool readString(MoxText& out)
+    {
+        const int count = fittingBlockSize();
+        if (count < 0 || (count & 1))
+            return false;
+        if (count == 0)
+            out = MoxText::empty();
+        else
+            out = MoxText::fromUtf16Le(m_buf->data.constData() + m_pos + 4, count / 2, MoxTextArena::current());
         m_pos += 4 + count;
         return true;
     }

@@ -445,10 +445,10 @@ private slots:
         QTRY_COMPARE(m_link.server->receivedCount(18, quint8(command)), 1);
         const TrmEventTableRow sent = sentRow(m_link.server->lastReceived(18, quint8(command)).body);
         QCOMPARE(sent.id, id);
-        QCOMPARE(sent.code, existing ? row.code : QStringLiteral("NEW_EVENT"));
+        QCOMPARE(sent.code, existing ? QString(row.code) : QStringLiteral("NEW_EVENT"));
         QCOMPARE(sent.subject, QStringLiteral("Новое <b>событие</b>"));
         QCOMPARE(sent.descrip, QStringLiteral("Строка 1\nСтрока 2"));
-        QCOMPARE(sent.descripEn, existing ? row.descripEn : QString());
+        QCOMPARE(sent.descripEn, existing ? QString(row.descripEn) : QString());
         QCOMPARE(sent.stateMask, quint64(0x30000));
         QCOMPARE(int(quint8(sent.sendsms)), sendsms);
         QCOMPARE(int(quint8(sent.autotask)), autotask);

@@ -73,7 +73,7 @@ public:
     QString userName(int id)
     {
         const UserTableRow* user = tables()->userTableModel->table()->rowById(id);
-        return user ? user->name : QString();
+        return user ? QString(user->name) : QString();
     }
 
     // The logged-in user's masks 0 and 3 for the next windows; restore()

@@ -342,7 +342,7 @@ private slots:
             const GroupTableRow* group = tables->groupTableModel->table()->rowById(user->extraInt);
             QVERIFY(group && (group->masks[3] >> TaskRight::Recept) & 1u);
             const CityTableRow* city = tables->cityTableModel->table()->rowById(user->city_id);
-            QCOMPARE(choice.first, city ? user->name + QStringLiteral(" (") + city->name + QLatin1Char(')') : user->name);
+            QCOMPARE(choice.first, city ? user->name + QStringLiteral(" (") + city->name + QLatin1Char(')') : QString(user->name));
         }
         // Reserved accounts are never offered, even with the receiving right.
         for (const UserTableRow* user : tables->userTableModel->table()->rows()) {

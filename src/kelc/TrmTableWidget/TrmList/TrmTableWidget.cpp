@@ -366,7 +366,7 @@ void TrmTableWidget::setOrgFilter(int orgId)
     StaticTableModel* dictionaries = tables();
     const OrgTableModel* orgs = dictionaries ? dictionaries->orgTableModel.typed() : nullptr;
     const OrgTableRow* org = orgs ? orgs->table()->rowById(orgId) : nullptr;
-    m_orgCombo->setText(org ? org->name : QString());
+    m_orgCombo->setText(org ? QString(org->name) : QString());
     m_orgCombo->setEnabled(false);
     for (FilterComboBox* combo : {m_regionCombo, m_cityCombo, m_trmTypeCombo, m_liabilityTypeCombo})
         combo->setText(QString());
