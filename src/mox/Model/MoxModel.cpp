@@ -4,9 +4,86 @@
 
 #include <cstring>
 
+#include <memory>
+#include <vector>
+
 namespace {
 MoxModifyDialogOpener g_modifyDialogOpener = nullptr;
+
+// Events handed to observers, kept from one announcement to the next, one
+// pair per nesting depth (an observer may change another model while it
+// is told). A new event costs allocations: every null pointer in it takes a
+// control block of its own. The status reader announces each record to
+// every window that follows the terminals, tens of thousands of times per
+// set, so the announcements reuse these instead.
+struct EventSlot
+{
+    MoxChangeModelEvent proto;   // what every observer is to get
+    MoxChangeModelEvent event;   // the copy an observer gets, and may alter
+};
+
+class EventSlots
+{
+public:
+    ~EventSlots() { m_alive = false; }
+
+    // Null while the thread's slots are being destroyed or are gone.
+    static EventSlots* current();
+
+    EventSlot& enter()
+    {
+        if (m_depth == int(m_slots.size()))
+            m_slots.push_back(std::make_unique<EventSlot>());
+        return *m_slots[size_t(m_depth++)];
+    }
+    void leave() { --m_depth; }
+
+private:
+    std::vector<std::unique_ptr<EventSlot>> m_slots;
+    int m_depth = 0;
+    bool m_alive = true;
+};
+
+thread_local EventSlots t_eventSlots;
+
+EventSlots* EventSlots::current()
+{
+    EventSlots* pool = &t_eventSlots;
+    return pool->m_alive ? pool : nullptr;
 }
+
+class EventSlotScope
+{
+public:
+    explicit EventSlotScope(EventSlots* pool) : m_slots(pool), m_slot(pool ? &pool->enter() : nullptr) {}
+    ~EventSlotScope()
+    {
+        if (m_slots)
+            m_slots->leave();
+    }
+    EventSlotScope(const EventSlotScope&) = delete;
+    EventSlotScope& operator=(const EventSlotScope&) = delete;
+
+    EventSlot* slot() const { return m_slot; }
+
+private:
+    EventSlots* m_slots;
+    EventSlot* m_slot;
+};
+
+// Makes event equal to proto again, copying pointers only where an observer
+// changed them, so that an untouched event costs no allocation.
+void resetEvent(MoxChangeModelEvent& event, const MoxChangeModelEvent& proto)
+{
+    event.type = proto.type;
+    event.accepted = false;
+    event.source = proto.source;
+    if (!(event.model == proto.model) && event.model.get() != proto.model.get())
+        event.model = proto.model;
+    if (event.child.get() != proto.child.get())
+        event.child = proto.child;
+}
+} // namespace
 
 void setMoxModifyDialogOpener(MoxModifyDialogOpener opener)
 {
@@ -70,7 +147,18 @@ void MoxModel::deliver(QVector<HandlerRef> handlers, MoxChangeModelEvent& proto,
 {
     // The model itself may die inside a handler; stop touching it then.
     const MoxModelPtr self(this);
-    for (const HandlerRef& ref : handlers) {
+    // handlers is a snapshot sharing m_handlers' entries: observers that
+    // attach or detach meanwhile change m_handlers only. Read through a
+    // const reference, so the snapshot is never copied.
+    const QVector<HandlerRef>& snapshot = handlers;
+    EventSlotScope scope(EventSlots::current());
+    std::unique_ptr<MoxChangeModelEvent> own;
+    MoxChangeModelEvent* event = scope.slot() ? &scope.slot()->event : nullptr;
+    if (!event) {
+        own = std::make_unique<MoxChangeModelEvent>(proto);
+        event = own.get();
+    }
+    for (const HandlerRef& ref : snapshot) {
         MoxHandler* handler = ref.handler();
         if (!handler || handler->isDestroying()) {
             if (dropDead && !handler) {
@@ -83,13 +171,11 @@ void MoxModel::deliver(QVector<HandlerRef> handlers, MoxChangeModelEvent& proto,
             }
             continue;
         }
-        // A copy shares the pointers' control blocks: no allocation per
-        // delivery, which matters for models announced thousands of times
-        // a second.
-        MoxChangeModelEvent event(proto);
-        event.accepted = false;
-        handler->modelEvent(&event);
-        if (event.accepted || !self.get())
+        // Each observer gets the event as the model sent it, whatever the
+        // one before did to its copy.
+        resetEvent(*event, proto);
+        handler->modelEvent(event);
+        if (event->accepted || !self.get())
             return;
     }
 }
@@ -98,9 +184,21 @@ void MoxModel::emitChanged(const void* source)
 {
     if (m_handlers.isEmpty())
         return;
-    MoxChangeModelEvent proto;
+    EventSlotScope scope(EventSlots::current());
+    if (!scope.slot()) {
+        MoxChangeModelEvent proto;
+        proto.type = MOX_MODEL_CHANGED;
+        proto.model = this;
+        proto.source = source;
+        deliver(m_handlers, proto, true);
+        return;
+    }
+    // The slot's proto is only ever a change event: its child stays null.
+    MoxChangeModelEvent& proto = scope.slot()->proto;
     proto.type = MOX_MODEL_CHANGED;
-    proto.model = this;
+    proto.accepted = false;
+    if (proto.model.get() != this)
+        proto.model = this;
     proto.source = source;
     deliver(m_handlers, proto, true);
 }
