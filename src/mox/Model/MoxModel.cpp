@@ -123,8 +123,14 @@ MoxModel::~MoxModel()
     while (!m_children.isEmpty())
         delete m_children.last();
 
-    if (m_parent)
-        m_parent->m_children.removeOne(this);
+    // Parents delete their children from the last one, and a list of tens
+    // of thousands of terminals would be walked from its front once per
+    // child: look from the back.
+    if (m_parent) {
+        const int at = m_parent->m_children.lastIndexOf(this);
+        if (at >= 0)
+            m_parent->m_children.removeAt(at);
+    }
 
     if (m_block) {
         if (m_block->refcount > 0)
