@@ -83,6 +83,37 @@ void resetEvent(MoxChangeModelEvent& event, const MoxChangeModelEvent& proto)
     if (event.child.get() != proto.child.get())
         event.child = proto.child;
 }
+
+// Hands proto to each observer of snapshot in turn, as a fresh copy in
+// event. live is the model's own list: observers found gone are dropped
+// from it when dropDead says so.
+template<class Refs>
+void deliverEvent(MoxModel* model, const Refs& snapshot, Refs& live, const MoxChangeModelEvent& proto,
+                  MoxChangeModelEvent& event, bool dropDead)
+{
+    // The model itself may die inside a handler; stop touching it then.
+    const MoxModelPtr self(model);
+    for (const auto& ref : snapshot) {
+        MoxHandler* handler = ref.handler();
+        if (!handler || handler->isDestroying()) {
+            if (dropDead && !handler) {
+                for (int i = 0; i < live.size(); ++i) {
+                    if (live.at(i).block() == ref.block()) {
+                        live.remove(i);
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        // Each observer gets the event as the model sent it, whatever the
+        // one before did to its copy.
+        resetEvent(event, proto);
+        handler->modelEvent(&event);
+        if (event.accepted || !self.get())
+            return;
+    }
+}
 } // namespace
 
 void setMoxModifyDialogOpener(MoxModifyDialogOpener opener)
@@ -151,39 +182,16 @@ void MoxModel::showModifyDialog(QWidget*) {}
 
 void MoxModel::deliver(QVector<HandlerRef> handlers, MoxChangeModelEvent& proto, bool dropDead)
 {
-    // The model itself may die inside a handler; stop touching it then.
-    const MoxModelPtr self(this);
     // handlers is a snapshot sharing m_handlers' entries: observers that
-    // attach or detach meanwhile change m_handlers only. Read through a
-    // const reference, so the snapshot is never copied.
-    const QVector<HandlerRef>& snapshot = handlers;
+    // attach or detach meanwhile change m_handlers only. It is read through
+    // a const reference, so it is never copied.
     EventSlotScope scope(EventSlots::current());
-    std::unique_ptr<MoxChangeModelEvent> own;
-    MoxChangeModelEvent* event = scope.slot() ? &scope.slot()->event : nullptr;
-    if (!event) {
-        own = std::make_unique<MoxChangeModelEvent>(proto);
-        event = own.get();
+    if (scope.slot()) {
+        deliverEvent(this, qAsConst(handlers), m_handlers, proto, scope.slot()->event, dropDead);
+        return;
     }
-    for (const HandlerRef& ref : snapshot) {
-        MoxHandler* handler = ref.handler();
-        if (!handler || handler->isDestroying()) {
-            if (dropDead && !handler) {
-                for (int i = 0; i < m_handlers.size(); ++i) {
-                    if (m_handlers.at(i).block() == ref.block()) {
-                        m_handlers.remove(i);
-                        break;
-                    }
-                }
-            }
-            continue;
-        }
-        // Each observer gets the event as the model sent it, whatever the
-        // one before did to its copy.
-        resetEvent(*event, proto);
-        handler->modelEvent(event);
-        if (event->accepted || !self.get())
-            return;
-    }
+    MoxChangeModelEvent event(proto);
+    deliverEvent(this, qAsConst(handlers), m_handlers, proto, event, dropDead);
 }
 
 void MoxModel::emitChanged(const void* source)
@@ -206,7 +214,8 @@ void MoxModel::emitChanged(const void* source)
     if (proto.model.get() != this)
         proto.model = this;
     proto.source = source;
-    deliver(m_handlers, proto, true);
+    const QVector<HandlerRef> snapshot = m_handlers;
+    deliverEvent(this, snapshot, m_handlers, proto, scope.slot()->event, true);
 }
 
 void MoxModel::emitChildAdded()
