@@ -17,6 +17,7 @@ constexpr int Continue = 201;
 constexpr int Finished = 205;
 constexpr int NotFound = 207;
 constexpr int CannotStore = 203;
+constexpr quint32 MaxUploadReserve = 64 * 1024 * 1024;
 
 QString md5Hex(const QByteArray& content)
 {
@@ -164,7 +165,9 @@ QByteArray StandinFileManagerDevice::demoPng(int width, int height)
 void StandinFileManagerDevice::putFile(qint32 projectId, qint32 ownerId, const QString& remoteName,
                                        const StoredFile& file)
 {
-    m_files.insert(Key(projectId, ownerId, remoteName), file);
+    StoredFile stored = file;
+    stored.md5 = md5Hex(file.content);
+    m_files.insert(Key(projectId, ownerId, remoteName), stored);
 }
 
 const StandinFileManagerDevice::StoredFile* StandinFileManagerDevice::file(qint32 projectId, qint32 ownerId,
@@ -286,6 +289,7 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
     transfer.key = Key(request.projectId, request.ownerId, request.remoteName);
     transfer.info = request;
     transfer.info.id = m_nextId++;
+    transfer.md5 = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
     m_uploads.insert(transfer.info.id, transfer);
     answer.status = Continue;
     answer.id = transfer.info.id;
@@ -294,7 +298,9 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
 
 void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxIStream& body)
 {
-    ChunkBody chunk;
+    // Read into the same buffer every time: the data is copied into the
+    // transfer, and a fresh buffer per chunk costs more than the copy.
+    ChunkBody& chunk = m_rxChunk;
     if (!chunk.read(body))
         return;
     auto it = m_uploads.find(chunk.id);
@@ -313,8 +319,24 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
     const bool good = chunk.offset == transfer.offset && crc16x25(chunk.data) == chunk.checksum
         && qint64(transfer.offset) + chunk.data.size() <= qint64(quint32(transfer.info.size));
     if (good) {
+        if (transfer.content.isEmpty()) {
+            // Room for the announced size at once, so that the file is not
+            // copied each time it outgrows its buffer; the size is the
+            // client's word, so only up to a bound.
+            const int room = int(qMin<quint32>(quint32(transfer.info.size), MaxUploadReserve));
+            if (m_spareBuffer.isDetached() && m_spareBuffer.capacity() >= room) {
+                transfer.content.swap(m_spareBuffer);
+                m_spareBuffer.clear();
+                transfer.content.resize(0);   // the capacity stays: it was reserved
+            }
+            transfer.content.reserve(room);
+        }
         transfer.content.append(chunk.data);
         transfer.offset += chunk.data.size();
+        if (transfer.hashed == transfer.content.size() - chunk.data.size()) {
+            transfer.md5->addData(chunk.data);
+            transfer.hashed = transfer.content.size();
+        }
     }
     ack.offset = transfer.offset;
     if (index == m_script.ackStatusChunk)
@@ -325,20 +347,40 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
         transfer.offset -= back;
         transfer.content.chop(back);
         ack.offset = transfer.offset;
+        if (transfer.hashed > transfer.content.size()) {
+            // A hash cannot be taken back: start it again from what is kept.
+            transfer.md5->reset();
+            transfer.md5->addData(transfer.content);
+            transfer.hashed = transfer.content.size();
+        }
     }
     if (index == m_script.pastSizeAckChunk)
         ack.offset = transfer.info.size + 1;
 
     if (ack.status == Continue && quint32(transfer.offset) >= quint32(transfer.info.size)
         && index != m_script.pastSizeAckChunk) {
-        if (md5Hex(transfer.content) != transfer.info.md5) {
+        if (transfer.hashed != transfer.content.size()) {
+            transfer.md5->reset();
+            transfer.md5->addData(transfer.content);
+            transfer.hashed = transfer.content.size();
+        }
+        const QString md5 = QString::fromLatin1(transfer.md5->result().toHex());
+        if (md5 != transfer.info.md5) {
             ack.status = CannotStore;
         } else {
             StoredFile stored;
             stored.path = transfer.info.sourcePath;
             stored.content = transfer.content;
+            stored.md5 = md5;
             stored.created = transfer.info.created ? transfer.info.created : qint32(QDateTime::currentSecsSinceEpoch());
             stored.modified = qint32(QDateTime::currentSecsSinceEpoch());
+            auto old = m_files.find(transfer.key);
+            if (old != m_files.end() && quint32(old->content.capacity()) <= MaxUploadReserve) {
+                m_spareBuffer = old->content;   // left alone unless the store held the only reference
+                old->content.clear();
+            }
+            if (!m_spareBuffer.isDetached())
+                m_spareBuffer.clear();
             m_files.insert(transfer.key, stored);
             if (server())
                 server()->log(QStringLiteral("#%1: stored file %2 (%3 bytes)")
@@ -373,7 +415,7 @@ void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, Mo
     answer.status = Continue;
     answer.id = m_nextId++;
     answer.size = stored->content.size() + m_script.sizeDelta;
-    answer.md5 = m_script.wrongMd5 ? md5Hex(stored->content + "x") : md5Hex(stored->content);
+    answer.md5 = m_script.wrongMd5 ? md5Hex(stored->content + "x") : stored->md5;
     if (m_script.upperCaseMd5)
         answer.md5 = answer.md5.toUpper();
     answer.sourcePath = m_script.sourcePathOverride.isEmpty() ? stored->path : m_script.sourcePathOverride;

@@ -4,9 +4,11 @@
 #include "StandinDevice.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <tuple>
 
 // Device 29: the server's file store. Files live in memory under (project,
@@ -23,6 +25,9 @@ public:
         QByteArray content;
         qint32 created = 0;
         qint32 modified = 0;
+        // MD5 of content in hex; the store sets it when the file is put or
+        // uploaded, so that an answer never hashes the whole file again.
+        QString md5;
     };
 
     // What the device does wrong on purpose; chunk indexes count from 0
@@ -102,6 +107,9 @@ private:
         qint32 offset = 0;
         int chunkIndex = 0;
         int badCrcLeft = 0;
+        // Upload: MD5 of content[0, hashed), fed as the chunks arrive.
+        std::shared_ptr<QCryptographicHash> md5;
+        qint32 hashed = 0;
     };
 
     void uploadRequest(StandinConnection* connection, MoxIStream& body);
@@ -113,6 +121,11 @@ private:
     QMap<Key, StoredFile> m_files;
     QHash<qint64, Transfer> m_uploads;
     QHash<qint64, Transfer> m_downloads;
+    // The buffer of the last file that an upload replaced (the edit watch
+    // uploads the same file again and again), reused for the next upload so
+    // that every upload does not fault in fresh memory. At most one.
+    QByteArray m_spareBuffer;
+    ChunkBody m_rxChunk;   // the upload chunk being handled
     qint64 m_nextId = 1000;
     int m_chunkSize = DefaultChunkSize;
     Script m_script;

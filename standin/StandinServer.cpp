@@ -242,10 +242,19 @@ void StandinServer::record(StandinConnection* connection, const CommMsgHeader& h
     r.msgId = header.msgId;
     const int bodySize = qMax(0, msg.len - CommMsgHeader::Size);
     r.body = QByteArray(msg.constData() + CommMsgHeader::Size, qMin(bodySize, MaxLoggedBody));
+    m_receivedBytes += r.body.size();
     m_received.append(r);
     // Trimmed in halves, so that a long-running server pays rarely.
-    if (m_received.size() > 2 * m_receivedLimit)
-        m_received.remove(0, m_received.size() - m_receivedLimit);
+    if (m_received.size() > 2 * m_receivedLimit || m_receivedBytes > MaxRecordedBytes) {
+        int drop = qMax(0, m_received.size() - m_receivedLimit);
+        for (int i = 0; i < drop; ++i)
+            m_receivedBytes -= m_received.at(i).body.size();
+        while (m_receivedBytes > MaxRecordedBytes / 2 && drop < m_received.size() - 1) {
+            m_receivedBytes -= m_received.at(drop).body.size();
+            ++drop;
+        }
+        m_received.remove(0, drop);
+    }
 }
 
 void StandinServer::dispatch(StandinConnection* connection, const MoxFixedBuf& msg)

@@ -35,6 +35,10 @@ public:
         QByteArray body;
     };
     static constexpr int MaxLoggedBody = 4096;
+    // Bodies kept at most, in bytes: past it the older half goes, so that a
+    // long transfer recycles the memory of its records instead of taking
+    // fresh memory for every chunk.
+    static constexpr qint64 MaxRecordedBytes = 16 * 1024 * 1024;
 
     explicit StandinServer(QObject* parent = nullptr);
     ~StandinServer() override;
@@ -70,7 +74,11 @@ public:
     int receivedCount(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId) const;
     // The latest message of this device and command; an empty record when none came.
     Received lastReceived(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId) const;
-    void clearReceived() { m_received.clear(); }
+    void clearReceived()
+    {
+        m_received.clear();
+        m_receivedBytes = 0;
+    }
     // The log keeps the newest entries up to this count (default 100000).
     void setReceivedLimit(int limit) { m_receivedLimit = qMax(1, limit); }
 
@@ -114,6 +122,7 @@ private:
     StandinUpdateDevice* m_update = nullptr;
     bool m_requireLogin = true;
     QVector<Received> m_received;
+    qint64 m_receivedBytes = 0;
     int m_receivedLimit = 100000;
 };
 

@@ -139,6 +139,7 @@ private slots:
     void messageOnTheWire();
     void compressionThresholds_data();
     void compressionThresholds();
+    void compressedBodiesInARow();
     void sizeLimit();
     void sendWithoutConnection();
     void receivesByteAtATime();
@@ -235,6 +236,52 @@ void TestCommTcpSocket::compressionThresholds()
         QCOMPARE(link.count(link.txCount), unsigned(wireSize));
     }
     QCOMPARE(link.count(link.txFullCount), unsigned(total));
+}
+
+// The codec keeps its zlib stream between messages: every body in a row,
+// across levels and after one that does not compress, is what a fresh
+// stream (qCompress) writes.
+void TestCommTcpSocket::compressedBodiesInARow()
+{
+    QByteArray noise(10240, Qt::Uninitialized);
+    quint32 x = 88172645u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    const QList<QPair<QByteArray, int>> bodies = {
+        {sampleBody(10240), 3}, {sampleBody(1025), 3}, {noise, 3},     {sampleBody(10241), 5},
+        {sampleBody(5000), 3},  {sampleBody(70000), 9}, {sampleBody(2000), 3},
+    };
+    QByteArray scratch;
+    for (const auto& body : bodies) {
+        MoxFixedBuf buf;
+        TxCommMsg msg(&buf);
+        msg.setMsgHeader(0x1d, 0x03);
+        buf.append(body.first.constData(), body.first.size());
+        QVERIFY(CommMsgCodec::compressBody(buf, body.second, scratch));
+        QCOMPARE(bufBytes(buf).mid(CommMsgHeader::Size), qCompress(body.first, body.second));
+        QVERIFY(CommMsgCodec::uncompressBody(buf, scratch));
+        QCOMPARE(bufBytes(buf).mid(CommMsgHeader::Size), body.first);
+
+        // A corrupt body, a truncated one and one longer than declared are
+        // refused, and the next good body still reads.
+        const QByteArray good = qCompress(body.first, body.second);
+        QByteArray corrupt = good;
+        corrupt[corrupt.size() / 2] = char(corrupt.at(corrupt.size() / 2) ^ 0x55);
+        QByteArray understated = good;
+        qToBigEndian<quint32>(quint32(qMax(0, body.first.size() - 1)), understated.data());
+        for (const QByteArray& bad : {corrupt, good.left(good.size() - 3), understated}) {
+            MoxFixedBuf in;
+            TxCommMsg rx(&in);
+            rx.setMsgHeader(0x1d, 0x03);
+            in.append(bad.constData(), bad.size());
+            // The stream's checksum catches the flipped bits.
+            QVERIFY(!CommMsgCodec::uncompressBody(in, scratch));
+        }
+    }
 }
 
 // 16777215 bytes are refused before anything reaches the wire, yet counted

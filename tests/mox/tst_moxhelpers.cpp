@@ -209,6 +209,19 @@ void tst_MoxHelpers::fileMd5()
     QCOMPARE(::fileMd5Hex(big),
              QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
 
+    // Several of the helper's 1 MB reads and a part of one.
+    const QString huge = dir.filePath(QStringLiteral("huge.bin"));
+    QByteArray hugeContent;
+    for (int i = 0; i < 2 * 1024 * 1024 + 4321; ++i)
+        hugeContent.append(char(i * 13 + (i >> 11)));
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(hugeContent), qint64(hugeContent.size()));
+    }
+    QCOMPARE(::fileMd5Hex(huge),
+             QString::fromLatin1(QCryptographicHash::hash(hugeContent, QCryptographicHash::Md5).toHex()));
+
     QFile abc(dir.filePath(QStringLiteral("abc.txt")));
     QVERIFY(abc.open(QIODevice::WriteOnly));
     abc.write("abc");

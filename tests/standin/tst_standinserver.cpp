@@ -69,6 +69,7 @@ private slots:
     void compressedRequestIsAccepted();
     void longRepliesAreCompressed();
     void unknownDeviceIsLoggedAndIgnored();
+    void recordsAreBoundedInBytes();
     void systemAccountsCannotLogIn_data();
     void systemAccountsCannotLogIn();
 
@@ -229,6 +230,34 @@ void tst_StandinServer::unknownDeviceIsLoggedAndIgnored()
     QCOMPARE(m_server->received().at(0).devId, quint8(99));
     QCOMPARE(m_server->received().at(0).body, hex("01 02 03"));
     QCOMPARE(m_server->received().at(1).msgId, quint8(77));
+}
+
+// A long transfer keeps only the newer records once their bodies pass the
+// bound; the last message is always there.
+void tst_StandinServer::recordsAreBoundedInBytes()
+{
+    RawClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    const int count = int(StandinServer::MaxRecordedBytes / StandinServer::MaxLoggedBody) + 1000;
+    QByteArray batch;
+    for (int i = 0; i < count; ++i) {
+        batch += frame(4, 77, QByteArray(StandinServer::MaxLoggedBody, char('a' + i % 26)));
+        if (batch.size() > 1024 * 1024) {
+            client.send(batch);
+            batch.clear();
+        }
+    }
+    client.send(batch + frame(4, 78, hex("0a 0b")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->receivedCount(4, 78), 1, 30000);
+
+    qint64 bytes = 0;
+    for (const StandinServer::Received& r : m_server->received())
+        bytes += r.body.size();
+    QVERIFY(bytes <= StandinServer::MaxRecordedBytes);
+    QVERIFY(bytes >= StandinServer::MaxRecordedBytes / 2 - StandinServer::MaxLoggedBody);
+    QVERIFY(m_server->received().size() < count);
+    QCOMPARE(m_server->lastReceived(4, 78).body, hex("0a 0b"));
+    QCOMPARE(m_server->lastReceived(4, 77).body, QByteArray(StandinServer::MaxLoggedBody, char('a' + (count - 1) % 26)));
 }
 
 void tst_StandinServer::systemAccountsCannotLogIn_data()

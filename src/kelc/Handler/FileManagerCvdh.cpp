@@ -152,8 +152,8 @@ void FileManagerCvdh::changeModelEvent(MoxChangeModelEvent* event)
         });
         return;
     }
-    QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_startUpload);
-    QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_startDownload);
+    QTimer::singleShot(0, this, &FileManagerCvdh::slot_startUpload);
+    QTimer::singleShot(0, this, &FileManagerCvdh::slot_startDownload);
 }
 
 void FileManagerCvdh::requeueRunningLocked()
@@ -181,6 +181,7 @@ void FileManagerCvdh::requeueRunningLocked()
         entry.info.offset = 0;
         entry.found = false;
         entry.failed = false;
+        entry.written.reset();
     }
 }
 
@@ -235,7 +236,7 @@ bool FileManagerCvdh::addUpload(const TrasportFileInfo& file)
 {
     QMutexLocker locker(&m_mutex);
     if (m_uploadList.isEmpty())
-        QTimer::singleShot(FirstStartDelay, this, &FileManagerCvdh::slot_startUpload);
+        QTimer::singleShot(0, this, &FileManagerCvdh::slot_startUpload);
     TrasportFileInfo entry = file;
     // The caller's open file and chunk are not the manager's to use.
     entry.file = nullptr;
@@ -278,7 +279,7 @@ void FileManagerCvdh::removeUploadLocked(Deferred& deferred)
         if (m_uploadList.isEmpty())
             deferred.append([this] { emit signal_uploadsFinished(); });
     }
-    QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_startUpload);
+    QTimer::singleShot(0, this, &FileManagerCvdh::slot_startUpload);
 }
 
 void FileManagerCvdh::failUploadLocked(Deferred& deferred, const QString& text)
@@ -350,7 +351,9 @@ bool FileManagerCvdh::sendDataLocked(CommTcpSocket* socket, qint64 id, qint32 of
     if (!info.file) {
         // Only the entry's own path is ever opened, never one from a reply.
         auto* file = new QFile(info.sourcePath);
-        if (!file->open(QIODevice::ReadOnly)) {
+        // Each chunk is read once, straight into its buffer: a read-ahead
+        // buffer would only copy every byte twice.
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             delete file;
             removeUploadLocked(deferred);
             return false;
@@ -365,8 +368,10 @@ bool FileManagerCvdh::sendDataLocked(CommTcpSocket* socket, qint64 id, qint32 of
             failUploadLocked(deferred, QStringLiteral("Не удалось отправить файл %1").arg(info.sourcePath));
             return false;
         }
-        info.chunk = info.file->read(length);
-        if (info.chunk.size() != length) {
+        // The entry's chunk buffer serves every chunk of the file: the sent
+        // message's copy of it is gone by the time the next one is read.
+        info.chunk.resize(length);
+        if (info.file->read(info.chunk.data(), length) != length) {
             // The file shrank since it was measured.
             failUploadLocked(deferred, QStringLiteral("Не удалось отправить файл %1").arg(info.sourcePath));
             return false;
@@ -396,9 +401,9 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
         // transfer with its id. Anything else is not ours.
         const bool requestOut = running && !running->file;
         const bool transferOn = running && running->file;
-        const QString cannotStore = running ? TrasportFileInfo::statusText(TrasportFileInfo::StatusCannotStore,
-                                                                           running->sourcePath)
-                                            : QString();
+        const auto cannotStore = [running] {
+            return TrasportFileInfo::statusText(TrasportFileInfo::StatusCannotStore, running->sourcePath);
+        };
         if (cmd == CmdUploadAnswer) {
             if (!requestOut) {
                 // not ours
@@ -410,7 +415,7 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
             } else if (reply.status == TrasportFileInfo::StatusContinue) {
                 m_uploadActivity.start();
                 if (reply.size != running->size) {
-                    failUploadLocked(deferred, cannotStore);
+                    failUploadLocked(deferred, cannotStore());
                     claimed = true;
                 } else {
                     claimed = sendDataLocked(socket, reply.id, 0, deferred);
@@ -428,7 +433,7 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
             } else {
                 m_uploadActivity.start();
                 if (reply.size != running->size || quint32(reply.offset) > quint32(running->size)) {
-                    failUploadLocked(deferred, cannotStore);
+                    failUploadLocked(deferred, cannotStore());
                     claimed = true;
                 } else {
                     claimed = sendDataLocked(socket, reply.id, reply.offset, deferred);
@@ -542,7 +547,7 @@ bool FileManagerCvdh::download(const TrasportFileInfo& file)
             }
         }
         if (copySource.isEmpty()) {
-            QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_startDownload);
+            QTimer::singleShot(0, this, &FileManagerCvdh::slot_startDownload);
             Download entry;
             entry.info = file;
             entry.info.status = TrasportFileInfo::StatusQueued;
@@ -717,6 +722,7 @@ bool FileManagerCvdh::readAnswerLocked(CommTcpSocket* socket, int index, const T
             if (temp->open()) {
                 temp->setPermissions(CachePermissions);
                 info.file = temp;
+                entry.written = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
             } else {
                 delete temp;
                 info.status = TrasportFileInfo::StatusFinished;
@@ -766,6 +772,8 @@ bool FileManagerCvdh::readChunkLocked(CommTcpSocket* socket, int index, const Tr
             entry.failed = true;
         } else {
             info.offset = qint32(quint32(end));
+            if (entry.written)
+                entry.written->addData(data);
         }
     }
     if (info.status != TrasportFileInfo::StatusFinished && !(quint32(info.size) > quint32(info.offset))) {
@@ -791,7 +799,7 @@ void FileManagerCvdh::discardTempFile(TrasportFileInfo& info)
 
 void FileManagerCvdh::finishDownloadLocked(int index, Deferred& deferred)
 {
-    QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_startDownload);
+    QTimer::singleShot(0, this, &FileManagerCvdh::slot_startDownload);
     if (index < 0 || index >= m_downloadList.size())
         return;
     Download& entry = m_downloadList[index];
@@ -801,10 +809,17 @@ void FileManagerCvdh::finishDownloadLocked(int index, Deferred& deferred)
 
     QString tempPath;
     if (info.file) {
+        // The MD5 was taken from the chunks as they were written. A flush that
+        // the disk refuses would leave a copy shorter than what was hashed, so
+        // the copy on disk must also have the full size.
+        const bool flushed = info.file->flush();
         info.file->close();
         tempPath = info.file->fileName();
-        const bool good = complete && quint32(info.offset) == quint32(info.size)
-            && sameMd5Hex(info.md5, fileMd5Hex(tempPath));
+        const QString writtenMd5 =
+            entry.written ? QString::fromLatin1(entry.written->result().toHex()) : QString();
+        entry.written.reset();
+        const bool good = complete && flushed && quint32(info.offset) == quint32(info.size)
+            && QFileInfo(tempPath).size() == qint64(quint32(info.size)) && sameMd5Hex(info.md5, writtenMd5);
         if (!good) {
             discardTempFile(info);
             m_downloadList.removeAt(index);
@@ -833,7 +848,7 @@ void FileManagerCvdh::finishDownloadLocked(int index, Deferred& deferred)
             || !sameMd5Hex(info.md5, fileMd5Hex(m_propertiesInfo.cachePath)))
             m_propertiesInfo.cachePath.clear();
         m_downloadList.removeAt(index);
-        QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_timerSave);
+        QTimer::singleShot(0, this, &FileManagerCvdh::slot_timerSave);
         return;
     }
 
@@ -1014,7 +1029,7 @@ void FileManagerCvdh::slot_timerSave()
             if (!QFileInfo(info.cachePath).isFile()) {
                 qCDebug(lcFiles).noquote() << QStringLiteral("remove empty item ") + info.cachePath;
                 m_downloadList.removeAt(i);
-                QTimer::singleShot(NextStartDelay, this, &FileManagerCvdh::slot_timerSave);
+                QTimer::singleShot(0, this, &FileManagerCvdh::slot_timerSave);
                 break;
             }
             if (info.openMode != TrasportFileInfo::OpenEdit)

@@ -6,12 +6,14 @@
 #include "TrasportFileInfo.h"
 #include "VirtualDevHandler.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -22,7 +24,9 @@ class QWidget;
 // queued transfers survive a re-login; every session offers it the device's
 // messages (SharedDevHandlers).
 //
-// One upload and one download run at a time, one chunk in flight each. The
+// One upload and one download run at a time, one chunk in flight each. Starts
+// are queued calls that run once the event loop is back, never inside the
+// call that queues or ends a transfer, and never after a fixed wait. The
 // queues are guarded by a non-recursive mutex that every path takes once;
 // boxes, dialogs, signals and file opening wait until it is released.
 class FileManagerCvdh : public VirtualDevHandler, public MoxHandler
@@ -31,8 +35,6 @@ class FileManagerCvdh : public VirtualDevHandler, public MoxHandler
 public:
     static constexpr int SaveInterval = 5000;
     static constexpr int ProgressInterval = 100;
-    static constexpr int FirstStartDelay = 100;
-    static constexpr int NextStartDelay = 50;
     // A transfer that hears nothing from the server for this long fails.
     static constexpr int DefaultStallTimeout = 60000;
     // Consecutive chunks that may be refused before the download stops.
@@ -108,6 +110,10 @@ private:
         TrasportFileInfo request;
         bool found = false;    // the local copy is current, nothing to write
         bool failed = false;   // the transfer broke off (write error, bad chunks)
+        // MD5 of the bytes written to the temporary file so far: chunks are
+        // written in order and never rewritten, so the finished copy need not
+        // be read again to be checked. Shared by copies of the entry.
+        std::shared_ptr<QCryptographicHash> written;
     };
     // UI work collected under the lock and run after its release.
     using Deferred = QList<std::function<void()>>;

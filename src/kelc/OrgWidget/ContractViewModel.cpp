@@ -3,7 +3,7 @@
 #include "DictionaryRows.h"
 
 ContractViewModel::ContractViewModel(int orgId)
-    : DictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Организация"), QStringLiteral("Номер"),
+    : CheckableDictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Организация"), QStringLiteral("Номер"),
                              QStringLiteral("Дата"), QStringLiteral("Дата окончания договора"),
                              QStringLiteral("Примечание")},
                             DictionaryRows::tableModel(&StaticTableModel::contractTableModel))
@@ -38,36 +38,4 @@ QVariant ContractViewModel::cellData(int row, int column) const
     default:
         return QVariant();
     }
-}
-
-QVariant ContractViewModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cellData(index.row(), index.column());
-    case Qt::CheckStateRole:
-        if (index.column() != 0)
-            return QVariant();
-        return checkStateOf(rowAt(index.row())->id);
-    default:
-        return QVariant();
-    }
-}
-
-bool ContractViewModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    Q_UNUSED(index)
-    Q_UNUSED(value)
-    Q_UNUSED(role)
-    return true;
-}
-
-Qt::ItemFlags ContractViewModel::flags(const QModelIndex& index) const
-{
-    if (index.column() == 0)
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }

@@ -7,7 +7,7 @@
 // The contracts of the contract page: "#", "Организация", "Номер", "Дата",
 // "Дата окончания договора", "Примечание"; all of them, or those of one
 // organisation. The rows keep the replicated table's order.
-class ContractViewModel : public DictionaryViewModelOf<ContractTableModel>
+class ContractViewModel : public CheckableDictionaryViewModelOf<ContractTableModel>
 {
 public:
     static constexpr int NoteColumnLength = 64;
@@ -18,9 +18,6 @@ public:
     int orgFilter() const { return m_orgId; }
 
     QVariant cellData(int row, int column) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 protected:
     bool accepts(const ContractTableRow& row) const override { return m_orgId <= 0 || row.orgId == m_orgId; }

@@ -128,4 +128,47 @@ private:
     QVector<Row> m_rows;
 };
 
+// A dictionary copy whose column 0 offers a check box per row: ticked by the
+// check lists in check mode, with no state outside it. The view's clicks
+// change nothing here; the picker that shows the page keeps the choice.
+template<class M>
+class CheckableDictionaryViewModelOf : public DictionaryViewModelOf<M>
+{
+public:
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || index.row() >= this->rowCount())
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return this->cellData(index.row(), index.column());
+        case Qt::CheckStateRole:
+            if (index.column() != 0)
+                return QVariant();
+            return this->checkStateOf(this->rowAt(index.row())->id);
+        default:
+            return QVariant();
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
+    {
+        Q_UNUSED(index)
+        Q_UNUSED(value)
+        Q_UNUSED(role)
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (index.column() == 0)
+            return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    }
+
+protected:
+    using DictionaryViewModelOf<M>::DictionaryViewModelOf;
+};
+
 #endif // DICTIONARYVIEWMODEL_H

@@ -15,7 +15,7 @@ std::optional<ContractTableRow> contractOf(const LiabilityTableRow& term)
 } // namespace
 
 LiabilityViewModel::LiabilityViewModel(int orgId)
-    : DictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Организация"), QStringLiteral("Договор"),
+    : CheckableDictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Организация"), QStringLiteral("Договор"),
                              QStringLiteral("Тип"), QStringLiteral("Дни недели"),
                              QStringLiteral("Время обслуживания"), QStringLiteral("Время реагирования"),
                              QStringLiteral("Время выполнения")},
@@ -79,36 +79,4 @@ QVariant LiabilityViewModel::cellData(int row, int column) const
     default:
         return QVariant();
     }
-}
-
-QVariant LiabilityViewModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cellData(index.row(), index.column());
-    case Qt::CheckStateRole:
-        if (index.column() != 0)
-            return QVariant();
-        return checkStateOf(rowAt(index.row())->id);
-    default:
-        return QVariant();
-    }
-}
-
-bool LiabilityViewModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    Q_UNUSED(index)
-    Q_UNUSED(value)
-    Q_UNUSED(role)
-    return true;
-}
-
-Qt::ItemFlags LiabilityViewModel::flags(const QModelIndex& index) const
-{
-    if (index.column() == 0)
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }

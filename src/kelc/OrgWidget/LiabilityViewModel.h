@@ -9,7 +9,7 @@
 // "Время выполнения"; every term, or those whose contract
 // belongs to one organisation. Sorted by the header's column with the
 // case-sensitive comparison; the first copy keeps the table's order.
-class LiabilityViewModel : public DictionaryViewModelOf<LiabilityTableModel>
+class LiabilityViewModel : public CheckableDictionaryViewModelOf<LiabilityTableModel>
 {
 public:
     // orgId 0 or less lists every term.
@@ -21,9 +21,6 @@ public:
     // nothing where the contract, organisation or type is unknown.
     QVariant cellData(int row, int column) const override;
     QVariant sortValue(int row, int column) const { return cellData(row, column); }
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // "9-18" for 918.
     static QString serviceHoursText(int packed);

@@ -29,20 +29,34 @@ namespace TrmCells {
 
 QVariant dictionaryName(StaticTableModel* tables, const TrmTableRow& row, Name name)
 {
+    switch (name) {
+    case Name::Org:
+        return dictionaryName(tables, row.orgId, name);
+    case Name::TrmType:
+        return dictionaryName(tables, row.trmTypeId, name);
+    case Name::Region:
+    case Name::City:
+        return dictionaryName(tables, row.cityId, name);
+    }
+    return QVariant();
+}
+
+QVariant dictionaryName(StaticTableModel* tables, int id, Name name)
+{
     if (!tables)
         return QVariant();
     switch (name) {
     case Name::Org:
-        if (const OrgTableRow* org = tableOf(tables->orgTableModel)->rowById(row.orgId))
+        if (const OrgTableRow* org = tableOf(tables->orgTableModel)->rowById(id))
             return org->name;
         return QVariant();
     case Name::TrmType:
-        if (const TrmTypeTableRow* type = tableOf(tables->trmTypeTableModel)->rowById(row.trmTypeId))
+        if (const TrmTypeTableRow* type = tableOf(tables->trmTypeTableModel)->rowById(id))
             return type->name;
         return QVariant();
     case Name::Region:
     case Name::City: {
-        const CityTableRow* city = tableOf(tables->cityTableModel)->rowById(row.cityId);
+        const CityTableRow* city = tableOf(tables->cityTableModel)->rowById(id);
         if (!city)
             return QVariant();
         if (name == Name::City)
@@ -57,17 +71,22 @@ QVariant dictionaryName(StaticTableModel* tables, const TrmTableRow& row, Name n
 
 QVariant liveValue(TrmListModel* list, const TrmTableRow& row, Live live, int role, const QString& lastConnectFormat)
 {
+    return liveValue(list, row.id, row.wdha, live, role, lastConnectFormat);
+}
+
+QVariant liveValue(TrmListModel* list, int trmId, int wdha, Live live, int role, const QString& lastConnectFormat)
+{
     const bool background = role == Qt::BackgroundRole && live == Live::State;
     if (role != Qt::DisplayRole && !background)
         return QVariant();
-    TrmModel* trm = list ? list->findOrCreateTrm(row.id).typed() : nullptr;
+    TrmModel* trm = list ? list->findOrCreateTrm(trmId).typed() : nullptr;
     if (!trm)
         return QVariant();
 
     switch (live) {
     case Live::State: {
         const TrmStateModel* state = trm->trmState.typed();
-        if (row.wdha <= 0 || !state)
+        if (wdha <= 0 || !state)
             return QVariant();
         if (background)
             return QColor::fromRgba(trmStateColor(state->value()));

@@ -31,25 +31,51 @@ void TrmGridViewModel::setStatusFilter(int filter)
     endResetModel();
 }
 
+namespace {
+
+// Leaves a text that is already the row's alone: most have not changed since
+// the last rebuild, and a copy would touch every one of them.
+void assignText(QString& to, const QString& from)
+{
+    if (!to.isSharedWith(from))
+        to = from;
+}
+
+} // namespace
+
 void TrmGridViewModel::rebuild()
 {
     TrmTableModel* trmTable = m_trmTable.typed();
     const TrmTable* table = trmTable ? trmTable->table() : nullptr;
-    int shown = 0;
+    size_t shown = 0;
     if (table) {
-        for (const TrmTableRow* row : table->rows()) {
+        const QList<TrmTableRow*>& rows = table->rows();
+        const int count = rows.size();
+        // At most one entry per table row: one allocation at the first build,
+        // and some room so that terminals added one by one do not move the
+        // array each time (a large array's unwritten room is only address
+        // space).
+        if (m_shown.capacity() < size_t(count))
+            m_shown.reserve(size_t(count) + size_t(count) / 8);
+        for (int i = 0; i < count; ++i) {
+            const TrmTableRow* row = rows.at(i);
             if (m_statusFilter >= 0 && row->blocked != (m_statusFilter != 0))
                 continue;
             if (row->wdha <= 0)
                 continue;
-            if (shown < m_shown.size())
-                m_shown.setRow(shown, *row);
-            else
-                m_shown.append(*row);
+            if (shown == m_shown.size())
+                m_shown.emplace_back();
+            ShownTerminal& trm = m_shown[shown];
+            trm.id = row->id;
+            trm.wdha = row->wdha;
+            trm.orgId = row->orgId;
+            trm.cityId = row->cityId;
+            trm.tableRow = i;
+            assignText(trm.pcnum, row->pcnum);
             ++shown;
         }
     }
-    m_shown.removeRows(shown, m_shown.size() - shown);
+    m_shown.resize(shown);
 }
 
 QModelIndex TrmGridViewModel::index(int row, int column, const QModelIndex& parent) const
@@ -64,7 +90,7 @@ QModelIndex TrmGridViewModel::parent(const QModelIndex&) const
 
 int TrmGridViewModel::rowCount(const QModelIndex&) const
 {
-    return m_shown.size();
+    return int(m_shown.size());
 }
 
 int TrmGridViewModel::columnCount(const QModelIndex&) const
@@ -74,55 +100,75 @@ int TrmGridViewModel::columnCount(const QModelIndex&) const
 
 QVariant TrmGridViewModel::data(const QModelIndex& index, int role) const
 {
-    const TrmTableRow* row = index.isValid() ? m_shown.row(index.row()) : nullptr;
-    if (!row)
+    const ShownTerminal* trm = index.isValid() ? shownTerminal(index.row()) : nullptr;
+    if (!trm)
         return QVariant();
     if (index.column() >= StateColumn)
-        return liveValue(*row, index.column(), role);
+        return liveValue(*trm, index.column(), role);
     if (role != Qt::DisplayRole)
         return QVariant();
-    return displayValue(*row, index.column());
+    return displayValue(*trm, index.column());
 }
 
-QVariant TrmGridViewModel::displayValue(const TrmTableRow& row, int column) const
+const TrmTableRow* TrmGridViewModel::tableRow(const ShownTerminal& trm) const
+{
+    TrmTableModel* trmTable = m_trmTable.typed();
+    const TrmTable* table = trmTable ? trmTable->table() : nullptr;
+    if (!table)
+        return nullptr;
+    // Every change of the table is announced and rebuilds, so the position
+    // holds; should the rows have moved since, the id finds the terminal.
+    const TrmTableRow* row = table->row(trm.tableRow);
+    return row && row->id == trm.id ? row : table->rowById(trm.id);
+}
+
+QVariant TrmGridViewModel::displayValue(const ShownTerminal& trm, int column) const
 {
     StaticTableModel* tables = m_tables.typed();
     switch (column) {
     case IdColumn:
-        return row.id;
+        return trm.id;
     case OrgColumn:
-        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Org);
-    case LiabilityColumn:
-        return liabilityShortText(row.liabilityId);
-    case TrmTypeColumn:
-        return TrmCells::dictionaryName(tables, row, TrmCells::Name::TrmType);
-    case SrnumColumn:
-        return row.srnum;
+        return TrmCells::dictionaryName(tables, trm.orgId, TrmCells::Name::Org);
+    case LiabilityColumn: {
+        const TrmTableRow* row = tableRow(trm);
+        return row ? liabilityShortText(row->liabilityId) : QString();
+    }
+    case TrmTypeColumn: {
+        const TrmTableRow* row = tableRow(trm);
+        return row ? TrmCells::dictionaryName(tables, row->trmTypeId, TrmCells::Name::TrmType) : QVariant();
+    }
+    case SrnumColumn: {
+        const TrmTableRow* row = tableRow(trm);
+        return row ? row->srnum : QString();
+    }
     case PcnumColumn:
-        return row.pcnum;
+        return trm.pcnum;
     case RegionColumn:
-        return TrmCells::dictionaryName(tables, row, TrmCells::Name::Region);
+        return TrmCells::dictionaryName(tables, trm.cityId, TrmCells::Name::Region);
     case CityColumn:
-        return TrmCells::dictionaryName(tables, row, TrmCells::Name::City);
-    case AddressColumn:
-        return row.cityAddr;
+        return TrmCells::dictionaryName(tables, trm.cityId, TrmCells::Name::City);
+    case AddressColumn: {
+        const TrmTableRow* row = tableRow(trm);
+        return row ? row->cityAddr : QString();
+    }
     case WdhaColumn:
-        return row.wdha;
+        return trm.wdha;
     default:
         return QVariant();
     }
 }
 
-QVariant TrmGridViewModel::liveValue(const TrmTableRow& row, int column, int role) const
+QVariant TrmGridViewModel::liveValue(const ShownTerminal& trm, int column, int role) const
 {
     static const QString tileTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     switch (column) {
     case StateColumn:
-        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::State, role);
+        return TrmCells::liveValue(m_trmList.typed(), trm.id, trm.wdha, TrmCells::Live::State, role);
     case LastConnectColumn:
-        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::LastConnect, role, tileTime);
+        return TrmCells::liveValue(m_trmList.typed(), trm.id, trm.wdha, TrmCells::Live::LastConnect, role, tileTime);
     case TemperatureColumn:
-        return TrmCells::liveValue(m_trmList.typed(), row, TrmCells::Live::Temperature, role);
+        return TrmCells::liveValue(m_trmList.typed(), trm.id, trm.wdha, TrmCells::Live::Temperature, role);
     default:
         return QVariant();
     }

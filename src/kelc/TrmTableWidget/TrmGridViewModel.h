@@ -7,14 +7,25 @@
 #include "StaticTableModel.h"
 
 #include <QAbstractItemModel>
+#include <QString>
+
+#include <vector>
 
 class TrmListModel;
 
-// The terminals of the monitoring grid: copies of the rows of the terminal
-// table that have a watchdog unit and pass the service status filter, in
-// table order, with thirteen columns of descriptive and live values. Live
-// values are read only when a view asks, so a status record costs a reset
-// and the repaint of the visible tiles, never a rebuild.
+// The terminals of the monitoring grid: the rows of the terminal table that
+// have a watchdog unit and pass the service status filter, in table order,
+// with thirteen columns of descriptive and live values. Live values are read
+// only when a view asks, so a status record costs a reset and the repaint of
+// the visible tiles, never a rebuild.
+//
+// The grid is rebuilt on every change of the terminal table, and at a warm
+// start over tens of thousands of cached terminals. Copying whole rows cost a
+// row object per terminal and a touch of every one of its texts, and fresh
+// memory is dear (each new page faults), so a shown terminal keeps only what
+// its tile shows, in one array whose storage the next rebuild reuses. The
+// columns no view shows (model, term, serial number, address) are read from
+// the terminal's table row when asked.
 class TrmGridViewModel : public QAbstractItemModel, public MoxHandler
 {
     Q_OBJECT
@@ -45,10 +56,27 @@ public:
 
     int statusFilter() const { return m_statusFilter; }
     void setStatusFilter(int filter);
-    // Copies the accepted rows in place and drops the surplus from the end;
-    // sends no model signals of its own.
+    // A shown terminal: the fields of its table row that its tile shows.
+    struct ShownTerminal
+    {
+        int id = 0;
+        int wdha = 0;
+        int orgId = 0;
+        int cityId = 0;
+        // The row's position in the terminal table at the last rebuild.
+        int tableRow = -1;
+        QString pcnum;
+    };
+
+    // Overwrites the shown terminals in place, appends or drops only the
+    // difference in count and keeps the storage for the next rebuild; sends
+    // no model signals of its own.
     void rebuild();
-    const TrmTable& shownTerminals() const { return m_shown; }
+    // Null outside the shown terminals.
+    const ShownTerminal* shownTerminal(int row) const
+    {
+        return row >= 0 && row < int(m_shown.size()) ? &m_shown[size_t(row)] : nullptr;
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -60,10 +88,12 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
-    QVariant displayValue(const TrmTableRow& row, int column) const;
-    QVariant liveValue(const TrmTableRow& row, int column, int role) const;
+    QVariant displayValue(const ShownTerminal& trm, int column) const;
+    QVariant liveValue(const ShownTerminal& trm, int column, int role) const;
+    // The table row a shown terminal was taken from; null when it is gone.
+    const TrmTableRow* tableRow(const ShownTerminal& trm) const;
 
-    TrmTable m_shown;
+    std::vector<ShownTerminal> m_shown;
     int m_statusFilter = InService;
     MoxTModelPtr<MoxIntModel> m_trmIdChanged;
     MoxTModelPtr<TrmTableModel> m_trmTable;

@@ -27,6 +27,98 @@ void CommMsgHeader::write(char* bytes) const
     bytes[MsgIdOffset] = char(msgId);
 }
 
+namespace {
+
+// One deflate state per thread, reset between messages: setting one up
+// allocates a quarter of a megabyte, more than compressing a chunk costs.
+// A reset stream writes the same bytes as a fresh one.
+class Deflater
+{
+public:
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+
+    // Compresses in[0, size) into out with room for capacity bytes; false
+    // when it does not fit or zlib fails.
+    bool compress(Bytef* out, uLongf* outSize, const Bytef* in, uLong size, int level)
+    {
+        if (m_ready && m_level == level) {
+            if (deflateReset(&m_stream) != Z_OK)
+                return false;
+        } else {
+            if (m_ready)
+                deflateEnd(&m_stream);
+            m_ready = false;
+            m_stream = z_stream();
+            if (deflateInit(&m_stream, level) != Z_OK)
+                return false;
+            m_ready = true;
+            m_level = level;
+        }
+        m_stream.next_in = const_cast<Bytef*>(in);
+        m_stream.avail_in = uInt(size);
+        m_stream.next_out = out;
+        m_stream.avail_out = uInt(*outSize);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        *outSize = m_stream.total_out;
+        return true;
+    }
+
+private:
+    z_stream m_stream = z_stream();
+    int m_level = 0;
+    bool m_ready = false;
+};
+
+// The same for inflating: a reset stream reads as a fresh one, and a stream
+// left broken by a corrupt body is reset before the next.
+class Inflater
+{
+public:
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+
+    // zlib's uncompress() with a stream kept between calls: true only for a
+    // whole stream that fits into capacity bytes.
+    bool uncompress(Bytef* out, uLongf* outSize, const Bytef* in, uLong size)
+    {
+        if (m_ready) {
+            if (inflateReset(&m_stream) != Z_OK)
+                return false;
+        } else {
+            m_stream = z_stream();
+            if (inflateInit(&m_stream) != Z_OK)
+                return false;
+            m_ready = true;
+        }
+        m_stream.next_in = const_cast<Bytef*>(in);
+        m_stream.avail_in = uInt(size);
+        m_stream.next_out = out;
+        m_stream.avail_out = uInt(*outSize);
+        int rc = Z_OK;
+        do {
+            rc = inflate(&m_stream, Z_NO_FLUSH);
+        } while (rc == Z_OK);
+        if (rc != Z_STREAM_END)
+            return false;
+        *outSize = m_stream.total_out;
+        return true;
+    }
+
+private:
+    z_stream m_stream = z_stream();
+    bool m_ready = false;
+};
+
+} // namespace
+
 namespace CommMsgCodec {
 
 bool compressBody(MoxFixedBuf& buf, int level, QByteArray& scratch)
@@ -43,7 +135,8 @@ bool compressBody(MoxFixedBuf& buf, int level, QByteArray& scratch)
     uLongf packed = bound;
     auto* out = reinterpret_cast<Bytef*>(scratch.data());
     const auto* in = reinterpret_cast<const Bytef*>(buf.data.constData() + header);
-    if (compress2(out + 4, &packed, in, plain, level) != Z_OK)
+    thread_local Deflater deflater;
+    if (!deflater.compress(out + 4, &packed, in, plain, level))
         return false;
     qToBigEndian<quint32>(quint32(plain), out);
     const int total = header + 4 + int(packed);
@@ -84,9 +177,13 @@ bool uncompressBody(MoxFixedBuf& buf, QByteArray& scratch)
     if (scratch.size() < scratchSize)
         scratch.resize(int(scratchSize));
     uLongf plain = declared;
-    const int rc = uncompress(reinterpret_cast<Bytef*>(scratch.data()), &plain,
-                              reinterpret_cast<const Bytef*>(body + 4), uLong(packedSize));
-    if (rc != Z_OK || plain > declared)
+    auto* out = reinterpret_cast<Bytef*>(scratch.data());
+    const auto* in = reinterpret_cast<const Bytef*>(body + 4);
+    thread_local Inflater inflater;
+    // zlib's own call for an empty result: it wants a byte to write into.
+    const bool ok = declared == 0 ? uncompress(out, &plain, in, uLong(packedSize)) == Z_OK
+                                  : inflater.uncompress(out, &plain, in, uLong(packedSize));
+    if (!ok || plain > declared)
         return false;
     const int total = header + int(plain);
     if (buf.data.size() < total)

@@ -116,14 +116,22 @@ QString decodeLinkName(const QString &encoded)
 
 QString fileMd5Hex(const QString &path)
 {
+    // Large reads straight into one block: hashing through the device's own
+    // 1 KB steps and read-ahead buffer costs more than the MD5 itself.
+    constexpr qint64 BlockSize = 1024 * 1024;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
-    const bool ok = hash.addData(&file);
-    file.close();
-    if (!ok)
-        return QString();
+    QByteArray block(int(qBound<qint64>(64 * 1024, file.size(), BlockSize)), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        hash.addData(block.constData(), int(n));
+    }
     return QString::fromLatin1(hash.result().toHex());
 }
 

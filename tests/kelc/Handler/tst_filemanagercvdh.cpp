@@ -239,8 +239,63 @@ private slots:
             const StandinFileManagerDevice::StoredFile* stored = device()->file(1, 0, QStringLiteral("k1"));
             QVERIFY(stored);
             QCOMPARE(stored->content, content);
+            // Hashed by the store as the chunks came in.
+            QCOMPARE(stored->md5, md5Hex(content));
         }
         QVERIFY(m_ui.errors.isEmpty());
+    }
+
+    // The local file changes on disk after the first chunk has gone: the MD5
+    // announced in the request no longer describes what is sent.
+    void uploadOfFileChangedOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("rewritten") << QStringLiteral("rewritten") << QStringLiteral("Сервер не может сохранить файл");
+        QTest::newRow("shrunk") << QStringLiteral("shrunk") << QStringLiteral("Не удалось отправить файл %1");
+        QTest::newRow("appended") << QStringLiteral("appended") << QString();
+    }
+
+    void uploadOfFileChangedOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, error);
+        const QByteArray content = pattern(25000);
+        const QString path = writeLocal(QStringLiteral("changing.bin"), content);
+        QObject context;
+        bool changed = false;
+        connect(m_session.server.data(), &StandinServer::messageReceived, &context,
+                [&](int, quint8 devId, quint8 msgId) {
+                    if (changed || devId != KelcDev::FileManager || msgId != 3)
+                        return;
+                    changed = true;
+                    QFile file(path);
+                    if (change == QLatin1String("appended")) {
+                        QVERIFY(file.open(QIODevice::Append));
+                        file.write("ещё строка");
+                    } else if (change == QLatin1String("shrunk")) {
+                        QVERIFY(file.resize(15000));
+                    } else {
+                        QVERIFY(file.open(QIODevice::ReadWrite));
+                        QVERIFY(file.seek(20480));
+                        file.write(QByteArray(100, 'x'));
+                    }
+                });
+        QSignalSpy finished(m_manager.data(), &FileManagerCvdh::signal_uploadsFinished);
+        m_manager->addUpload(uploadRecord(path, QStringLiteral("chg")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QVERIFY(changed);
+        const StandinFileManagerDevice::StoredFile* stored = device()->file(1, 0, QStringLiteral("chg"));
+        if (error.isEmpty()) {
+            // Only the measured size is sent: the bytes announced arrive.
+            QVERIFY(stored);
+            QCOMPARE(stored->content, content);
+            QTest::qWait(20);
+            QVERIFY(m_ui.errors.isEmpty());
+        } else {
+            QVERIFY(!stored);
+            QTRY_COMPARE(m_ui.errors, QStringList{error.contains(QStringLiteral("%1")) ? error.arg(path) : error});
+        }
     }
 
     void threeQueuedFilesStartOneAtATime()
@@ -277,6 +332,7 @@ private slots:
             offsets.append(c.offset);
         QCOMPARE(offsets, (QList<int>{0, 10240, 10240, 20480}));
         QCOMPARE(device()->file(1, 0, QStringLiteral("back"))->content, content);
+        QCOMPARE(device()->file(1, 0, QStringLiteral("back"))->md5, md5Hex(content));
     }
 
     void uploadFailures_data()
@@ -421,6 +477,40 @@ private slots:
         QVERIFY(m_manager->download(linkRecord(1, 0, m_reportKey, TrasportFileInfo::OpenShowInFolder)));
         QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls, QStringList{QStringLiteral("show ") + copy.fileName()}, 10000);
         QCOMPARE(device()->chunksSent(), 0);
+    }
+
+    // The copy is checked against the server's MD5 as it is written; what
+    // lands in the cache is exactly the server's file, and nothing else.
+    void downloadSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("one chunk") << 10240;
+        QTest::newRow("one byte more") << 10241;
+        QTest::newRow("several MB") << 3 * 1024 * 1024 + 17;
+    }
+
+    void downloadSizes()
+    {
+        QFETCH(int, size);
+        const QByteArray content = pattern(size);
+        StandinFileManagerDevice::StoredFile stored;
+        stored.path = QStringLiteral("Выгрузки/журнал.txt");
+        stored.content = content;
+        device()->putFile(2, 0, QStringLiteral("sz"), stored);
+        const TrasportFileInfo record = linkRecord(2, 0, QStringLiteral("sz"), TrasportFileInfo::OpenReadOnly);
+        QVERIFY(m_manager->download(record));
+        const QString expected = cacheDir() + QStringLiteral("/журнал.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell.calls, QStringList{QStringLiteral("open ") + expected}, 20000);
+        QCOMPARE(device()->chunksSent(), (size + 10239) / 10240);
+        QFile copy(expected);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.readAll() == content);
+        QCOMPARE(filesUnder(cacheDir()),
+                 (QStringList{FileManagerCvdh::cacheMarkerName(), QStringLiteral("журнал.txt")}));
+        QCOMPARE(m_manager->downloads().value(0).status, int(TrasportFileInfo::StatusCached));
+        QVERIFY(m_ui.errors.isEmpty());
     }
 
     void sizeZeroGivesAnEmptyCopy()

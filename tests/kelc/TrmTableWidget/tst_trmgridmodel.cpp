@@ -12,6 +12,7 @@
 #include "TrmStateText.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -218,21 +219,92 @@ private slots:
     {
         setTerminals({terminal(1, 5), terminal(2, 6), terminal(3, 7), terminal(4, 8)});
         TrmGridViewModel model;
-        const QList<TrmTableRow*> before = model.shownTerminals().rows();
-        QCOMPARE(before.size(), 4);
+        const TrmGridViewModel::ShownTerminal* first = model.shownTerminal(0);
+        QVERIFY(first);
+        QVERIFY(!model.shownTerminal(4));
 
-        // Terminal 2 leaves, 9 comes last: the row objects are kept, the
-        // surplus goes from the end, the order is the table's.
+        // Terminal 2 leaves, 9 comes last: the entries are overwritten where
+        // they are, the surplus goes from the end, the order is the table's.
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         setTerminals({terminal(1, 5), terminal(3, 7), terminal(4, 8)});
         QCOMPARE(resets.count(), 1);
         QCOMPARE(shownIds(model), (QList<int>{1, 3, 4}));
-        QCOMPARE(model.shownTerminals().rows(), before.mid(0, 3));
-        QCOMPARE(model.shownTerminals().rowById(3), before.at(1));
+        QCOMPARE(model.shownTerminal(0), first);
+        QCOMPARE(model.shownTerminal(1), first + 1);
+        QCOMPARE(model.shownTerminal(1)->id, 3);
+        QCOMPARE(model.shownTerminal(1)->tableRow, 1);
+        QVERIFY(!model.shownTerminal(3));
 
+        setTerminals({terminal(1, 5), terminal(3, 7), terminal(4, 8), terminal(9, 9)});
+        QCOMPARE(shownIds(model), (QList<int>{1, 3, 4, 9}));
+        QCOMPARE(model.shownTerminal(3), first + 3);
         setTerminals({terminal(1, 5), terminal(3, 7), terminal(4, 8), terminal(9, 9), terminal(10, 9)});
         QCOMPARE(shownIds(model), (QList<int>{1, 3, 4, 9, 10}));
-        QCOMPARE(model.shownTerminals().rows().mid(0, 3), before.mid(0, 3));
+    }
+
+    // Every column of every tile after a sequence of table changes, against
+    // what the rows of the table say at that moment: terminals in and out of
+    // service, with and without a unit, one removed and one added between
+    // rebuilds, a rename in place, and the status filter changed over them.
+    void tilesAfterRebuilds_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::newRow("all") << -1;
+        QTest::newRow("in service") << 0;
+        QTest::newRow("out of service") << 1;
+    }
+
+    void tilesAfterRebuilds()
+    {
+        QFETCH(int, filter);
+        TrmGridViewModel model;
+        model.setStatusFilter(filter);
+        QList<TrmTableRow> rows = {terminal(1, 5),         terminal(2, 6, true), terminal(3, 0),
+                                   terminal(4, -1, true),  terminal(5, 7),       terminal(6, 8, true),
+                                   terminal(7, 9)};
+        rows[4].cityId = 8;
+        rows[5].orgId = 77;
+        rows[6].srnum.clear();
+        setTerminals(rows);
+        QCOMPARE(shownTiles(model), expectedTiles(filter));
+
+        // Terminal 2 leaves, 8 comes in the middle, 5 is renamed, moves to
+        // another city and gets an unknown model and term, 7 gets a unit
+        // number of 0.
+        rows.removeAt(1);
+        rows.insert(2, terminal(8, 10, filter > 0));
+        QCOMPARE(rows[4].id, 5);
+        rows[4].pcnum = QStringLiteral("renamed");
+        rows[4].cityAddr = QStringLiteral("пр. Мира, д. 1");
+        rows[4].srnum = QStringLiteral("SN-new");
+        rows[4].cityId = 7;
+        rows[4].trmTypeId = 78;
+        rows[4].liabilityId = 79;
+        QCOMPARE(rows[6].id, 7);
+        rows[6].wdha = 0;
+        setTerminals(rows);
+        QCOMPARE(shownTiles(model), expectedTiles(filter));
+        QCOMPARE(shownIds(model).contains(8), true);
+        QCOMPARE(shownIds(model).contains(7), false);
+
+        // Filters switched back and forth over the same table.
+        for (int other : {-1, 0, 1, filter}) {
+            model.setStatusFilter(other);
+            QCOMPARE(shownTiles(model), expectedTiles(other));
+        }
+
+        // Rows reordered without an announcement: every tile still shows its
+        // own terminal's serial number and address.
+        const QList<QVariantList> before = shownTiles(model);
+        trmTable()->sortByColumn(0, 1);
+        QCOMPARE(shownTiles(model), before);
+
+        // Everything gone, then one terminal back.
+        setTerminals({});
+        QCOMPARE(model.rowCount(), 0);
+        setTerminals({terminal(42, 3, filter > 0)});
+        QCOMPARE(shownTiles(model), expectedTiles(filter));
+        QCOMPARE(model.rowCount(), 1);
     }
 
     // A status record asks the views again; the shown rows stay as they are.
@@ -371,6 +443,42 @@ private slots:
     }
 
 private:
+    // Columns 0 to 9 of every shown row, and the state column's text and
+    // colour, as a view would read them.
+    static QList<QVariantList> shownTiles(const TrmGridViewModel& model)
+    {
+        QList<QVariantList> tiles;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QVariantList tile;
+            for (int c = 0; c < model.columnCount(); ++c)
+                tile.append(model.index(r, c).data());
+            tile.append(model.index(r, TrmGridViewModel::StateColumn).data(Qt::BackgroundRole));
+            tiles.append(tile);
+        }
+        return tiles;
+    }
+
+    // The same values worked out from the rows of the table directly.
+    QList<QVariantList> expectedTiles(int filter)
+    {
+        QList<QVariantList> tiles;
+        const QMap<int, QString> orgs = {{2, QStringLiteral("АО «Северный торговый банк»")}};
+        const QMap<int, QString> cities = {{7, QStringLiteral("Омск")}, {8, QStringLiteral("Тара")}};
+        for (const TrmTableRow* row : trmTable()->rows()) {
+            if (row->wdha <= 0 || (filter >= 0 && row->blocked != (filter != 0)))
+                continue;
+            TrmModel* live = liveModel(row->id);
+            const QVariant region = row->cityId == 7 ? QVariant(QStringLiteral("Омская область")) : QVariant();
+            tiles.append({row->id, orgs.contains(row->orgId) ? QVariant(orgs.value(row->orgId)) : QVariant(),
+                          row->liabilityId == 4 ? QStringLiteral("A:5:9-18:120:24") : QString(),
+                          row->trmTypeId == 3 ? QVariant(QStringLiteral("NCR SelfServ 22")) : QVariant(), row->srnum,
+                          row->pcnum, region, cities.value(row->cityId), row->cityAddr, row->wdha,
+                          trmStateText(live->trmState->value()), QVariant(), QVariant(),
+                          QColor::fromRgba(trmStateColor(live->trmState->value()))});
+        }
+        return tiles;
+    }
+
     TrmTable* trmTable() { return m_root->dataModel->staticTableModel->trmTableModel->table(); }
 
     // Replaces the replicated terminals and announces it as device 7 does.
