@@ -155,6 +155,46 @@ private slots:
         QCOMPARE(log, (QStringList{QStringLiteral("A:0"), QStringLiteral("B:0"), QStringLiteral("A-done")}));
     }
 
+    void everyObserverGetsTheEventAsSent()
+    {
+        // Observers are handed one event after another: what one does to
+        // its event, or a change it makes meanwhile (announced from inside,
+        // from another model), must not reach the next observer.
+        QStringList log;
+        MoxRootModel root;
+        MoxIntModel* first = new MoxIntModel(&root, QStringLiteral("first"), 0);
+        MoxIntModel* second = new MoxIntModel(&root, QStringLiteral("second"), 0);
+        Recorder a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log), c(QStringLiteral("C"), &log);
+        a.attach(first);
+        b.attach(first);
+        c.attach(second);
+        c.attach(first);
+        QStringList seen;
+        const auto look = [&](const QString& who, MoxChangeModelEvent* e) {
+            seen.append(QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(who, e->model.get() ? e->model.get()->name() : QStringLiteral("-"))
+                            .arg(e->type)
+                            .arg(e->source == &log ? QStringLiteral("log") : e->source ? QStringLiteral("?")
+                                                                                      : QStringLiteral("null"))
+                            .arg(e->child.get() ? QStringLiteral("child") : QStringLiteral("-")));
+        };
+        a.onChange = [&](MoxChangeModelEvent* e) {
+            look(QStringLiteral("A"), e);
+            second->setValue(second->value() + 1, nullptr);
+            e->model = second;
+            e->child = second;
+            e->source = nullptr;
+            e->type = MOX_MODEL_USER_EVENT;
+        };
+        b.onChange = [&](MoxChangeModelEvent* e) { look(QStringLiteral("B"), e); };
+        c.onChange = [&](MoxChangeModelEvent* e) { look(QStringLiteral("C"), e); };
+        for (int round = 1; round <= 2; ++round)
+            first->setValue(round, &log);
+        const QStringList once{"A first 0 log -", "C second 0 null -", "B first 0 log -", "C first 0 log -"};
+        QCOMPARE(seen, once + once);
+        QCOMPARE(second->value(), 2);
+    }
+
     void destructionOrder()
     {
         QStringList log;

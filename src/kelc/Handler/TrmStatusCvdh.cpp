@@ -63,14 +63,29 @@ bool TrmStatusCvdh::isKnown(const TrmListModel* list, const TrmTable* table, qin
     return (table && table->rowById(trmId)) || list->findTrm(trmId);
 }
 
+TrmStatusCvdh::Targets TrmStatusCvdh::targets() const
+{
+    Targets to;
+    DataModel* data = m_data.typed();
+    if (!data)
+        return to;
+    ChangedTrmStateContainerModel* times = data->changedTrmStateContainerModel.typed();
+    to.list = data->trmListModelPtr.typed();
+    to.changedId = data->trmIdTrmStateChanged.typed();
+    to.times = times ? &times->container() : nullptr;
+    return to;
+}
+
 bool TrmStatusCvdh::readStates(MoxIStream& in)
 {
     DataModel* data = m_data.typed();
     if (!data)
         return false;
-    TrmListModel* list = data->trmListModelPtr.typed();
+    // Looked up once: a checked cast per record costs as much as reading it.
+    const Targets to = targets();
+    TrmListModel* list = to.list;
     MoxIntModel* stamp = data->lastTrmStatusDateTime32.typed();
-    if (!list || !stamp || !data->trmIdTrmStateChanged || !data->changedTrmStateContainerModel)
+    if (!list || !stamp || !to.changedId || !to.times)
         return false;
 
     // Every read below is bounds-checked by the stream: the body says
@@ -86,8 +101,10 @@ bool TrmStatusCvdh::readStates(MoxIStream& in)
         qint32 trmId = 0;
         if (!in.readInt32(trmId))
             return false;
-        if (isKnown(list, table, trmId)) {
-            if (!readRecord(data, trmId, in))
+        // The same test as isKnown, with the live model kept for the record.
+        TrmModel* trm = list->findTrm(trmId);
+        if (trm || (table && table->rowById(trmId))) {
+            if (!readRecord(to, trm, trmId, in))
                 return false;
             continue;
         }
@@ -112,14 +129,10 @@ bool TrmStatusCvdh::readStates(MoxIStream& in)
     return true;
 }
 
-bool TrmStatusCvdh::readRecord(DataModel* data, qint32 trmId, MoxIStream& in)
+bool TrmStatusCvdh::readRecord(const Targets& to, TrmModel* trm, qint32 trmId, MoxIStream& in)
 {
-    TrmListModel* list = data->trmListModelPtr.typed();
-    MoxIntModel* changedId = data->trmIdTrmStateChanged.typed();
-    ChangedTrmStateContainerModel* times = data->changedTrmStateContainerModel.typed();
-    TrmModel* trm = list->findTrm(trmId);
     if (!trm)
-        trm = list->findOrCreateTrm(trmId).typed();
+        trm = to.list->findOrCreateTrm(trmId).typed();
     // The children are fixed members of the terminal model.
     auto* lastConnect = static_cast<MoxDateTimeModel*>(trm->lastConnect.get());
     auto* temperature = static_cast<MoxIntModel*>(trm->temperature.get());
@@ -142,11 +155,11 @@ bool TrmStatusCvdh::readRecord(DataModel* data, qint32 trmId, MoxIStream& in)
         return false;
 
     // Incomplete times still count as read; the codes read are kept.
-    ChangedTrmStateContainer::readTimes(times->container().trmTimes(trmId), in);
+    ChangedTrmStateContainer::readTimes(to.times->trmTimes(trmId), in);
 
     // Announced for every record, also when it repeats the id before.
-    changedId->setValueQuietly(trmId);
-    changedId->emitChanged(this);
+    to.changedId->setValueQuietly(trmId);
+    to.changedId->emitChanged(this);
     return true;
 }
 
@@ -162,21 +175,21 @@ void TrmStatusCvdh::applyHeld()
     // so that the held set never outlives one table.
     const QHash<qint32, QByteArray> held = std::exchange(m_held, {});
     DataModel* data = m_data.typed();
-    TrmListModel* list = data ? data->trmListModelPtr.typed() : nullptr;
-    if (!list || !data->trmIdTrmStateChanged || !data->changedTrmStateContainerModel)
+    const Targets to = targets();
+    if (!to.list || !to.changedId || !to.times)
         return;
     TrmTableModel* tableModel = trmTableOf(data);
     const TrmTable* table = tableModel ? tableModel->table() : nullptr;
     bool applied = false;
     for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!isKnown(list, table, it.key()))
+        if (!isKnown(to.list, table, it.key()))
             continue;
         MoxFixedBuf buf;
         buf.data = it.value();
         buf.len = buf.data.size();
         MoxIStream in(&buf, 0);
-        applied = readRecord(data, it.key(), in) || applied;
+        applied = readRecord(to, nullptr, it.key(), in) || applied;
     }
     if (applied)
-        list->emitChanged(this);
+        to.list->emitChanged(this);
 }

@@ -9,9 +9,12 @@
 #include <QByteArray>
 #include <QHash>
 
+class ChangedTrmStateContainer;
 class DataModel;
+class MoxIntModel;
 class MoxIStream;
 class TrmListModel;
+class TrmModel;
 class TrmTable;
 
 // Device 3: the live status of the terminals. After every login the client
@@ -63,9 +66,19 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    // The models a status set writes to, looked up once per set.
+    struct Targets
+    {
+        TrmListModel* list = nullptr;
+        MoxIntModel* changedId = nullptr;
+        ChangedTrmStateContainer* times = nullptr;
+    };
+    Targets targets() const;
+
     static bool isKnown(const TrmListModel* list, const TrmTable* table, qint32 trmId);
-    // The record after its id, which stands before in's position.
-    bool readRecord(DataModel* data, qint32 trmId, MoxIStream& in);
+    // The record after its id, which stands before in's position; trm is
+    // the terminal's live model when the caller has found it already.
+    bool readRecord(const Targets& to, TrmModel* trm, qint32 trmId, MoxIStream& in);
     void applyHeld();
 
     MoxTModelPtr<DataModel> m_data;

@@ -4,9 +4,117 @@
 
 #include <cstring>
 
+#include <memory>
+#include <vector>
+
 namespace {
 MoxModifyDialogOpener g_modifyDialogOpener = nullptr;
+
+// Events handed to observers, kept from one announcement to the next, one
+// pair per nesting depth (an observer may change another model while it
+// is told). A new event costs allocations: every null pointer in it takes a
+// control block of its own. The status reader announces each record to
+// every window that follows the terminals, tens of thousands of times per
+// set, so the announcements reuse these instead.
+struct EventSlot
+{
+    MoxChangeModelEvent proto;   // what every observer is to get
+    MoxChangeModelEvent event;   // the copy an observer gets, and may alter
+};
+
+class EventSlots
+{
+public:
+    ~EventSlots() { m_alive = false; }
+
+    // Null while the thread's slots are being destroyed or are gone.
+    static EventSlots* current();
+
+    EventSlot& enter()
+    {
+        if (m_depth == int(m_slots.size()))
+            m_slots.push_back(std::make_unique<EventSlot>());
+        return *m_slots[size_t(m_depth++)];
+    }
+    void leave() { --m_depth; }
+
+private:
+    std::vector<std::unique_ptr<EventSlot>> m_slots;
+    int m_depth = 0;
+    bool m_alive = true;
+};
+
+thread_local EventSlots t_eventSlots;
+
+EventSlots* EventSlots::current()
+{
+    EventSlots* pool = &t_eventSlots;
+    return pool->m_alive ? pool : nullptr;
 }
+
+class EventSlotScope
+{
+public:
+    explicit EventSlotScope(EventSlots* pool) : m_slots(pool), m_slot(pool ? &pool->enter() : nullptr) {}
+    ~EventSlotScope()
+    {
+        if (m_slots)
+            m_slots->leave();
+    }
+    EventSlotScope(const EventSlotScope&) = delete;
+    EventSlotScope& operator=(const EventSlotScope&) = delete;
+
+    EventSlot* slot() const { return m_slot; }
+
+private:
+    EventSlots* m_slots;
+    EventSlot* m_slot;
+};
+
+// Makes event equal to proto again, copying pointers only where an observer
+// changed them, so that an untouched event costs no allocation.
+void resetEvent(MoxChangeModelEvent& event, const MoxChangeModelEvent& proto)
+{
+    event.type = proto.type;
+    event.accepted = false;
+    event.source = proto.source;
+    if (!(event.model == proto.model) && event.model.get() != proto.model.get())
+        event.model = proto.model;
+    if (event.child.get() != proto.child.get())
+        event.child = proto.child;
+}
+
+// Hands proto to each observer of snapshot in turn, as a fresh copy in
+// event. live is the model's own list: observers found gone are dropped
+// from it when dropDead says so.
+template<class Refs>
+void deliverEvent(MoxModel* model, const Refs& snapshot, Refs& live, const MoxChangeModelEvent& proto,
+                  MoxChangeModelEvent& event, bool dropDead)
+{
+    // The model itself may die inside a handler; stop touching it then.
+    const MoxModelPtr self(model);
+    for (const auto& ref : snapshot) {
+        MoxHandler* handler = ref.handler();
+        if (!handler || handler->isDestroying()) {
+            if (dropDead && !handler) {
+                for (int i = 0; i < live.size(); ++i) {
+                    if (live.at(i).block() == ref.block()) {
+                        live.remove(i);
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        // Each observer gets the event as the model sent it, whatever the
+        // one before did to its copy.
+        resetEvent(event, proto);
+        handler->modelEvent(&event);
+        if (event.accepted || !self.get())
+            return;
+    }
+}
+} // namespace
 
 void setMoxModifyDialogOpener(MoxModifyDialogOpener opener)
 {
@@ -46,8 +154,14 @@ MoxModel::~MoxModel()
     while (!m_children.isEmpty())
         delete m_children.last();
 
-    if (m_parent)
-        m_parent->m_children.removeOne(this);
+    // Parents delete their children from the last one, and a list of tens
+    // of thousands of terminals would be walked from its front once per
+    // child: look from the back.
+    if (m_parent) {
+        const int at = m_parent->m_children.lastIndexOf(this);
+        if (at >= 0)
+            m_parent->m_children.removeAt(at);
+    }
 
     if (m_block) {
         if (m_block->refcount > 0)
@@ -68,41 +182,40 @@ void MoxModel::showModifyDialog(QWidget*) {}
 
 void MoxModel::deliver(QVector<HandlerRef> handlers, MoxChangeModelEvent& proto, bool dropDead)
 {
-    // The model itself may die inside a handler; stop touching it then.
-    const MoxModelPtr self(this);
-    for (const HandlerRef& ref : handlers) {
-        MoxHandler* handler = ref.handler();
-        if (!handler || handler->isDestroying()) {
-            if (dropDead && !handler) {
-                for (int i = 0; i < m_handlers.size(); ++i) {
-                    if (m_handlers.at(i).block() == ref.block()) {
-                        m_handlers.remove(i);
-                        break;
-                    }
-                }
-            }
-            continue;
-        }
-        // A copy shares the pointers' control blocks: no allocation per
-        // delivery, which matters for models announced thousands of times
-        // a second.
-        MoxChangeModelEvent event(proto);
-        event.accepted = false;
-        handler->modelEvent(&event);
-        if (event.accepted || !self.get())
-            return;
+    // handlers is a snapshot sharing m_handlers' entries: observers that
+    // attach or detach meanwhile change m_handlers only. It is read through
+    // a const reference, so it is never copied.
+    EventSlotScope scope(EventSlots::current());
+    if (scope.slot()) {
+        deliverEvent(this, qAsConst(handlers), m_handlers, proto, scope.slot()->event, dropDead);
+        return;
     }
+    MoxChangeModelEvent event(proto);
+    deliverEvent(this, qAsConst(handlers), m_handlers, proto, event, dropDead);
 }
 
 void MoxModel::emitChanged(const void* source)
 {
     if (m_handlers.isEmpty())
         return;
-    MoxChangeModelEvent proto;
+    EventSlotScope scope(EventSlots::current());
+    if (!scope.slot()) {
+        MoxChangeModelEvent proto;
+        proto.type = MOX_MODEL_CHANGED;
+        proto.model = this;
+        proto.source = source;
+        deliver(m_handlers, proto, true);
+        return;
+    }
+    // The slot's proto is only ever a change event: its child stays null.
+    MoxChangeModelEvent& proto = scope.slot()->proto;
     proto.type = MOX_MODEL_CHANGED;
-    proto.model = this;
+    proto.accepted = false;
+    if (proto.model.get() != this)
+        proto.model = this;
     proto.source = source;
-    deliver(m_handlers, proto, true);
+    const QVector<HandlerRef> snapshot = m_handlers;
+    deliverEvent(this, snapshot, m_handlers, proto, scope.slot()->event, true);
 }
 
 void MoxModel::emitChildAdded()

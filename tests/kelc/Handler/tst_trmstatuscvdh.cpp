@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace wire;
@@ -85,6 +86,48 @@ private:
     DataModel* m_data;
 };
 
+// Looks at what a status announcement names, the moment it is told: the
+// terminal's live values, its first and last change times and the set's
+// time stamp. Several of them stand for the windows that follow the feed.
+class Looker : public MoxHandler
+{
+public:
+    Looker(DataModel* data, QStringList* log, const QString& name)
+        : m_data(data), m_log(log), m_name(name)
+    {
+        attach(data->trmIdTrmStateChanged);
+        attach(data->trmListModelPtr);
+    }
+
+    std::function<void(int trmId)> onRecord;
+
+    void changeModelEvent(MoxChangeModelEvent* e) override
+    {
+        if (e->model == m_data->trmListModelPtr) {
+            m_log->append(m_name + QStringLiteral(" list %1").arg(m_data->trmListModelPtr->terminals().size()));
+            return;
+        }
+        const int id = m_data->trmIdTrmStateChanged->value();
+        const TrmModel* trm = m_data->trmListModelPtr->findTrm(id);
+        const TrmChangeTimes* times = m_data->changedTrmStateContainerModel->container().findTrmTimes(id);
+        m_log->append(m_name + QStringLiteral(" %1 %2 %3 %4 %5 %6 @%7")
+                                   .arg(id)
+                                   .arg(trm ? trm->lastConnect->value().toSecsSinceEpoch() : -1)
+                                   .arg(trm ? trm->temperature->value() : -1000)
+                                   .arg(trm ? trm->trmState->value().value() : 0, 0, 16)
+                                   .arg(times ? ChangedTrmStateContainer::changeTime(*times, 1) : 0u)
+                                   .arg(times ? ChangedTrmStateContainer::changeTime(*times, 15) : 0u)
+                                   .arg(m_data->lastTrmStatusDateTime32->value()));
+        if (onRecord)
+            onRecord(id);
+    }
+
+private:
+    DataModel* m_data;
+    QStringList* m_log;
+    QString m_name;
+};
+
 } // namespace
 
 class TestTrmStatusCvdh : public QObject
@@ -124,6 +167,7 @@ private slots:
     void unknownTerminalsGetNoModel();
     void terminalListedLater();
     void heldRecordsAreBounded();
+    void scriptedFeedSeenAsApplied();
 
 private:
     DataModel* data() const { return m_root->dataModel.typed(); }
@@ -427,6 +471,73 @@ void TestTrmStatusCvdh::heldRecordsAreBounded()
     listTerminals({50}, true);
     QCOMPARE(m_handler->heldCount(), 0);
     QVERIFY(list()->terminals().isEmpty());
+}
+
+void TestTrmStatusCvdh::scriptedFeedSeenAsApplied()
+{
+    // Every announcement is looked at before the next record is read: a
+    // terminal reported twice in one set is seen with each record's values
+    // in turn, strangers are never announced, a terminal listed between
+    // sets is announced when the table arrives, and an observer gone or
+    // added while a record is announced misses that record only.
+    QStringList log;
+    auto a = std::make_unique<Looker>(data(), &log, QStringLiteral("a"));
+    auto b = std::make_unique<Looker>(data(), &log, QStringLiteral("b"));
+    auto c = std::make_unique<Looker>(data(), &log, QStringLiteral("c"));
+    std::unique_ptr<Looker> d;
+    a->onRecord = [&](int id) {
+        if (id == 5 && c)   // c goes while a record is announced...
+            c.reset();
+        if (id == 9 && !d)  // ...and d comes
+            d = std::make_unique<Looker>(data(), &log, QStringLiteral("d"));
+    };
+    const auto rec = [](qint32 id, quint32 seen, qint8 degrees, quint64 state, quint32 t1, quint32 t15) {
+        QList<quint32> times;
+        for (int i = 0; i < 14; ++i)
+            times.append(i == 0 ? t1 : i == 13 ? t15 : 0u);
+        return record(id, seen, degrees, state, times);
+    };
+
+    // Terminal 2 twice, 99 unknown (held), 4 after it.
+    QVERIFY(deliverSet(5, 100,
+                       rec(2, 1000, 10, 0x11, 7, 8) + rec(3, 1001, 11, 0x22, 9, 10) + rec(2, 1002, 12, 0x33, 11, 12)
+                           + rec(99, 1003, 13, 0x44, 13, 14) + rec(4, 1004, 14, 0x55, 15, 16)));
+    // 99 is listed: its held record is applied when the table arrives.
+    listTerminals({99}, true);
+    // 5 twice with the same values, 100 never listed, then 3 again.
+    QVERIFY(deliverSet(5, 101,
+                       rec(5, 2000, -5, 0x66, 17, 18) + rec(100, 2001, 1, 0x77, 19, 20)
+                           + rec(5, 2000, -5, 0x66, 17, 18) + rec(3, 2002, 20, 0x88, 21, 22)));
+    // 3 leaves the table (its live model stays), 8 leaves before it ever
+    // had one: 3 is still applied, 8 waits and is dropped with the next
+    // table.
+    trmTable()->table()->clear();
+    listTerminals({2, 4, 5, 7, 9, 99}, true);
+    QVERIFY(deliverSet(4, 101, rec(3, 3000, 30, 0x99, 23, 24) + rec(8, 3001, 31, 0xaa, 25, 26)
+                                   + rec(9, 3002, 32, 0xbb, 27, 28) + rec(9, 3003, 33, 0xcc, 29, 30)));
+    listTerminals({50}, true);
+    QCOMPARE(m_handler->heldCount(), 0);
+
+    const QStringList expected{
+        "a 2 1000 10 11 7 8 @100",  "b 2 1000 10 11 7 8 @100",  "c 2 1000 10 11 7 8 @100",
+        "a 3 1001 11 22 9 10 @100", "b 3 1001 11 22 9 10 @100", "c 3 1001 11 22 9 10 @100",
+        "a 2 1002 12 33 11 12 @100", "b 2 1002 12 33 11 12 @100", "c 2 1002 12 33 11 12 @100",
+        "a 4 1004 14 55 15 16 @100", "b 4 1004 14 55 15 16 @100", "c 4 1004 14 55 15 16 @100",
+        "a list 3", "b list 3", "c list 3",
+        "a 99 1003 13 44 13 14 @100", "b 99 1003 13 44 13 14 @100", "c 99 1003 13 44 13 14 @100",
+        "a list 4", "b list 4", "c list 4",
+        "a 5 2000 -5 66 17 18 @101", "b 5 2000 -5 66 17 18 @101",
+        "a 5 2000 -5 66 17 18 @101", "b 5 2000 -5 66 17 18 @101",
+        "a 3 2002 20 88 21 22 @101", "b 3 2002 20 88 21 22 @101",
+        "a list 5", "b list 5",
+        "a 3 3000 30 99 23 24 @101", "b 3 3000 30 99 23 24 @101",
+        "a 9 3002 32 bb 27 28 @101", "b 9 3002 32 bb 27 28 @101",
+        "a 9 3003 33 cc 29 30 @101", "b 9 3003 33 cc 29 30 @101", "d 9 3003 33 cc 29 30 @101",
+        "a list 6", "b list 6", "d list 6",
+    };
+    QCOMPARE(log, expected);
+    QVERIFY(!list()->findTrm(8));
+    QVERIFY(!list()->findTrm(100));
 }
 
 QTEST_MAIN(TestTrmStatusCvdh)

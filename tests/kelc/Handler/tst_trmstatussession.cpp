@@ -123,9 +123,14 @@ void TestTrmStatusSession::pushesAfterReLogin()
     // The server drops the connection; the next login asks again.
     m_session.server->connections().first()->close(QStringLiteral("test"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 10000);
+    IdCounter answer;
+    answer.attach(data()->trmListModelPtr);
     m_session.login();
     QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(3, 3), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+    // The answer to the new request may still be on its way after the
+    // login; it names every terminal, so count only after it.
+    QTRY_VERIFY_WITH_TIMEOUT(answer.lists > 0, 10000);
 
     // A state set on the server reaches the live model of that terminal.
     const int id = m_status->terminalIds().at(3);
