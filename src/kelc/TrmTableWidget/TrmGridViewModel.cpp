@@ -31,18 +31,6 @@ void TrmGridViewModel::setStatusFilter(int filter)
     endResetModel();
 }
 
-namespace {
-
-// Leaves a text that is already the row's alone: most have not changed since
-// the last rebuild, and a copy would touch every one of them.
-void assignText(QString& to, const QString& from)
-{
-    if (!to.isSharedWith(from))
-        to = from;
-}
-
-} // namespace
-
 void TrmGridViewModel::rebuild()
 {
     TrmTableModel* trmTable = m_trmTable.typed();
@@ -71,7 +59,10 @@ void TrmGridViewModel::rebuild()
             trm.orgId = row->orgId;
             trm.cityId = row->cityId;
             trm.tableRow = i;
-            assignText(trm.pcnum, row->pcnum);
+            // Leaves a text that is already the row's alone: most have not
+            // changed since the last rebuild.
+            if (!trm.pcnum.isSharedWith(row->pcnum))
+                trm.pcnum = row->pcnum;
             ++shown;
         }
     }
@@ -140,17 +131,17 @@ QVariant TrmGridViewModel::displayValue(const ShownTerminal& trm, int column) co
     }
     case SrnumColumn: {
         const TrmTableRow* row = tableRow(trm);
-        return row ? row->srnum : QString();
+        return row ? row->srnum.toString() : QString();
     }
     case PcnumColumn:
-        return trm.pcnum;
+        return trm.pcnum.toString();
     case RegionColumn:
         return TrmCells::dictionaryName(tables, trm.cityId, TrmCells::Name::Region);
     case CityColumn:
         return TrmCells::dictionaryName(tables, trm.cityId, TrmCells::Name::City);
     case AddressColumn: {
         const TrmTableRow* row = tableRow(trm);
-        return row ? row->cityAddr : QString();
+        return row ? row->cityAddr.toString() : QString();
     }
     case WdhaColumn:
         return trm.wdha;

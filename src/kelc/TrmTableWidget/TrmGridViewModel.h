@@ -65,7 +65,7 @@ public:
         int cityId = 0;
         // The row's position in the terminal table at the last rebuild.
         int tableRow = -1;
-        QString pcnum;
+        MoxText pcnum;
     };
 
     // Overwrites the shown terminals in place, appends or drops only the
