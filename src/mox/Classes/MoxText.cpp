@@ -245,17 +245,56 @@ void MoxText::deref() noexcept
 
 namespace {
 
+// classify() and encode() in one pass for the usual text, Latin-1 or Russian:
+// writes the 8-bit form to out and returns its encoding; -1 where the
+// two-pass path must decide (a text that needs UTF-16, or Latin-1 letters
+// beside Cyrillic ones, which the code page may lack).
+template<class Load>
+int encodeNarrow(uchar* out, int count, Load load)
+{
+    bool cyrillic = false;
+    bool latinHigh = false;
+    for (int i = 0; i < count; ++i) {
+        const ushort u = load(i);
+        if (u < 0x100) {
+            latinHigh |= u >= 0x80;
+            out[i] = uchar(u);
+            continue;
+        }
+        const int b = u >= 0x0410 && u <= 0x044F ? 0xC0 + (u - 0x0410) : cyrillicByte(u);
+        if (b < 0)
+            return -1;
+        cyrillic = true;
+        out[i] = uchar(b);
+    }
+    if (!cyrillic)
+        return MoxText::Latin1;
+    return latinHigh ? -1 : int(MoxText::Cyrillic);
+}
+
 template<class Load>
 quintptr build(int count, bool null, MoxTextArena* arena, Load load,
                uchar* (*place)(MoxTextArena*, int, int, int, quintptr&))
 {
     if (count <= 0)
         return null ? 0 : 2; // the empty inline text
-    const int enc = classify(count, load);
+    // Texts that fit the arena are read once into their 8-bit form when
+    // they have one; the others take the two passes.
+    uchar narrow[ArenaMaxCount];
+    int enc = count <= ArenaMaxCount ? encodeNarrow(narrow, count, load) : -1;
+    const bool narrowed = enc >= 0;
+    if (!narrowed)
+        enc = classify(count, load);
+    const auto write = [&](uchar* out) {
+        if (narrowed)
+            std::memcpy(out, narrow, size_t(count));
+        else
+            encode(out, count, enc, load);
+    };
     if (enc != MoxText::Utf16 && count <= int(sizeof(quintptr)) - 1) {
         quintptr d = 2 | (quintptr(enc) << 2) | (quintptr(count) << 3);
         uchar bytes[sizeof(quintptr)] = {};
-        encode(bytes, count, enc, load);
+        write(bytes);
         for (int i = 0; i < count; ++i) {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
             d |= quintptr(bytes[i]) << (8 * (i + 1));
@@ -269,7 +308,7 @@ quintptr build(int count, bool null, MoxTextArena* arena, Load load,
     quintptr handle = 0;
     if (arena) {
         if (uchar* out = place(arena, count, enc, bytes, handle)) {
-            encode(out, count, enc, load);
+            write(out);
             return handle;
         }
     }
@@ -279,7 +318,7 @@ quintptr build(int count, bool null, MoxTextArena* arena, Load load,
     Block* b = new (mem) Block;
     b->ref.store(1, std::memory_order_relaxed);
     b->meta = quint32(count) | (quint32(enc) << 30);
-    encode(reinterpret_cast<uchar*>(b + 1), count, enc, load);
+    write(reinterpret_cast<uchar*>(b + 1));
     return reinterpret_cast<quintptr>(b);
 }
 
