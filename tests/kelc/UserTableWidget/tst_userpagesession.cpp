@@ -177,7 +177,8 @@ private slots:
         const int lists = m_session.server->receivedCount(8, 1);
         sendKey(page.view(), Qt::Key_Delete, Qt::NoModifier, ScanDelete);
         QCOMPARE(runs, 1);
-        QCOMPARE(m_session.server->receivedCount(8, 15), 1);
+        // The dialog closes as it sends; the server reads the request later.
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(8, 15), 1, 20000);
         QCOMPARE(m_session.server->lastReceived(8, 15).body.toHex(' '),
                  (QByteArray::fromHex("08000000 7500 7300 6500 7200") + le32(20) + le32(10)).toHex(' '));
         QTRY_VERIFY_WITH_TIMEOUT(!users()->rowById(20), 10000);
