@@ -93,6 +93,16 @@ bool readText(QDataStream& in, QString& out)
     return in.readRawData(reinterpret_cast<char*>(out.data()), bytes) == bytes;
 }
 
+// Rows keep their texts compact: the QString read is converted as the
+// row stores it.
+bool readText(QDataStream& in, MoxText& out)
+{
+    QString text;
+    const bool ok = readText(in, text);
+    out = text;
+    return ok;
+}
+
 bool readTime(QDataStream& in, MoxTimestamp& out)
 {
     qint64 ms = 0;

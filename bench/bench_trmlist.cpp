@@ -106,21 +106,21 @@ QJsonObject jsonOf(const TrmTableRow& row)
                        {"orgId", row.orgId},
                        {"trmTypeId", row.trmTypeId},
                        {"trmSoftId", row.trmSoftId},
-                       {"descrip", row.descrip},
+                       {"descrip", row.descrip.toString()},
                        {"cityId", row.cityId},
-                       {"cityAddr", row.cityAddr},
+                       {"cityAddr", row.cityAddr.toString()},
                        {"lat", double(row.lat)},
                        {"lon", double(row.lon)},
-                       {"intnum", row.intnum},
-                       {"srnum", row.srnum},
-                       {"pcnum", row.pcnum},
+                       {"intnum", row.intnum.toString()},
+                       {"srnum", row.srnum.toString()},
+                       {"pcnum", row.pcnum.toString()},
                        {"assignts", double(row.assignts.toMSecsSinceEpoch())},
                        {"liabilityId", row.liabilityId},
                        {"permission", double(row.permission)},
                        {"owner_id", row.owner_id},
-                       {"owner_name", row.owner_name},
+                       {"owner_name", row.owner_name.toString()},
                        {"project_id", row.project_id},
-                       {"project_name", row.project_name}};
+                       {"project_name", row.project_name.toString()}};
 }
 
 // The JSON text of page p, as JsonHandler writes it.
