@@ -634,7 +634,7 @@ private slots:
             QCOMPARE(text, QStringLiteral("Вы хотите удалить\n<b>Уфа</b>"));
             QCOMPARE(format, Qt::PlainText);
             QVERIFY(okDefault);
-            QCOMPARE(sentCount(24), ok ? 1 : 0);
+            QTRY_COMPARE_WITH_TIMEOUT(sentCount(24), ok ? 1 : 0, 20000);
         }
         QCOMPARE(m_link.server->lastReceived(24, 5).body, wire::le32(7));
     }

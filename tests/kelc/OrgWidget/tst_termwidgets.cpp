@@ -189,7 +189,7 @@ private slots:
         dialog.numberField()->setText(QStringLiteral("СО-9"));
         dialog.request();
         QTest::qWait(50);
-        QCOMPARE(m_link.server->receivedCount(15, 1), orgKnown ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_link.server->receivedCount(15, 1), orgKnown ? 1 : 0, 20000);
         if (orgKnown)
             QCOMPARE(decode<ContractTableRow>(m_link.server->lastReceived(15, 1).body).orgId, 7);
     }

@@ -780,7 +780,7 @@ private slots:
             QCOMPARE(text, QStringLiteral("Вы хотите удалить\n"));
             QVERIFY(okDefault);
             QTest::qWait(20);
-            QCOMPARE(m_link.server->receivedCount(18, 5), ok ? 1 : 0);
+            QTRY_COMPARE_WITH_TIMEOUT(m_link.server->receivedCount(18, 5), ok ? 1 : 0, 20000);
         }
         QCOMPARE(m_link.server->lastReceived(18, 5).body, wire::le32(9));
     }

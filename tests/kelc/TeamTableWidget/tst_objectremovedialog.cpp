@@ -128,7 +128,8 @@ private slots:
         QVERIFY(!ok->isEnabled());
         QCOMPARE(accepted.count(), 0);
         QTRY_COMPARE(accepted.count(), 1);
-        QCOMPARE(f.server->receivedCount(8, 15), 1);
+        // Accepted on a timer after sending, not on the server's reading.
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->receivedCount(8, 15), 1, 20000);
         const Sent sent = lastSent();
         QVERIFY(sent.whole);
         QCOMPARE(sent.type, QString("user"));

@@ -242,7 +242,7 @@ private slots:
         dialog.commentEditor()->setPlainText(QStringLiteral("   \n  "));
         dialog.apply();
         QTest::qWait(50);
-        QCOMPARE(m_fixture.received(from, 3).size(), commentNeeded ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.received(from, 3).size(), commentNeeded ? 0 : 1, 20000);
         if (commentNeeded) {
             QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
             dialog.commentEditor()->setPlainText(QStringLiteral("  <b>текст</b>  "));

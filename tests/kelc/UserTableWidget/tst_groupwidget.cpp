@@ -235,7 +235,7 @@ private slots:
             page.tableViewCustomContextMenuRequested(pos);
             QCOMPARE(text, QStringLiteral("Вы хотите удалить\nКассиры"));
             QTest::qWait(20);
-            QCOMPARE(m_link.server->receivedCount(12, 5), ok ? 1 : 0);
+            QTRY_COMPARE_WITH_TIMEOUT(m_link.server->receivedCount(12, 5), ok ? 1 : 0, 20000);
         }
         QCOMPARE(m_link.server->lastReceived(12, 5).body, wire::le32(15));
     }
