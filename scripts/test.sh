@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the project and runs every test. BUILD_DIR picks the build folder
 # (default: build/ at the repository root); KELC_SANITIZE=ON builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; KELC_BUILD_BENCH=ON builds
+# the benchmarks too (without running them).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -20,6 +21,7 @@ cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DKELC_SANITIZE="${KELC_SANITIZE:-OFF}" \
     -DKELC_BUILD_FUZZ="${KELC_BUILD_FUZZ:-OFF}" \
+    -DKELC_BUILD_BENCH="${KELC_BUILD_BENCH:-OFF}" \
     -DKELC_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"
