@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need.
 # Sourced by test.sh and run.sh; a warm machine spends no time here.
 
-KELC_PACKAGES="cmake make g++ pkg-config ccache clang libclang-rt-14-dev \
+KELC_PACKAGES="cmake make g++ pkg-config ccache clang libclang-rt-14-dev lld \
 qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5webkit5-dev qt5keychain-dev \
 libbenchmark-dev zlib1g-dev tzdata xvfb xauth qttranslations5-l10n"
 
