@@ -1,5 +1,6 @@
-// Writes seed inputs of fuzz_devicereplies and fuzz_treereplies from what
-// the stand-in really sends: it starts a stand-in on the demo data, logs in
+// Writes seed inputs of fuzz_devicereplies, fuzz_treereplies,
+// fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies and
+// fuzz_sessionreplies from what the stand-in really sends: it starts a stand-in on the demo data, logs in
 // as demo, asks each device and stores the reply bodies, cut to a few rows,
 // in the fuzzers' input forms. Run from the source tree:
 //   <build>/bin/fuzz/make_standin_seeds fuzz/corpus
@@ -7,6 +8,7 @@
 #include "JsonHandler.h"
 #include "StandinData.h"
 #include "StandinServer.h"
+#include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
 #include "StreamTestUtil.h"
 #include "TaskTableRow.h"
@@ -198,6 +200,50 @@ QByteArray treeRecord(quint8 cmd, const QByteArray& body)
     return record + text;
 }
 
+// One record of the model-driving targets: operation, uint16 length, body.
+QByteArray recordOf(quint8 operation, const QByteArray& body)
+{
+    const QByteArray cut = body.left(0xFFFF);
+    QByteArray out(1, char(operation));
+    out += char(cut.size() & 0xFF);
+    out += char((cut.size() >> 8) & 0xFF);
+    return out + cut;
+}
+
+// A JSON list reply with its data array cut to rows entries.
+QByteArray cutJsonList(const QByteArray& body, int rows)
+{
+    MoxFixedBuf buf = bufferOf(body);
+    MoxIStream in(&buf, 0);
+    QString error;
+    QJsonValue data;
+    if (JsonHandler::parseReply(error, in, data) != 0 || !data.isArray())
+        return body;
+    QJsonArray kept;
+    for (const QJsonValue& element : data.toArray()) {
+        if (kept.size() >= rows)
+            break;
+        kept.append(element);
+    }
+    MoxOStream out;
+    JsonHandler::writeData(out, kept);
+    return bytesOf(out);
+}
+
+// The first reply of candidate ids whose code is 0 and that lists an id.
+QByteArray firstIdList(Asker& asker, quint8 dev, quint8 cmd, const QList<qint32>& ids)
+{
+    QByteArray fallback;
+    for (qint32 id : ids) {
+        const QByteArray reply = asker.ask(frame(dev, cmd, le32(id)), dev, quint8(cmd + 1));
+        if (fallback.isEmpty())
+            fallback = reply;
+        if (reply.size() > 8 && reply.startsWith(le32(0)))
+            return reply;
+    }
+    return fallback;
+}
+
 QByteArray treeRequest(quint8 dev, const QString& type, int id, const QString& desc)
 {
     QJsonObject request;
@@ -233,7 +279,8 @@ int main(int argc, char** argv)
     if (!server.listen())
         qFatal("the stand-in does not listen");
     Asker asker(server.serverPort());
-    asker.ask(frame(2, 1, hex("12 00") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))), 2, 2);
+    const QByteArray login =
+        asker.ask(frame(2, 1, hex("12 00") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))), 2, 2);
 
     // Device 3: the status set; a stamp and the first records.
     const QByteArray states = asker.ask(frame(3, 3), 3, 4);
@@ -311,6 +358,76 @@ int main(int argc, char** argv)
         }
         write("fuzz_treereplies", qPrintable(QStringLiteral("standin-%1").arg(dev)), records);
     }
+
+    // Device 6: a window of a watched terminal's log (reply 2 on its own
+    // request, cut to three rows; the second one is read, the first only
+    // sets the total), the same under a hostile total, and the push of a
+    // change; device 20: the users of a terminal.
+    const QList<int> watched = StandinTrmStatusDevice::of(&server)->terminalIds();
+    const qint32 logged = watched.isEmpty() ? 1001 : watched.first();
+    const QByteArray logRequest = le32(26) + le32(77) + le32(logged) + le32(0) + le32(3) + hex("8100") + QByteArray(8, '\0');
+    const QByteArray window = asker.ask(frame(6, 1, logRequest), 6, 2);
+    // The operations of fuzz_trmreplies: 0 own reply, 2 push, 3 visible range.
+    write("fuzz_trmreplies", "log-window",
+          QByteArray(1, 0) + recordOf(0, window) + recordOf(0, window) + recordOf(3, le32(0) + le32(20))
+              + recordOf(2, le32(1001)));
+    QByteArray hostile = window;
+    if (hostile.size() >= 16)
+        qToLittleEndian<qint32>(0x7FFFFFFF, hostile.data() + 12);
+    write("fuzz_trmreplies", "log-total-max", QByteArray(1, 0) + recordOf(0, hostile) + recordOf(0, hostile));
+    QByteArray users;
+    for (qint32 trmId = 1001; trmId < 1041 && users.size() <= 8; ++trmId)
+        users = asker.ask(frame(20, 5, le32(trmId)), 20, 6);
+    write("fuzz_trmreplies", "trm-users", QByteArray(1, 1) + recordOf(0, users) + recordOf(2, users));
+
+    // Devices 21 to 23: a page of three types for the table and the tree,
+    // the categories and the vendors. The operations of fuzz_zipreplies:
+    // 0 table page, 1 tree page, 3 categories, 4 vendors, 5 fetch.
+    MoxOStream types;
+    types.writeInt32(88);
+    types.writeInt32(0);
+    types.writeInt32(3);
+    types.writeInt16(qint16(0x40));
+    types.writeInt32(0);
+    types.writeInt32(0);
+    types.writeString(QString());
+    const QByteArray typePage = asker.ask(frame(21, 1, bytesOf(types)), 21, 2);
+    const QByteArray named = le32(89) + le32(0) + le32(5) + hex("4000");
+    const QByteArray categories = asker.ask(frame(23, 1, named), 23, 2);
+    const QByteArray vendors = asker.ask(frame(22, 1, named), 22, 2);
+    write("fuzz_zipreplies", "types-table", recordOf(0, typePage) + recordOf(5, QByteArray()) + recordOf(0, typePage));
+    write("fuzz_zipreplies", "types-tree", recordOf(1, typePage) + recordOf(5, QByteArray()) + recordOf(1, typePage));
+    write("fuzz_zipreplies", "named", recordOf(3, categories) + recordOf(4, vendors));
+
+    // JSON lists (users, organisations, settlement lines) cut to a few
+    // entries, and the id lists of a branch and a service term. The
+    // operations of fuzz_listreplies: 0 users, 1 organisations, 2
+    // settlements, 3 and 4 a branch's terminals and users, 5 a term's
+    // terminals.
+    write("fuzz_listreplies", "users", recordOf(0, cutJsonList(asker.ask(frame(8, 1), 8, 2), 3)));
+    write("fuzz_listreplies", "orgs", recordOf(1, cutJsonList(asker.ask(frame(9, 7), 9, 8), 3)));
+    write("fuzz_listreplies", "settlements", recordOf(2, cutJsonList(asker.ask(frame(34, 7), 34, 8), 3)));
+    const QList<qint32> candidates{1, 2, 3, 4, 5, 6, 7, 8};
+    write("fuzz_listreplies", "branch-members",
+          recordOf(3, firstIdList(asker, 10, 7, candidates)) + recordOf(4, firstIdList(asker, 10, 11, candidates)));
+    write("fuzz_listreplies", "term-terminals", recordOf(5, firstIdList(asker, 17, 7, candidates)));
+
+    // Login and update: the login reply, the information file of the
+    // update check and a download's part. The operations of
+    // fuzz_sessionreplies: 6 (0 + 3 * 2) login reply 2, 1 update check,
+    // 2 and 128 the download's replies 2 and 4.
+    const QByteArray lastVersion =
+        asker.ask(frame(19, 3, text(QStringLiteral("kelc-win32-1.lastver")) + le32(0)), 19, 4);
+    MoxOStream info;
+    info.writeInt8(quint8(1));
+    info.writeString(QStringLiteral("kelc-win32-1.lastver"));
+    info.writeInt32(0);
+    info.writeInt32(0);
+    info.writeInt32(lastVersion.size());
+    info.writeInt32(0);
+    write("fuzz_sessionreplies", "login", recordOf(6, login));
+    write("fuzz_sessionreplies", "update-check", recordOf(1, lastVersion));
+    write("fuzz_sessionreplies", "download", recordOf(2, bytesOf(info)) + recordOf(128, lastVersion));
 
     return failures ? 1 : 0;
 }

@@ -18,6 +18,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BU
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs" --target fuzzers
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+asan_options=${ASAN_OPTIONS:-}
 failed=0
 passed=0
 for exe in "$build"/bin/fuzz/fuzz_*; do
@@ -29,6 +30,15 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
     case $name in
         fuzz_listrecord|fuzz_tablecache) max_len=1048576 ;;
         *) max_len=65536 ;;
+    esac
+    # Qt's JSON parser leaks on repeated keys (see tests/lsan.supp); its
+    # frame, which the suppression names, shows only with full unwinding,
+    # Qt being built without frame pointers. Only the targets that parse
+    # JSON replies pay for it.
+    case $name in
+        fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies)
+            export ASAN_OPTIONS="$asan_options${asan_options:+:}fast_unwind_on_malloc=0" ;;
+        *) export ASAN_OPTIONS="$asan_options" ;;
     esac
     if [ -n "${FUZZ_SECONDS:-}" ]; then
         work=$(mktemp -d)

@@ -232,6 +232,8 @@ void StandinTrmLogDevice::handle(StandinConnection* connection, const CommMsgHea
         count = 0;
     } else {
         count = first >= totalEntries ? 0 : qMin(qMin(count, totalEntries - first), qint32(MaxWindow));
+        if (m_script.maxCount > 0)
+            count = qMin(count, m_script.maxCount);
         if (m_script.emptyWindows)
             count = 0;
         const bool descending = (sort & 0x80) != 0;

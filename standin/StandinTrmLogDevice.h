@@ -81,6 +81,8 @@ public:
         bool cutLastRow = false;
         // Added to the total each reply reports (rows stay as they are).
         qint32 totalBias = 0;
+        // Non-zero: replies carry this many rows at most.
+        qint32 maxCount = 0;
     };
 
     StandinTrmLogDevice(StandinData* data, StandinTrmStatusDevice* status);

@@ -234,8 +234,8 @@ void TrmLogViewModel::fetch()
 {
     if (m_paused || m_replyTimer != 0 || m_total == 0)
         return;
-    if (m_total > 0 && m_fetchLast >= m_total)
-        m_fetchLast = m_total - 1;
+    if (m_total > 0 && m_fetchLast >= shownTotal())
+        m_fetchLast = shownTotal() - 1;
     if (m_fetchFirst < 0 || m_fetchLast < 0) {
         m_fetchFirst = 0;
         m_fetchLast = FirstWindowLast;
@@ -354,8 +354,13 @@ void TrmLogViewModel::dropRows()
 void TrmLogViewModel::announceReset()
 {
     beginResetModel();
-    m_shownRows = qMax(0, m_total);
+    m_shownRows = shownTotal();
     endResetModel();
+}
+
+int TrmLogViewModel::shownTotal() const
+{
+    return qBound(0, m_total, MaxShownRows);
 }
 
 void TrmLogViewModel::timerEvent(QTimerEvent* event)

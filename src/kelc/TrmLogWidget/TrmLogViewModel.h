@@ -24,8 +24,9 @@ class UserTableModel;
 //
 // Replies are taken only for the newest request's cookie and only when
 // their numbers make sense: a window inside the log and no larger than the
-// one asked for. Rows are held by position in a hash, so a hostile total or
-// position never sizes anything.
+// one asked for. Rows are held by position in a hash, and the view is told of
+// at most MaxShownRows rows, so a hostile total or position never sizes
+// anything.
 class TrmLogViewModel : public RTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -35,6 +36,13 @@ public:
     static constexpr int RangeDelay = 50;
     // Rows asked for before the view has reported a range: 0 .. 50.
     static constexpr int FirstWindowLast = 50;
+    // Rows the view is told of at most, whatever total the server reports.
+    // The view keeps a header section per row and its height in pixels in an
+    // int, so the server's total must not size them: a total of 2^31 - 1
+    // made the header allocate without bound. A busy terminal logs a few
+    // hundred events a day, some 100,000 a year; a million rows hold a
+    // decade of it and cost the header some 10 MB at most.
+    static constexpr int MaxShownRows = 1000000;
 
     TrmLogViewModel(RTableView* view, const MoxTModelPtr<CommClientModel>& commClient, int trmId);
     ~TrmLogViewModel() override;
@@ -55,7 +63,8 @@ public:
     void resume();
 
     int trmId() const { return m_trmId; }
-    // -1 until the server has answered since the last reload.
+    // -1 until the server has answered since the last reload; as the server
+    // reported it, rowCount is bounded by MaxShownRows.
     int total() const { return m_total; }
     quint8 sortByte() const { return m_sortByte; }
     quint8 prevSortByte() const { return m_prevSortByte; }
@@ -94,6 +103,8 @@ private:
     void dropRows();
     // Tells the view of the rows and the new length.
     void announceReset();
+    // The total as far as the view may show it.
+    int shownTotal() const;
     void killTimer(int& id);
 
     bool m_paused = true;

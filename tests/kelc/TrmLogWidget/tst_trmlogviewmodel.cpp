@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
+#include <limits>
 #include <memory>
 
 using namespace wire;
@@ -400,6 +401,37 @@ private slots:
         QCOMPARE(resets.count(), 0);
         QTest::qWait(50);
         QCOMPARE(m_fixture.logRequests(), before);
+    }
+
+    // The server's total is not trusted to size the view: above the bound
+    // the view is told of the bound, and nothing past it is asked for.
+    void totalAboveTheBoundIsClamped_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::newRow("2^31-1") << std::numeric_limits<qint32>::max();
+        QTest::newRow("one past the bound") << TrmLogViewModel::MaxShownRows + 1;
+    }
+
+    void totalAboveTheBoundIsClamped()
+    {
+        QFETCH(int, total);
+        makeModel();
+        QVERIFY(sendAndWait([this] { m_model->resume(); }));
+        QSignalSpy resets(m_model, &QAbstractItemModel::modelReset);
+        m_fixture.deliverReply(reply(0, 51, total));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(m_model->total(), total);
+        QCOMPARE(m_model->rowCount(), TrmLogViewModel::MaxShownRows);
+        QCOMPARE(m_model->loadedCount(), 51);
+
+        const int end = TrmLogViewModel::MaxShownRows;
+        QVERIFY(sendAndWait([&] { m_model->setVisibleRange(end - 10, end + 10); }));
+        QCOMPARE(m_fixture.lastRequest().first, end - 10);
+        QCOMPARE(m_fixture.lastRequest().count, 10);
+        // Rows the server has there are shown; the length stays bounded.
+        m_fixture.deliverReply(reply(end - 10, 10, total));
+        QCOMPARE(m_model->rowCount(), end);
+        QCOMPARE(m_model->index(end - 1, 0).data().toInt(), end);
     }
 
     void emptyWindowsAreAskedAgainOnceOnly()

@@ -1,15 +1,25 @@
 // The terminal card against the stand-in over loopback: a confirmed
 // watchdog command leaves as the exact message, a cancelled one not at all,
-// and commands go out again after the session was lost and restored.
+// and commands go out again after the session was lost and restored. A log
+// whose server reports a hostile total still opens.
 #include "CurrentUser.h"
 #include "LoopbackSession.h"
+#include "RTableView.h"
 #include "StandinServer.h"
+#include "StandinTrmLogDevice.h"
+#include "StandinTrmStatusDevice.h"
 #include "StaticTableModel.h"
+#include "TrmLogViewModel.h"
+#include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QToolTip>
 #include <QtTest>
+
+#include <limits>
 
 class TestTrmCardSession : public QObject
 {
@@ -78,6 +88,65 @@ private slots:
         online->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(5, 1), before + 1, 5000);
         QCOMPARE(m_session.server->lastReceived(5, 1).body, QByteArray::fromHex("08000000" "07000000" "244E0000"));
+    }
+
+    // Runs after the re-login above, so the log opens on a restored session.
+    void logWithAHostileTotalOpens_data()
+    {
+        QTest::addColumn<qint32>("total");
+        QTest::addColumn<int>("rowsPerReply");
+        QTest::newRow("total 2^31-1") << std::numeric_limits<qint32>::max() << 0;
+        QTest::newRow("total 5001, 50 rows a reply") << qint32(5001) << 50;
+    }
+
+    void logWithAHostileTotalOpens()
+    {
+        QFETCH(qint32, total);
+        QFETCH(int, rowsPerReply);
+        StandinTrmLogDevice* log = StandinTrmLogDevice::of(m_session.server.data());
+        QVERIFY(log);
+        const QList<int> watched = StandinTrmStatusDevice::of(m_session.server.data())->terminalIds();
+        QVERIFY(!watched.isEmpty());
+        const int trmId = watched.first();
+        const int entries = log->total(trmId);
+        QVERIFY(entries > 50 && entries < 5001);
+        log->script() = StandinTrmLogDevice::Script();
+        log->script().totalBias = total - entries;
+        log->script().maxCount = rowsPerReply;
+        const int shown = qMin<qint32>(total, TrmLogViewModel::MaxShownRows);
+
+        {
+            TrmPropWidget card({}, nullptr, trmId);
+            QVERIFY(card.logTab());
+            card.tabWidget()->setCurrentWidget(card.logTab());
+            card.resize(900, 600);
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            TrmLogViewModel* model = card.logTab()->model();
+            RTableView* view = card.logTab()->view();
+            QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), shown, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(model->loadedCount() > 0 && !model->isRequestPending(), 20000);
+            QCOMPARE(model->total(), total);
+            QCOMPARE(view->verticalHeader()->count(), shown);
+            // The newest entry first: the tab sorts by time, descending.
+            QCOMPARE(model->index(0, 0).data().toInt(), log->entry(trmId, entries - 1).id);
+
+            // Down to the end of what is shown: past the entries the server
+            // has, the rows stay empty and the card stays up.
+            view->scrollToBottom();
+            QTRY_VERIFY_WITH_TIMEOUT(model->lastRequest().first > 50 && !model->isRequestPending(), 20000);
+            QVERIFY(qint64(model->lastRequest().first) + model->lastRequest().count <= shown);
+            QCOMPARE(model->rowCount(), shown);
+            view->scrollToTop();
+            QCOMPARE(model->index(0, 0).data().toInt(), log->entry(trmId, entries - 1).id);
+        }
+
+        // The next card of a sane server shows its log as it is.
+        log->script() = StandinTrmLogDevice::Script();
+        TrmPropWidget card({}, nullptr, trmId);
+        card.tabWidget()->setCurrentWidget(card.logTab());
+        card.show();
+        QTRY_COMPARE_WITH_TIMEOUT(card.logTab()->model()->rowCount(), entries, 20000);
     }
 
 private:

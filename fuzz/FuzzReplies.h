@@ -1,0 +1,102 @@
+#ifndef FUZZREPLIES_H
+#define FUZZREPLIES_H
+
+// What the targets that play a hostile server share: the program object
+// with the client's model tree, the input cut into records (uint8
+// operation, uint16 length, body) and the replies put in a receive buffer
+// as the socket leaves them there.
+
+#include "CommMsg.h"
+#include "RootModel.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzz {
+
+inline void silent(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
+inline void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The program object (widgets on the offscreen platform when App is
+// QApplication) and the model tree the models find through rootModelPtr.
+// Made once and never destroyed, so that what Qt caches for the process
+// stays reachable rather than counted as leaked.
+template<class App>
+struct ModelTree
+{
+    explicit ModelTree(const char* name)
+    {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>(name), nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(silent);
+        app = std::make_unique<App>(argc, argv);
+        root = std::make_unique<RootModel>();
+        rootModelPtr = root.get();
+    }
+    std::unique_ptr<App> app;
+    std::unique_ptr<RootModel> root;
+};
+
+// The input as records; at most 200 of them.
+class Records
+{
+public:
+    Records(const uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+
+    bool next(quint8* operation, QByteArray* body)
+    {
+        if (m_count >= 200 || m_pos + 3 > m_size)
+            return false;
+        ++m_count;
+        *operation = m_data[m_pos];
+        const quint16 length = qFromLittleEndian<quint16>(m_data + m_pos + 1);
+        m_pos += 3;
+        const size_t take = qMin<size_t>(length, m_size - m_pos);
+        *body = QByteArray(reinterpret_cast<const char*>(m_data + m_pos), int(take));
+        m_pos += take;
+        return true;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    int m_count = 0;
+};
+
+// The message of dev and cmd with this body in the buffer; the header's
+// length word stays as the header writer leaves it.
+inline void putMessage(MoxFixedBuf& buf, quint8 dev, quint8 cmd, const QByteArray& body)
+{
+    buf.len = 0;
+    TxCommMsg msg(&buf);
+    msg.setMsgHeader(CommMsgHeader::DevId(dev), cmd);
+    buf.append(body.constData(), body.size());
+}
+
+// The same, announced as the session announces a message nobody claimed.
+inline void announce(MoxFixedBufModel* rxBuf, quint8 dev, quint8 cmd, const QByteArray& body)
+{
+    putMessage(rxBuf->buffer(), dev, cmd, body);
+    rxBuf->emitChanged(nullptr);
+}
+
+} // namespace fuzz
+
+#endif // FUZZREPLIES_H
