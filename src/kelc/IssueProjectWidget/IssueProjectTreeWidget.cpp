@@ -156,6 +156,14 @@ void IssueProjectTreeWidget::slot_saveUserList(const QMap<int, QString>& users)
                      [](const UserEntry& a, const UserEntry& b) { return a.name < b.name; });
 }
 
+ExecutorChoices IssueProjectTreeWidget::executorChoices() const
+{
+    ExecutorChoices executors;
+    for (const UserEntry& user : m_userList)
+        executors.append(ExecutorChoice(user.name, user.id));
+    return executors;
+}
+
 void IssueProjectTreeWidget::slot_showTask(const QModelIndex& index)
 {
     const TreeMoves::ClickedNode clicked = TreeMoves::clickedNode(m_model, index);
@@ -169,9 +177,9 @@ void IssueProjectTreeWidget::slot_showTask(const QModelIndex& index)
         filters.projects.append(node.id);
         emit signal_setTaskFilter(filters);
     } else if (node.type == QLatin1String("task")) {
-        IssuePropWidget window(this, node.id, parentNode.id);
-        window.setIssue(node.id, parentNode.id, parentNode.id, parentNode.title);
+        IssuePropWidget window(this, node.id, parentNode.id, parentNode.title);
         window.projectNodes = m_model->rootItems();
+        window.executorCandidates = executorChoices();
         runDialog(&window);
     } else if (node.type == QLatin1String("device")) {
         WindowContext context;
@@ -232,10 +240,7 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
     if (has(node, Permission::Create)) {
         if (project) {
             menu->addAction(tr("Добавить задачу"), this, [this, node] {
-                ExecutorChoices executors;
-                for (const UserEntry& user : m_userList)
-                    executors.append(ExecutorChoice(user.name, user.id));
-                NewIssueWidget dialog(this, m_model->rootItems(), node.id, executors, 0);
+                NewIssueWidget dialog(this, m_model->rootItems(), node.id, executorChoices(), 0);
                 runDialog(&dialog);
             });
         }

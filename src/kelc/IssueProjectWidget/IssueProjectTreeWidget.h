@@ -1,6 +1,7 @@
 #ifndef ISSUEPROJECTTREEWIDGET_H
 #define ISSUEPROJECTTREEWIDGET_H
 
+#include "IssueFormDialog.h"
 #include "IssueTable.h"
 #include "MoveItems.h"
 #include "MoxModel.h"
@@ -82,6 +83,8 @@ public slots:
 private:
     void buildForm();
     int runDialog(QDialog* dialog);
+    // The users of the teams tab as the issue windows offer them.
+    ExecutorChoices executorChoices() const;
     void editNode(const TreeItem::ItemInfo& record, bool create);
 
     IssueProjectTreeModel* m_model = nullptr;

@@ -121,7 +121,7 @@ QString issueStepHtml(const IssueStepTableRow& step)
     return html;
 }
 
-IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId)
+IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, const QString& projectName)
     : QDialog(parent)
     , m_escapeCancelsEdit(issueId == 0)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
@@ -224,7 +224,7 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId)
     MoxUserSettings().restoreWidgetGeometry(this);
 
     if (issueId != 0)
-        setIssue(issueId, projectId, projectId, m_projectLabel->text());
+        setIssue(issueId, projectId, projectId, projectName);
 
     connect(&m_buttonTimer, &QTimer::timeout, this, QOverload<>::of(&IssuePropWidget::updateButtons));
     connect(m_commentEditor, &QTextEdit::textChanged, this, &IssuePropWidget::slot_emptyComment);
@@ -380,7 +380,7 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
         return;
     switch (msg.msgId()) {
     case IssueTableCvdh::ResGet:
-        if (!m_loading)
+        if (!m_loading || isReplyForAnotherIssue(msg))
             return;
         m_loading = false;
         stopRequestTimer();
@@ -403,6 +403,18 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
     default:
         break;
     }
+}
+
+bool IssuePropWidget::isReplyForAnotherIssue(const RxCommMsg& reply) const
+{
+    // Every window hears every reply 14: another window, or the issues
+    // tab's pane while it is off, may have asked for its own issue just
+    // before this one did. Taking that reply would end this window's wait
+    // with nothing shown, and its own reply would then go unread.
+    RxCommMsg peek = reply;
+    qint32 code = 0;
+    qint32 id = 0;
+    return peek.readInt32(code) && code == 0 && peek.readInt32(id) && id != m_issueId;
 }
 
 void IssuePropWidget::readIssueReply(MoxIStream& body)

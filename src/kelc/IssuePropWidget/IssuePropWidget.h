@@ -24,6 +24,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class RxCommMsg;
 
 
 // The HTML block of one step of an issue's history.
@@ -46,7 +47,9 @@ public:
     static constexpr int MaxCommentHeight = 80240;
     static constexpr double DoubleReturnSeconds = 0.3;
 
-    IssuePropWidget(QWidget* parent, int issueId, int projectId);
+    // With an issue id the issue is loaded at once, the project field
+    // showing the name given.
+    IssuePropWidget(QWidget* parent, int issueId, int projectId, const QString& projectName = QString());
     ~IssuePropWidget() override;
 
     void setIssue(int issueId, int projectId, int newIssueProjectId, const QString& projectName);
@@ -133,6 +136,7 @@ private:
     void startRequestTimer();
     void stopRequestTimer();
     void restoreCursor();
+    bool isReplyForAnotherIssue(const RxCommMsg& reply) const;
     void readIssueReply(MoxIStream& body);
     void readStepReply(MoxIStream& body);
     void readCommentReply(MoxIStream& body);

@@ -460,10 +460,12 @@ void IssueTableWidget::slot_reload()
 
 void IssueTableWidget::slot_startLoad(const NodeInfoList& nodes)
 {
-    NodeInfoList projects(nodes);
-    for (int i = projects.size() - 1; i >= 0; --i) {
-        if (!projects[i].keepType(QStringLiteral("project")))
-            projects.removeAt(i);
+    // The server's tree starts with organisations and teams: the projects
+    // inside them make the filter, each with its sub-projects.
+    NodeInfoList projects;
+    for (const NodeInfo& node : nodes) {
+        NodeInfo copy = node;
+        projects.append(copy.pruneByType(QStringLiteral("project")));
     }
     NodeInfo::rebuildParents(projects);
     CompoBoxTreeModel* old = m_projectModel;
@@ -940,10 +942,13 @@ void IssueTableWidget::updateIntraTask(int id)
 {
     if (id == -1)
         id = m_lastIssueId;
-    if (m_pane->isVisible() && m_pane->issueId() > 0)
+    // The pane's own state: while another tab is current it is shown but
+    // not visible, and still holds its issue and draft.
+    const bool paneShown = !m_pane->isHidden();
+    if (paneShown && m_pane->issueId() > 0)
         m_commentDrafts.insert(m_pane->issueId(), m_pane->commentEditor()->commentText());
     if (id < 1) {
-        if (m_pane->isVisible())
+        if (paneShown)
             m_pane->hide();
         return;
     }
@@ -972,7 +977,7 @@ void IssueTableWidget::updateIntraTask(int id)
     const IssueTableRow record = *issue;
 
     if (embedded) {
-        if (!m_pane->isVisible())
+        if (m_pane->isHidden())
             m_pane->show();
         const auto draft = m_commentDrafts.constFind(id);
         if (draft != m_commentDrafts.constEnd())
@@ -980,8 +985,9 @@ void IssueTableWidget::updateIntraTask(int id)
         m_pane->setIssue(id, record.projectId, m_selectedProjectId, record.projectName);
         return;
     }
-    IssuePropWidget window(this, id, record.projectId);
+    IssuePropWidget window(this, id, record.projectId, record.projectName);
     window.projectNodes = projectRootNodes();
+    window.executorCandidates = m_userList;
     const auto draft = m_commentDrafts.constFind(id);
     if (draft != m_commentDrafts.constEnd())
         window.commentEditor()->setCommentHtml(draft.value());

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QTimerEvent>
 
 // Traces for a developer; QT_LOGGING_RULES="kelc.pages.debug=true" shows them.
@@ -126,6 +127,16 @@ void PagedViewModel::restart()
     beginResetModel();
     emptyRows();
     endResetModel();
+    // From the event loop, as a view would ask: filters set right after (a
+    // model still being built) make it one request.
+    QTimer::singleShot(0, this, &PagedViewModel::fetchFirstPage);
+}
+
+void PagedViewModel::fetchFirstPage()
+{
+    // A view that is shown asks as well; the request under way then
+    // answers both, and a pending reload asks itself.
+    fetchMore(QModelIndex());
 }
 
 void PagedViewModel::resetView()
@@ -188,8 +199,8 @@ void PagedViewModel::timerEvent(QTimerEvent* event)
     if (event->timerId() == m_resetTimerId) {
         killTimer(m_resetTimerId);
         m_resetTimerId = 0;
-        // The view, finding the model empty, asks for the first page.
         resetView();
+        fetchFirstPage();
         return;
     }
     QAbstractTableModel::timerEvent(event);

@@ -20,7 +20,9 @@ class RxCommMsg;
 // earlier filters, or by another model of the same device, is never stored.
 // Filter and sort changes empty the model at once and ask for the first
 // page 100 ms later, so quick successive changes cost one request. A push
-// of the device empties the model and lets the view fetch again.
+// of the device empties the model and asks for the first page again. The
+// first page never waits for a view: a view on a hidden tab asks for
+// nothing, yet its tab shows the count the first page brings.
 //
 // The server's numbers are taken only as far as they agree with the model:
 // a page must start where the rows end, hold no more rows than were asked
@@ -118,7 +120,7 @@ protected:
     // request under way, and asks for the first page ReloadDelay ms later;
     // calls within the delay are coalesced.
     void scheduleReload();
-    // Empties the model at once and lets the view fetch from the first page.
+    // Empties the model at once and asks for the first page.
     void restart();
     // Announces a reset without touching the rows.
     void resetView();
@@ -138,6 +140,7 @@ protected:
 
 private:
     void readReply();
+    void fetchFirstPage();
     void readPage(RxCommMsg& body);
     void forgetRequest();
     void emptyRows();

@@ -358,13 +358,23 @@ QList<QPair<int, QString>> NodeInfo::listOfType(const QString& type) const
 
 NodeInfoList NodeInfo::pruneByRight(quint64 right)
 {
+    return prune([right](const NodeInfo& node) { return Permission(node.info.permission).has(int(right)); });
+}
+
+NodeInfoList NodeInfo::pruneByType(const QString& type)
+{
+    return prune([&type](const NodeInfo& node) { return node.info.type == type; });
+}
+
+NodeInfoList NodeInfo::prune(const std::function<bool(const NodeInfo&)>& keep)
+{
     NodeInfoList kept;
     for (NodeInfo& child : children)
-        kept.append(child.pruneByRight(right));
+        kept.append(child.prune(keep));
     children = std::move(kept);
     info.children_count = children.size();
     NodeInfoList result;
-    if (Permission(info.permission).has(int(right))) {
+    if (keep(*this)) {
         result.append(*this);
         return result;
     }

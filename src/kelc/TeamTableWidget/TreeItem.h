@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -175,6 +176,9 @@ public:
     // Replaces every node without the right by the nodes kept below it;
     // parent pointers are left for the caller to rebuild.
     NodeInfoList pruneByRight(quint64 right);
+    // The same for every node of another type: nodes of the type nested in
+    // organisations or teams come up in their place.
+    NodeInfoList pruneByType(const QString& type);
 
     // Row among the siblings, set when the parent pointers are rebuilt.
     int row() const { return m_row; }
@@ -190,6 +194,8 @@ public:
 
 private:
     friend class NodeInfoList;
+    NodeInfoList prune(const std::function<bool(const NodeInfo&)>& keep);
+
     int m_row = 0;
 };
 

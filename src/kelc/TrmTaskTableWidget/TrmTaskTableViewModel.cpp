@@ -433,6 +433,15 @@ void TrmTaskTableViewModel::resetToEmpty()
     endResetModel();
 }
 
+void TrmTaskTableViewModel::fetchFirstPage()
+{
+    // Not left to the view: a list on a hidden tab (the main window's, the
+    // terminal card's) would otherwise show no count until it is opened.
+    // A view that is shown asks as well; the request under way answers both.
+    if (canFetchMore(QModelIndex()))
+        fetchMore(QModelIndex());
+}
+
 void TrmTaskTableViewModel::reqFilterList()
 {
     resetToEmpty();
@@ -454,6 +463,7 @@ void TrmTaskTableViewModel::timerEvent(QTimerEvent* event)
         m_reloadTimer = 0;
         beginResetModel();
         endResetModel();
+        fetchFirstPage();
         return;
     }
     if (event->timerId() == m_requestTimer) {
@@ -469,8 +479,13 @@ void TrmTaskTableViewModel::changeModelEvent(MoxChangeModelEvent* event)
     if (event->model == m_rxBuf) {
         recvReply();
     } else if (event->model == m_appState) {
-        if (appState() == APPSTATE_LOGIN_SUCCESS)
+        if (appState() == APPSTATE_LOGIN_SUCCESS) {
+            // A page asked for on the previous connection never comes.
+            killRequestTimer();
+            m_asked.valid = false;
             reqFilterList();
+            fetchFirstPage();
+        }
     } else if (event->model == m_userId) {
         // The executor colour and the working-time column follow the user.
         beginResetModel();
@@ -498,6 +513,7 @@ void TrmTaskTableViewModel::recvReply()
         break;
     case TaskTableCvdh::PushChanged:
         resetToEmpty();
+        fetchFirstPage();
         break;
     case TaskTableCvdh::ResFilterLists:
         recvFilterLists(in);
@@ -522,6 +538,7 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
         if (m_loaded == 0) {
             beginResetModel();
             endResetModel();
+            fetchFirstPage();
         }
         return;
     }

@@ -179,6 +179,8 @@ private:
     // Drops the rows shown and starts a new load: a page asked for before
     // is stale from now on.
     void resetToEmpty();
+    // Asks for the first page of an empty list now.
+    void fetchFirstPage();
     void killRequestTimer();
 
     QVariant displayValue(const TaskValueRow& row, int column) const;

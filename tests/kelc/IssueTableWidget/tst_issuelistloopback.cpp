@@ -195,13 +195,24 @@ private slots:
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(total));
     }
 
+    void reloadsAfterADropAndANewLogin_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("current tab") << false;
+        // No view asks while another tab is current, yet the count follows.
+        QTest::newRow("behind another tab") << true;
+    }
+
     void reloadsAfterADropAndANewLogin()
     {
+        QFETCH(bool, hidden);
         login();
         IssueListWidget* tab = makeTab(m_tabs.get());
         QVERIFY(settled(tab));
         const int total = tab->model()->total();
         QVERIFY(total > 0);
+        if (hidden)
+            m_tabs->setCurrentIndex(0);
 
         m_session.server->connections().first()->close(QStringLiteral("test drop"));
         QTRY_VERIFY(appState() < int(APPSTATE_LOGIN_SUCCESS));
@@ -216,6 +227,7 @@ private slots:
         QVERIFY(!requests.isEmpty());
         QCOMPARE(int32At(requests.first(), 8), 0);
         QCOMPARE(tab->model()->total(), total);
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(total));
 
         // A change pushed by the server reloads from the first page.
         const int pushMark = m_session.server->received().size();
@@ -224,6 +236,8 @@ private slots:
         QTRY_VERIFY(!listRequests(pushMark).isEmpty());
         QCOMPARE(int32At(listRequests(pushMark).first(), 8), 0);
         QVERIFY(settled(tab));
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(total));
+        QCOMPARE(tab->isVisible(), !hidden);
     }
 
     void scriptedFailures()

@@ -318,12 +318,14 @@ private slots:
         CompoBoxTreeModel* first = tab->projectModel();
         QCOMPARE(first->index(0, 0).data().toString(), QStringLiteral("Все проекты"));
         QCOMPARE(tab->projectTree()->currentIndex().row(), 0);
-        // The organisation and the issue are gone, the projects stay.
+        // The organisation and the issue are gone, the projects stay: the
+        // one inside the organisation takes its place.
         QVERIFY(!findNode(first, QStringLiteral("Банк")).isValid());
         QVERIFY(!findNode(first, QStringLiteral("Задача в дереве")).isValid());
         QVERIFY(findNode(first, QStringLiteral("Банкоматы")).isValid());
-        QCOMPARE(tab->issuePane()->projectNodes.size(), 2);
-        QCOMPARE(tab->issuePane()->projectNodes.at(0).children.size(), 0);
+        QCOMPARE(first->index(1, 0).data().toString(), QStringLiteral("Внутри организации"));
+        QCOMPARE(tab->issuePane()->projectNodes.size(), 3);
+        QCOMPARE(tab->issuePane()->projectNodes.at(1).children.size(), 0);
 
         tab->slot_selectProject(findNode(first, QStringLiteral("Банкоматы")));
         QCOMPARE(tab->filters().projects, QList<int>{40});

@@ -1,10 +1,13 @@
 // The issues tab in the main window against the stand-in over loopback:
 // planning an issue by dropping it on an executor's row, taking it off the
 // plan by dropping its box on the table, opening a box in the pane, the
-// pane's window flag, and moving an issue to another project.
+// pane's window flag, and moving an issue to another project; the pane and
+// the separate issue window while the tab is not the current one or the
+// pane is off.
 
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
+#include "DragDropTextEdit.h"
 #include "IssueCalendarView.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueMimeData.h"
@@ -23,6 +26,7 @@
 #include "StandinIssueStore.h"
 #include "StandinObjectTrees.h"
 #include "StandinTreeDevices.h"
+#include "TipLabel.h"
 
 #include <QDrag>
 #include <QMenu>
@@ -97,6 +101,9 @@ private slots:
         m_session.initApp();
         LOOPBACK_START(m_session);
         registerIssueTableWindows();
+        // A second tab to leave the issues tab for.
+        ShellRegistry::setPageFactory(ShellPage::IssueList, [](QWidget* parent) { return new QWidget(parent); });
+        m_session.root->mainWindowModel->isVisibleIssueListWidget->setValue(true, nullptr);
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         m_session.root->mainWindowModel->isVisibleIssueDescWidget->setValue(true, nullptr);
@@ -211,6 +218,111 @@ private slots:
         flags->isVisibleIssueDescWidget->setValue(true, nullptr);
         QVERIFY(m_tab->issuePane()->isVisible());
         QCOMPARE(m_tab->issuePane()->issueId(), shown);
+    }
+
+    // The pane's own state counts, not whether the tab is on screen: the
+    // flag switched off from another tab hides the pane, and a change of
+    // issue there keeps the draft of the issue it leaves.
+    void paneFollowsTheFlagFromAnotherTab()
+    {
+        QVERIFY(loaded());
+        QVERIFY(m_tab->model()->rowCount() >= 2);
+        QTabWidget* tabs = m_window->tabWidget();
+        QWidget* other = m_window->page(ShellPage::IssueList);
+        QVERIFY(other);
+        MainWindowModel* flags = m_session.root->mainWindowModel.typed();
+        flags->isVisibleIssueDescWidget->setValue(true, nullptr);
+        tabs->setCurrentWidget(m_tab);
+        const int first = m_tab->model()->rowAt(0)->id;
+        const int second = m_tab->model()->rowAt(1)->id;
+        m_tab->updateIntraTask(first);
+        IssuePropWidget* pane = m_tab->issuePane();
+        QTRY_COMPARE(pane->issueId(), first);
+        pane->commentEditor()->setCommentHtml(QStringLiteral("Черновик к задаче"));
+
+        tabs->setCurrentWidget(other);
+        QVERIFY(!pane->isVisible());
+        m_tab->updateIntraTask(second);
+        QTRY_COMPARE(pane->issueId(), second);
+        QCOMPARE(m_tab->commentDrafts().value(first), QStringLiteral("Черновик к задаче"));
+
+        flags->isVisibleIssueDescWidget->setValue(false, nullptr);
+        QVERIFY(pane->isHidden());
+        tabs->setCurrentWidget(m_tab);
+        QVERIFY(!pane->isVisible());
+
+        tabs->setCurrentWidget(other);
+        flags->isVisibleIssueDescWidget->setValue(true, nullptr);
+        tabs->setCurrentWidget(m_tab);
+        QVERIFY(pane->isVisible());
+        m_tab->updateIntraTask(first);
+        QTRY_COMPARE(pane->issueId(), first);
+        QCOMPARE(pane->commentEditor()->commentText(), QStringLiteral("Черновик к задаче"));
+        pane->commentEditor()->clear();
+    }
+
+    // With the pane off an issue opens in a window of its own while the
+    // hidden pane still holds another issue: both reload on the server's
+    // push after the window's comment, and the window takes its own issue.
+    void ownCommentReloadsTheWindowWithThePaneOff()
+    {
+        QVERIFY(loaded());
+        QVERIFY(m_tab->model()->rowCount() >= 2);
+        MainWindowModel* flags = m_session.root->mainWindowModel.typed();
+        flags->isVisibleIssueDescWidget->setValue(true, nullptr);
+        m_window->tabWidget()->setCurrentWidget(m_tab);
+        // The pane shows the first issue, then goes off keeping it.
+        const QModelIndex paneRow = m_tab->model()->index(0, 0);
+        const int paneIssue = m_tab->model()->rowAt(0)->id;
+        m_tab->taskListTableViewDoubleClicked(paneRow);
+        QTRY_COMPARE(m_tab->issuePane()->issueId(), paneIssue);
+        QTRY_VERIFY(!m_tab->issuePane()->isLoading());
+        flags->isVisibleIssueDescWidget->setValue(false, nullptr);
+
+        // An issue demo may comment on, other than the pane's.
+        int row = -1;
+        for (int r = 0; r < m_tab->model()->rowCount() && row < 0; ++r) {
+            const IssueTableRow* issue = m_tab->model()->rowAt(r);
+            if (issue && issue->id != paneIssue && Permission(issue->rights).has(Permission::Write))
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        const int windowIssue = m_tab->model()->rowAt(row)->id;
+        const QString comment = QStringLiteral("Свой комментарий %1").arg(windowIssue);
+        bool shown = false;
+        bool reloaded = false;
+        m_tab->setDialogRunner([&](QDialog* dialog) {
+            auto* window = qobject_cast<IssuePropWidget*>(dialog);
+            if (!window)
+                return int(QDialog::Rejected);
+            window->show();
+            shown = QTest::qWaitFor([window] { return !window->isLoading() && !window->commentViews().isEmpty(); },
+                                    10000);
+            if (!shown)
+                return int(QDialog::Rejected);
+            const int views = window->commentViews().size();
+            window->commentEditor()->setCommentHtml(comment);
+            window->sendStep(2);
+            // The push after the comment reloads the history with it.
+            reloaded = QTest::qWaitFor(
+                [&] {
+                    return window->commentViews().size() == views + 1 && !window->isLoading()
+                           && window->loadTip()->isHidden()
+                           && window->commentViews().last()->toPlainText().contains(comment);
+                },
+                15000);
+            window->close();
+            return int(QDialog::Accepted);
+        });
+        m_tab->taskListTableViewDoubleClicked(m_tab->model()->index(row, 0));
+        m_tab->setDialogRunner([](QDialog*) { return int(QDialog::Rejected); });
+        QVERIFY(shown);
+        QVERIFY(reloaded);
+        // The hidden pane kept its own issue and took its own reload.
+        QCOMPARE(m_tab->issuePane()->issueId(), paneIssue);
+        QTRY_VERIFY(!m_tab->issuePane()->isLoading());
+        QCOMPARE(m_tab->issuePane()->issue().id, paneIssue);
+        flags->isVisibleIssueDescWidget->setValue(true, nullptr);
     }
 
     void insertIssueMovesItToAnotherProject()

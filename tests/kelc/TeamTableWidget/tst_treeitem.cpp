@@ -330,6 +330,29 @@ private slots:
         QCOMPARE(kept.at(0).info.id, 4);
         QCOMPARE(titles(kept.at(0).children), QStringList{"Глубже"});
     }
+
+    // Projects nested in organisations and teams come up in their place,
+    // each with its sub-projects; other nodes go.
+    void pruneByType()
+    {
+        NodeInfo org = info(1, "org", "Орг");
+        NodeInfo& team = org.children.append(info(2, "team", "Группа"));
+        NodeInfo& inTeam = team.children.append(info(3, "project", "В группе"));
+        inTeam.children.append(info(4, "task", "Задача"));
+        inTeam.children.append(info(5, "project", "Этап"));
+        org.children.append(info(6, "user", "Петров"));
+        org.children.append(info(7, "project", "В организации"));
+        const NodeInfoList kept = org.pruneByType("project");
+        QCOMPARE(titles(kept), (QStringList{"В группе", "В организации"}));
+        QCOMPARE(titles(kept.at(0).children), QStringList{"Этап"});
+        QCOMPARE(kept.at(0).info.children_count, 1);
+        QVERIFY(kept.at(1).children.isEmpty());
+
+        NodeInfo project = info(8, "project", "Проект");
+        QCOMPARE(titles(project.pruneByType("project")), QStringList{"Проект"});
+        NodeInfo empty = info(9, "org", "Пустая");
+        QVERIFY(empty.pruneByType("project").isEmpty());
+    }
 };
 
 QTEST_MAIN(TestTreeItem)

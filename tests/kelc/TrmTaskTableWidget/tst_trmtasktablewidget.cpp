@@ -6,6 +6,7 @@
 #include "FilterComboBox.h"
 #include "FindLineEdit.h"
 #include "TableView.h"
+#include "TaskNewWidget.h"
 #include "TaskSessionFixture.h"
 #include "TaskWidget.h"
 #include "TrmTaskTableWidget.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -183,6 +185,55 @@ private slots:
         tabs.show();
         QVERIFY(loaded(*page));
         QTRY_COMPARE(tabs.tabText(0), QStringLiteral("Заявки - %1").arg(page->model()->total()));
+    }
+
+    // The list and the terminal card's list behind another tab: no view
+    // asks for rows, yet the tab's count follows the server's, after a new
+    // request and after a drop and a new login.
+    void countBehindAnotherTab_data()
+    {
+        QTest::addColumn<bool>("perTerminal");
+        QTest::newRow("all requests") << false;
+        QTest::newRow("terminal card") << true;
+    }
+
+    void countBehindAnotherTab()
+    {
+        QFETCH(bool, perTerminal);
+        const TrmTableRow* trm = m_fixture.tables()->trmTableModel->table()->row(0);
+        QVERIFY(trm);
+        QTabWidget tabs;
+        tabs.addTab(new QWidget, QStringLiteral("Другая"));
+        auto* page = new TrmTaskTableWidget(nullptr,
+                                            perTerminal ? QStringLiteral("TrmPropTaskTableWidget")
+                                                        : QStringLiteral("TrmTaskTableWidget"),
+                                            perTerminal ? trm->id : 0);
+        tabs.addTab(page, QStringLiteral("Заявки"));
+        tabs.resize(1200, 800);
+        tabs.show();
+        QVERIFY(!page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->model()->total() >= 0 && !page->model()->isRequestPending(), 10000);
+        const int before = page->model()->total();
+        QTRY_COMPARE(tabs.tabText(1), QStringLiteral("Заявки - %1").arg(before));
+
+        {
+            TaskNewWidget dialog(nullptr, trm->id);
+            dialog.show();
+            dialog.typeCombo()->setCurrentIndex(0);
+            dialog.setDescription(QStringLiteral("Счётчик на скрытой вкладке"));
+            dialog.appendTask();
+            QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.tabText(1), QStringLiteral("Заявки - %1").arg(before + 1), 10000);
+
+        const quint64 loads = page->model()->loadGeneration();
+        m_fixture.session.openConnection()->close(QStringLiteral("test drop"));
+        QTRY_VERIFY(appState() < int(APPSTATE_LOGIN_SUCCESS));
+        m_fixture.session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QTRY_VERIFY(page->model()->loadGeneration() > loads);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.tabText(1), QStringLiteral("Заявки - %1").arg(before + 1), 10000);
+        QVERIFY(!page->isVisible());
     }
 };
 
