@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "MoxApplication.h"
 #include "MoxLogFile.h"
+#include "MoxPrivateFiles.h"
 #include "MoxValueModelModifyDialogs.h"
 #include "OrgCardWindows.h"
 #include "ProjectTreeWindows.h"
@@ -37,17 +38,32 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
 namespace {
 
+// The program's own folder in the user's home, inside the organisation's.
+QString homeFolder()
+{
+    return QDir::homePath() + QLatin1Char('/') + MoxApplication::organizationName() + QLatin1Char('/')
+        + MoxApplication::applicationName();
+}
+
+// What an older version left open to others (the table cache holds every
+// user's contacts) is closed before anything else is read or written.
+void restrictHomeFolder()
+{
+    const QString folder = homeFolder();
+    MoxPrivateFiles::restrictFolder(QFileInfo(folder).absolutePath());
+    MoxPrivateFiles::restrictTree(folder);
+}
+
 void setPathVariables()
 {
     MoxApplication::setVariable("WORK_PATH", QStringLiteral("$APP_PATH$/.."));
-    MoxApplication::setVariable("VAR_PATH", QDir::homePath() + QLatin1Char('/') + MoxApplication::organizationName()
-                                                + QLatin1Char('/') + MoxApplication::applicationName()
-                                                + QStringLiteral("/var"));
+    MoxApplication::setVariable("VAR_PATH", homeFolder() + QStringLiteral("/var"));
     MoxApplication::setVariable("CONF_PATH", QStringLiteral("$WORK_PATH$/etc/$APP_NAME$"));
     MoxApplication::setVariable("LOG_PATH", QStringLiteral("$VAR_PATH$/log/$APP_NAME$"));
     MoxApplication::setVariable("SHARE_PATH", QStringLiteral("$WORK_PATH$/usr/share/$APP_NAME$"));
@@ -93,6 +109,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
     setPathVariables();
+    restrictHomeFolder();
     initShellResources();
     installQtTranslations(&app);
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "FileModes.h"
+
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 15, 2, 120));
@@ -76,6 +78,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void receiverThatLogsDoesNotDeadlock();
+    void logIsPrivate();
     void messageHandler_data();
     void messageHandler();
 
@@ -366,6 +369,39 @@ void TestMoxLogFile::openFailures()
     QCOMPARE(window.lines, QStringList({ "09:15:02.120[W]: Fail: " + failure + path,
                                          "09:15:02.120[N]: Fail: window only" }));
     QVERIFY(!QFileInfo(filePath("Fail")).isFile());
+}
+
+// A log tells who did what: the folders it makes and its files are its
+// owner's alone, also a file of the day that an older version left open.
+void TestMoxLogFile::logIsPrivate()
+{
+    UmaskScope mask(022);
+    const QString var = m_dir->path() + "/var";
+    setLogDir(var + "/log/Brevantor");
+    {
+        MoxLogFile log(QStringLiteral("Fresh"));
+        log.write(MOX_LOG_NOTICE, QStringLiteral("start"));
+    }
+    for (const QString &folder : { var, var + "/log", var + "/log/Brevantor" })
+        QCOMPARE(fileModeOf(folder), 0700);
+    const QString fresh = var + "/log/Brevantor/Fresh-2024-03-05.log";
+    QCOMPARE(fileModeOf(fresh), 0600);
+
+    const QString old = var + "/log/Brevantor/Old-2024-03-05.log";
+    {
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier\n");
+    }
+    QVERIFY(setFileMode(old, 0644));
+    {
+        MoxLogFile log(QStringLiteral("Old"));
+        log.write(MOX_LOG_NOTICE, QStringLiteral("again"));
+    }
+    QCOMPARE(fileModeOf(old), 0600);
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("earlier\n09:15:02.120[N]: again\n"));
 }
 
 void TestMoxLogFile::receiverThatLogsDoesNotDeadlock()

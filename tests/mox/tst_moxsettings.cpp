@@ -9,6 +9,8 @@
 #include "MoxSettings.h"
 #include "MoxValueModels.h"
 
+#include "FileModes.h"
+
 namespace {
 
 class ChangeCounter : public MoxHandler
@@ -212,6 +214,40 @@ private slots:
             s.setValue(QStringLiteral("a"), 1);
         }
         QVERIFY(QFile::exists(dir.path() + QStringLiteral("/Brevantor.conf")));
+    }
+
+    // The store keeps the last login and the server's address: private
+    // from its first write, closed again when an older version left it
+    // open, and still private after QSettings has rewritten it.
+    void userStoreIsPrivate()
+    {
+        UmaskScope mask(022);
+        QString file;
+        {
+            MoxUserSettings s;
+            file = s.settings()->fileName();
+        }
+        const QString folder = QFileInfo(file).absolutePath();
+        QCOMPARE(folder, qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Ulmar"));
+        QVERIFY(QDir(folder).removeRecursively());
+
+        {
+            MoxUserSettings s;
+            s.setValue(QStringLiteral("k"), 1);
+        }
+        QCOMPARE(fileModeOf(folder), 0700);
+        QCOMPARE(fileModeOf(file), 0600);
+
+        QVERIFY(setFileMode(folder, 0755));
+        QVERIFY(setFileMode(file, 0644));
+        {
+            MoxUserSettings s;
+            QCOMPARE(fileModeOf(folder), 0700);
+            QCOMPARE(fileModeOf(file), 0600);
+            s.setValue(QStringLiteral("k2"), 2);
+        }
+        QCOMPARE(fileModeOf(file), 0600);
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("k2")).toInt(), 2);
     }
 
 private:

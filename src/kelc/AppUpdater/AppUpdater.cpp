@@ -3,12 +3,12 @@
 #include "LastVersion.h"
 #include "MoxApplication.h"
 #include "MoxHelpers.h"
+#include "MoxPrivateFiles.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "SessionUi.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -234,9 +234,9 @@ void AppUpdater::recvPart()
     const QString path = localFilePath();
     if (path.isEmpty())
         return;
-    QDir().mkpath(downloadFolder());
+    MoxPrivateFiles::makeFolder(downloadFolder());
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    if (!MoxPrivateFiles::makeFile(path) || !file.open(QIODevice::ReadWrite)) {
         m_dialog->setStatus(tr("невозможно создать: ") + path);
         return;
     }

@@ -1,6 +1,7 @@
 #include "FilterPageParts.h"
 
 #include "MoxWidgetCreator.h"
+#include "RussianDates.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -32,10 +33,12 @@ void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const c
     dates.create(from);
     from->setObjectName(QLatin1String(fromName));
     from->setCalendarPopup(true);
+    useRussianDates(from);
     dates.addLabel(QObject::tr("До"));
     dates.create(to);
     to->setObjectName(QLatin1String(toName));
     to->setCalendarPopup(true);
+    useRussianDates(to);
     QDateTimeEdit* fromEdit = from;
     QDateTimeEdit* toEdit = to;
     QObject::connect(check, &QCheckBox::clicked, check, [fromEdit, toEdit](bool on) {

@@ -1,5 +1,7 @@
 #include "ShellHelpers.h"
 
+#include "RussianDates.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopWidget>
@@ -50,31 +52,32 @@ const QDateTime& appStartDateTime()
 
 QString shortDateText(const QDateTime& t, const QDate& today)
 {
-    return t.toString(t.date().year() == today.year() ? QStringLiteral("dd MMM") : QStringLiteral("dd.MM.yyyy"));
+    const QString format = t.date().year() == today.year() ? QStringLiteral("dd MMM") : QStringLiteral("dd.MM.yyyy");
+    return russianDateText(t, format);
 }
 
 QString compactDateTimeText(const QDateTime& t, const QDate& today)
 {
     const QDate date = t.date();
     if (date == today)
-        return t.toString(QStringLiteral("hh:mm"));
+        return russianDateText(t, QStringLiteral("hh:mm"));
     if (date == today.addDays(-1))
-        return tr("Вч ") + t.toString(QStringLiteral("hh:mm"));
+        return tr("Вч ") + russianDateText(t, QStringLiteral("hh:mm"));
     if (date.year() == today.year())
-        return t.toString(QStringLiteral("dd MMM"));
-    return t.toString(QStringLiteral("dd.MM.yyyy"));
+        return russianDateText(t, QStringLiteral("dd MMM"));
+    return russianDateText(t, QStringLiteral("dd.MM.yyyy"));
 }
 
 QString dateTimeText(const QDateTime& t, const QDate& today)
 {
     const QDate date = t.date();
     if (date == today)
-        return tr("Сегод ") + t.toString(QStringLiteral("hh:mm"));
+        return tr("Сегод ") + russianDateText(t, QStringLiteral("hh:mm"));
     if (date == today.addDays(-1))
-        return tr("Вчера ") + t.toString(QStringLiteral("hh:mm"));
+        return tr("Вчера ") + russianDateText(t, QStringLiteral("hh:mm"));
     if (date.year() == today.year())
-        return t.toString(QStringLiteral("dd MMM hh:mm"));
-    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        return russianDateText(t, QStringLiteral("dd MMM hh:mm"));
+    return russianDateText(t, QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
 QString shortDateText(const QDateTime& t)

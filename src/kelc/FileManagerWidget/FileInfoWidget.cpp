@@ -1,12 +1,13 @@
 #include "FileInfoWidget.h"
 
+#include "RussianDates.h"
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -140,5 +141,5 @@ QString FileInfoWidget::sizeText(qint32 size)
 QString FileInfoWidget::timeText(qint32 secs)
 {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toLocalTime();
-    return QLocale::system().toString(time, QStringLiteral("dd MMMM yyyyг. hh:mm:ss"));
+    return russianDateText(time, QStringLiteral("dd MMMM yyyyг. hh:mm:ss"));
 }

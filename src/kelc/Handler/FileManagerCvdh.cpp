@@ -5,6 +5,7 @@
 #include "DesktopShell.h"
 #include "FileManagerUi.h"
 #include "MoxHelpers.h"
+#include "MoxPrivateFiles.h"
 #include "RootModel.h"
 
 #include <QDateTime>
@@ -34,8 +35,9 @@ constexpr CommMsgHeader::MsgId CmdDownloadChunk = 10;
 
 constexpr int MaxFileNameBytes = 255;
 
-// Files the manager writes are never executable.
-constexpr QFile::Permissions CachePermissions = QFile::ReadOwner | QFile::WriteOwner;
+// Files the manager writes are never executable. Those in its own cache
+// are private; a copy saved where the user chose reads like the user's
+// other files.
 constexpr QFile::Permissions SavedPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
 const QString TempFileTemplate = QStringLiteral(".kelc-download-XXXXXX.part");
@@ -468,18 +470,15 @@ QString FileManagerCvdh::localFileName(const QString& serverPath)
 QString FileManagerCvdh::getTempFolder() const
 {
     const QString folder = cacheFolderSetting();
-    QDir dir(folder);
+    const QDir dir(folder);
     if (!dir.exists()) {
-        if (!dir.mkpath(QStringLiteral("."))) {
+        // A folder made here is the manager's own: private, and marked so
+        // that the purge never runs in a folder of the user's.
+        if (!MoxPrivateFiles::makeFolder(folder)) {
             qCWarning(lcFiles).noquote() << QStringLiteral("Cannot create temp folder ") + folder;
             return folder;
         }
-        // A folder made here is the manager's own: private, and marked so
-        // that the purge never runs in a folder of the user's.
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile marker(dir.filePath(cacheMarkerName()));
-        if (marker.open(QIODevice::WriteOnly))
-            marker.setPermissions(CachePermissions);
+        MoxPrivateFiles::makeFile(dir.filePath(cacheMarkerName()));
     }
     return folder;
 }
@@ -720,7 +719,7 @@ bool FileManagerCvdh::readAnswerLocked(CommTcpSocket* socket, int index, const T
             // with the server's MD5.
             auto* temp = new QTemporaryFile(QDir(folder).filePath(TempFileTemplate));
             if (temp->open()) {
-                temp->setPermissions(CachePermissions);
+                temp->setPermissions(MoxPrivateFiles::FilePermissions);
                 info.file = temp;
                 entry.written = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
             } else {

@@ -82,13 +82,6 @@ QString blockText(QString text)
     return text;
 }
 
-// The date the program started on: deadlines of its year show without one.
-QDate startDate()
-{
-    static const QDate date = QDate::currentDate();
-    return date;
-}
-
 bool isBlankComment(const QString& text)
 {
     QString rest = text;
@@ -446,9 +439,7 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
     fillIssuePriorityNames();
     m_priorityLabel->setText(issuePriorityNames.value(m_issue.priority));
     if (m_issue.deadline.isValid())
-        m_deadlineLabel->setText(m_issue.deadline.toString(m_issue.deadline.date().year() == startDate().year()
-                                                               ? QStringLiteral("dd MMM")
-                                                               : QStringLiteral("dd.MM.yyyy")));
+        m_deadlineLabel->setText(shortDateText(m_issue.deadline));
     else
         m_deadlineLabel->clear();
 

@@ -5,6 +5,7 @@
 #include "IssueTableCvdh.h"
 #include "MoxHelpers.h"
 #include "MoxSettings.h"
+#include "RussianDates.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -62,6 +63,7 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
     m_stepDateEdit = new QDateTimeEdit(fields);
     m_stepDateEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_stepDateEdit->setCalendarPopup(true);
+    useRussianDates(m_stepDateEdit);
     const QDateTime now = QDateTime::currentDateTime();
     m_stepDateEdit->setDateTime(now);
     if (issue.created.isValid())

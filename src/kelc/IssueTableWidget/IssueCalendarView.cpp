@@ -6,6 +6,7 @@
 #include "IssueCalendarHeader.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueMimeData.h"
+#include "RussianDates.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -133,14 +134,14 @@ IssueCalendarView::ZoomClass IssueCalendarView::zoomClass(int zoomIndex)
 
 QString IssueCalendarView::dateText(const QDateTime& time, const QString& format)
 {
-    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QLocale& russian = russianLocale();
     // A month named on its own takes the nominative form.
     if (format == QLatin1String("MMMM"))
         return russian.standaloneMonthName(time.date().month());
     if (format == QLatin1String("MMMM yyyy"))
         return russian.standaloneMonthName(time.date().month()) + QLatin1Char(' ')
             + QString::number(time.date().year());
-    return russian.toString(time, format);
+    return russianDateText(time, format);
 }
 
 QString IssueCalendarView::issueText(const CalendarTableRow::Issue& issue)

@@ -12,6 +12,7 @@
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
 #include "RootModel.h"
+#include "RussianDates.h"
 #include "TipLabel.h"
 
 #include <QApplication>
@@ -176,10 +177,12 @@ void IssueListWidget::buildDateGroup(MoxWidgetCreator& creator, const QString& t
     dates.create(from);
     from->setObjectName(QLatin1String(fromName));
     from->setCalendarPopup(true);
+    useRussianDates(from);
     dates.addLabel(tr("До"));
     dates.create(to);
     to->setObjectName(QLatin1String(toName));
     to->setCalendarPopup(true);
+    useRussianDates(to);
     QDateTimeEdit* fromEdit = from;
     QDateTimeEdit* toEdit = to;
     connect(check, &QCheckBox::clicked, this, [fromEdit, toEdit](bool on) {

@@ -24,6 +24,7 @@
 #include "Permission.h"
 #include "PermTableWidget.h"
 #include "RootModel.h"
+#include "RussianDates.h"
 #include "ScrollTableView.h"
 #include "TipLabel.h"
 
@@ -303,9 +304,11 @@ void IssueTableWidget::buildPanelB(QWidget* panel)
     m_fromLabel = new QLabel(tr("С"), field);
     m_fromDate = new QDateEdit(today.addDays(-365), field);
     m_fromDate->setCalendarPopup(true);
+    useRussianDates(m_fromDate);
     m_toLabel = new QLabel(tr("По"), field);
     m_toDate = new QDateEdit(today, field);
     m_toDate->setCalendarPopup(true);
+    useRussianDates(m_toDate);
     fieldLayout->addWidget(m_fromLabel, 3, 0);
     fieldLayout->addWidget(m_fromDate, 3, 1);
     fieldLayout->addWidget(m_toLabel, 4, 0);

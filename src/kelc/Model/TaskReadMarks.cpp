@@ -2,8 +2,8 @@
 
 #include "MoxApplication.h"
 #include "MoxLogFile.h"
+#include "MoxPrivateFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -71,11 +71,12 @@ void saveTaskReadMarks()
     if (!array)
         return;
     const QString path = taskReadMarksFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MoxPrivateFiles::makeFolder(QFileInfo(path).absolutePath());
     // A crash halfway must not leave a truncated file behind.
     // Unbuffered, so that a short write (disk full) is seen before commit.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        file.setPermissions(MoxPrivateFiles::FilePermissions);
         if (file.write(*array) != array->size())
             file.cancelWriting();
         if (!file.commit())

@@ -10,6 +10,7 @@
 #include "MoxHelpers.h"
 #include "MoxSettings.h"
 #include "RootModel.h"
+#include "RussianDates.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -63,6 +64,7 @@ IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executo
 
     m_deadlineEdit = new QDateEdit(upper);
     m_deadlineEdit->setCalendarPopup(true);
+    useRussianDates(m_deadlineEdit);
     // The day before today stands for "Нет", so today itself can be chosen.
     m_deadlineEdit->setMinimumDate(QDate::currentDate().addDays(-1));
     m_deadlineEdit->setSpecialValueText(tr("Нет"));

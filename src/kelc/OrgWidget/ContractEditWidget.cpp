@@ -5,6 +5,7 @@
 #include "MoxWidgetCreator.h"
 #include "OrgTable.h"
 #include "ReplyWaiter.h"
+#include "RussianDates.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -38,6 +39,7 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
     addButtonRow(outer);
 
     m_date->setCalendarPopup(true);
+    useRussianDates(m_date);
     m_date->setDate(m_found ? m_found->date.date() : QDate::currentDate());
 
     const MoxTModelPtr<OrgTableModel> orgs = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);

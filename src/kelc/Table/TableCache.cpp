@@ -5,9 +5,9 @@
 
 #include "MoxApplication.h"
 #include "MoxHelpers.h"
+#include "MoxPrivateFiles.h"
 #include "MoxStream.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -140,7 +140,7 @@ bool Cache::writeFile(const QByteArray& bytes, const QString& name) const
             return true;
     }
 
-    if (!QDir().mkpath(dir))
+    if (!MoxPrivateFiles::makeFolder(dir))
         return false;
     QSaveFile file(path);
     // Unbuffered: a buffered write reports success and the flush at commit
@@ -148,6 +148,8 @@ bool Cache::writeFile(const QByteArray& bytes, const QString& name) const
     // a truncated file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // The users' table holds every user's name, e-mail and phone.
+    file.setPermissions(MoxPrivateFiles::FilePermissions);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -8,6 +8,12 @@
 #include <QDateTime>
 #include <QString>
 
+// Ids 1 to 9 are the system's own accounts ("Система" and the like): no
+// window offers them to pick, as executor or as member of anything, nor
+// opens them as a person's card.
+constexpr int FirstPersonUserId = 10;
+inline bool isPersonUserId(int id) { return id >= FirstPersonUserId; }
+
 // A user. password, owner_name and permission are not in the binary form:
 // the first is held in memory only, the other two come with the JSON list.
 class UserTableRow : public TableRow

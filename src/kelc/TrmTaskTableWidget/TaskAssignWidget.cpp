@@ -8,14 +8,13 @@
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
 #include "TaskWorkflow.h"
+#include "UserTable.h"
 #include "WidgetTips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 
 namespace {
-// Ids below this are the system's own accounts.
-constexpr int FirstPersonId = 10;
 constexpr int TaskMask = 3;
 }
 
@@ -65,7 +64,7 @@ QList<TaskAssignWidget::Choice> TaskAssignWidget::executorChoices(const StaticTa
     const bool onlySelf = !hasRight(rights, TaskRight::Assign) && hasRight(rights, TaskRight::AssignSelf);
     const CityTable* cities = tables->cityTableModel ? tables->cityTableModel->table() : nullptr;
     for (const UserTableRow* user : tables->userTableModel->table()->rows()) {
-        if (user->id < FirstPersonId || user->extraFlag != 0)
+        if (!isPersonUserId(user->id) || user->extraFlag != 0)
             continue;
         if (onlySelf && user->id != selfId)
             continue;

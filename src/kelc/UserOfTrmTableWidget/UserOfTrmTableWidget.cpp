@@ -9,6 +9,7 @@
 #include "TableView.h"
 #include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
+#include "UserTable.h"
 #include "WindowOpeners.h"
 
 #include <QHeaderView>
@@ -21,9 +22,6 @@ const QString UserOfTrmTableWidget::ObjectName = QStringLiteral("UserOfTrmTableW
 const QString UserOfTrmTableWidget::ViewName = QStringLiteral("UserTableView");
 
 namespace {
-
-// Ids below this belong to the system's own accounts.
-constexpr int FirstPersonId = 10;
 
 QString headerKey()
 {
@@ -103,7 +101,7 @@ UserOfTrmTableWidget::~UserOfTrmTableWidget()
 int UserOfTrmTableWidget::userIdAt(const QModelIndex& index) const
 {
     const int id = DictionaryPage::idAt(index);
-    if (id < FirstPersonId || !isKnownUser(id))
+    if (!isPersonUserId(id) || !isKnownUser(id))
         return -1;
     return id;
 }
@@ -128,7 +126,7 @@ std::unique_ptr<QMenu> UserOfTrmTableWidget::createContextMenu(const QPoint& pos
     QAction* sms = addEntry(menu.get(), QObject::tr("Изменить правила уведомления СМС"), SmsRulesAction);
 
     // Reserved accounts are listed but never opened.
-    properties->setVisible(rowExists && id >= FirstPersonId && WindowOpeners::isRegistered(WindowKind::UserCard));
+    properties->setVisible(rowExists && isPersonUserId(id) && WindowOpeners::isRegistered(WindowKind::UserCard));
     // The bind dialog is nothing without its user picker.
     bind->setVisible(mayEdit && m_model->trmId() >= 1 && WindowOpeners::isRegistered(WindowKind::UserPage));
     sms->setVisible(mayEdit && WindowOpeners::isRegistered(WindowKind::TetmaskCheck));
@@ -151,7 +149,7 @@ void UserOfTrmTableWidget::runMenuAction(int action, int userId)
 {
     switch (action) {
     case PropertiesAction:
-        if (userId >= FirstPersonId && isKnownUser(userId))
+        if (isPersonUserId(userId) && isKnownUser(userId))
             openUser(userId, UserViewMode);
         break;
     case BindAction:

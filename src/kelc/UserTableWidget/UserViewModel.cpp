@@ -209,6 +209,10 @@ QString UserViewModel::label(const UserTableRow& row) const
 
 bool UserViewModel::passes(const UserTableRow& row) const
 {
+    // A picker never offers the system's own accounts: the server refuses
+    // to bind them.
+    if (!m_checks.off && !isPersonUserId(row.id))
+        return false;
     if (m_idFilter && !m_filterIds.contains(row.id))
         return false;
     if (m_orgFilter > 0 && row.orgId != m_orgFilter)
@@ -299,6 +303,8 @@ void UserViewModel::setCheckLists(const CheckIdLists& lists)
     m_checks.added = lists.added;
     m_checks.removed = lists.removed;
     beginResetModel();
+    // Rows already shown may hold accounts a picker does not offer.
+    reload(true);
     endResetModel();
 }
 

@@ -1,5 +1,7 @@
 #include "MoxLogFile.h"
 
+#include "MoxPrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -135,7 +137,7 @@ QByteArray MoxLogFileData::open(const QDate &today)
     if (m_file.isOpen())
         return QByteArray();
     const QString dir = QDir::cleanPath(logDir());
-    if (!QDir().mkpath(dir))
+    if (!MoxPrivateFiles::makeFolder(dir))
         return "Cannot mkpath: " + dir.toLatin1();
     m_date = today;
     m_file.setFileName(dir + QLatin1Char('/') + m_name + QLatin1Char('-')
@@ -143,6 +145,9 @@ QByteArray MoxLogFileData::open(const QDate &today)
                        + QLatin1String(".log"));
     if (!m_file.exists())
         removeOldFiles(dir);
+    // Made private before the first line goes in; a file that is there is
+    // made private too, and one that cannot be is still written.
+    MoxPrivateFiles::makeFile(m_file.fileName());
     if (!m_file.open(QIODevice::Append | QIODevice::Text))
         return "Cannot open file: " + m_file.fileName().toLatin1();
     return QByteArray();

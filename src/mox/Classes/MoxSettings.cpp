@@ -2,8 +2,10 @@
 
 #include "MoxApplication.h"
 #include "MoxModel.h"
+#include "MoxPrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -21,6 +23,25 @@ bool readNumber(MoxSettings& s, const QString& key, T& v, const QVariant& def, C
     return ok;
 }
 
+// The user's store keeps the last login and the server's address: its
+// folder is private before anything is written, and the file is there,
+// private, before QSettings first writes it. QSettings writes a new file
+// beside the old one and renames it over, keeping the old one's mode, so
+// the mode holds through every later write.
+void makeStorePrivate(const QSettings& settings)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(settings) // the native store is the registry there
+#else
+    const QFileInfo file(settings.fileName());
+    if (!file.isAbsolute())
+        return;
+    const QString folder = file.absolutePath();
+    if (MoxPrivateFiles::makeFolder(folder) && MoxPrivateFiles::restrictFolder(folder))
+        MoxPrivateFiles::makeFile(file.filePath());
+#endif
+}
+
 void openUserSettings()
 {
     if (++g_userSettingsCount == 1 || !g_userSettings) {
@@ -28,6 +49,7 @@ void openUserSettings()
         g_userSettings = new QSettings(QSettings::NativeFormat, QSettings::UserScope,
                                        MoxApplication::organizationName(),
                                        MoxApplication::applicationName());
+        makeStorePrivate(*g_userSettings);
     }
 }
 

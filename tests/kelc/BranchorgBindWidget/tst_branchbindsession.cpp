@@ -166,9 +166,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.hasMembers(), 10000);
         QCOMPARE(model->checkLists().ids, seeded);
         QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 20, 10000);
+        // The server knows "Система" and the other system accounts; the
+        // picker does not offer them.
+        QVERIFY(m_session.data()->staticTableModel.typed()->userTableModel->table()->rowById(1));
         int row = -1;
         for (int r = 0; r < model->rowCount(); ++r) {
-            if (model->rowAt(r) && model->rowAt(r)->id == 31)
+            QVERIFY2(model->rowAt(r)->id >= 10, qPrintable(QString::number(model->rowAt(r)->id)));
+            if (model->rowAt(r)->id == 31)
                 row = r;
         }
         QVERIFY(row >= 0);

@@ -65,17 +65,18 @@ void TestShellHelpers::dateTexts_data()
 
     const QDate today(2024, 6, 15);
     const QDateTime noon(today, QTime(12, 5));
-    const QString thisYear = QDateTime(QDate(2024, 3, 2), QTime(8, 9)).toString("dd MMM");
+    // Russian month names whatever the system's locale.
+    const QString thisYear = QStringLiteral("02 мар.");
 
-    QTest::newRow("today") << today << noon << noon.toString("dd MMM") << "12:05" << "Сегод 12:05";
-    QTest::newRow("yesterday") << today << QDateTime(today.addDays(-1), QTime(23, 59))
-                               << today.addDays(-1).toString("dd MMM") << "Вч 23:59" << "Вчера 23:59";
+    QTest::newRow("today") << today << noon << "15 июн." << "12:05" << "Сегод 12:05";
+    QTest::newRow("yesterday") << today << QDateTime(today.addDays(-1), QTime(23, 59)) << "14 июн." << "Вч 23:59"
+                               << "Вчера 23:59";
     QTest::newRow("this year") << today << QDateTime(QDate(2024, 3, 2), QTime(8, 9)) << thisYear << thisYear
                                << thisYear + " 08:09";
-    QTest::newRow("tomorrow is just a day") << today << QDateTime(today.addDays(1), QTime(1, 2))
-                                            << today.addDays(1).toString("dd MMM")
-                                            << today.addDays(1).toString("dd MMM")
-                                            << QDateTime(today.addDays(1), QTime(1, 2)).toString("dd MMM hh:mm");
+    QTest::newRow("tomorrow is just a day") << today << QDateTime(today.addDays(1), QTime(1, 2)) << "16 июн."
+                                            << "16 июн." << "16 июн. 01:02";
+    QTest::newRow("every month: December") << today << QDateTime(QDate(2024, 12, 10), QTime(7, 0)) << "10 дек."
+                                           << "10 дек." << "10 дек. 07:00";
     QTest::newRow("other year") << today << QDateTime(QDate(2023, 6, 15), QTime(10, 0)) << "15.06.2023"
                                 << "15.06.2023" << "15.06.2023 10:00";
     QTest::newRow("new year's eve seen on 1 January")
@@ -107,7 +108,11 @@ void TestShellHelpers::startDateIsToday()
     QCOMPARE(compactDateTimeText(laterThatDay), QStringLiteral("23:58"));
     QCOMPARE(dateTimeText(laterThatDay), QStringLiteral("Сегод 23:58"));
     QCOMPARE(dateTimeText(QDateTime(start.date().addDays(-1), QTime(0, 1))), QStringLiteral("Вчера 00:01"));
-    QCOMPARE(shortDateText(laterThatDay), laterThatDay.toString("dd MMM"));
+    static const char* const months[] = {"янв.", "февр.", "мар.", "апр.", "мая", "июн.",
+                                         "июл.", "авг.", "сент.", "окт.", "нояб.", "дек."};
+    QCOMPARE(shortDateText(laterThatDay), QStringLiteral("%1 %2")
+                                              .arg(start.date().day(), 2, 10, QLatin1Char('0'))
+                                              .arg(QString::fromUtf8(months[start.date().month() - 1])));
 }
 
 void TestShellHelpers::colorScheme()

@@ -81,10 +81,12 @@ private slots:
         QCOMPARE(labelText(&dialog, "labelValueName"), QStringLiteral("Отчёты\\2026\\отчёт.txt"));
         QCOMPARE(labelText(&dialog, "labelValueLocalName"), QStringLiteral("\\home\\u\\.cache\\KELC\\отчёт.txt"));
         QCOMPARE(labelText(&dialog, "labelValueSize"), QStringLiteral("2.52 КБ"));
-        const QString created = QLocale::system().toString(QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime(),
-                                                           QStringLiteral("dd MMMM yyyyг. hh:mm:ss"));
+        // 14 November 2023 22:13:20 UTC: in November in every time zone, and
+        // named in Russian whatever the system's locale.
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime();
+        const QString created = local.toString(QStringLiteral("dd")) + QStringLiteral(" ноября 2023г. ")
+            + local.toString(QStringLiteral("hh:mm:ss"));
         QCOMPARE(labelText(&dialog, "labelValueCreateTime"), created);
-        QVERIFY(created.contains(QStringLiteral("2023г. ")));
         QCOMPARE(labelText(&dialog, "labelValueMd5"), info.md5);
         QCOMPARE(labelText(&dialog, "labelKeyName"), QStringLiteral("Удаленный путь:"));
         auto* readOnly = dialog.findChild<QCheckBox*>(QStringLiteral("checkReadOnly"));

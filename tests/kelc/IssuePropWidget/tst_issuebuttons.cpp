@@ -66,10 +66,12 @@ private:
     }
 
     // Shows issue 5 in the given state with the given creator and executor.
-    void load(IssuePropWidget& w, int state, int creator, int executor, const QByteArray& steps = QByteArray())
+    void load(IssuePropWidget& w, int state, int creator, int executor, const QByteArray& steps = QByteArray(),
+              const QDateTime& deadline = QDateTime())
     {
         Issue issue;
         issue.id = 5;
+        issue.deadline = deadline;
         issue.state = state;
         issue.creator = creator;
         issue.executor = executor;
@@ -321,6 +323,29 @@ private slots:
         QCOMPARE(w.issue().subject, QStringLiteral("Тема\\ с \\обратной"));
         QCOMPARE(w.projectLabel()->text(), QStringLiteral("Проект"));
         QCOMPARE(w.priorityLabel()->text(), QStringLiteral("Нормальный"));
+    }
+
+    // A deadline of the start year by day and Russian month, whatever the
+    // system's locale; another year's in figures.
+    void deadlineTexts_data()
+    {
+        const int year = appStartDateTime().date().year();
+        QTest::addColumn<QDateTime>("deadline");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start year") << QDateTime(QDate(year, 12, 10), QTime(12, 0)) << QStringLiteral("10 дек.");
+        QTest::newRow("next year") << QDateTime(QDate(year + 1, 3, 14), QTime(12, 0))
+                                   << QStringLiteral("14.03.%1").arg(year + 1);
+        QTest::newRow("none") << QDateTime() << QString();
+    }
+
+    void deadlineTexts()
+    {
+        QFETCH(QDateTime, deadline);
+        QFETCH(QString, text);
+        IssuePropWidget w(nullptr, 0, 0);
+        w.show();
+        load(w, 401, Me, Other, QByteArray(), deadline);
+        QCOMPARE(w.deadlineLabel()->text(), text);
     }
 
     // The creator and executor labels open the user card through the

@@ -111,7 +111,8 @@ private slots:
         QTest::addColumn<QString>("text");
         const QDate start = appStartDateTime().date();
         const QDate thisYear(start.year(), start.month() == 3 ? 4 : 3, 9);
-        QTest::newRow("this year") << QDateTime(thisYear, QTime(12, 0)) << "До " + thisYear.startOfDay().toString("dd MMM");
+        QTest::newRow("this year") << QDateTime(thisYear, QTime(12, 0))
+                                   << (start.month() == 3 ? QStringLiteral("До 09 апр.") : QStringLiteral("До 09 мар."));
         QTest::newRow("other year") << QDateTime(QDate(start.year() + 1, 1, 5), QTime(12, 0))
                                     << QStringLiteral("До 05.01.%1").arg(start.year() + 1);
         QTest::newRow("none") << QDateTime() << "До ";

@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "FileSizeLimit.h"
 #include "MoxApplication.h"
 #include "TaskReadMarks.h"
@@ -30,6 +31,7 @@ private slots:
     void idsOutOfBounds();
     void missingFolderIsCreated();
     void failedWriteKeepsTheOldFile();
+    void marksFileIsPrivate();
 
 private:
     QString path() const { return taskReadMarksFilePath(); }
@@ -241,4 +243,23 @@ void TestTaskReadMarks::failedWriteKeepsTheOldFile()
     loadTaskReadMarks();
     QVERIFY(isTaskRead(3));
     QVERIFY(!isTaskRead(8 * 20000));
+}
+
+// Which requests the user has read is the user's own business.
+void TestTaskReadMarks::marksFileIsPrivate()
+{
+    UmaskScope mask(022);
+    const QString var = m_dir->path() + QStringLiteral("/var");
+    MoxApplication::setVariable("VAR_PATH", var);
+    loadTaskReadMarks();
+    setTaskRead(5);
+    saveTaskReadMarks();
+    QCOMPARE(fileModeOf(var), 0700);
+    QCOMPARE(fileModeOf(path()), 0600);
+
+    QVERIFY(setFileMode(path(), 0644));
+    loadTaskReadMarks();
+    setTaskRead(6);
+    saveTaskReadMarks();
+    QCOMPARE(fileModeOf(path()), 0600);
 }

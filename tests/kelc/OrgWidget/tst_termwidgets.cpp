@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -234,9 +235,15 @@ private slots:
         addOrg(7, QStringLiteral("Другой"));
         const QString note = QStringLiteral("<b>не разметка</b>") + QString(90, QLatin1Char('x'));
         addContract(3, 9, QStringLiteral("СО-3"), QDateTime(QDate(2015, 3, 1), QTime(15, 30, 12, 5)), note);
+        // The date is written the Russian way under an English locale too.
+        const QLocale defaultLocale;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ContractEditWidget dialog(nullptr, 3, 7);
+        QLocale::setDefault(defaultLocale);
         QVERIFY(!dialog.orgField()->isEnabled());
         QCOMPARE(dialog.dateField()->date(), QDate(2015, 3, 1));
+        QCOMPARE(dialog.dateField()->text(), QStringLiteral("01.03.2015"));
+        QCOMPARE(dialog.dateField()->calendarWidget()->locale().language(), QLocale::Russian);
         QCOMPARE(dialog.noteField()->toPlainText(), note);
         dialog.endDateField()->setText(QStringLiteral("до конца года"));
         dialog.request();

@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include "FileModes.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -67,7 +70,43 @@ private:
         return QDir::homePath() + QStringLiteral("/Ulmar/Brevantor/var");
     }
 
+    QString settingsFolder() const { return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Ulmar"); }
+
+    // Every folder and file the program keeps in the home and the settings
+    // folder, with its mode: "path mode" lines, folders marked with a slash.
+    QStringList ownModes() const
+    {
+        QStringList modes;
+        const QString home = QDir::homePath() + QStringLiteral("/Ulmar");
+        for (const QString& root : {home, settingsFolder()}) {
+            modes << root + QStringLiteral("/ ") + QString::number(fileModeOf(root), 8);
+            QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                modes << path + (it.fileInfo().isDir() ? QStringLiteral("/ ") : QStringLiteral(" "))
+                             + QString::number(fileModeOf(path), 8);
+            }
+        }
+        modes.sort();
+        return modes;
+    }
+
+    static QStringList unlike(const QStringList& modes, const QString& folderMode, const QString& fileMode)
+    {
+        QStringList odd;
+        for (const QString& line : modes) {
+            const bool folder = line.contains(QStringLiteral("/ "));
+            if (!line.endsWith(QLatin1Char(' ') + (folder ? folderMode : fileMode)))
+                odd << line;
+        }
+        return odd;
+    }
+
 private slots:
+    // The client inherits it: the modes it leaves must not come from a
+    // strict umask of whoever runs the tests.
+    void initTestCase() { ::umask(022); }
+
     void loginLogoutQuit()
     {
         QProcess server;
@@ -103,8 +142,53 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("password=demo"));
 
+        // Only the user may read what the program keeps: the table cache
+        // holds every user's name, e-mail and phone.
+        const QStringList modes = ownModes();
+        QVERIFY(modes.contains(varPath() + QStringLiteral("/cache/User.dat 600")));
+        QVERIFY(!modes.filter(QStringLiteral("/log/Brevantor/Brevantor-")).isEmpty());
+        QVERIFY(modes.contains(settings.fileName() + QStringLiteral(" 600")));
+        QVERIFY2(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).isEmpty(),
+                 qPrintable(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).join(QLatin1Char('\n'))));
+
         server.terminate();
         QVERIFY(server.waitForFinished(10000));
+    }
+
+    // What an older version left open to others is closed at the start.
+    void ownFilesAreTightenedAtStart()
+    {
+        QVERIFY(QDir().mkpath(varPath() + QStringLiteral("/cache")));
+        QVERIFY(QDir().mkpath(settingsFolder()));
+        for (const QString& file : {varPath() + QStringLiteral("/cache/Old.dat"), settingsFolder() + QStringLiteral("/Brevantor.conf")}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::Append));
+        }
+        for (const QString& line : ownModes()) {
+            const QString path = line.left(line.lastIndexOf(QLatin1Char(' ')));
+            QVERIFY(setFileMode(path, QFileInfo(path).isDir() ? 0755 : 0644));
+        }
+        QVERIFY(unlike(ownModes(), QStringLiteral("755"), QStringLiteral("644")).isEmpty());
+
+        QProcess client;
+        startClient(client, {});
+        QVERIFY(client.waitForStarted());
+        // Up and at the login once it answers.
+        client.write("paths\n");
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains("path VAR_PATH") && timer.elapsed() < 20000) {
+            client.waitForReadyRead(100);
+            out += client.readAllStandardOutput();
+        }
+        client.write("close-modal\n");
+        QVERIFY(client.waitForFinished(20000));
+
+        const QStringList modes = ownModes();
+        QVERIFY(modes.contains(varPath() + QStringLiteral("/cache/Old.dat 600")));
+        QVERIFY2(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).isEmpty(),
+                 qPrintable(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).join(QLatin1Char('\n'))));
     }
 
     void pathVariablesInTheBuiltTree()

@@ -1,5 +1,6 @@
 #include "StaticTableModel.h"
 #include "TableCache.h"
+#include "UserTable.h"
 
 #include "MoxApplication.h"
 
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include "CityTableFixture.h"
+#include "FileModes.h"
 #include "FileSizeLimit.h"
 
 #include <memory>
@@ -54,6 +56,7 @@ private slots:
     void unwritableCacheDir();
     void failedWriteKeepsTheOldFile();
     void oversizedFileIsIgnored();
+    void usersFileIsPrivate();
 
 private:
     QString filePath(const QString& name) const { return m_dir->path() + QStringLiteral("/cache/") + name; }
@@ -278,6 +281,40 @@ void tst_TableCache::unwritableCacheDir()
     QVERIFY(!cache.saveAll());
     QVERIFY(!cache.loadAll());
     QCOMPARE(tree.tables->cityTableModel->table()->size(), 2);
+}
+
+// User.dat holds every user's name, e-mail and phone: it and the folders
+// made for it are the owner's alone, also when an older version left the
+// file open to others.
+void tst_TableCache::usersFileIsPrivate()
+{
+    UmaskScope mask(022);
+    const QString var = m_dir->path() + QStringLiteral("/Ulmar/Brevantor/var");
+    MoxApplication::setVariable("VAR_PATH", var);
+    Cache cache(nullptr);
+    UserTable users;
+    UserTableRow user;
+    user.id = 10;
+    user.name = QStringLiteral("Демидов Олег Павлович");
+    user.email = QStringLiteral("demidov@example.invalid");
+    user.phone = QStringLiteral("+7 900 000-00-00");
+    users.append(user);
+    QVERIFY(cache.saveTable(users));
+
+    for (const QString& folder : {m_dir->path() + QStringLiteral("/Ulmar"), m_dir->path() + QStringLiteral("/Ulmar/Brevantor"),
+                                  var, var + QStringLiteral("/cache")})
+        QCOMPARE(fileModeOf(folder), 0700);
+    const QString path = var + QStringLiteral("/cache/User.dat");
+    QCOMPARE(fileModeOf(path), 0600);
+
+    QVERIFY(setFileMode(path, 0644));
+    user.id = 11;
+    users.append(user);
+    QVERIFY(cache.saveTable(users));
+    QCOMPARE(fileModeOf(path), 0600);
+    UserTable back;
+    QVERIFY(cache.loadTable(back));
+    QCOMPARE(back.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_TableCache)

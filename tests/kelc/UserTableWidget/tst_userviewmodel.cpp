@@ -334,6 +334,33 @@ private slots:
         QCOMPARE(model.checkLists().removed, QList<int>({11}));
     }
 
+    // "Система" and the other accounts below id 10 are listed, but a picker
+    // never offers them: the server refuses to bind them. Rows shown before
+    // the picker's checks came are rebuilt without them; their names still
+    // go out to the issue windows.
+    void pickerLeavesOutSystemAccounts()
+    {
+        UserViewModel model;
+        QSignalSpy labels(&model, &UserViewModel::signal_loadUser);
+        const QJsonArray users{user(1, QStringLiteral("Система")), user(2, QStringLiteral("Системная запись 2")),
+                               user(9, QStringLiteral("Системная запись 9")), user(10, QStringLiteral("Демидов")),
+                               user(11, QStringLiteral("Смирнова"))};
+        answer(users);
+        QCOMPARE(shownIds(model), QList<int>({10, 1, 2, 9, 11}));
+
+        CheckIdLists lists;
+        lists.ids = {1, 11};
+        model.setCheckLists(lists);
+        QCOMPARE(shownIds(model), QList<int>({10, 11}));
+        answer(users);
+        QCOMPARE(shownIds(model), QList<int>({10, 11}));
+        QVERIFY((labels.last().at(0).value<QMap<int, QString>>().contains(1)));
+        // Ticking all that is shown touches no system account.
+        model.setRowsChecked({0, 1}, true);
+        QCOMPARE(model.checkLists().added, QList<int>({10}));
+        QVERIFY(model.checkLists().removed.isEmpty());
+    }
+
     void writableNamesakesAndSort()
     {
         UserViewModel model;
