@@ -4,7 +4,9 @@
 #include <QPoint>
 #include <QString>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // Tooltip at the widget's top-left corner that closes once the mouse leaves
@@ -16,6 +18,17 @@ void showWidgetTip(QWidget* widget, const QString& text);
 QString plainToolTipText(const QString& text);
 // The same with the "fill in the required field" text.
 void showRequiredFieldTip(QWidget* widget);
+
+// Checks of a dialog's required fields before it sends. A refused field
+// gets the focus first and then the required-field tip, so that the focus
+// change, which closes any tip, cannot take the tip away; a check never
+// refuses in silence.
+void refuseRequiredField(QWidget* field);
+// False, after refusing it, when a shown field holds nothing (blanks count
+// as nothing).
+bool requireFilled(QLineEdit* field);
+// False, after refusing it, when a shown combo box has no choice.
+bool requireChosen(QComboBox* field);
 // The same at a point of the widget (its own coordinates).
 void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text);
 
