@@ -18,6 +18,8 @@ void showWidgetTip(QWidget* widget, const QString& text);
 QString plainToolTipText(const QString& text);
 // The same with the "fill in the required field" text.
 void showRequiredFieldTip(QWidget* widget);
+// The same at a point of the widget (its own coordinates).
+void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text);
 
 // Checks of a dialog's required fields before it sends. A refused field
 // gets the focus first and then the required-field tip, so that the focus
@@ -29,8 +31,6 @@ void refuseRequiredField(QWidget* field);
 bool requireFilled(QLineEdit* field);
 // False, after refusing it, when a shown combo box has no choice.
 bool requireChosen(QComboBox* field);
-// The same at a point of the widget (its own coordinates).
-void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text);
 
 // Tips of a dialog waiting for the result code of a change request.
 // "Ошибка <code>" at the dialog's top-left corner: the server refused.
