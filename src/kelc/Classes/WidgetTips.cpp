@@ -2,7 +2,9 @@
 
 #include "MoxHelpers.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -31,6 +33,30 @@ QString plainToolTipText(const QString& text)
 void showRequiredFieldTip(QWidget* widget)
 {
     showWidgetTip(widget, requiredFieldText());
+}
+
+void refuseRequiredField(QWidget* field)
+{
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    showRequiredFieldTip(field);
+}
+
+bool requireFilled(QLineEdit* field)
+{
+    if (field->isHidden() || !field->text().trimmed().isEmpty())
+        return true;
+    refuseRequiredField(field);
+    return false;
+}
+
+bool requireChosen(QComboBox* field)
+{
+    if (field->isHidden() || field->currentIndex() >= 0)
+        return true;
+    refuseRequiredField(field);
+    return false;
 }
 
 void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text)

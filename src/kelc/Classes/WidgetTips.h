@@ -4,7 +4,9 @@
 #include <QPoint>
 #include <QString>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // Tooltip at the widget's top-left corner that closes once the mouse leaves
@@ -18,6 +20,17 @@ QString plainToolTipText(const QString& text);
 void showRequiredFieldTip(QWidget* widget);
 // The same at a point of the widget (its own coordinates).
 void showWidgetTipAt(QWidget* widget, const QPoint& at, const QString& text);
+
+// Checks of a dialog's required fields before it sends. A refused field
+// gets the focus first and then the required-field tip, so that the focus
+// change, which closes any tip, cannot take the tip away; a check never
+// refuses in silence.
+void refuseRequiredField(QWidget* field);
+// False, after refusing it, when a shown field holds nothing (blanks count
+// as nothing).
+bool requireFilled(QLineEdit* field);
+// False, after refusing it, when a shown combo box has no choice.
+bool requireChosen(QComboBox* field);
 
 // Tips of a dialog waiting for the result code of a change request.
 // "Ошибка <code>" at the dialog's top-left corner: the server refused.

@@ -64,14 +64,8 @@ void BranchorgEditWidget::request()
 {
     if (!canEditCfgOrTrm())
         return;
-    if (m_nameField->text().trimmed().isEmpty()) {
-        m_nameField->setFocus(Qt::OtherFocusReason);
+    if (!checkFilled(m_nameField) || !checkChosen(m_orgField))
         return;
-    }
-    if (m_orgField->currentIndex() < 0) {
-        m_orgField->setFocus(Qt::OtherFocusReason);
-        return;
-    }
 
     BranchorgTableRow row;
     row.name = m_nameField->text();

@@ -56,20 +56,12 @@ void DictionaryEditDialog::waitForReply(bool sent)
 
 bool DictionaryEditDialog::checkFilled(QLineEdit* field)
 {
-    if (field->isHidden() || !field->text().trimmed().isEmpty())
-        return true;
-    field->setFocus(Qt::OtherFocusReason);
-    showRequiredFieldTip(field);
-    return false;
+    return requireFilled(field);
 }
 
 bool DictionaryEditDialog::checkChosen(QComboBox* field)
 {
-    if (field->isHidden() || field->currentIndex() >= 0)
-        return true;
-    field->setFocus(Qt::OtherFocusReason);
-    showRequiredFieldTip(field);
-    return false;
+    return requireChosen(field);
 }
 
 void DictionaryEditDialog::takeResultCode(int code)

@@ -200,13 +200,12 @@ void TrmEditWidget::fillProjects(const ProjectList& projects)
 {
     for (const auto& project : projects)
         m_projectCombo->addItem(project.second, project.first);
-    int index = m_projectCombo->count() > 0 ? 0 : -1;
-    if (m_stored && m_stored->project_id != 0) {
-        // A project the list does not offer is not swapped for another one
-        // behind the user's back: the user chooses.
-        index = m_projectCombo->findData(m_stored->project_id);
-    }
-    m_projectCombo->setCurrentIndex(index);
+    // The combo made its first item current as it came: only the terminal's
+    // own project is chosen here. A terminal without one, or with one the
+    // list does not offer, is never moved into a project the user did not
+    // choose.
+    const bool hasProject = m_stored && m_stored->project_id != 0;
+    m_projectCombo->setCurrentIndex(hasProject ? m_projectCombo->findData(m_stored->project_id) : -1);
 }
 
 void TrmEditWidget::fillOrganisations()
@@ -380,7 +379,7 @@ void TrmEditWidget::request()
         return;
     if (QComboBox* missing = firstUnchosen()) {
         m_tabs->setCurrentWidget(m_propertiesPage);
-        missing->setFocus(Qt::OtherFocusReason);
+        refuseRequiredField(missing);
         return;
     }
     const TrmTableRow row = rowToSend();

@@ -172,8 +172,17 @@ void TrmGridViewModel::changeModelEvent(MoxChangeModelEvent* event)
         rebuild();
         endResetModel();
     } else if (event->model == m_trmIdChanged || event->model == m_trmList) {
-        // Live values are read when asked for: the views only need to ask again.
-        beginResetModel();
-        endResetModel();
+        liveValuesChanged();
     }
+}
+
+void TrmGridViewModel::liveValuesChanged()
+{
+    // Live values are read when asked for: the views only need to ask again.
+    // Not a reset: a reset drops every persistent index, among them the
+    // view's pressed tile, and with records arriving between the two clicks
+    // of a double click the second click would find no press to pair with.
+    if (m_shown.empty())
+        return;
+    emit dataChanged(index(0, StateColumn), index(int(m_shown.size()) - 1, TemperatureColumn));
 }

@@ -16,8 +16,8 @@ class TrmListModel;
 // The terminals of the monitoring grid: the rows of the terminal table that
 // have a watchdog unit and pass the service status filter, in table order,
 // with thirteen columns of descriptive and live values. Live values are read
-// only when a view asks, so a status record costs a reset and the repaint of
-// the visible tiles, never a rebuild.
+// only when a view asks, so a status record costs a change of the live
+// columns and the repaint of the visible tiles, never a rebuild or a reset.
 //
 // The grid is rebuilt on every change of the terminal table, and at a warm
 // start over tens of thousands of cached terminals. Copying whole rows cost a
@@ -88,6 +88,8 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    // The live columns of every shown terminal changed.
+    void liveValuesChanged();
     QVariant displayValue(const ShownTerminal& trm, int column) const;
     QVariant liveValue(const ShownTerminal& trm, int column, int role) const;
     // The table row a shown terminal was taken from; null when it is gone.

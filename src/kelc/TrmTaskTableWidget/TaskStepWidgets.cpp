@@ -31,15 +31,6 @@ QDateTimeEdit* addDateEdit(MoxWidgetCreator& fields, const QString& caption, int
     return edit;
 }
 
-bool checkChosen(QComboBox* combo)
-{
-    if (combo->isHidden() || combo->currentIndex() >= 0)
-        return true;
-    combo->setFocus(Qt::OtherFocusReason);
-    showRequiredFieldTip(combo);
-    return false;
-}
-
 } // namespace
 
 TaskStepWidget::TaskStepWidget(QWidget* parent, const TaskTableRow& request, int stepCode, const QString& title)
@@ -75,7 +66,7 @@ bool TaskStepWidget::needsComment(int stepCode)
 
 void TaskStepWidget::submit()
 {
-    if (!m_typeCombo->isHidden() && !checkChosen(m_typeCombo))
+    if (!m_typeCombo->isHidden() && !requireChosen(m_typeCombo))
         return;
     if (needsComment(m_step.step) && !checkComment())
         return;
@@ -161,7 +152,7 @@ quint64 TaskStepSuspendWidget::flagsOf(int code)
 
 void TaskStepSuspendWidget::submit()
 {
-    if (!checkChosen(m_typeCombo) || !checkComment())
+    if (!requireChosen(m_typeCombo) || !checkComment())
         return;
     m_step.time = m_dateEdit->dateTime();
     m_step.step = m_typeCombo->currentData().toInt();

@@ -192,22 +192,6 @@ void UserSelfEditWidget::widgetChanged()
     m_cityField->setCurrentIndex(-1);
 }
 
-bool UserSelfEditWidget::focusIfBlank(QLineEdit* field)
-{
-    if (!field->text().trimmed().isEmpty())
-        return false;
-    field->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
-bool UserSelfEditWidget::focusIfUnchosen(QComboBox* field)
-{
-    if (field->currentIndex() >= 0)
-        return false;
-    field->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 bool UserSelfEditWidget::checkPasswords()
 {
     for (QLineEdit* field : {m_passwordField, m_newPasswordField}) {
@@ -231,9 +215,8 @@ void UserSelfEditWidget::request()
     if (m_mode != PasswordMode) {
         // What an edit of the own profile sends is not settled: the
         // fields are checked, and nothing goes out.
-        if (focusIfBlank(m_nameField) || focusIfUnchosen(m_jobField) || focusIfUnchosen(m_regionField))
-            return;
-        focusIfUnchosen(m_cityField);
+        if (requireFilled(m_nameField) && requireChosen(m_jobField) && requireChosen(m_regionField))
+            requireChosen(m_cityField);
         return;
     }
     if (!checkPasswords() || !m_user)

@@ -73,9 +73,6 @@ private:
     void fillCities(int regionId);
     int userRegionId() const;
 
-    // Focus only: the profile modes show no tip.
-    static bool focusIfBlank(QLineEdit* field);
-    static bool focusIfUnchosen(QComboBox* field);
     bool checkPasswords();
     void forgetPasswords();
 

@@ -14,22 +14,12 @@
 
 namespace {
 
-bool checkChosen(QComboBox* field)
-{
-    if (field->currentIndex() >= 0)
-        return true;
-    field->setFocus(Qt::OtherFocusReason);
-    showRequiredFieldTip(field);
-    return false;
-}
-
 // Nothing is trimmed: blanks are text as far as the server is concerned.
 bool checkFilled(QLineEdit* field)
 {
     if (!field->text().isEmpty())
         return true;
-    field->setFocus(Qt::OtherFocusReason);
-    showRequiredFieldTip(field);
+    refuseRequiredField(field);
     return false;
 }
 
@@ -93,7 +83,7 @@ bool ZipTypeEditWidget::isListening() const
 
 void ZipTypeEditWidget::request()
 {
-    if (!checkChosen(m_vendor) || !checkChosen(m_category) || !checkFilled(m_name) || !checkFilled(m_originalName))
+    if (!requireChosen(m_vendor) || !requireChosen(m_category) || !checkFilled(m_name) || !checkFilled(m_originalName))
         return;
     ZipTypeVD::Row row;
     row.id = m_typeId < 1 ? 0 : m_typeId;

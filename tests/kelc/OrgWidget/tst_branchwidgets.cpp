@@ -170,7 +170,8 @@ private slots:
         QVERIFY(dialog.okButton()->isVisibleTo(&dialog));
     }
 
-    // Blank name or no organisation: the field gets the focus, nothing leaves.
+    // Blank name or no organisation: the field gets the focus and the
+    // required-field tip, nothing leaves.
     void dialogChecks_data()
     {
         QTest::addColumn<int>("branchId");
@@ -210,7 +211,8 @@ private slots:
         if (cmd == 0) {
             QVERIFY(!dialog.waiter()->isWaiting());
             QTRY_VERIFY(focus == "name" ? dialog.nameField()->hasFocus() : dialog.orgField()->hasFocus());
-            QVERIFY(!QToolTip::isVisible());
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
             QCOMPARE(sentCount(1) + sentCount(3), 0);
             return;
         }

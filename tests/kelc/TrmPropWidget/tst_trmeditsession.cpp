@@ -102,6 +102,9 @@ private slots:
         const int tableAsked = m_session.server->receivedCount(7, 7);
         TrmEditWidget dialog(Projects, nullptr, 0);
         QVERIFY(dialog.isNewTerminal());
+        // Nothing is chosen for the user, the project neither.
+        QCOMPARE(dialog.projectCombo()->currentIndex(), -1);
+        choose(dialog.projectCombo(), 1);
         choose(dialog.orgCombo(), 2);
         QVERIFY(dialog.contractCombo()->count() > 0);
         dialog.contractCombo()->setCurrentIndex(0);
@@ -136,6 +139,8 @@ private slots:
         QVERIFY(stored);
         TrmEditWidget dialog(Projects, nullptr, stored->id);
         QVERIFY(!dialog.isNewTerminal());
+        // The demo terminals have no project: the user gives one.
+        choose(dialog.projectCombo(), 1);
         dialog.addressEdit()->setText(QStringLiteral("Невский пр., д. 28"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -170,6 +175,7 @@ private slots:
         QCOMPARE(low->value(), 10.50);
         QCOMPARE(dialog.kmxPage()->findChild<QSpinBox*>(QStringLiteral("AC1_HI"))->value(), 253);
         low->setValue(11.0);
+        choose(dialog.projectCombo(), 1);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.request();
@@ -198,6 +204,7 @@ private slots:
         EditorAnswer answer([&](TrmEditWidget* editor) {
             QCOMPARE(editor->parentWidget(), static_cast<QWidget*>(&card));
             editor->addressEdit()->setText(address);
+            choose(editor->projectCombo(), 1);
             editor->okButton()->click();
         });
         card.editAction()->trigger();
@@ -224,6 +231,7 @@ private slots:
                 QVERIFY(!editor->isNewTerminal());
                 QCOMPARE(editor->projectCombo()->count(), 1);
                 editor->descriptionEdit()->setText(QStringLiteral("Банкомат в торговом центре"));
+                choose(editor->projectCombo(), 1);
                 editor->okButton()->click();
             });
             QVERIFY(WindowOpeners::open(WindowKind::TrmEditor, &opener, stored->id, 0, Qt::NonModal, context));
@@ -270,6 +278,7 @@ private slots:
                 QVERIFY(action->text() != QStringLiteral("Редактировать"));
         }
         TrmEditWidget dialog(Projects, nullptr, stored->id);
+        choose(dialog.projectCombo(), 1);
         dialog.addressEdit()->setText(QStringLiteral("ул. Кирова, д. 1"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

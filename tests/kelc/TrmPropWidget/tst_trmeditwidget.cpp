@@ -256,16 +256,17 @@ private slots:
         QVERIFY(dialog.blockedBox()->isChecked());
     }
 
-    // An edit never swaps a project the list does not offer for another.
+    // Only the terminal's own project is chosen: a terminal without one, or
+    // with one the list does not offer, is never moved into another one.
     void projectChoice_data()
     {
         QTest::addColumn<int>("trmId");
         QTest::addColumn<int>("storedProject");
         QTest::addColumn<int>("shownProject");
         QTest::newRow("the terminal's project") << StoredTrm << 8 << 8;
-        QTest::newRow("no project yet: the first one") << StoredTrm << 0 << 7;
+        QTest::newRow("no project yet: none") << StoredTrm << 0 << 0;
         QTest::newRow("a project not offered: none") << StoredTrm << 99 << 0;
-        QTest::newRow("new terminal: the first one") << NewTrm << 8 << 7;
+        QTest::newRow("new terminal: none") << NewTrm << 8 << 0;
     }
 
     void projectChoice()
@@ -319,10 +320,11 @@ private slots:
         QCOMPARE(dialog.orgCombo()->currentIndex(), -1);
         QCOMPARE(dialog.modelCombo()->currentIndex(), -1);
         QCOMPARE(dialog.regionCombo()->currentIndex(), -1);
-        QCOMPARE(dialog.projectCombo()->currentData().toInt(), 7);
+        QCOMPARE(dialog.projectCombo()->currentIndex(), -1);
         dialog.latitudeBox()->setValue(55.123456);
         const TrmTableRow sent = dialog.rowToSend();
         QCOMPARE(sent.id, 0);
+        QCOMPARE(sent.project_id, 0);
         QVERIFY(!sent.cts.isValid());
         QCOMPARE(sent.trmSoftId, 1);
         QCOMPARE(sent.assignts.toDateTime(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
@@ -343,18 +345,19 @@ private slots:
     }
 
     // "&ОК" stops at the first combo without a choice, in a fixed order,
-    // says nothing and sends nothing.
+    // shows the required-field tip there and sends nothing.
     void checkOrder_data()
     {
         QTest::addColumn<bool>("withProjects");
-        QTest::addColumn<int>("chosen");   // organisation, contract, terms, region, city
+        QTest::addColumn<int>("chosen");   // organisation, project, contract, terms, region, city
         QTest::addColumn<int>("focused");  // 0 organisation ... 5 city
         QTest::newRow("organisation first") << true << 0 << 0;
+        QTest::newRow("project") << true << 1 << 1;
         QTest::newRow("no project offered") << false << 1 << 1;
-        QTest::newRow("contract") << true << 1 << 2;
-        QTest::newRow("terms") << true << 2 << 3;
-        QTest::newRow("region") << true << 3 << 4;
-        QTest::newRow("city") << true << 4 << 5;
+        QTest::newRow("contract") << true << 2 << 2;
+        QTest::newRow("terms") << true << 3 << 3;
+        QTest::newRow("region") << true << 4 << 4;
+        QTest::newRow("city") << true << 5 << 5;
     }
 
     void checkOrder()
@@ -370,17 +373,19 @@ private slots:
         const QList<QComboBox*> required{dialog.orgCombo(),       dialog.projectCombo(), dialog.contractCombo(),
                                          dialog.liabilityCombo(), dialog.regionCombo(),  dialog.cityCombo()};
         const QList<QPair<QComboBox*, int>> choices{{dialog.orgCombo(), 2},
+                                                    {dialog.projectCombo(), 7},
                                                     {dialog.contractCombo(), 11},
                                                     {dialog.liabilityCombo(), 21},
                                                     {dialog.regionCombo(), 1},
                                                     {dialog.cityCombo(), 31}};
         for (int i = 0; i < chosen; ++i)
             choose(choices.at(i).first, choices.at(i).second);
-        dialog.request();
+        dialog.okButton()->click();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(required.at(focused)));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
         QVERIFY(!dialog.isWaiting());
         QVERIFY(dialog.isEnabled());
-        QVERIFY(QToolTip::text().isEmpty());
     }
 
     void newOrganisationClearsContract()
@@ -389,6 +394,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QApplication::setActiveWindow(&dialog);
+        choose(dialog.projectCombo(), 7);
         choose(dialog.orgCombo(), 2);
         QCOMPARE(dialog.contractCombo()->count(), 1);
         QCOMPARE(dialog.contractCombo()->currentIndex(), -1);
@@ -582,6 +588,7 @@ private:
     static void chooseAll(TrmEditWidget& dialog)
     {
         choose(dialog.orgCombo(), 2);
+        choose(dialog.projectCombo(), 7);
         choose(dialog.contractCombo(), 11);
         choose(dialog.liabilityCombo(), 21);
         choose(dialog.regionCombo(), 1);

@@ -307,19 +307,35 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
     }
 
-    // A status record asks the views again; the shown rows stay as they are.
-    void statusRecordResetsWithoutRebuild()
+    // A status record asks the views again for the live columns of every
+    // tile; the shown rows stay as they are, and no reset drops the
+    // persistent indexes the views hold (the pressed tile among them).
+    void statusRecordChangesLiveColumnsWithoutRebuild()
     {
         setTerminals({terminal(1, 5), terminal(2, 6)});
         TrmGridViewModel model;
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        const QPersistentModelIndex pressed = model.index(1, 0);
         trmTable()->row(0)->pcnum = QStringLiteral("changed silently");
         MoxIntModel* changed = m_root->dataModel->trmIdTrmStateChanged.typed();
         changed->setValueQuietly(2);
         changed->emitChanged(nullptr);
         m_root->dataModel->trmListModelPtr->emitChanged(nullptr);
-        QCOMPARE(resets.count(), 2);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 2);
+        for (const QList<QVariant>& change : changes) {
+            QCOMPARE(change.at(0).value<QModelIndex>(), model.index(0, 10));
+            QCOMPARE(change.at(1).value<QModelIndex>(), model.index(1, 12));
+        }
+        QVERIFY(pressed.isValid());
         QCOMPARE(model.index(0, 5).data(), QVariant(QStringLiteral("001")));
+
+        // No shown terminal: nothing to ask again.
+        model.setStatusFilter(1);
+        QCOMPARE(model.rowCount(), 0);
+        changed->emitChanged(nullptr);
+        QCOMPARE(changes.count(), 2);
     }
 
     void newPageDefaults()

@@ -14,9 +14,11 @@
 #include "TrmGridWidget.h"
 #include "TrmListModel.h"
 #include "TrmStateText.h"
+#include "WindowOpeners.h"
 
 #include <QDockWidget>
 #include <QPainter>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -37,7 +39,11 @@ private slots:
         m_table->setTablePageRows(100);
     }
 
-    void cleanup() { m_session.stop(); }
+    void cleanup()
+    {
+        WindowOpeners::clear();
+        m_session.stop();
+    }
 
     void gridFollowsTheServer()
     {
@@ -96,6 +102,54 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(shownIds(page).size(), expected.size() + 1);
         QCOMPARE(trmTable()->size(), n + 1);
+    }
+
+    // A double click opens the card while a feed of 200 records a second
+    // changes the tile and its neighbours: records between the two clicks
+    // leave the press on the tile for the second click to pair with.
+    void doubleClickDuringTheFeed()
+    {
+        QList<int> opened;
+        WindowOpeners::setOpener(WindowKind::TrmCard, [&opened](QWidget*, int trmId, int, Qt::WindowModality,
+                                                                const WindowContext&) {
+            opened.append(trmId);
+            return true;
+        });
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->size(), m_session.server->data().table("Trm")->size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->terminals().size(), m_status->terminalIds().size(), 10000);
+
+        TrmGridWidget page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<int> shown = shownIds(page);
+        QVERIFY(shown.size() > 10);
+        const int first = shown.first();
+        QWidget* viewport = page.view()->viewport();
+        const QPoint tile(page.view()->cellSize().width() / 2, page.view()->cellSize().height() / 2);
+        QCOMPARE(page.view()->indexAt(tile).data().toInt(), first);
+
+        // Ten records every 50 ms: the tile's own state flips, nine other
+        // tiles are sent again.
+        const QList<int> others = shown.mid(1, 9);
+        const quint64 lit = m_status->state(first);
+        const quint64 other = (lit & ~(3ull << 10)) | ((((lit >> 10) & 3) == 3 ? 1ull : 3ull) << 10);
+        QTimer feed;
+        feed.setInterval(50);
+        connect(&feed, &QTimer::timeout, [&] {
+            m_status->setState(first, m_status->state(first) == lit ? other : lit);
+            m_status->pushRecords(others);
+        });
+        feed.start();
+
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tile);
+        // The tile has changed at least once before the second click comes.
+        const quint64 atClick = list()->findTrm(first)->trmState->value().value();
+        QTRY_VERIFY_WITH_TIMEOUT(list()->findTrm(first)->trmState->value().value() != atClick, 10000);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, tile);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, tile);
+        QTRY_COMPARE(opened, QList<int>{first});
     }
 
     // The main window's "Мониторинг" dock holds the page.

@@ -78,6 +78,7 @@ void choose(QComboBox* combo, int id)
 // Fills what a new terminal needs.
 void fillNewTerminal(TrmEditWidget* editor, const QString& serial)
 {
+    choose(editor->projectCombo(), 1);
     choose(editor->orgCombo(), 2);
     editor->contractCombo()->setCurrentIndex(0);
     editor->liabilityCombo()->setCurrentIndex(0);

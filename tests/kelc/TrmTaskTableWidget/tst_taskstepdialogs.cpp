@@ -10,6 +10,7 @@
 #include "TaskStepWidgets.h"
 #include "TaskWorkflow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -233,9 +234,13 @@ private slots:
 
         const int from = m_fixture.receivedCount();
         if (typeShown) {
-            // The type must be chosen first.
-            dialog.apply();
+            // The type must be chosen first, and the refusal is seen at it.
+            QApplication::setActiveWindow(&dialog);
+            QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
             QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.typeCombo()));
+            QToolTip::hideText();
             dialog.typeCombo()->setCurrentIndex(1);
         }
         // Blanks are no comment.

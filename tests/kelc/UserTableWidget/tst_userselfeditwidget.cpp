@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(dialog.cityField()->itemText(0), QStringLiteral("Химки"));
     }
 
-    // The profile modes check with the focus only and send nothing.
+    // The profile modes check the fields, show the tip at the one refused,
+    // and send nothing.
     void profileModesSendNothing()
     {
         connectLink();
@@ -191,6 +192,10 @@ private slots:
         dialog.nameField()->setText(QStringLiteral("  "));
         dialog.request();
         QVERIFY(dialog.nameField()->hasFocus());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
         dialog.nameField()->setText(QStringLiteral("Петров"));
         dialog.request();
         QTest::qWait(20);
