@@ -79,6 +79,7 @@ void PagedViewModel::fetchMore(const QModelIndex& parent)
     m_cookieValid = true;
     m_requestedPageSize = m_pageSize;
     sendPageRequest(m_cookie, m_loaded, m_pageSize);
+    m_everAsked = true;
     if (CommClientModel* comm = m_comm.typed())
         attach(comm->rxBuf);
     // Also when the request could not be written: the view would otherwise
@@ -127,9 +128,10 @@ void PagedViewModel::restart()
     beginResetModel();
     emptyRows();
     endResetModel();
-    // From the event loop, as a view would ask: filters set right after (a
-    // model still being built) make it one request.
-    QTimer::singleShot(0, this, &PagedViewModel::fetchFirstPage);
+    // From the event loop, as a view would ask. A model that never asked
+    // leaves its first page to its first filters or its view.
+    if (m_everAsked)
+        QTimer::singleShot(0, this, &PagedViewModel::fetchFirstPage);
 }
 
 void PagedViewModel::fetchFirstPage()

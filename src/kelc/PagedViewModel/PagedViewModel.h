@@ -162,6 +162,8 @@ private:
     // A page held a row that could not be read: fetching it again would
     // only read the same broken row, so fetching waits for the next reset.
     bool m_stalled = false;
+    // A page was asked for at least once.
+    bool m_everAsked = false;
 };
 
 // Row objects of a paged model by position. Positions beyond the rows
