@@ -1,13 +1,17 @@
 #include <QtTest>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "MoxValueModels.h"
+#include "MoxWindowFit.h"
 
 #include "FileModes.h"
 
@@ -203,6 +207,121 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(header->sectionSize(i), sizes.at(i));
         QCOMPARE(header->sortIndicatorSection(), sortSection);
+    }
+
+    void headerCuttingTitlesIsNotApplied_data()
+    {
+        QTest::addColumn<QVector<qint32>>("stored");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("every title shown") << QVector<qint32>{400, 150} << true;
+        QTest::newRow("narrower than the title, not than now") << QVector<qint32>{100, 90} << true;
+        QTest::newRow("a collapsed column") << QVector<qint32>{200, 24} << false;
+        QTest::newRow("every column collapsed") << QVector<qint32>{24, 24} << false;
+        QTest::newRow("missing widths take the minimum") << QVector<qint32>{400} << false;
+    }
+
+    // A state saved from a collapsed view would cut the titles: the view
+    // keeps its own widths and sort column.
+    void headerCuttingTitlesIsNotApplied()
+    {
+        QFETCH(QVector<qint32>, stored);
+        QFETCH(bool, applied);
+        QStandardItemModel model(1, 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("Наименование организации"), QStringLiteral("Телефон")});
+        QTableView view;
+        view.setModel(&model);
+        QHeaderView* header = view.horizontalHeader();
+        header->setMinimumSectionSize(20);
+        header->setSortIndicator(0, Qt::AscendingOrder);
+        // Narrower than the first title, as a program's default may be.
+        header->resizeSection(0, 100);
+        header->resizeSection(1, 90);
+        MoxUserSettings s;
+        s.setValue(QStringLiteral("V/headerState"), headerBlob(QVector<qint32>{26, 1, 1} + stored));
+        s.restoreHeaderState(QStringLiteral("V/headerState"), header);
+        QCOMPARE(header->sectionSize(0), applied ? stored.at(0) : 100);
+        QCOMPARE(header->sectionSize(1), applied ? stored.at(1) : 90);
+        QCOMPARE(header->sortIndicatorSection(), applied ? 1 : 0);
+    }
+
+    // Where a window may go: the wanted rectangle grown to what its layout
+    // needs, then moved and shrunk into the screen's free area.
+    void fitRect_data()
+    {
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("fits as it is") << QRect(100, 100, 600, 400) << QSize(300, 200) << screen
+                                       << QRect(100, 100, 600, 400);
+        QTest::newRow("grown to the layout, moved back on screen")
+            << QRect(128, 102, 1024, 819) << QSize(1248, 600) << screen << QRect(32, 102, 1248, 819);
+        QTest::newRow("larger than the screen") << QRect(0, 0, 2718, 1136) << QSize(400, 300)
+                                                << QRect(0, 0, 1400, 900) << QRect(0, 0, 1400, 900);
+        QTest::newRow("layout larger than the screen: the screen wins")
+            << QRect(10, 10, 300, 300) << QSize(1600, 300) << QRect(0, 0, 1400, 900) << QRect(0, 10, 1400, 300);
+        QTest::newRow("too small for its layout") << QRect(300, 200, 240, 100) << QSize(520, 380) << screen
+                                                  << QRect(300, 200, 520, 380);
+        QTest::newRow("off the screen to the lower right")
+            << QRect(3000, 2000, 400, 300) << QSize() << screen << QRect(880, 724, 400, 300);
+        QTest::newRow("off to the upper left of a second screen")
+            << QRect(-500, -500, 400, 300) << QSize() << QRect(1280, 0, 1920, 1040) << QRect(1280, 0, 400, 300);
+        QTest::newRow("task bar at the top") << QRect(100, 0, 400, 300) << QSize() << QRect(0, 40, 1280, 984)
+                                             << QRect(100, 40, 400, 300);
+        QTest::newRow("empty saved rectangle takes the minimum")
+            << QRect() << QSize(320, 240) << screen << QRect(0, 0, 320, 240);
+        QTest::newRow("no screen: only the minimum") << QRect(5, 6, 100, 100) << QSize(200, 50) << QRect()
+                                                     << QRect(5, 6, 200, 100);
+    }
+
+    void fitRect()
+    {
+        QFETCH(QRect, wanted);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(MoxWindowFit::fitRect(wanted, minimum, available), fitted);
+    }
+
+    // A saved geometry from a larger screen or for a smaller layout is
+    // fitted to this screen and to the window's layout.
+    void restoredGeometryIsFitted_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::newRow("larger than the screen") << QRect(128, 0, 2718, 1136);
+        QTest::newRow("too narrow for the layout") << QRect(100, 100, 40, 30);
+        QTest::newRow("off the screen") << QRect(5000, 3000, 300, 200);
+    }
+
+    void restoredGeometryIsFitted()
+    {
+        QFETCH(QRect, saved);
+        QWidget window;
+        window.setObjectName(QStringLiteral("Fitted"));
+        auto* layout = new QVBoxLayout(&window);
+        auto* wide = new QWidget(&window);
+        wide->setMinimumSize(250, 120);
+        layout->addWidget(wide);
+        MoxUserSettings s;
+        s.setValue(QStringLiteral("Fitted/WidgetGeometry"), saved);
+        s.restoreWidgetGeometry(&window);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(window.geometry()));
+        QVERIFY(window.width() >= 250 && window.height() >= 120);
+
+        // A geometry set before, without a saved one, is fitted the same way.
+        s.settings()->clear();
+        QWidget set;
+        set.setObjectName(QStringLiteral("Set"));
+        auto* setLayout = new QVBoxLayout(&set);
+        auto* inner = new QWidget(&set);
+        inner->setMinimumSize(250, 120);
+        setLayout->addWidget(inner);
+        set.setGeometry(saved);
+        s.restoreWidgetGeometry(&set);
+        QVERIFY(screen.contains(set.geometry()));
+        QVERIFY(set.width() >= 250 && set.height() >= 120);
     }
 
     void systemSettingsUseConfPath()

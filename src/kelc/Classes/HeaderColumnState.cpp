@@ -1,5 +1,8 @@
 #include "HeaderColumnState.h"
 
+#include "MoxWindowFit.h"
+
+#include <QBitArray>
 #include <QDataStream>
 #include <QHeaderView>
 
@@ -93,8 +96,17 @@ void HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
     qint32 order = 0;
     qint32 sortColumn = 0;
     in >> order >> sortColumn;
-    header->setSortIndicator(sortColumn, Qt::SortOrder(order));
 
+    struct Column
+    {
+        bool hidden = false;
+        qint32 saved = 0;
+        int width = 0;
+        qint32 visual = 0;
+    };
+    QVector<Column> columns;
+    QVector<int> widths;
+    QBitArray hiddenColumns(header->count());
     for (int column = 0; column < header->count(); ++column) {
         bool hidden = false;
         qint32 width = 0;
@@ -102,11 +114,24 @@ void HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
         in >> hidden >> width >> visual;
         if (in.status() != QDataStream::Ok)
             break;
+        const int restored = qBound(header->minimumSectionSize(), int(width), MaxRestoredWidth);
+        columns.append({hidden, width, restored, visual});
+        widths.append(restored);
+        hiddenColumns.setBit(column, hidden || (m_policy == KeepFixedHidden && isFixedHidden(column)));
+    }
+    if (MoxWindowFit::widthsCutTitles(header, widths, hiddenColumns))
+        return;
+    header->setSortIndicator(sortColumn, Qt::SortOrder(order));
+
+    for (int column = 0; column < columns.size(); ++column) {
+        const bool hidden = columns.at(column).hidden;
+        const int width = columns.at(column).width;
+        const qint32 visual = columns.at(column).visual;
 
         const bool keepHidden = hidden || (m_policy == KeepFixedHidden && isFixedHidden(column));
         if (keepHidden) {
             setRecordedHidden(column, true);
-            m_widths.insert(column, width);
+            m_widths.insert(column, columns.at(column).saved);
             header->setSectionHidden(column, true);
         } else {
             setRecordedHidden(column, false);
@@ -114,7 +139,7 @@ void HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
         }
 
         // A hidden section keeps the size for when it is shown again.
-        header->resizeSection(column, qBound(header->minimumSectionSize(), int(width), MaxRestoredWidth));
+        header->resizeSection(column, width);
 
         // Placing the columns in ascending logical order never moves one that
         // is already in place, so the saved order comes back.

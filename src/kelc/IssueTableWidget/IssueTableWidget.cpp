@@ -381,15 +381,30 @@ QString IssueTableWidget::settingsKey(const QWidget* child) const
 void IssueTableWidget::restoreSettings()
 {
     MoxUserSettings settings;
+    bool restored = true;
     for (QSplitter* splitter : m_splitters) {
-        const QByteArray state = settings.value(settingsKey(splitter), splitter->saveState()).toByteArray();
-        splitter->restoreState(state);
+        const QByteArray state = settings.value(settingsKey(splitter)).toByteArray();
+        restored = !state.isEmpty() && splitter->restoreState(state) && restored;
     }
+    if (!restored)
+        setFirstStartSizes();
     m_table->restoreHeaderState(
         settings.value(objectName() + QStringLiteral("/headerState2"), m_table->saveHeaderState()).toByteArray());
     m_stateFilter->setText(settings.value(settingsKey(m_stateFilter), QString()).toString());
     m_findEdit->setHistoryText(settings.value(settingsKey(m_findEdit), QString()).toString());
     m_findEdit->setCurrentIndex(-1);
+}
+
+void IssueTableWidget::setFirstStartSizes()
+{
+    // The stretch factors hand all room to the issue pane and the table,
+    // which leaves the lists beside them at their minimum. The sizes are
+    // weights until the tab is laid out: the table asks for its columns,
+    // the pane for what its layout needs.
+    const int filters = m_splitters[3]->minimumSizeHint().width();
+    const int columns = MoxWindowFit::columnsWidth(m_table);
+    m_splitters[2]->setSizes({filters, columns});
+    m_splitters[0]->setSizes({filters + m_splitters[2]->handleWidth() + columns, m_pane->sizeHint().width()});
 }
 
 void IssueTableWidget::saveSettings() const

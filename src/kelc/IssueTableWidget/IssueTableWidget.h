@@ -164,6 +164,7 @@ private:
     QToolButton* addQuickButton(QWidget* parent, const QString& text, int height, int width = 0);
     QString settingsKey(const QWidget* child) const;
     void restoreSettings();
+    void setFirstStartSizes();
     void saveSettings() const;
     void applyFilters();
     void collectTeamUsers(const QModelIndex& index, QList<int>& ids) const;

@@ -70,9 +70,12 @@ void OrgDictionaryPage::setUpModel(QAbstractItemModel* model, bool sortable)
 
 void OrgDictionaryPage::editRow(const QModelIndex& index)
 {
-    if (!canEditCfgOrTrm())
-        return;
-    if (const int id = rowIdAt(index))
+    editRowId(rowIdAt(index));
+}
+
+void OrgDictionaryPage::editRowId(int id)
+{
+    if (id && canEditCfgOrTrm())
         runEditDialog(id);
 }
 
@@ -110,8 +113,9 @@ void OrgDictionaryPage::runRowAction(int action, int id)
 void OrgDictionaryPage::tableViewCustomContextMenuRequested(const QPoint& pos)
 {
     std::unique_ptr<QMenu> menu = createContextMenu(pos);
+    // The row is the one under the pointer when the menu opened: a table
+    // change while the menu is open may move another row to its index.
     const int id = menu->property(RowIdProperty).toInt();
-    const QModelIndex index = m_view->indexAt(pos);
     QPointer<OrgDictionaryPage> self(this);
     const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
     if (!self) {
@@ -126,7 +130,7 @@ void OrgDictionaryPage::tableViewCustomContextMenuRequested(const QPoint& pos)
         runEditDialog(0);
         break;
     case DictionaryPage::EditAction:
-        editRow(index);
+        editRowId(id);
         break;
     case DictionaryPage::DeleteAction:
         // The question names nothing: neither a contract nor a term has a name.

@@ -63,6 +63,7 @@ protected:
 
 private:
     QString headerKey() const;
+    void editRowId(int id);
 
     int m_orgId;
     TableView* m_view = nullptr;

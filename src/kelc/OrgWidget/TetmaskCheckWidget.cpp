@@ -1,6 +1,7 @@
 #include "TetmaskCheckWidget.h"
 
 #include "MoxWidgetCreator.h"
+#include "MoxWindowFit.h"
 #include "ReplyWaiter.h"
 #include "TrmUserTableCvdh.h"
 #include "VirtualDevHandler.h"
@@ -83,6 +84,14 @@ TetmaskCheckWidget::TetmaskCheckWidget(QWidget* parent, int mode, const int& trm
             m_table->setCellWidget(row, ValueColumn, box);
         }
     }
+
+    // The names are wider than the column's default on most fonts: the
+    // column takes the widest, and the dialog shows both columns.
+    const int typeWidth = m_table->columnWidth(TypeColumn);
+    m_table->resizeColumnToContents(TypeColumn);
+    m_table->setColumnWidth(TypeColumn, qMax(typeWidth, m_table->columnWidth(TypeColumn)));
+    m_table->setMinimumWidth(MoxWindowFit::columnsWidth(m_table));
+    MoxWindowFit::fit(this);
 }
 
 Tetmask TetmaskCheckWidget::checkedMask() const

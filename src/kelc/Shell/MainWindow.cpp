@@ -10,6 +10,7 @@
 #include "MoxLogWidget.h"
 #include "MoxModelTreeWidget.h"
 #include "MoxSettings.h"
+#include "MoxWindowFit.h"
 #include "RootModel.h"
 #include "ShellResources.h"
 
@@ -203,6 +204,10 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(model->geometry->value());
         restoreState(model->state2->value());
     }
+    // The first geometry knows nothing of the docks' needs, a restored one
+    // may come from another screen.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        MoxWindowFit::fit(this);
     updateConnectionStatus();
     m_tabWidget->setCurrentIndex(MoxUserSettings().value(tabIndexKey(), 0).toInt());
 

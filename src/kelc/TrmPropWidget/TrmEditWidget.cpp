@@ -4,6 +4,7 @@
 #include "KmxParamsPage.h"
 #include "LiabilityShortText.h"
 #include "MoxWidgetCreator.h"
+#include "MoxWindowFit.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "StaticTableModel.h"
@@ -132,6 +133,18 @@ TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int t
     connect(m_waiter, &ReplyWaiter::replied, this, &TrmEditWidget::takeResultCode);
     connect(m_waiter, &ReplyWaiter::repliedEmpty, this, &TrmEditWidget::stopWaiting);
     connect(m_waiter, &ReplyWaiter::timedOut, this, &TrmEditWidget::showNoReply);
+}
+
+void TrmEditWidget::showEvent(QShowEvent* event)
+{
+    // Wide enough for the longest choice, where Qt's first size stops at two
+    // thirds of the screen; never past the screen. The combo boxes know
+    // their choices' width once shown, before the dialog's own show event.
+    if (!m_sizedForChoices) {
+        m_sizedForChoices = true;
+        MoxWindowFit::growToHint(this);
+    }
+    QDialog::showEvent(event);
 }
 
 bool TrmEditWidget::runModal(QWidget* parent, int trmId, const ProjectList& projects)

@@ -79,6 +79,7 @@ public slots:
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* createPropertiesPage();
@@ -127,6 +128,7 @@ private:
     QCheckBox* m_blockedBox = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    bool m_sizedForChoices = false;
 };
 
 #endif // TRMEDITWIDGET_H

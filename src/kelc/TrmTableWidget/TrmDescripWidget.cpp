@@ -37,8 +37,10 @@ TrmDescripWidget::TrmDescripWidget(QWidget* parent, int trmId)
     MoxWidgetCreator grid(this, 0, 4);
     grid.setSpacing(2);
     grid.create(m_label, 4);
+    // Server text wraps at spaces; a word longer than the window is cut
+    // at the label's edge instead of widening the window.
     m_label->setWordWrap(true);
-    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_label->setStyleSheet(QStringLiteral("QLabel {background-color: #FFFFFF;}"));
     m_label->setTextFormat(Qt::RichText);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse

@@ -179,7 +179,9 @@ TaskWidget::~TaskWidget()
 
 void TaskWidget::styleValueLabel(QLabel* label)
 {
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Server text: a long name is cut at the label's edge instead of
+    // widening the card past the screen.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     label->setStyleSheet(QStringLiteral("QLabel {background-color: #FFFFFF;}"));
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse

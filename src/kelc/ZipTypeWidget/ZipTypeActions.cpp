@@ -67,11 +67,13 @@ void runContextMenu(TableView* view, const QPoint& pos, const Pair& actions)
     delete menu;
 }
 
-bool runTypeDialog(QWidget* parent, QAction* action, const Pair& actions, TableView* view)
+bool runTypeDialog(QWidget* parent, QAction* action, const Pair& actions, TableView* view, int ownId)
 {
     int id = 0;
     if (action == actions.edit) {
         id = view ? idAt(view->currentIndex()) : 0;
+        if (id <= 0)
+            id = ownId;
         if (id <= 0)
             return false;
     } else if (action != actions.add) {

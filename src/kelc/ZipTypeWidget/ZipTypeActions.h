@@ -38,9 +38,9 @@ QMenu* createContextMenu(TableView* view, const QPoint& pos, const Pair& actions
 void runContextMenu(TableView* view, const QPoint& pos, const Pair& actions);
 
 // Runs the type dialog for the action: "Добавить" with id 0, "Редактировать"
-// with the current row's id (nothing without one). True when it was
-// accepted.
-bool runTypeDialog(QWidget* parent, QAction* action, const Pair& actions, TableView* view);
+// with the current row's id, else with ownId (nothing when neither is
+// above 0). True when it was accepted.
+bool runTypeDialog(QWidget* parent, QAction* action, const Pair& actions, TableView* view, int ownId = 0);
 
 } // namespace ZipTypeActions
 

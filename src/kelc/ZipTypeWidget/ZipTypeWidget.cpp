@@ -1,5 +1,6 @@
 #include "ZipTypeWidget.h"
 
+#include "CardGeometry.h"
 #include "InertTextBrowser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
@@ -9,6 +10,8 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QTextBrowser>
 
@@ -35,6 +38,12 @@ ZipTypeWidget::ZipTypeWidget(QWidget* parent, int typeId, const QString& objectN
     m_photo = top.create<ZipPhotoWidget>();
     // Server text: nothing it names is fetched.
     m_description = top.create<InertTextBrowser>(9);
+    // Room for the longest caption and a value beside it: a narrower
+    // browser wraps the captions letter by letter.
+    QFont bold = m_description->font();
+    bold.setBold(true);
+    m_description->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Оригинальное наименование: "))
+                                   + 20 * m_description->fontMetrics().averageCharWidth());
 
     m_modelsBox = outer.addGroupBox(modelsTitle);
     MoxWidgetCreator models(m_modelsBox, 0, 1);
@@ -54,7 +63,9 @@ ZipTypeWidget::ZipTypeWidget(QWidget* parent, int typeId, const QString& objectN
             &ZipTypeWidget::taskListTableViewCustomContextMenuRequested);
     connect(m_view.data(), &QAbstractItemView::doubleClicked, this, &ZipTypeWidget::taskListTableViewDoubleClicked);
 
-    MoxUserSettings().restoreWidgetGeometry(this, geometry());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(cardGeometry(screen->geometry()));
+    MoxUserSettings().restoreWidgetGeometry(this);
 
     m_rxBuf = ZipCatalog::sessionRxBuf();
     attach(m_rxBuf);
@@ -114,10 +125,12 @@ void ZipTypeWidget::taskListTableViewDoubleClicked(const QModelIndex& index)
 void ZipTypeWidget::actionTriggeredSlot(bool checked)
 {
     Q_UNUSED(checked)
-    if (!m_view)
+    // "Редактировать" without a model chosen edits the card's own type.
+    if (!ZipTypeActions::runTypeDialog(this, qobject_cast<QAction*>(sender()), m_actions, m_view, m_typeId))
         return;
-    if (ZipTypeActions::runTypeDialog(this, qobject_cast<QAction*>(sender()), m_actions, m_view) && m_model)
+    if (m_model)
         m_model->refresh();
+    requestType(m_typeId);
 }
 
 void ZipTypeWidget::changeModelEvent(MoxChangeModelEvent* event)

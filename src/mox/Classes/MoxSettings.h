@@ -2,6 +2,7 @@
 #define MOXSETTINGS_H
 
 #include "MoxModelPtr.h"
+#include "MoxWindowFit.h"
 
 #include <QRect>
 #include <QString>
@@ -61,13 +62,20 @@ public:
             setValue(name + QLatin1String("/WidgetGeometry"), QRect(widget->geometry()));
     }
 
+    // A window's geometry, saved or set before, is fitted to its screen and
+    // layout (MoxWindowFit): it was saved on another screen or by another
+    // user, or computed before the layout was known. Call it once the
+    // layout is built.
     template<class T> void restoreWidgetGeometry(T* widget)
     {
         const QString name = widget->objectName();
         const QString key = name + QLatin1String("/WidgetGeometry");
-        if (name.isEmpty() || !contains(key))
+        if (name.isEmpty())
             return;
-        widget->setGeometry(value(key, QRect(widget->geometry())).toRect());
+        if (contains(key))
+            MoxWindowFit::setGeometry(widget, value(key, QRect(widget->geometry())).toRect());
+        else if (widget->testAttribute(Qt::WA_Resized) || widget->testAttribute(Qt::WA_Moved))
+            MoxWindowFit::fit(widget);
     }
 
     template<class T> void restoreWidgetGeometry(T* widget, const QRect& defaultRect)
@@ -75,7 +83,7 @@ public:
         const QString name = widget->objectName();
         if (name.isEmpty())
             return;
-        widget->setGeometry(value(name + QLatin1String("/WidgetGeometry"), defaultRect).toRect());
+        MoxWindowFit::setGeometry(widget, value(name + QLatin1String("/WidgetGeometry"), defaultRect).toRect());
     }
 
     template<class T> void saveWidgetState(T* window)

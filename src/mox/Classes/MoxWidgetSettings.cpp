@@ -1,5 +1,6 @@
 #include "MoxSettings.h"
 
+#include <QBitArray>
 #include <QDataStream>
 #include <QHeaderView>
 #include <QIODevice>
@@ -25,12 +26,16 @@ void MoxUserSettings::restoreHeaderState(const QString& key, QHeaderView* header
     qint32 order = 0;
     qint32 section = 0;
     in >> order >> section;
-    header->setSortIndicator(section, Qt::SortOrder(order));
+    QVector<int> sizes;
+    sizes.reserve(header->count());
     for (int i = 0; i < header->count(); ++i) {
         qint32 size = 0;
         in >> size; // past the end this reads 0
-        size = qMax(size, qint32(header->minimumSectionSize()));
-        size = qMin(size, qint32(MaxRestoredSectionSize));
-        header->resizeSection(i, size);
+        sizes.append(qBound(qint32(header->minimumSectionSize()), size, qint32(MaxRestoredSectionSize)));
     }
+    if (MoxWindowFit::widthsCutTitles(header, sizes, QBitArray()))
+        return;
+    header->setSortIndicator(section, Qt::SortOrder(order));
+    for (int i = 0; i < sizes.size(); ++i)
+        header->resizeSection(i, sizes.at(i));
 }

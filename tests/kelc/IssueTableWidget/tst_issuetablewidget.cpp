@@ -231,6 +231,25 @@ private slots:
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
+    // Without saved splitters the table beside the issue pane gets room for
+    // its columns instead of two of them.
+    void firstStartLeavesTheTableRoom()
+    {
+        IssueTableWidget* tab = makeTab();
+        ScrollTableView* table = tab->tableView();
+        QTRY_VERIFY(table->isVisible() && tab->issuePane()->isVisible() && table->viewport()->width() > 0);
+        QHeaderView* header = table->horizontalHeader();
+        int shown = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!header->isSectionHidden(logical)
+                && header->sectionViewportPosition(logical) + header->sectionSize(logical) <= table->viewport()->width())
+                ++shown;
+        }
+        QVERIFY2(shown >= 6, qPrintable(QStringLiteral("%1 columns in %2 px beside a pane of %3 px")
+                                            .arg(shown).arg(table->width()).arg(tab->issuePane()->width())));
+    }
+
     void savedStateIsRestoredAndSaved()
     {
         {

@@ -123,11 +123,13 @@ private:
 };
 
 // While it lives, chooses the entry whose action data is action in the next
-// context menu that pops up.
+// context menu that pops up; whileOpen runs first, with the menu open.
 class MenuChooser
 {
 public:
-    explicit MenuChooser(int action) : m_action(action)
+    explicit MenuChooser(int action, std::function<void()> whileOpen = {})
+        : m_action(action)
+        , m_whileOpen(std::move(whileOpen))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start(5);
@@ -140,6 +142,8 @@ private:
         if (!menu)
             return;
         m_timer.stop();
+        if (m_whileOpen)
+            m_whileOpen();
         for (QAction* a : menu->actions()) {
             if (a->data().toInt() == m_action) {
                 menu->setActiveAction(a);
@@ -151,6 +155,7 @@ private:
     }
 
     int m_action;
+    std::function<void()> m_whileOpen;
     QTimer m_timer;
 };
 

@@ -13,6 +13,7 @@
 #include "ContractEditWidget.h"
 #include "ContractViewModel.h"
 #include "ContractWidget.h"
+#include "DictionaryPage.h"
 #include "DictionaryTestUtil.h"
 #include "LiabilityEditWidget.h"
 #include "LiabilityViewModel.h"
@@ -377,6 +378,61 @@ private slots:
         setRights(0, 0);
         menu = page.createContextMenu(page.view()->visualRect(page.viewModel()->index(0, 1)).center());
         QCOMPARE(visibleMenuTexts(menu.get()), QStringList{});
+    }
+
+    // "Редактировать" opens the row the menu was opened over, also when a
+    // table change moves another row to its index while the menu is open.
+    void editTakesTheMenusRow()
+    {
+        setRights(CfgEdit, TrmEdit);
+        addOrg(3, QStringLiteral("Банк"));
+        addContract(1, 3, QStringLiteral("СО-1"));
+        addContract(2, 3, QStringLiteral("СО-2"));
+        addType(1, QStringLiteral("Стандарт"));
+        addTerm(5, 1, 1, 5, 918);
+        ContractTable* contracts = tables(m_root.data())->contractTableModel->table();
+
+        ContractWidget contractPage(nullptr, 3);
+        contractPage.resize(800, 300);
+        contractPage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&contractPage));
+        QString number;
+        {
+            ModalWatcher<ContractEditWidget> watcher([&number](ContractEditWidget* d) {
+                number = d->numberField()->text();
+            });
+            // The first row goes to the end: "СО-2" comes to row 0.
+            MenuChooser chooser(DictionaryPage::EditAction, [this, contracts] {
+                const ContractTableRow first = *contracts->row(0);
+                contracts->removeRows(0, 1);
+                contracts->append(first);
+                announce(tables(m_root.data())->contractTableModel);
+            });
+            contractPage.tableViewCustomContextMenuRequested(
+                contractPage.view()->visualRect(contractPage.viewModel()->index(0, 1)).center());
+        }
+        QCOMPARE(contractPage.viewModel()->index(0, 0).data().toInt(), 2);
+        QCOMPARE(number, QStringLiteral("СО-1"));
+
+        LiabilityWidget termPage(nullptr, 3);
+        termPage.resize(800, 300);
+        termPage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&termPage));
+        int weekDays = 0;
+        {
+            ModalWatcher<LiabilityEditWidget> watcher([&weekDays](LiabilityEditWidget* d) {
+                weekDays = d->weekDaysField()->value();
+            });
+            // A term of a lower id sorts before term 5.
+            MenuChooser chooser(DictionaryPage::EditAction, [this] {
+                addTerm(1, 1, 1, 2, 918);
+                announce(tables(m_root.data())->liabilityTableModel);
+            });
+            termPage.tableViewCustomContextMenuRequested(
+                termPage.view()->visualRect(termPage.viewModel()->index(0, 1)).center());
+        }
+        QCOMPARE(termPage.viewModel()->index(0, 0).data().toInt(), 1);
+        QCOMPARE(weekDays, 5);
     }
 
     void termDialogChain_data()

@@ -196,13 +196,22 @@ private slots:
         TetmaskCheckWidget dialog(nullptr, mode, 1001, {12}, mask);
         QCOMPARE(dialog.objectName(), QStringLiteral("TetmaskCheckWidget"));
         QCOMPARE(dialog.windowTitle(), QString());
-        QCOMPARE(dialog.size(), QSize(256, 400));
         QTableWidget* table = dialog.table();
+        // At least 256 wide, and wide enough for both columns: the longest
+        // event name is wider than the type column's 128 on most fonts.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.height(), 400);
+        QVERIFY(dialog.width() >= 256);
+        QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
+        QVERIFY(table->width() >= table->columnWidth(0) + table->columnWidth(1));
+        for (int row = 0; row < 20; ++row)
+            QVERIFY(table->columnWidth(0) >= table->fontMetrics().horizontalAdvance(Tetmask::bitName(unsigned(row))));
         QCOMPARE(table->rowCount(), 20);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Тип события"));
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Значение"));
         QVERIFY(table->verticalHeader()->isHidden());
-        QCOMPARE(table->columnWidth(0), 128);
+        QVERIFY(table->columnWidth(0) >= 128);
         QCOMPARE(table->columnWidth(1), 64);
         for (int row = 0; row < 20; ++row) {
             QCOMPARE(table->rowHeight(row), 18);
@@ -382,7 +391,8 @@ private slots:
         const TrmEventTableRow row = eventRow(4, QStringLiteral("ATM_OFFLINE"), 0x800, 1, 1);
         TrmEventEditWidget dialog(nullptr, existing ? &row : nullptr, editing);
         QCOMPARE(dialog.objectName(), QStringLiteral("TrmEventEditWidget"));
-        QCOMPARE(dialog.size(), QSize(480, 480));
+        // 480 × 480, or what its layout needs where the font needs more.
+        QCOMPARE(dialog.size(), QSize(480, 480).expandedTo(dialog.minimumSizeHint()));
         QCOMPARE(dialog.editButton()->text(), QStringLiteral("&Править"));
         for (int i = 0; i < presses; ++i)
             dialog.editButton()->click();
@@ -558,7 +568,7 @@ private slots:
         }
         QCOMPARE(MoxUserSettings().value(QStringLiteral("TrmEventEditWidget/tabWidgetIndex")).toInt(), shown);
         TrmEventEditWidget again(nullptr, &row, true);
-        QCOMPARE(again.geometry(), QRect(70, 80, 500, 510));
+        QCOMPARE(again.geometry(), QRect(QPoint(70, 80), QSize(500, 510).expandedTo(again.minimumSizeHint())));
     }
 
     // The dialog keeps its own copy: the row may leave the table while it

@@ -18,9 +18,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolTip>
@@ -126,6 +128,29 @@ private slots:
         rootModelPtr = nullptr;
         m_root.reset();
         MoxUserSettings().settings()->clear();
+    }
+
+    // The editor opens wide enough for its longest choice and inside the
+    // screen.
+    void sizedForItsChoices()
+    {
+        OrgTableRow row;
+        row.id = 4;
+        // Wider than two thirds of the test screen, where Qt's first size
+        // stops, and narrower than the screen.
+        row.name = QStringLiteral("АО «Межрегиональный коммерческий банк»");
+        tables()->orgTableModel->table()->append(row);
+        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // The test screen is lower than the form: only its width is checked.
+        QVERIFY(dialog.frameGeometry().left() >= screen.left() && dialog.frameGeometry().right() <= screen.right());
+        const QList<QComboBox*> combos = dialog.tabWidget()->widget(0)->findChildren<QComboBox*>();
+        QVERIFY(!combos.isEmpty());
+        for (const QComboBox* combo : combos)
+            QVERIFY2(combo->width() >= combo->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(combo->width()).arg(combo->sizeHint().width())));
     }
 
     // Which terminals get the KMX tab, and what parameter text goes back.

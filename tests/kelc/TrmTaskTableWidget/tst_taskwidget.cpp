@@ -13,6 +13,8 @@
 #include "WindowOpeners.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 
@@ -120,6 +122,27 @@ private slots:
         // An unknown terminal leaves what was shown.
         panel.setTrmId(987654);
         QCOMPARE(panel.label()->text(), html);
+    }
+
+    // Long server words never make the card wider: it needs no more room
+    // with them than without.
+    void longServerTextKeepsTheWidth()
+    {
+        const StandinTaskDevice::Request* r = m_fixture.findRequest(300);
+        QVERIFY(r);
+        TaskWidget card(nullptr, r->id);
+        QVERIFY(loaded(card));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const int needed = card.minimumSizeHint().width();
+        const QString word = QStringLiteral("Оченьдлинноеимябезпробелов").repeated(8);
+        for (QLabel* label : {card.typeLabel(), card.stateLabel(), card.creatorLabel(), card.executorLabel(),
+                              card.descripWidget()->label()})
+            label->setText(word);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(card.minimumSizeHint().width(), needed);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(card.width() <= qMax(needed, screen.width()));
     }
 
     void opensLoadsAndMarksRead()

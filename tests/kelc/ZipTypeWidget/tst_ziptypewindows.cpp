@@ -12,7 +12,10 @@
 #include "ZipTypeWidget.h"
 #include "ZipWidgetTestUtil.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScreen>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTextBrowser>
@@ -203,6 +206,39 @@ private slots:
         f.deliver(ZipWire::typeListReply(0, 2, tag, 0, 2, ZipWire::typeRows(10, 2), 4));
         QCOMPARE(card.modelsModel()->rowCount(), 2);
         QCOMPARE(card.modelsBox()->title(), QStringLiteral("Модели деталей - 2"));
+    }
+
+    // The card opens like the other cards, inside the screen and wide enough
+    // for its captions; "Редактировать" opens the dialog of its own type.
+    void cardSizeAndEdit()
+    {
+        ZipTypeWidget card(nullptr, 4, QString());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(card.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                     .arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height())));
+        QVERIFY(card.x() > screen.left() && card.y() > screen.top());
+        QVERIFY(card.width() >= card.minimumSizeHint().width());
+        QFont bold = card.description()->font();
+        bold.setBold(true);
+        QVERIFY(card.description()->viewport()->width()
+                > QFontMetrics(bold).horizontalAdvance(QStringLiteral("Оригинальное наименование: ")));
+
+        QTRY_COMPARE(f.received(21, 3), 1);
+        int opened = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&opened] {
+            if (auto* dialog = qobject_cast<ZipTypeEditWidget*>(QApplication::activeModalWidget())) {
+                opened = dialog->typeId();
+                dialog->reject();
+            }
+        });
+        watcher.start(5);
+        card.actions().edit->trigger();
+        QTRY_COMPARE(opened, 4);
+        QTRY_VERIFY(f.received(21, 3) >= 2);
+        QCOMPARE(f.lastBody(21, 3), wire::le32(4));
     }
 
     // The window: the count in its title, the category list feeding the
