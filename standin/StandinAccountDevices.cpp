@@ -96,7 +96,7 @@ qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStrea
     // The system's own accounts and the session's own user stay.
     if (id < StandinData::FirstPersonId || id == userId || !trees->contains(removed))
         return id == userId || id < StandinData::FirstPersonId ? Refused : Invalid;
-    if (!(trees->effectiveWord(Key(QStringLiteral("user"), userId), removed, quintptr(connection)) & (16 | 32)))
+    if (!standinUserHolds(server(), connection, removed, StandinObjectTrees::Write))
         return Refused;
     const Key heir(QStringLiteral("user"), int(newOwner));
     if (newOwner != 0 && (int(newOwner) == id || !trees->contains(heir)))
@@ -121,7 +121,8 @@ qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream
     const Key org(QStringLiteral("org"), id);
     if (!trees->contains(org) || server()->data().indexOfId(QByteArrayLiteral("org"), id) < 0)
         return Invalid;
-    if (!(trees->effectiveWord(Key(QStringLiteral("user"), userId), org, quintptr(connection)) & (8 | 16 | 32)))
+    // Removing takes the write right, as on the organisation's tree node.
+    if (!standinUserHolds(server(), connection, org, StandinObjectTrees::Write))
         return Refused;
     trees->remove(org);
     server()->removeRow(QByteArrayLiteral("org"), id);

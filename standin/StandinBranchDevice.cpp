@@ -66,21 +66,20 @@ StandinBranchDevice* StandinBranchDevice::of(StandinServer* server)
 
 void StandinBranchDevice::handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body)
 {
+    // The demo bindings are those of the branches the data came with: a
+    // branch added later starts empty.
+    seed();
     switch (header.msgId) {
     case 7:
-        seed();
         list(connection, header.msgId, body, m_terminals);
         return;
     case 9:
-        seed();
         change(connection, header.msgId, body, &m_terminals);
         return;
     case 11:
-        seed();
         list(connection, header.msgId, body, m_users);
         return;
     case 13:
-        seed();
         change(connection, header.msgId, body, &m_users);
         return;
     default:

@@ -3,9 +3,12 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
+#include "StandinSessionDevices.h"
+#include "StandinTreeDevices.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
@@ -17,6 +20,7 @@ constexpr int Continue = 201;
 constexpr int Finished = 205;
 constexpr int NotFound = 207;
 constexpr int CannotStore = 203;
+constexpr int Forbidden = 204;
 constexpr quint32 MaxUploadReserve = 64 * 1024 * 1024;
 
 QString md5Hex(const QByteArray& content)
@@ -229,6 +233,25 @@ void StandinFileManagerDevice::seedDemoFiles()
         QStringLiteral("Выезд на объект ул. Ленина, д. 15: замена блока питания.\n").toUtf8(), 1);
 }
 
+int StandinFileManagerDevice::sessionUser(const StandinConnection* connection) const
+{
+    const StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    return auth && auth->isLoggedIn(connection) ? auth->userId(connection) : 0;
+}
+
+bool StandinFileManagerDevice::mayAccess(StandinConnection* connection, qint32 projectId, qint32 ownerId,
+                                         quint64 right) const
+{
+    // A file in no project is its owner's alone; a project's files take the
+    // rights of the project.
+    if (projectId == 0) {
+        const int user = sessionUser(connection);
+        return user != 0 && user == ownerId;
+    }
+    return standinUserHolds(server(), connection, StandinObjectTrees::Key(QStringLiteral("project"), projectId),
+                            right);
+}
+
 bool StandinFileManagerDevice::dropIfScripted(StandinConnection* connection, int chunkIndex)
 {
     if (m_script.dropAtChunk >= 0 && chunkIndex == m_script.dropAtChunk) {
@@ -279,8 +302,9 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
     if (!request.read(body))
         return;
     FileInfoBody answer = request;
-    if (m_script.uploadRefusal) {
-        answer.status = m_script.uploadRefusal;
+    const bool allowed = mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Write);
+    if (m_script.uploadRefusal || !allowed) {
+        answer.status = m_script.uploadRefusal ? m_script.uploadRefusal : Forbidden;
         connection->send(DevFileManager, 2, answer.encode());
         return;
     }
@@ -370,6 +394,7 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
         } else {
             StoredFile stored;
             stored.path = transfer.info.sourcePath;
+            stored.uploaderId = sessionUser(connection);
             stored.content = transfer.content;
             stored.md5 = md5;
             stored.created = transfer.info.created ? transfer.info.created : qint32(QDateTime::currentSecsSinceEpoch());
@@ -402,8 +427,9 @@ void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, Mo
         return;
     FileInfoBody answer = request;
     const StoredFile* stored = file(request.projectId, request.ownerId, request.remoteName);
-    if (m_script.downloadRefusal || !stored) {
-        answer.status = m_script.downloadRefusal ? m_script.downloadRefusal : NotFound;
+    const bool allowed = mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Read);
+    if (m_script.downloadRefusal || !stored || !allowed) {
+        answer.status = m_script.downloadRefusal ? m_script.downloadRefusal : !allowed ? Forbidden : NotFound;
         connection->send(DevFileManager, 8, answer.encode());
         return;
     }
@@ -418,7 +444,12 @@ void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, Mo
     answer.md5 = m_script.wrongMd5 ? md5Hex(stored->content + "x") : stored->md5;
     if (m_script.upperCaseMd5)
         answer.md5 = answer.md5.toUpper();
-    answer.sourcePath = m_script.sourcePathOverride.isEmpty() ? stored->path : m_script.sourcePathOverride;
+    // Where an uploader kept the file is the uploader's business: anybody
+    // else learns the file's name alone.
+    QString path = stored->path;
+    if (stored->uploaderId != 0 && stored->uploaderId != sessionUser(connection))
+        path = QFileInfo(path).fileName();
+    answer.sourcePath = m_script.sourcePathOverride.isEmpty() ? path : m_script.sourcePathOverride;
     answer.created = stored->created;
     answer.modified = stored->modified;
     if (m_script.answerWithoutNames)

@@ -14,8 +14,10 @@
 // Device 29: the server's file store. Files live in memory under (project,
 // owner, remote name); client names are keys only, never paths. Uploads are
 // taken chunk by chunk and kept only when their CRCs and MD5 match; downloads
-// are sent in chunks of a settable size. Tests script faults through
-// script().
+// are sent in chunks of a settable size. A file in no project is its owner's
+// alone; a project's file needs the read right on the project to download
+// and the write right to upload; anything else is refused with 204. Tests
+// script faults through script().
 class StandinFileManagerDevice : public StandinDevice
 {
 public:
@@ -28,6 +30,8 @@ public:
         // MD5 of content in hex; the store sets it when the file is put or
         // uploaded, so that an answer never hashes the whole file again.
         QString md5;
+        // Who uploaded it (0: the server's own); path is that user's.
+        int uploaderId = 0;
     };
 
     // What the device does wrong on purpose; chunk indexes count from 0
@@ -117,6 +121,8 @@ private:
     void downloadRequest(StandinConnection* connection, MoxIStream& body);
     void downloadAck(StandinConnection* connection, MoxIStream& body);
     bool dropIfScripted(StandinConnection* connection, int chunkIndex);
+    int sessionUser(const StandinConnection* connection) const;
+    bool mayAccess(StandinConnection* connection, qint32 projectId, qint32 ownerId, quint64 right) const;
 
     QMap<Key, StoredFile> m_files;
     QHash<qint64, Transfer> m_uploads;

@@ -5,6 +5,7 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTreeDevices.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -21,10 +22,15 @@ constexpr quint8 IssueDev = 25;
 constexpr quint8 ProjectDev = 26;
 constexpr quint8 CalendarDev = 33;
 
-// The owner right holds every other right.
+// The owner right holds every other right, as on the tree nodes.
 bool grants(quint64 rights, quint64 needed)
 {
-    return (rights & needed) != 0 || (rights & 32) != 0;
+    return StandinObjectTrees::grants(rights, needed);
+}
+
+StandinObjectTrees::Key projectNode(int projectId)
+{
+    return StandinObjectTrees::Key(QStringLiteral("project"), projectId);
 }
 
 qint64 nowMs()
@@ -753,6 +759,8 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
         code = StandinIssueDevice::BadRequest;
     else if (msgId == 3 && !m_store->hasProject(id))
         code = StandinIssueDevice::NotFound;
+    else if (msgId == 3 && !standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Write))
+        code = StandinIssueDevice::NoRight;
     if (code == 0) {
         if (msgId == 1)
             id = qMax(m_store->nextProjectId(), 1);
@@ -765,8 +773,10 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
             code = StandinIssueDevice::BadRequest;
         else {
             m_store->addProject(id, name, isPrivate);
-            if (msgId == 1)
+            if (msgId == 1) {
                 m_store->setMembers(id, {userOf(c)});
+                addProjectNode(id, name, description, userOf(c));
+            }
         }
     }
     replyCode(c, msgId, msgId + 1, code);
@@ -781,11 +791,25 @@ void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& 
         code = s.code;
     else if (!body.readInt32(id))
         code = StandinIssueDevice::BadRequest;
+    else if (!m_store->hasProject(id))
+        code = StandinIssueDevice::NotFound;
+    else if (!standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Write))
+        code = StandinIssueDevice::NoRight;
     else if (!server() || !server()->removeRow(QByteArrayLiteral("IssueProject"), id))
         code = StandinIssueDevice::NotFound;
     if (code == 0)
         m_store->removeProject(id);
     replyCode(c, 5, 6, code);
+}
+
+void StandinIssueProjectDevice::addProjectNode(int id, const QString& name, const QString& description, int ownerId)
+{
+    // Trees built after this take the project from the table; one built
+    // before needs its node, else nobody would hold rights on the project.
+    StandinObjectTrees* trees = server() ? standinObjectTrees(server()) : nullptr;
+    if (!trees || !trees->isBuilt() || trees->contains(projectNode(id)))
+        return;
+    trees->addObject(projectNode(id), name, trees->allObjects(), ownerId, description);
 }
 
 void StandinIssueProjectDevice::members(StandinConnection* c, MoxIStream& body)

@@ -108,7 +108,8 @@ private:
     void pushPlanChanged();
 };
 
-// Device 26: issue projects and their members.
+// Device 26: issue projects and their members. Renaming or deleting a
+// project takes the write right on its node of the projects tree.
 class StandinIssueProjectDevice : public StandinScriptedDevice
 {
 public:
@@ -119,6 +120,7 @@ public:
 private:
     void putProject(StandinConnection* c, quint8 msgId, MoxIStream& body);
     void removeProject(StandinConnection* c, MoxIStream& body);
+    void addProjectNode(int id, const QString& name, const QString& description, int ownerId);
     void members(StandinConnection* c, MoxIStream& body);
     void setMembers(StandinConnection* c, MoxIStream& body);
     void projectsOfUser(StandinConnection* c, MoxIStream& body);

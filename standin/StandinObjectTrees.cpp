@@ -228,23 +228,14 @@ void StandinObjectTrees::build(const StandinData& data)
         if (contains(parent))
             addObject(key("project", s.id), QString::fromUtf8(s.name), parent, DemoAdmin);
     }
-    // Terminals are spread over the top projects, a few dozen each.
+    // The terminals of a project, the first few dozen of them.
     if (auto* trms = dynamic_cast<TrmTable*>(data.table(QByteArrayLiteral("Trm")))) {
-        QList<int> projectIds;
-        for (const Object& o : m_objects) {
-            if (o.key.first == QLatin1String("project"))
-                projectIds.append(o.key.second);
-        }
-        std::sort(projectIds.begin(), projectIds.end());
-        if (!projectIds.isEmpty()) {
-            int index = 0;
-            for (const TrmTableRow* row : trms->rows()) {
-                const int project = projectIds.at(index % projectIds.size());
-                QList<QPair<int, QString>>& list = m_terminalsOfProject[project];
-                if (list.size() < 30)
-                    list.append(qMakePair(int(row->id), row->intnum + QStringLiteral(" ") + row->cityAddr));
-                ++index;
-            }
+        for (const TrmTableRow* row : trms->rows()) {
+            if (!contains(key("project", row->project_id)))
+                continue;
+            QList<QPair<int, QString>>& list = m_terminalsOfProject[row->project_id];
+            if (list.size() < 30)
+                list.append(qMakePair(int(row->id), row->intnum + QStringLiteral(" ") + row->cityAddr));
         }
     }
 

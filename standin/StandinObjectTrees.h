@@ -60,6 +60,15 @@ public:
     // A rights word must stay a number JSON carries exactly.
     static constexpr quint64 WordMask = (quint64(1) << 53) - 1;
 
+    // The rights of a word: lock, read, notify, create, write, owner.
+    enum Right : quint64 { Lock = 1, Read = 2, Notify = 4, Create = 8, Write = 16, Owner = 32 };
+    // Whether a word holds a right; the owner holds read, notify, create
+    // and write as well.
+    static bool grants(quint64 word, quint64 right)
+    {
+        return (word & right) != 0 || ((word & Owner) && (right & (Read | Notify | Create | Write)));
+    }
+
     StandinObjectTrees();
 
     // Builds the demo trees from the data's organisations, users, issue

@@ -4,9 +4,11 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinObjectTrees.h"
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinUserCommands.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -90,7 +92,7 @@ void StandinSettlementsDevice::handle(StandinConnection* connection, const CommM
         return;
     switch (header.msgId) {
     case ReqList:
-        reply(connection, header.msgId, listBody(script.overrideCode ? script.code : 0));
+        reply(connection, header.msgId, listBody(script.overrideCode ? script.code : 0, connection));
         return;
     case ReqAdd:
     case ReqEdit:
@@ -128,14 +130,32 @@ void StandinSettlementsDevice::reply(StandinConnection* connection, CommMsgHeade
     });
 }
 
-QByteArray StandinSettlementsDevice::listBody(qint32 status) const
+QByteArray StandinSettlementsDevice::listBody(qint32 status, StandinConnection* viewer) const
 {
     QJsonArray lines;
     if (status == 0 && server()) {
+        const StandinAuthDevice* auth = server()->authDevice();
+        const int viewerId = viewer && auth && auth->isLoggedIn(viewer) ? auth->userId(viewer) : 0;
+        // A user's pay is for the user and for those who may read the user.
+        const StandinUserCommands users(server());
+        QHash<int, bool> readable;
+        auto mayRead = [&](int userId) {
+            auto known = readable.constFind(userId);
+            if (known != readable.constEnd())
+                return known.value();
+            const bool may = viewerId != 0
+                && (userId == viewerId
+                    || StandinObjectTrees::grants(users.wordOn(viewerId, userId), StandinObjectTrees::Read));
+            readable.insert(userId, may);
+            return may;
+        };
         for (const StandinSchema::Values& row : allRows(server()->data())) {
+            const int userId = valueOf(row, "userId").toInt();
+            if (viewer && !mayRead(userId))
+                continue;
             QJsonObject line;
             line.insert(QStringLiteral("id"), valueOf(row, "id").toInt());
-            line.insert(QStringLiteral("userId"), valueOf(row, "userId").toInt());
+            line.insert(QStringLiteral("userId"), userId);
             line.insert(QStringLiteral("userName"), valueOf(row, "userName").toString());
             line.insert(QStringLiteral("taskId"), valueOf(row, "taskId").toInt());
             const int hours = valueOf(row, "hours").toInt();

@@ -9,7 +9,7 @@
 class StandinServer;
 
 // Device 34: the settlement lines of the replicated "settlements" table.
-// 7 lists every line as JSON (8): {"status": 0, "data": [...]} with whole
+// 7 lists the lines the user may see as JSON (8): {"status": 0, "data": [...]} with whole
 // numbers for ids and hours, JSON booleans for paidUp and dates as
 // "yyyy.MM.dd hh:mm:ss". 3 confirms a payment: only the paidUp flag of the
 // line with the row's id is taken, and the table's push tells every client.
@@ -43,8 +43,10 @@ public:
         m_form = ListForm();
     }
 
-    // The JSON body of the list as it would be sent now.
-    QByteArray listBody(qint32 status) const;
+    // The JSON body of the list as it would be sent now to the viewer: the
+    // viewer's own lines and those of the users whose rights word on device
+    // 8 lets the viewer read them. Without a viewer, every line.
+    QByteArray listBody(qint32 status, StandinConnection* viewer = nullptr) const;
 
 private:
     qint32 add(StandinConnection* connection, MoxIStream& body);

@@ -41,6 +41,9 @@ constexpr int CodeBadReference = 2;
 constexpr int CodeBadStep = 3;
 constexpr int CodeMalformed = 4;
 
+// The state of a request that nothing has happened to yet.
+constexpr int Registered = 100;
+
 const QVector<int>& knownSteps()
 {
     static const QVector<int> steps{2, 100, 200, 300, 400, 500, 505, 510, 550, 600, 700, 710, 750, 800, 900};
@@ -354,6 +357,13 @@ void StandinTaskDevice::generate(int count, quint64 seed)
 
 void StandinTaskDevice::applyStep(Request& r, const LogEntry& entry)
 {
+    if (entry.step == Registered) {
+        // The record itself tells when, by whom and what was registered;
+        // the log holds what happened after.
+        r.lastChange = entry.time;
+        r.state = Registered;
+        return;
+    }
     LogEntry e = entry;
     e.id = m_nextLogId++;
     r.log.append(e);

@@ -124,6 +124,14 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
         }
     }
     const int ownerId = owner.value(QLatin1String("id")).toInt();
+    // Terminals are served in the projects still running, in turn; every
+    // so many belong to none.
+    QVector<int> projects;
+    for (const QJsonValue& v : tables.value(QLatin1String("IssueProject")).toArray()) {
+        const QJsonObject project = v.toObject();
+        if (project.value(QLatin1String("inactive")).toInt() == 0)
+            projects.append(project.value(QLatin1String("id")).toInt());
+    }
     const QString ownerName = owner.value(QLatin1String("name")).toString();
 
     const QTimeZone moscow(3 * 3600);
@@ -164,7 +172,8 @@ bool generate(const QJsonObject& config, const QJsonObject& tables, QJsonArray* 
         row.insert(QLatin1String("permission"), 0x3E);
         row.insert(QLatin1String("owner_id"), ownerId);
         row.insert(QLatin1String("owner_name"), ownerName);
-        row.insert(QLatin1String("project_id"), 0);
+        const int turn = n % (projects.size() + 1);
+        row.insert(QLatin1String("project_id"), turn < projects.size() ? projects.at(turn) : 0);
         row.insert(QLatin1String("kmxParams"), kmxParamsOf(id, hasWatchdog));
         rows->append(row);
     }

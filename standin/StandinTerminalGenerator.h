@@ -7,7 +7,8 @@
 
 // Makes the demo terminals from a seed, so that the data file stays small
 // and every run gets the same fleet. The dictionaries the terminals refer
-// to (models, contracts, service terms, users) come from the given tables.
+// to (models, contracts, service terms, users, issue projects) come from the
+// given tables.
 namespace StandinTerminalGenerator {
 
 constexpr int MaxCount = 100000;

@@ -311,7 +311,7 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
                    QStringLiteral("Пользователь «%1» удаляется в таблице пользователей").arg(o->title));
             return;
         }
-        if (!(m_store->effectiveWord(user, k, session) & (16 | 32))) {
+        if (!StandinObjectTrees::grants(m_store->effectiveWord(user, k, session), StandinObjectTrees::Write)) {
             refuse(connection, 8, StatusRefused, QStringLiteral("Нет прав на удаление «%1»").arg(o->title));
             return;
         }
@@ -653,4 +653,18 @@ StandinObjectTrees* standinObjectTrees(StandinServer* server)
 {
     auto* device = dynamic_cast<StandinTreeDevice*>(server->device(30));
     return device ? &device->store() : nullptr;
+}
+
+bool standinUserHolds(StandinServer* server, StandinConnection* connection, const StandinObjectTrees::Key& object,
+                      quint64 right)
+{
+    const StandinAuthDevice* auth = server ? server->authDevice() : nullptr;
+    StandinObjectTrees* trees = server ? standinObjectTrees(server) : nullptr;
+    if (!auth || !auth->isLoggedIn(connection) || !trees)
+        return false;
+    if (!trees->isBuilt())
+        trees->build(server->data());
+    const StandinObjectTrees::Key user(QStringLiteral("user"), auth->userId(connection));
+    const quint64 word = trees->effectiveWord(user, trees->rightsHolder(object), quintptr(connection));
+    return StandinObjectTrees::grants(word, right);
 }

@@ -83,5 +83,11 @@ private:
 void registerStandinTreeDevices(StandinServer* server);
 // The shared store, or null when the devices are not registered.
 StandinObjectTrees* standinObjectTrees(StandinServer* server);
+// Whether the user logged in on the connection holds a right on an object
+// (a leaf by the rights of its project), the connection's uncommitted
+// rights changes included. Nobody holds anything without a login or
+// without the trees.
+bool standinUserHolds(StandinServer* server, StandinConnection* connection, const StandinObjectTrees::Key& object,
+                      quint64 right);
 
 #endif // STANDINTREEDEVICES_H

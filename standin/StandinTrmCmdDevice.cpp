@@ -1,6 +1,8 @@
 #include "StandinTrmCmdDevice.h"
 
+#include "GroupTable.h"
 #include "StandinConnection.h"
+#include "StandinDictionaryDevices.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTrmLogDevice.h"
@@ -27,6 +29,11 @@ constexpr int AtmLineShift = 28;
 // Card reader, check and journal printer, PIN pad, dispenser, other
 // devices, depositor, display.
 constexpr int DeviceLevelShifts[] = {10, 12, 14, 16, 18, 20, 22, 24};
+
+// wdTrmCmd in the terminal rights mask of a group.
+constexpr quint64 WatchdogCommandRight = quint64(1) << 3;
+// Result of a command the user may not send.
+constexpr qint32 Refused = 3;
 
 constexpr int Ok = 1;
 constexpr int Online = 1;
@@ -71,13 +78,20 @@ void StandinTrmCmdDevice::handle(StandinConnection* connection, const CommMsgHea
     if (m_commands.size() >= MaxLoggedCommands)
         m_commands.remove(0, m_commands.size() / 2);
     m_commands.append(Command(trmId, code));
+    const bool allowed = mayCommand(connection);
     if (server())
-        server()->log(QStringLiteral("#%1: terminal %2 command %3").arg(connection->id()).arg(trmId).arg(code));
-    if (StandinTrmLogDevice* log = StandinTrmLogDevice::of(server())) {
-        StandinAuthDevice* auth = server()->authDevice();
-        log->appendCommand(trmId, code, auth ? auth->userId(connection) : 0);
+        server()->log(QStringLiteral("#%1: terminal %2 command %3%4")
+                          .arg(connection->id())
+                          .arg(trmId)
+                          .arg(code)
+                          .arg(allowed ? QString() : QStringLiteral(" refused")));
+    if (allowed) {
+        if (StandinTrmLogDevice* log = StandinTrmLogDevice::of(server())) {
+            StandinAuthDevice* auth = server()->authDevice();
+            log->appendCommand(trmId, code, auth ? auth->userId(connection) : 0);
+        }
+        apply(trmId, code);
     }
-    apply(trmId, code);
     if (m_silent)
         return;
 
@@ -85,8 +99,14 @@ void StandinTrmCmdDevice::handle(StandinConnection* connection, const CommMsgHea
     qToLittleEndian<qint32>(AnswerBlockSize, answer);
     qToLittleEndian<qint32>(trmId, answer + 4);
     qToLittleEndian<qint32>(code, answer + 8);
-    qToLittleEndian<qint32>(0, answer + 12);
+    qToLittleEndian<qint32>(allowed ? 0 : Refused, answer + 12);
     connection->send(TrmCmdDev, ResCmd, QByteArray(answer, sizeof answer));
+}
+
+bool StandinTrmCmdDevice::mayCommand(const StandinConnection* connection) const
+{
+    const GroupTableRow* group = server() ? standinSessionGroup(server(), server()->data(), connection) : nullptr;
+    return group && (group->masks[2] & WatchdogCommandRight);
 }
 
 void StandinTrmCmdDevice::apply(int trmId, int code)

@@ -11,7 +11,9 @@
 // in the terminal's live state (status device): 20005 and 20004 set the
 // terminal link OFFLINE and ONLINE, 21001 sets the eight device levels to
 // OK, 21002 the anti-skimmer and the shock sensor, and 20018 (unit reboot)
-// takes the watchdog OFFLINE for a few seconds.
+// takes the watchdog OFFLINE for a few seconds. Only users whose group may
+// send watchdog commands (wdTrmCmd) change anything; the others get result
+// 3 and the terminal stays as it was.
 class StandinTrmCmdDevice : public StandinDevice
 {
 public:
@@ -30,6 +32,7 @@ public:
     void setRebootTime(int ms) { m_rebootTime = qMax(0, ms); }
 
 private:
+    bool mayCommand(const StandinConnection* connection) const;
     void apply(int trmId, int code);
 
     QVector<Command> m_commands;

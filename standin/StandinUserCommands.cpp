@@ -155,8 +155,18 @@ quint64 StandinUserCommands::wordOn(int sessionUser, int userId) const
     if (isAdministrator(sessionUser))
         return OwnerWord;
     StandinObjectTrees* trees = standinObjectTrees(m_server);
-    const StandinObjectTrees::Object* object = trees ? trees->object(Key(QStringLiteral("user"), userId)) : nullptr;
-    return object && object->ownerId == sessionUser ? OwnerWord : ReadWord;
+    if (!trees)
+        return sessionUser == userId ? ReadWord : 0;
+    if (!trees->isBuilt())
+        trees->build(m_server->data());
+    const Key user(QStringLiteral("user"), userId);
+    const StandinObjectTrees::Object* object = trees->object(user);
+    if (object && object->ownerId == sessionUser)
+        return OwnerWord;
+    // What the session user's teams and organisations hold on the user;
+    // one's own account is always readable.
+    const quint64 word = trees->effectiveWord(Key(QStringLiteral("user"), sessionUser), user, 0);
+    return sessionUser == userId ? word | ReadWord : word;
 }
 
 void StandinUserCommands::handle(StandinConnection* connection, CommMsgHeader::MsgId msgId, MoxIStream& body)

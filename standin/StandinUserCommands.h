@@ -11,7 +11,8 @@ class StandinServer;
 // (1 → 2) with the session user's rights word on each user, and the changes
 // 3 add, 5 edit, 7 remove, 9 set password and 11 change one's own password,
 // each answered with the next command and an int32 code. Administrators and
-// a user's creator hold the owner word (32) on it, everyone else read (2); a
+// a user's creator hold the owner word (32) on it, everyone else what the
+// object trees give them on the user (their own account at least read); a
 // change of another user needs the owner word. Adding takes admin or
 // cfgEdit, and giving a group (a row's extraInt names the account's group)
 // takes an administrator. Logins are unique. Passwords are kept only as hashes, and

@@ -276,8 +276,8 @@ void StandinZipDevice::handle(StandinConnection* connection, const CommMsgHeader
     case 7:
         if (devId() == TypeDev)
             putType(connection, header.msgId, body);
-        else if (devId() == CategoryDev)
-            putCategory(connection, header.msgId, body);
+        else
+            putNamed(connection, header.msgId, body);
         break;
     case 9:
         if (devId() == CategoryDev)
@@ -435,29 +435,32 @@ void StandinZipDevice::putType(StandinConnection* c, quint8 msgId, MoxIStream& b
     replyCode(c, msgId, quint8(msgId + 1), code);
 }
 
-void StandinZipDevice::putCategory(StandinConnection* c, quint8 msgId, MoxIStream& body)
+void StandinZipDevice::putNamed(StandinConnection* c, quint8 msgId, MoxIStream& body)
 {
+    QVector<StandinZipCatalog::Named>& rows = devId() == VendorDev ? m_catalog->vendors : m_catalog->categories;
     StandinZipCatalog::Named row;
     const bool read = body.readInt32(row.id) && body.readString(row.name) && body.remaining() == 0;
+    const bool known = std::any_of(rows.cbegin(), rows.cend(),
+                                   [&row](const StandinZipCatalog::Named& named) { return named.id == row.id; });
     qint32 code = Done;
     if (!read)
         code = Invalid;
     else if (!mayEdit(c))
         code = Refused;
-    else if (row.name.isEmpty() || (msgId == 7 && !m_catalog->category(row.id)))
+    else if (row.name.isEmpty() || (msgId == 7 && !known))
         code = Invalid;
     if (code == Done) {
         if (msgId == 7) {
-            for (StandinZipCatalog::Named& category : m_catalog->categories) {
-                if (category.id == row.id)
-                    category.name = row.name;
+            for (StandinZipCatalog::Named& named : rows) {
+                if (named.id == row.id)
+                    named.name = row.name;
             }
         } else {
             qint32 next = 1;
-            for (const StandinZipCatalog::Named& category : m_catalog->categories)
-                next = qMax(next, category.id + 1);
+            for (const StandinZipCatalog::Named& named : rows)
+                next = qMax(next, named.id + 1);
             row.id = next;
-            m_catalog->categories.append(row);
+            rows.append(row);
         }
         m_catalog->changed();
     }

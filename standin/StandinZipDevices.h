@@ -93,7 +93,8 @@ private:
     void namedList(StandinConnection* c, MoxIStream& body);
     void get(StandinConnection* c, MoxIStream& body);
     void putType(StandinConnection* c, quint8 msgId, MoxIStream& body);
-    void putCategory(StandinConnection* c, quint8 msgId, MoxIStream& body);
+    // Adds (5) or renames (7) a vendor or a category.
+    void putNamed(StandinConnection* c, quint8 msgId, MoxIStream& body);
     void removeCategory(StandinConnection* c, MoxIStream& body);
     bool mayEdit(StandinConnection* c) const;
     void writeType(MoxOStream& out, const StandinZipCatalog::Type& type) const;

@@ -86,7 +86,7 @@ private slots:
     void refusedConfirmationLeavesTheLine()
     {
         login(QStringLiteral("ikuznetsov"));
-        openTable();
+        openTable(4);   // his own lines
         const int lists = m_session.server->receivedCount(34, 7);
         m_widget->confirmPayment(3);
         QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(34, 7), lists + 1, 10000);
@@ -156,10 +156,11 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(tables()->settlementsTableModel->table()->size() == 40, 10000);
     }
 
-    void openTable()
+    // rows: the lines the user may see.
+    void openTable(int rows = 40)
     {
         m_widget.reset(new SettlementsTableWidget);
-        QTRY_COMPARE_WITH_TIMEOUT(m_widget->viewModel()->rowCount(), 40, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_widget->viewModel()->rowCount(), rows, 10000);
     }
 
     LoopbackSession m_session;

@@ -120,8 +120,9 @@ private slots:
             states.insert(r.state);
             executors.insert(r.executorId);
             QVERIFY(!r.description.isEmpty());
-            QVERIFY(r.log.size() >= 1);
-            QCOMPARE(r.log.first().step, 100);
+            // The registration is the record's; the log holds what followed.
+            for (const StandinTaskDevice::LogEntry& e : r.log)
+                QVERIFY(e.step != 100);
         }
         for (int s : {100, 200, 300, 400, 500, 505, 510, 550, 600, 700, 710, 750, 800, 900})
             QVERIFY2(states.contains(s), qPrintable(QString::number(s)));
