@@ -224,6 +224,9 @@ private slots:
     {
         RawClient client;
         QVERIFY(client.connectTo(m_server->serverPort()));
+        // Watchdog commands are for users who may send them.
+        client.send(frame(2, 1, hex("12 00") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))));
+        QVERIFY(client.waitFrames(1));
         const int total = m_log->total(m_trmId);
 
         // A state change from the feed.

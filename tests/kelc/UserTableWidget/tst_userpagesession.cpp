@@ -107,7 +107,8 @@ private slots:
         m_session.comm()->isEnable->setValue(false, nullptr);
         login(QStringLiteral("asmirnova"));
         page.refresh();
-        QTRY_COMPARE_WITH_TIMEOUT(wordOf(page, 12), quint64(2), 10000);
+        // The dispatchers' team reads, follows and creates in the company.
+        QTRY_COMPARE_WITH_TIMEOUT(wordOf(page, 12), quint64(2 | 4 | 8), 10000);
 
         const int row = rowOf(page, 12);
         menu = page.createContextMenu(page.view()->visualRect(page.viewModel()->index(row, 1)).center());
