@@ -7,6 +7,7 @@
 #include "LinkHandler.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "MoxWindowFit.h"
 #include "OrgCardWindows.h"
 #include "OrgPropWidget.h"
 #include "RootModel.h"
@@ -175,15 +176,20 @@ private slots:
     void geometryIsStored()
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect stored;
         {
             OrgPropWidget card(nullptr, 2);
-            QCOMPARE(card.geometry(), cardGeometry(screen));
-            card.setGeometry(QRect(30, 40, 500, 400));
+            // The default rectangle, grown where the card's layout needs more.
+            const QSize needed = MoxWindowFit::neededSize(&card);
+            QCOMPARE(card.geometry(), MoxWindowFit::fitRect(cardGeometry(screen), needed, available));
+            stored = MoxWindowFit::fitRect(QRect(30, 40, 500, 400), needed, available);
+            card.setGeometry(stored);
         }
         QVERIFY(MoxUserSettings().contains(QStringLiteral("OrgPropWidget/WidgetGeometry")));
         QVERIFY(MoxUserSettings().contains(QStringLiteral("OrgPropWidget/WidgetState")));
         OrgPropWidget again(nullptr, 2);
-        QCOMPARE(again.geometry(), QRect(30, 40, 500, 400));
+        QCOMPARE(again.geometry(), stored);
     }
 
     void storedTabIndex_data()

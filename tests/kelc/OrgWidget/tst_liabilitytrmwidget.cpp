@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QPushButton>
 #include <QToolTip>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "CardGeometry.h"
 #include "DictionaryTestUtil.h"
@@ -8,6 +10,7 @@
 #include "FilterListModels.h"
 #include "LiabilityTrmWidget.h"
 #include "MoxSettings.h"
+#include "MoxWindowFit.h"
 #include "ReplyWaiter.h"
 #include "SocketToStandin.h"
 #include "StandinDictionaryDevices.h"
@@ -136,12 +139,15 @@ private slots:
         QCOMPARE(cardGeometry(QRect(0, 0, 1920, 1080)), QRect(560, 240, 800, 600));
         QCOMPARE(cardGeometry(QRect(0, 0, 1024, 768)), QRect(256, 192, 512, 512));
         // A stored geometry wins over the screen's.
+        QRect stored;
         {
             LiabilityTrmWidget dialog(nullptr, TermId);
-            dialog.setGeometry(QRect(40, 50, 700, 500));
+            stored = MoxWindowFit::fitRect(QRect(40, 50, 700, 500), MoxWindowFit::neededSize(&dialog),
+                                           QGuiApplication::primaryScreen()->availableGeometry());
+            dialog.setGeometry(stored);
         }
         LiabilityTrmWidget again(nullptr, TermId);
-        QCOMPARE(again.size(), QSize(700, 500));
+        QCOMPARE(again.size(), stored.size());
     }
 
     // A term the dialog cannot place on an organisation: an empty dialog

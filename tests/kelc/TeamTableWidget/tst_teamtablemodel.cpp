@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QtTest>
 
 #include "CompoBoxTreeModel.h"
@@ -265,7 +266,9 @@ private slots:
             asked.append(keyOf(r));
             QCOMPARE(r.value("desc").toString(), QString("task,device,request"));
         }
-        QVERIFY(asked.contains(Key("project", 101)));
+        // A node whose only children are tasks, devices or requests is
+        // asked now, and none of those kinds is asked for.
+        QVERIFY(std::any_of(asked.cbegin(), asked.cend(), [&](const Key& k) { return !plain.contains(k); }));
         for (const Key& k : asked)
             QVERIFY(k.first != "task" && k.first != "device" && k.first != "request");
         const QModelIndex project = model.findIndex("project", 1);

@@ -5,6 +5,7 @@
 #include "CurrentUser.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "MoxWindowFit.h"
 #include "RootModel.h"
 #include "StaticTableModel.h"
 #include "TestApplication.h"
@@ -300,13 +301,18 @@ private slots:
     {
         QCOMPARE(cardGeometry(QRect(0, 0, 1280, 720)), QRect(320, 180, 640, 480));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect stored;
         {
             TrmPropWidget card({}, nullptr, 7);
-            QCOMPARE(card.geometry(), cardGeometry(screen));
-            card.setGeometry(QRect(30, 40, 500, 400));
+            // The default rectangle, grown where the card's layout needs more.
+            const QSize needed = MoxWindowFit::neededSize(&card);
+            QCOMPARE(card.geometry(), MoxWindowFit::fitRect(cardGeometry(screen), needed, available));
+            stored = MoxWindowFit::fitRect(QRect(30, 40, 500, 400), needed, available);
+            card.setGeometry(stored);
         }
         TrmPropWidget again({}, nullptr, 7);
-        QCOMPARE(again.geometry(), QRect(30, 40, 500, 400));
+        QCOMPARE(again.geometry(), stored);
     }
 
     void tabIndexIsShared_data()

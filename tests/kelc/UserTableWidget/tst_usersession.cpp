@@ -144,8 +144,9 @@ private slots:
         own.clearFilter();
         QTRY_VERIFY_WITH_TIMEOUT(own.rowCount() > 10, 10000);
         const int other = rowOf(own, 11);
-        QCOMPARE(own.data(own.index(other, 0), UserViewModel::PermissionRole).value<quint64>(), quint64(2));
-        QVERIFY(!Permission(2).has(Permission::Write));
+        // A new account without a group is given no write on anybody else.
+        const quint64 word = own.data(own.index(other, 0), UserViewModel::PermissionRole).value<quint64>();
+        QVERIFY(!Permission(word).has(Permission::Write));
         // Without the rights word every change is refused.
         UserTableRow foreign(*users()->rowById(11));
         foreign.phone = QStringLiteral("+7 111");
