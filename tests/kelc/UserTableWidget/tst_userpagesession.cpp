@@ -103,12 +103,9 @@ private slots:
         QVERIFY(visibleMenuTexts(menu.get()).contains(QStringLiteral("Доступные объекты")));
         QVERIFY(visibleMenuTexts(menu.get()).contains(QStringLiteral("Удалить\tDel")));
 
-        StandinConnection* connection = m_session.openConnection();
-        QVERIFY(connection);
-        connection->close(QStringLiteral("test drop"));
-        QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
-        m_session.comm()->isEnable->setValue(false, nullptr);
-        login(QStringLiteral("asmirnova"));
+        dropAndLogin(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
         page.refresh();
         QTRY_COMPARE_WITH_TIMEOUT(wordOf(page, 12), quint64(2), 10000);
 
@@ -258,12 +255,9 @@ private slots:
             teamsPage.reset();
         }
 
-        StandinConnection* connection = m_session.openConnection();
-        QVERIFY(connection);
-        connection->close(QStringLiteral("test drop"));
-        QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
-        m_session.comm()->isEnable->setValue(false, nullptr);
-        login(QStringLiteral("asmirnova"));
+        dropAndLogin(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
 
         UserTableWidget page;
         page.resize(1000, 600);
@@ -330,6 +324,17 @@ private:
         m_session.login(user, QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(users()->size() > 10, 10000);
+    }
+
+    // The session dropped by the server, then another login on it.
+    void dropAndLogin(const QString& user)
+    {
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->close(QStringLiteral("test drop"));
+        QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
+        m_session.comm()->isEnable->setValue(false, nullptr);
+        login(user);
     }
 
     QList<int> boundIds(int trmId)
