@@ -117,12 +117,15 @@ IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
     // 2, 3. The filter panels.
     auto* panelA = new QWidget(m_splitters[3]);
     auto* panelB = new QWidget(m_splitters[3]);
-    panelA->setMinimumWidth(234);
-    panelB->setMinimumWidth(234);
     m_splitters[3]->addWidget(panelA);
     m_splitters[3]->addWidget(panelB);
     buildPanelA(panelA);
     buildPanelB(panelB);
+    // At least 234 wide, and wider where the layout needs it: a minimum
+    // width set on a panel would override its layout's and let the splitter
+    // cut the quick buttons once their counts arrive.
+    for (QWidget* panel : {panelA, panelB})
+        qobject_cast<QBoxLayout*>(panel->layout())->addStrut(234);
 
     // 4, 5. The table.
     buildTable();

@@ -250,6 +250,24 @@ private slots:
                                             .arg(shown).arg(table->width()).arg(tab->issuePane()->width())));
     }
 
+    // The quick buttons take the width of their counts once a page brings
+    // them: "Задачи мне - 23(5)" is not cut to "адачи мне - 23(".
+    void firstStartShowsTheQuickButtonsWhole()
+    {
+        IssueTableWidget* tab = makeTab();
+        const qint32 cookie = waitForRequest(tab);
+        QVERIFY(cookie);
+        f.deliver(issueListReply(0, 0, cookie, 0, 0, QByteArray(), 40, 12345, 678, 23456));
+        QTRY_COMPARE(tab->toMeButton()->text(), QStringLiteral("Задачи мне - 23456(678)"));
+        QCOMPARE(tab->myIssuesButton()->text(), QStringLiteral("Мои задачи - 12345"));
+        QTRY_VERIFY(tab->toMeButton()->isVisible() && tab->tableView()->viewport()->width() > 0);
+        for (QToolButton* button : {tab->toMeButton(), tab->myIssuesButton()}) {
+            QTRY_VERIFY2(button->width() >= button->sizeHint().width(),
+                         qPrintable(QStringLiteral("\"%1\" is %2 px of %3")
+                                        .arg(button->text()).arg(button->width()).arg(button->sizeHint().width())));
+        }
+    }
+
     void savedStateIsRestoredAndSaved()
     {
         {

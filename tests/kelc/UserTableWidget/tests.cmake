@@ -1,1 +1,1 @@
-kelc_add_tests(kelc/UserTableWidget GUI LIBS usertablewidget kelccomment kelctrmusers standin)
+kelc_add_tests(kelc/UserTableWidget GUI LIBS usertablewidget kelccomment kelctrmusers settlementsuserwidget standin)

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -14,6 +15,8 @@
 #include "DropTreeView.h"
 #include "LoopbackSession.h"
 #include "ObjectRemoveDialog.h"
+#include "SettlementsUserWidget.h"
+#include "SettlementsUserWidgetForm.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinTrmUserDevice.h"
@@ -100,12 +103,9 @@ private slots:
         QVERIFY(visibleMenuTexts(menu.get()).contains(QStringLiteral("Доступные объекты")));
         QVERIFY(visibleMenuTexts(menu.get()).contains(QStringLiteral("Удалить\tDel")));
 
-        StandinConnection* connection = m_session.openConnection();
-        QVERIFY(connection);
-        connection->close(QStringLiteral("test drop"));
-        QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
-        m_session.comm()->isEnable->setValue(false, nullptr);
-        login(QStringLiteral("asmirnova"));
+        dropAndLogin(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
         page.refresh();
         // The dispatchers' team reads, follows and creates in the company.
         QTRY_COMPARE_WITH_TIMEOUT(wordOf(page, 12), quint64(2 | 4 | 8), 10000);
@@ -234,6 +234,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->viewModel()->rowCount(), users()->size(), 10000);
     }
 
+    // The settlements window shares the users table's header state and
+    // hides most of its columns. Closed after the teams tab (as the old
+    // main window goes at a change of user), it must not leave those
+    // columns at the minimum width, nor lose the width the user gave a
+    // shown one, for the next user's page.
+    void columnsSurviveAChangeOfUser()
+    {
+        login(QStringLiteral("demo"));
+        {
+            UserTableWidget page;
+            page.view()->setColumnWidth(UserViewModel::NameColumn, 250);
+        }
+        {
+            auto teamsPage = std::make_unique<UserTableWidget>();
+            teamsPage->resize(1000, 600);
+            teamsPage->show();
+            SettlementsUserWidget settlements;
+            settlements.show();
+            QTRY_COMPARE_WITH_TIMEOUT(teamsPage->viewModel()->rowCount(), users()->size(), 10000);
+            QCOMPARE(teamsPage->view()->columnWidth(UserViewModel::NameColumn), 250);
+            teamsPage.reset();
+        }
+
+        dropAndLogin(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
+
+        UserTableWidget page;
+        page.resize(1000, 600);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(page.viewModel()->rowCount(), users()->size(), 10000);
+        const QHeaderView* header = page.view()->horizontalHeader();
+        QCOMPARE(header->sectionSize(UserViewModel::NameColumn), 250);
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString title = page.viewModel()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) >= qMin(metrics.horizontalAdvance(title), header->defaultSectionSize()),
+                     qPrintable(QStringLiteral("\"%1\" is %2 px").arg(title).arg(header->sectionSize(column))));
+        }
+    }
+
     // The bind dialog builds the real page as its picker: the bound users
     // come ticked, and an untick and a tick become the change it sends.
     void bindDialogPicksWithThePage()
@@ -283,6 +326,17 @@ private:
         m_session.login(user, QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(users()->size() > 10, 10000);
+    }
+
+    // The session dropped by the server, then another login on it.
+    void dropAndLogin(const QString& user)
+    {
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->close(QStringLiteral("test drop"));
+        QTRY_VERIFY_WITH_TIMEOUT(appState() != APPSTATE_LOGIN_SUCCESS, 10000);
+        m_session.comm()->isEnable->setValue(false, nullptr);
+        login(user);
     }
 
     QList<int> boundIds(int trmId)
