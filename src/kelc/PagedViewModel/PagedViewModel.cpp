@@ -202,7 +202,11 @@ void PagedViewModel::timerEvent(QTimerEvent* event)
         killTimer(m_resetTimerId);
         m_resetTimerId = 0;
         resetView();
-        fetchFirstPage();
+        // A model that never asked leaves its first page to its view: while
+        // a window is being built, its saved filters may come after this
+        // timer, and the first request must carry them.
+        if (m_everAsked)
+            fetchFirstPage();
         return;
     }
     QAbstractTableModel::timerEvent(event);

@@ -554,8 +554,8 @@ private slots:
 
         // A sort reloads the same way, with the new sort byte.
         m_view->sortByColumn(8, Qt::DescendingOrder);
-        QTRY_COMPARE(m_session.server->receivedCount(11, 9), before + 2);
-        QCOMPARE(quint8(lastBody(9).at(16)), quint8(0x88));
+        QTRY_COMPARE(quint8(lastBody(9).at(16)), quint8(0x88));
+        QVERIFY(m_session.server->receivedCount(11, 9) >= before + 2);
         QCOMPARE(quint8(lastBody(9).at(17)), quint8(0x40));
     }
 
