@@ -1,13 +1,77 @@
 #include "ViewModelSort.h"
 
-#include "TableView.h"
+#include <algorithm>
+#include <vector>
 
-#include <numeric>
-#include <utility>
+namespace {
 
-QVector<int> viewModelSortOrder(QVector<QVariant> cells, int order)
+template<class T>
+struct Keyed
 {
-    return viewModelSortOrder(std::move(cells), order, &compareVariants);
+    T key;
+    int row;
+};
+
+// Sorts one block of keys stably in the requested direction and appends
+// its rows.
+template<class T>
+void appendSorted(std::vector<Keyed<T>>& block, bool descending, QVector<int>& rows)
+{
+    if (descending) {
+        std::stable_sort(block.begin(), block.end(),
+                         [](const Keyed<T>& a, const Keyed<T>& b) { return b.key < a.key; });
+    } else {
+        std::stable_sort(block.begin(), block.end(),
+                         [](const Keyed<T>& a, const Keyed<T>& b) { return a.key < b.key; });
+    }
+    for (const Keyed<T>& keyed : block)
+        rows.append(keyed.row);
+}
+
+} // namespace
+
+QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order)
+{
+    const int n = cells.size();
+    QVector<int> rows;
+    rows.reserve(n);
+    if (order != 0 && order != 1) {
+        for (int row = 0; row < n; ++row)
+            rows.append(row);
+        return rows;
+    }
+
+    // One pass takes each cell's key; a column is nearly always of one
+    // type, so the blocks keep the comparisons free of type tests.
+    std::vector<Keyed<int>> ints;
+    std::vector<Keyed<QString>> texts;
+    std::vector<int> others;
+    for (int row = 0; row < n; ++row) {
+        const QVariant& cell = cells.at(row);
+        switch (cell.userType()) {
+        case QMetaType::Int:
+            ints.push_back({cell.toInt(), row});
+            break;
+        case QMetaType::QString:
+            texts.push_back({cell.toString(), row});
+            break;
+        default:
+            others.push_back(row);
+            break;
+        }
+    }
+
+    const bool descending = order == 1;
+    if (descending) {
+        appendSorted(texts, true, rows);
+        appendSorted(ints, true, rows);
+    } else {
+        appendSorted(ints, false, rows);
+        appendSorted(texts, false, rows);
+    }
+    for (int row : others)
+        rows.append(row);
+    return rows;
 }
 
 int compareSortValues(const QVariant& a, const QVariant& b)
@@ -24,23 +88,4 @@ int compareSortValues(const QVariant& a, const QVariant& b)
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     }
     return 0;
-}
-
-QVector<int> viewModelSortOrder(QVector<QVariant> cells, int order, ViewModelCompare compare)
-{
-    const int n = cells.size();
-    QVector<int> rows(n);
-    std::iota(rows.begin(), rows.end(), 0);
-    if (order != 0 && order != 1)
-        return rows;
-    for (int j = n - 1; j >= 1; --j) {
-        for (int i = 0; i < j; ++i) {
-            const int result = compare(cells.at(j), cells.at(i));
-            if ((order == 0 && result < 0) || (order == 1 && result > 0)) {
-                std::swap(cells[i], cells[j]);
-                std::swap(rows[i], rows[j]);
-            }
-        }
-    }
-    return rows;
 }

@@ -4,21 +4,24 @@
 #include <QVariant>
 #include <QVector>
 
-// The sort of the dictionary view models, on the cells of the sort column:
-// for j from the last row down to 1 and i from 0 to j - 1, rows i and j
-// trade places when compareVariants(cell j, cell i) is negative (order 0,
-// ascending) or positive (order 1, descending); any other order keeps the
-// rows. compareVariants is no strict weak order (an empty cell equals
-// everything), so no library sort may stand in for this pass: rows end up
-// exactly where it puts them.
+// The order in which a view model shows its rows when sorted by one column:
+// given the cells of that column, the original row indexes in their new
+// order. Order 0 is ascending, 1 descending; any other keeps the rows.
 //
-// Returns the original row indexes in their new order.
-QVector<int> viewModelSortOrder(QVector<QVariant> cells, int order);
-
-// The comparison of the pass: -1, 0 or 1 for (cell j, cell i).
-using ViewModelCompare = int (*)(const QVariant& a, const QVariant& b);
-// The same pass with another comparison in place of compareVariants.
-QVector<int> viewModelSortOrder(QVector<QVariant> cells, int order, ViewModelCompare compare);
+// compareVariants is no strict weak order (an empty cell equals everything;
+// "a" equals "A" yet "A" < "B" < "a"), so no sort can follow it pairwise.
+// Instead each cell gets a key once: ints order by value and texts by their
+// UTF-16 code units, which is compareVariants' own order wherever it tells
+// two cells apart; texts equal but for case therefore fall in either order,
+// with upper case first, as the term table's compareSortValues wants them.
+// Ints come before texts. Any other cell (empty, a date, a
+// floating-point number) compares equal to everything, so such cells keep
+// their order behind the ordered ones in both directions. The sort is
+// stable: cells with equal keys keep the order they came in.
+//
+// The result lists every pair (i before j) in an order compareVariants and
+// compareSortValues accept: neither says the later cell must come first.
+QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order);
 
 // The term table's comparison: two ints by value; two texts 0 only when
 // exactly equal, else by case-sensitive QString order (texts that differ

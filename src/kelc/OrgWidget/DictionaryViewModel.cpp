@@ -1,7 +1,5 @@
 #include "DictionaryViewModel.h"
 
-#include "TableView.h"
-
 DictionaryViewModel::DictionaryViewModel(const QStringList& headers)
     : m_headers(headers)
 {
@@ -40,12 +38,7 @@ void DictionaryViewModel::sortRows(int column, int order)
     QVector<QVariant> cells(n);
     for (int row = 0; row < n; ++row)
         cells[row] = cellData(row, column);
-    reorderRows(viewModelSortOrder(std::move(cells), order, sortCompare()));
-}
-
-ViewModelCompare DictionaryViewModel::sortCompare() const
-{
-    return &compareVariants;
+    reorderRows(viewModelSortOrder(cells, order));
 }
 
 void DictionaryViewModel::setCheckLists(const CheckIdLists& lists)

@@ -11,8 +11,8 @@
 #include <QVector>
 
 // The view model of a dictionary page: its own copy of the replicated rows,
-// sorted by one column with the dictionaries' exchange pass, copied and
-// sorted again whenever one of the watched table models changes.
+// sorted by one column with viewModelSortOrder, copied and sorted again
+// whenever one of the watched table models changes.
 class DictionaryViewModel : public QAbstractTableModel, public MoxHandler
 {
 public:
@@ -51,8 +51,6 @@ protected:
     void refresh();
     // order[k] is the old index of the row that goes to position k.
     virtual void reorderRows(const QVector<int>& order) = 0;
-    // The comparison of the sort pass; the dictionaries' by default.
-    virtual ViewModelCompare sortCompare() const;
     // False for a model that keeps the copy's order: a sort request then
     // only keeps column and order.
     virtual bool reorders() const { return true; }

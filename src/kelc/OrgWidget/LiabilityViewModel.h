@@ -7,8 +7,10 @@
 // The service-level terms of the term page: "#", "Организация", "Договор",
 // "Тип", "Дни недели", "Время обслуживания", "Время реагирования",
 // "Время выполнения"; every term, or those whose contract
-// belongs to one organisation. Sorted by the header's column with the
-// case-sensitive comparison; the first copy keeps the table's order.
+// belongs to one organisation. Sorted by the header's column like every
+// dictionary: texts that differ only in case still fall apart, upper case
+// first, as compareSortValues orders them; the first copy keeps the
+// table's order.
 class LiabilityViewModel : public CheckableDictionaryViewModelOf<LiabilityTableModel>
 {
 public:
@@ -27,7 +29,6 @@ public:
 
 protected:
     bool accepts(const LiabilityTableRow& row) const override;
-    ViewModelCompare sortCompare() const override { return &compareSortValues; }
 
 private:
     int m_orgId;

@@ -188,7 +188,7 @@ void UserOfTrmTableModel::sortRows()
         cells[row] = cellData(row, m_sortColumn);
     QVector<UserTableRow> sorted;
     sorted.reserve(m_users.size());
-    for (int index : viewModelSortOrder(std::move(cells), m_sortOrder))
+    for (int index : viewModelSortOrder(cells, m_sortOrder))
         sorted.append(m_users.at(index));
     m_users.swap(sorted);
 }

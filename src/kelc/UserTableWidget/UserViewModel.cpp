@@ -196,7 +196,7 @@ void UserViewModel::sortRows()
         cells[row] = cellData(row, m_sortColumn);
     QVector<UserTableRow> sorted;
     sorted.reserve(m_shown.size());
-    for (int index : viewModelSortOrder(std::move(cells), m_sortOrder))
+    for (int index : viewModelSortOrder(cells, m_sortOrder))
         sorted.append(m_shown.at(index));
     m_shown.swap(sorted);
 }

@@ -118,16 +118,17 @@ private slots:
         QTest::addColumn<int>("order");
         QTest::addColumn<Ids>("rows");
 
-        // Ties by case, an empty cell that equals everything, Cyrillic.
+        // Ties by case, an empty cell that equals everything (kept last),
+        // Cyrillic.
         const QVariantList mixed = {"b", "B", QVariant(), "a", "A", "c", QStringLiteral("Б"), QStringLiteral("а")};
-        QTest::newRow("ascending") << mixed << 0 << Ids{4, 1, 2, 3, 0, 5, 6, 7};
-        QTest::newRow("descending") << mixed << 1 << Ids{7, 6, 2, 5, 1, 0, 4, 3};
+        QTest::newRow("ascending") << mixed << 0 << Ids{4, 1, 3, 0, 5, 6, 7, 2};
+        QTest::newRow("descending") << mixed << 1 << Ids{7, 6, 5, 0, 3, 1, 4, 2};
         QTest::newRow("other order keeps the rows") << mixed << 2 << Ids{0, 1, 2, 3, 4, 5, 6, 7};
         const QVariantList regions = {QStringLiteral("Москва"), QVariant(), QStringLiteral("Алтай"),
                                       QStringLiteral("москва"), QVariant()};
-        QTest::newRow("empty region cells, ascending") << regions << 0 << Ids{2, 1, 0, 3, 4};
-        QTest::newRow("empty region cells, descending") << regions << 1 << Ids{0, 1, 3, 2, 4};
-        QTest::newRow("ints") << QVariantList{3, 1, 2, 1} << 0 << Ids{3, 1, 2, 0};
+        QTest::newRow("empty region cells, ascending") << regions << 0 << Ids{2, 0, 3, 1, 4};
+        QTest::newRow("empty region cells, descending") << regions << 1 << Ids{3, 0, 2, 1, 4};
+        QTest::newRow("ints") << QVariantList{3, 1, 2, 1} << 0 << Ids{1, 3, 2, 0};
         QTest::newRow("nothing") << QVariantList{} << 0 << Ids{};
     }
 
@@ -184,10 +185,10 @@ private slots:
         QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("Столица"));
         QCOMPARE(resets.count(), 2);
 
-        // The header's sort by region: the empty cell of region 99 stays
-        // where the pass leaves it.
+        // The header's sort by region: the empty cell of region 99 goes
+        // behind the named regions.
         model.sort(2, Qt::AscendingOrder);
-        QCOMPARE(idsOf(&model), (Ids{3, 2, 1}));
+        QCOMPARE(idsOf(&model), (Ids{3, 1, 2}));
         model.sort(-1, Qt::DescendingOrder);
         QCOMPARE(model.sortColumn(), 2);
     }

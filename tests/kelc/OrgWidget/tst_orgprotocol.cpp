@@ -244,13 +244,13 @@ private slots:
         QCOMPARE(compareSortValues(b, a), -result);
     }
 
-    void sortPassTakesTheComparison()
+    void sortOrderFollowsTheTermComparison()
     {
         const QVector<QVariant> cells{QVariant("b"), QVariant("B"), QVariant("a")};
         // The dictionaries' comparison holds "b" and "B" equal; the terms'
-        // puts upper case first.
-        QCOMPARE(viewModelSortOrder(cells, 0, &compareSortValues), (QVector<int>{1, 2, 0}));
-        QCOMPARE(viewModelSortOrder(cells, 1, &compareSortValues), (QVector<int>{0, 2, 1}));
+        // puts upper case first, and the shared order does so for both.
+        QCOMPARE(viewModelSortOrder(cells, 0), (QVector<int>{1, 2, 0}));
+        QCOMPARE(viewModelSortOrder(cells, 1), (QVector<int>{0, 2, 1}));
     }
 
 private:
