@@ -116,6 +116,18 @@ private slots:
         const int shown = qMin<qint32>(total, TrmLogViewModel::MaxShownRows);
 
         {
+            // The length the model gives its view, first on a model no view
+            // follows: a view told of every row the server claims would
+            // allocate for each of them, and the test would end in a crash
+            // rather than fail here.
+            RTableView bare;
+            auto* model = new TrmLogViewModel(&bare, m_session.root->commClientModel, trmId);
+            model->resume();
+            QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), shown, 20000);
+            QCOMPARE(model->total(), total);
+        }
+
+        {
             TrmPropWidget card({}, nullptr, trmId);
             QVERIFY(card.logTab());
             card.tabWidget()->setCurrentWidget(card.logTab());
@@ -125,9 +137,9 @@ private slots:
             TrmLogViewModel* model = card.logTab()->model();
             RTableView* view = card.logTab()->view();
             QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), shown, 20000);
+            QCOMPARE(view->verticalHeader()->count(), shown);
             QTRY_VERIFY_WITH_TIMEOUT(model->loadedCount() > 0 && !model->isRequestPending(), 20000);
             QCOMPARE(model->total(), total);
-            QCOMPARE(view->verticalHeader()->count(), shown);
             // The newest entry first: the tab sorts by time, descending.
             QCOMPARE(model->index(0, 0).data().toInt(), log->entry(trmId, entries - 1).id);
 
