@@ -252,7 +252,7 @@ void StandinTrmLogDevice::handle(StandinConnection* connection, const CommMsgHea
     qToLittleEndian<qint32>(0, head + 4);
     qToLittleEndian<qint32>(error ? 0 : totalEntries + m_script.totalBias, head + 8);
     std::memcpy(head + 12, block, ReqBlockSize);
-    qToLittleEndian<qint32>(first, head + 12 + 8);
+    qToLittleEndian<qint32>(first + m_script.firstShift, head + 12 + 8);
     qToLittleEndian<qint32>(count, head + 12 + 12);
     MoxOStream out;
     out.writeData(head, ResBlockSize);

@@ -83,6 +83,9 @@ public:
         qint32 totalBias = 0;
         // Non-zero: replies carry this many rows at most.
         qint32 maxCount = 0;
+        // Added to the first position each reply reports (the rows stay
+        // those of the asked window).
+        qint32 firstShift = 0;
     };
 
     StandinTrmLogDevice(StandinData* data, StandinTrmStatusDevice* status);

@@ -190,7 +190,7 @@ void TrmLogViewModel::reload()
 {
     dropRows();
     m_total = -1;
-    m_emptyRepeats = 0;
+    m_failedRepeats = 0;
     // The request in flight was made for the rows and order just dropped:
     // its reply no longer counts, and the new one need not wait for it.
     m_cookieValid = false;
@@ -204,7 +204,7 @@ void TrmLogViewModel::setVisibleRange(int first, int last)
     if (first > last || first == -1)
         return;
     if (first != m_reqFirst || last != m_reqLast)
-        m_emptyRepeats = 0;
+        m_failedRepeats = 0;
     m_reqFirst = first;
     m_reqLast = last;
     computeFetchRange();
@@ -293,25 +293,34 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     }
     const qint32 first = head.req.first;
     const qint32 count = head.req.count;
-    // Only a window inside the log and no larger than the one asked for.
-    if (head.total < 0 || first < 0 || count < 0 || count > m_request.count
-        || qint64(first) + qint64(count) > qint64(head.total))
+    // No log has such a total: say so rather than show an empty table.
+    if (head.total < 0 || (head.total == 0 && count != 0)) {
+        showToolTip(tr("Не удалось прочитать журнал"));
+        emit stateChaged(TipLabel::Loaded);
         return;
+    }
+    if (head.total == 0) {
+        m_total = 0;
+        dropRows();
+        announceReset();
+        emit stateChaged(TipLabel::Loaded);
+        return;
+    }
+    // Only the window asked for, from its first position on, no larger than
+    // asked and inside the log; anything else fails like an empty window.
+    if (first != m_request.first || count < 0 || count > m_request.count
+        || qint64(first) + qint64(count) > qint64(head.total)) {
+        windowFailed();
+        return;
+    }
 
     if (head.total != m_total) {
         m_total = head.total;
-        if (m_total == 0) {
-            dropRows();
-            announceReset();
-            emit stateChaged(TipLabel::Loaded);
-            return;
-        }
         if (!(first == m_reqFirst && qint64(first) + count - 1 == m_reqLast)) {
             // The log changed under a window that no longer fits the view:
             // start over on what is visible now.
             dropRows();
-            computeFetchRange();
-            fetch();
+            windowFailed();
             return;
         }
     }
@@ -319,17 +328,27 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     const int read = readRows(body, first, count);
     if (read < 0)
         return;
-    if (read > 0) {
-        m_emptyRepeats = 0;
-        announceReset();
-        emit stateChaged(TipLabel::Loaded);
-    } else if (m_emptyRepeats++ > 0) {
-        // The same window came back empty twice: wait for the view to move
-        // or for a reload rather than ask in a loop.
+    if (read == 0) {
+        windowFailed();
         return;
     }
+    m_failedRepeats = 0;
+    announceReset();
+    emit stateChaged(TipLabel::Loaded);
     computeFetchRange();
     fetch();
+}
+
+void TrmLogViewModel::windowFailed()
+{
+    // Asked once more; after that the model waits for the view to move or
+    // for a reload instead of asking in a loop, and the loading has ended.
+    if (m_failedRepeats++ == 0) {
+        computeFetchRange();
+        fetch();
+        return;
+    }
+    emit stateChaged(TipLabel::Loaded);
 }
 
 int TrmLogViewModel::readRows(RxCommMsg& body, qint32 first, qint32 count)

@@ -23,8 +23,8 @@ class UserTableModel;
 // push for the terminal starts over.
 //
 // Replies are taken only for the newest request's cookie and only when
-// their numbers make sense: a window inside the log and no larger than the
-// one asked for. Rows are held by position in a hash, and the view is told of
+// they answer the window asked for: from its first position, inside the log
+// and no larger than asked. Any other reply is asked again once at most. Rows are held by position in a hash, and the view is told of
 // at most MaxShownRows rows, so a hostile total or position never sizes
 // anything.
 class TrmLogViewModel : public RTableModel, public MoxHandler
@@ -99,6 +99,8 @@ private:
     // Reads up to count rows from position first on, while bytes remain;
     // the number read, or -1 when a row came short (the rows before it stay).
     int readRows(RxCommMsg& body, qint32 first, qint32 count);
+    // A reply that brought nothing for the asked window.
+    void windowFailed();
     bool isLoaded(int position) const;
     void dropRows();
     // Tells the view of the rows and the new length.
@@ -129,9 +131,11 @@ private:
     TrmLogVD::ReqListHeader m_request;
     // The newest request's cookie counts until a newer one is sent.
     bool m_cookieValid = false;
-    // An empty window below the total is asked for once more, then the
-    // model waits for the view or a reload instead of asking in a loop.
-    int m_emptyRepeats = 0;
+    // A reply that brings no rows of the asked window (empty, from another
+    // position, or not fitting the log) is followed by one more request;
+    // then the model waits for the view or a reload instead of asking in a
+    // loop.
+    int m_failedRepeats = 0;
     bool m_attached = false;
 };
 

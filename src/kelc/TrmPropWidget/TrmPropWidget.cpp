@@ -4,6 +4,7 @@
 #include "CurrentUser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
+#include "MoxWindowFit.h"
 #include "RootModel.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -60,8 +62,15 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
     createMenus();
 
     const bool watchdog = hasWatchdog(trmId);
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The panels and tabs may need more room than the screen has (the state
+    // panel, a tab's filters once their lists fill): they scroll inside the
+    // card, which never grows past its screen for them.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("cardScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    setCentralWidget(scroll);
+    auto* central = new QWidget(scroll);
     MoxWidgetCreator grid(central, 0, 1);
     m_descrip = new TrmDescripWidget(central, trmId);
     grid.addWidget(m_descrip);
@@ -82,6 +91,7 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
         m_logTab = new TrmLogWidget(m_tabs, trmId);
         m_tabs->addTab(m_logTab, QStringLiteral("Журнал"));
     }
+    scroll->setWidget(central);
 
     MoxUserSettings settings;
     settings.restoreWidgetGeometry(this);
@@ -246,6 +256,17 @@ void TrmPropWidget::sendCommand(QAction* action)
     // let the user wait for a state change.
     if (!TrmCmdCvdh::sendTrmCmd(m_trmId, code))
         showErrorCodeTip(this, 2);
+}
+
+void TrmPropWidget::showEvent(QShowEvent* event)
+{
+    // The geometry was fitted before the window system knew the frame;
+    // once it does, the frame goes inside the screen too.
+    if (!m_fittedToFrame) {
+        m_fittedToFrame = true;
+        MoxWindowFit::fit(this);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TrmPropWidget::keyPressEvent(QKeyEvent* event)

@@ -63,6 +63,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
@@ -89,6 +90,7 @@ private:
     MoxModelPtr m_awaitedTable;
     QHash<QAction*, TrmCmdCode> m_commandCodes;
     QList<QPointer<QAction>> m_commandOrder;
+    bool m_fittedToFrame = false;
 };
 
 #endif // TRMPROPWIDGET_H

@@ -370,7 +370,8 @@ private slots:
         QVERIFY(!m_model->index(0, 0).data(Qt::ToolTipRole).isValid());
     }
 
-    // Replies that do not make sense end the wait and change nothing.
+    // Replies that do not answer the asked window change nothing and are
+    // asked again once; then the model waits, and the loading has ended.
     void implausibleRepliesAreIgnored_data()
     {
         QTest::addColumn<int>("first");
@@ -381,7 +382,8 @@ private slots:
         QTest::newRow("more than asked") << 0 << 52 << 100;
         QTest::newRow("past the total") << 90 << 20 << 100;
         QTest::newRow("sum overflows 32 bits") << 2147483600 << 51 << 2147483647;
-        QTest::newRow("negative total") << 0 << 0 << -4;
+        QTest::newRow("another first") << 7 << 51 << 100;
+        QTest::newRow("another first, same total") << 1 << 3 << 100;
     }
 
     void implausibleRepliesAreIgnored()
@@ -392,14 +394,78 @@ private slots:
         makeModel();
         QVERIFY(sendAndWait([this] { m_model->resume(); }));
         QSignalSpy resets(m_model, &QAbstractItemModel::modelReset);
+        QSignalSpy states(m_model, &TrmLogViewModel::stateChaged);
+        auto deliver = [&] {
+            m_fixture.deliverReply(TrmLogSessionFixture::replyBody(m_model->lastRequest().cookie, m_trmId, first,
+                                                                   count, total,
+                                                                   TrmLogSessionFixture::rowsFrom(0, 3)));
+        };
+        QVERIFY(sendAndWait(deliver));
+        QCOMPARE(m_fixture.lastRequest().first, 0);
+        QCOMPARE(m_fixture.lastRequest().count, 51);
+
         const int before = m_fixture.logRequests();
-        m_fixture.deliverReply(TrmLogSessionFixture::replyBody(m_model->lastRequest().cookie, m_trmId, first, count,
-                                                               total, TrmLogSessionFixture::rowsFrom(0, 3)));
+        deliver();
         QVERIFY(!m_model->isRequestPending());
         QCOMPARE(m_model->loadedCount(), 0);
         QCOMPARE(m_model->total(), -1);
         QCOMPARE(resets.count(), 0);
-        QTest::qWait(50);
+        QCOMPARE(states.last().at(0).value<TipLabel::State>(), TipLabel::Loaded);
+        QTest::qWait(100);
+        QCOMPARE(m_fixture.logRequests(), before);
+        // A scroll asks again.
+        QVERIFY(sendAndWait([this] { m_model->setVisibleRange(10, 20); }));
+    }
+
+    // Once the log has a total, a reply from another position is no answer
+    // either: its rows are not taken for the asked ones.
+    void rowsFromAnotherPositionAreNotTaken()
+    {
+        makeModel();
+        QVERIFY(sendAndWait([this] { m_model->resume(); }));
+        m_fixture.deliverReply(reply(0, 51, 100));
+        QCOMPARE(m_model->loadedCount(), 51);
+        QVERIFY(sendAndWait([this] { m_model->setVisibleRange(60, 70); }));
+        QVERIFY(sendAndWait([this] { m_fixture.deliverReply(reply(62, 9, 100)); }));
+        QCOMPARE(m_fixture.lastRequest().first, 60);
+        const int before = m_fixture.logRequests();
+        m_fixture.deliverReply(reply(62, 9, 100));
+        QTest::qWait(100);
+        QCOMPARE(m_fixture.logRequests(), before);
+        QCOMPARE(m_model->loadedCount(), 51);
+        QVERIFY(!m_model->rowAt(62));
+    }
+
+    // A total no log can have is not shown as an empty log: the user is
+    // told that the log could not be read, and nothing more is asked.
+    void refusedTotalSaysTheLogCannotBeRead_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("total");
+        QTest::newRow("negative total") << 0 << -4;
+        QTest::newRow("negative total with rows") << 3 << -1;
+        QTest::newRow("total 0 with rows") << 3 << 0;
+    }
+
+    void refusedTotalSaysTheLogCannotBeRead()
+    {
+        QFETCH(int, count);
+        QFETCH(int, total);
+        makeModel();
+        QToolTip::hideText();
+        QVERIFY(sendAndWait([this] { m_model->resume(); }));
+        QSignalSpy resets(m_model, &QAbstractItemModel::modelReset);
+        QSignalSpy states(m_model, &TrmLogViewModel::stateChaged);
+        const int before = m_fixture.logRequests();
+        m_fixture.deliverReply(reply(0, count, total));
+        QCOMPARE(QToolTip::text(), QStringLiteral("Не удалось прочитать журнал"));
+        QVERIFY(!m_model->isRequestPending());
+        QCOMPARE(m_model->loadedCount(), 0);
+        QCOMPARE(m_model->total(), -1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.at(0).at(0).value<TipLabel::State>(), TipLabel::Loaded);
+        QTest::qWait(100);
         QCOMPARE(m_fixture.logRequests(), before);
     }
 
@@ -443,9 +509,12 @@ private slots:
         // count 0 below the total: asked again once...
         QVERIFY(sendAndWait([this] { m_fixture.deliverReply(reply(60, 0, 100)); }));
         QCOMPARE(m_fixture.lastRequest().first, 60);
-        // ...then the model waits.
+        // ...then the model waits, and the loading has ended.
         const int before = m_fixture.logRequests();
+        QSignalSpy states(m_model, &TrmLogViewModel::stateChaged);
         m_fixture.deliverReply(reply(60, 0, 100));
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.at(0).at(0).value<TipLabel::State>(), TipLabel::Loaded);
         QTest::qWait(100);
         QCOMPARE(m_fixture.logRequests(), before);
         QVERIFY(!m_model->isRequestPending());

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -231,6 +232,61 @@ private slots:
             QVERIFY(m_widget->filterButtons().value(key)->isChecked());
         const QByteArray body = m_fixture.session.server->lastReceived(6, 1).body;
         QCOMPARE(body.right(8), QByteArray(8, '\0'));
+    }
+
+    // Servers that answer beside the asked window: after one more request
+    // the tab stops asking and its loading tip goes; a total no log can have
+    // is told to the user.
+    void misbehavingServerEndsTheLoading_data()
+    {
+        QTest::addColumn<int>("firstShift");
+        QTest::addColumn<int>("totalValue");
+        // The total reported is totalValue itself, else entries + totalValue.
+        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<bool>("scrollToEnd");
+        QTest::newRow("first never matches") << 7 << 0 << false << false;
+        QTest::newRow("fewer rows than the total") << 0 << 3000 << false << true;
+        QTest::newRow("negative total") << 0 << -1 << true << false;
+        QTest::newRow("total 0 with rows") << 0 << 0 << true << false;
+    }
+
+    void misbehavingServerEndsTheLoading()
+    {
+        QFETCH(int, firstShift);
+        QFETCH(int, totalValue);
+        QFETCH(bool, absolute);
+        QFETCH(bool, scrollToEnd);
+        StandinTrmLogDevice* device = m_fixture.logDevice();
+        const int entries = device->total(m_trmId);
+        const int total = absolute ? totalValue : entries + totalValue;
+        device->script().silent = false;
+        device->script().firstShift = firstShift;
+        device->script().totalBias = total - entries;
+        QToolTip::hideText();
+
+        const int before = m_fixture.logRequests();
+        QVERIFY(openWidget());
+        TrmLogViewModel* model = m_widget->model();
+        if (scrollToEnd) {
+            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == total && model->rowAt(0), 10000);
+            m_widget->view()->scrollToBottom();
+            QTRY_VERIFY_WITH_TIMEOUT(model->lastRequest().first >= entries, 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isRequestPending() && !m_widget->tipLabel()->isVisible(), 10000);
+        const int asked = m_fixture.logRequests();
+        QTest::qWait(300);
+        QCOMPARE(m_fixture.logRequests(), asked);
+        QVERIFY(!m_widget->tipLabel()->isVisible());
+        if (absolute) {
+            QCOMPARE(QToolTip::text(), QStringLiteral("Не удалось прочитать журнал"));
+            QCOMPARE(asked, before + 1);
+            QCOMPARE(model->rowCount(), 0);
+        } else if (!scrollToEnd) {
+            QCOMPARE(asked, before + 2);
+            QCOMPARE(model->loadedCount(), 0);
+        } else {
+            QVERIFY(!model->rowAt(total - 1));
+        }
     }
 
     // Against the stand-in's own logs.

@@ -4,6 +4,7 @@
 // whose server reports a hostile total still opens.
 #include "CurrentUser.h"
 #include "LoopbackSession.h"
+#include "MoxSettings.h"
 #include "RTableView.h"
 #include "StandinServer.h"
 #include "StandinTrmLogDevice.h"
@@ -12,9 +13,15 @@
 #include "TrmLogViewModel.h"
 #include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
+#include "TrmTaskTableViewModel.h"
+#include "TrmTaskTableWidget.h"
+#include "UserOfTrmTableModel.h"
+#include "UserOfTrmTableWidget.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QtTest>
@@ -116,6 +123,18 @@ private slots:
         const int shown = qMin<qint32>(total, TrmLogViewModel::MaxShownRows);
 
         {
+            // The length the model gives its view, first on a model no view
+            // follows: a view told of every row the server claims would
+            // allocate for each of them, and the test would end in a crash
+            // rather than fail here.
+            RTableView bare;
+            auto* model = new TrmLogViewModel(&bare, m_session.root->commClientModel, trmId);
+            model->resume();
+            QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), shown, 20000);
+            QCOMPARE(model->total(), total);
+        }
+
+        {
             TrmPropWidget card({}, nullptr, trmId);
             QVERIFY(card.logTab());
             card.tabWidget()->setCurrentWidget(card.logTab());
@@ -125,9 +144,9 @@ private slots:
             TrmLogViewModel* model = card.logTab()->model();
             RTableView* view = card.logTab()->view();
             QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), shown, 20000);
+            QCOMPARE(view->verticalHeader()->count(), shown);
             QTRY_VERIFY_WITH_TIMEOUT(model->loadedCount() > 0 && !model->isRequestPending(), 20000);
             QCOMPARE(model->total(), total);
-            QCOMPARE(view->verticalHeader()->count(), shown);
             // The newest entry first: the tab sorts by time, descending.
             QCOMPARE(model->index(0, 0).data().toInt(), log->entry(trmId, entries - 1).id);
 
@@ -147,6 +166,55 @@ private slots:
         card.tabWidget()->setCurrentWidget(card.logTab());
         card.show();
         QTRY_COMPARE_WITH_TIMEOUT(card.logTab()->model()->rowCount(), entries, 20000);
+    }
+
+    // However much the panels and tabs come to need as they fill, the card
+    // stays inside the screen's free area, and so does the geometry it
+    // saves; a saved geometry larger than the screen is fitted when the next
+    // card restores it.
+    void cardStaysOnItsScreen_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::newRow("first card") << QRect();
+        QTest::newRow("saved wider and higher than the screen") << QRect(-40, -30, 2000, 1500);
+    }
+
+    void cardStaysOnItsScreen()
+    {
+        QFETCH(QRect, saved);
+        const QString key = QStringLiteral("TrmPropWidget/WidgetGeometry");
+        MoxUserSettings().settings()->remove(key);
+        if (saved.isValid())
+            MoxUserSettings().setValue(key, saved);
+        const QList<int> watched = StandinTrmStatusDevice::of(m_session.server.data())->terminalIds();
+        QVERIFY(!watched.isEmpty());
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            TrmPropWidget card({}, nullptr, watched.first());
+            const auto onScreen = [&] {
+                const QRect frame = card.frameGeometry();
+                return QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                    .arg(available.width()).arg(available.height());
+            };
+            QVERIFY2(available.contains(card.frameGeometry()), qPrintable(onScreen()));
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QVERIFY2(available.contains(card.frameGeometry()), qPrintable(onScreen()));
+
+            card.tabWidget()->setCurrentWidget(card.taskTab());
+            QTRY_VERIFY_WITH_TIMEOUT(card.taskTab()->model()->total() >= 0, 10000);
+            QVERIFY2(available.contains(card.frameGeometry()), qPrintable(onScreen()));
+            card.tabWidget()->setCurrentWidget(card.usersTab());
+            QTRY_VERIFY_WITH_TIMEOUT(!card.usersTab()->model()->isWaiting(), 10000);
+            QVERIFY2(available.contains(card.frameGeometry()), qPrintable(onScreen()));
+            card.tabWidget()->setCurrentWidget(card.logTab());
+            QTRY_VERIFY_WITH_TIMEOUT(card.logTab()->model()->loadedCount() > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!card.logTab()->model()->isRequestPending(), 10000);
+            QVERIFY2(available.contains(card.frameGeometry()), qPrintable(onScreen()));
+        }
+        const QRect stored = MoxUserSettings().value(key).toRect();
+        QVERIFY(available.contains(stored));
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "TrmEditWidget.h"
 #include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
+#include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "WindowOpeners.h"
 
@@ -275,6 +276,73 @@ private slots:
         QVERIFY(QToolTip::text().isEmpty());
     }
 
+    // A terminal given a project in the editor shows it in the list's
+    // "Проект" column, whether the editor ran from the list or from a card
+    // the list opened: the change comes back as the server's push (11) and
+    // the terminal table that follows it.
+    void editedProjectShowsInTheList_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::newRow("editor of the list") << false;
+        QTest::newRow("editor of a card") << true;
+    }
+
+    void editedProjectShowsInTheList()
+    {
+        QFETCH(bool, fromCard);
+        login(QStringLiteral("demo"));
+        TrmTableWidget window;
+        giveProjects(window, {{1, QStringLiteral("Внедрение системы мониторинга")},
+                              {2, QStringLiteral("Модернизация парка банкоматов")}});
+        window.resize(1000, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        waitLoaded(&window);
+
+        // A terminal of neither project, or of the first one.
+        int row = -1;
+        for (int r = 0; r < window.viewModel()->rowCount() && row < 0; ++r) {
+            if (window.viewModel()->rowAt(r)->project_id != 2)
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        const int id = window.viewModel()->rowAt(row)->id;
+        const QString project = QStringLiteral("Модернизация парка банкоматов");
+        const QModelIndex cell = window.viewModel()->index(row, TrmTableViewModel::ProjectColumn);
+        QVERIFY(cell.data().toString() != project);
+
+        const int tables = m_session.server->receivedCount(7, 7);
+        EditorAnswer answer([&](TrmEditWidget* editor) {
+            QVERIFY(!editor->isNewTerminal());
+            choose(editor->projectCombo(), 2);
+            editor->okButton()->click();
+        });
+        TrmPropWidget* card = nullptr;
+        if (fromCard) {
+            window.tableViewDoubleClicked(cell);
+            QCOMPARE(topLevel<TrmPropWidget>().size(), 1);
+            card = topLevel<TrmPropWidget>().first();
+            QVERIFY(card->editAction());
+            QTimer::singleShot(0, card->editAction(), &QAction::trigger);
+        } else {
+            window.view()->setCurrentIndex(cell);
+            QTimer::singleShot(0, &window, [&window] { sendKey(window.view(), Qt::Key_E, Qt::AltModifier, 26, 0x65); });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 3), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 7) > tables, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(trmTable()->rowById(id)->project_id, 2, 10000);
+        const auto shownProject = [&window, id] {
+            const QModelIndex at = window.viewModel()->indexOfId(id);
+            return at.isValid() ? at.siblingAtColumn(TrmTableViewModel::ProjectColumn).data().toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownProject(), project, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 10000);
+        QCOMPARE(shownProject(), project);
+        if (card)
+            card->close();
+    }
+
     // A dispatcher has neither trmEdit nor cfgEdit: no delete is offered,
     // editing is off, and a new terminal is refused with the server's code.
     void refusedWithoutEditingRights()
@@ -353,15 +421,20 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(tables()->orgTableModel->table()->size() > 0, 10000);
     }
 
-    // The projects tree as the main window hands it over: one project.
-    static void giveProjects(TrmTableWidget& window)
+    // The projects tree as the main window hands it over: one project by
+    // default.
+    static void giveProjects(TrmTableWidget& window,
+                             const QList<QPair<int, QString>>& projects = {
+                                 {1, QStringLiteral("Внедрение системы мониторинга")}})
     {
         NodeInfoList nodes;
-        TreeItem::ItemInfo project;
-        project.id = 1;
-        project.title = QStringLiteral("Внедрение системы мониторинга");
-        project.type = QStringLiteral("project");
-        nodes.append(NodeInfo(project, nullptr));
+        for (const auto& p : projects) {
+            TreeItem::ItemInfo project;
+            project.id = p.first;
+            project.title = p.second;
+            project.type = QStringLiteral("project");
+            nodes.append(NodeInfo(project, nullptr));
+        }
         window.slot_startLoad(nodes);
     }
 

@@ -593,6 +593,30 @@ private slots:
         QTRY_COMPARE(m_model->rowCount(), m_model->pageSize());
     }
 
+    // A page asked for on a connection that then drops never comes: the
+    // next login asks for the first page at once instead of waiting out the
+    // unanswered request.
+    void pendingPageIsDroppedAtANewLogin()
+    {
+        m_device->script().silentCommands = {9};
+        loginAndBuild(true);
+        m_model->setRequestTimeout(120000);
+        QTRY_VERIFY(m_session.server->receivedCount(11, 9) >= 1);
+        QVERIFY(m_model->isRequestPending());
+        QCOMPARE(m_model->rowCount(), 0);
+
+        m_device->script() = StandinTaskDevice::Script();
+        m_session.server->connections().first()->close(QStringLiteral("test"));
+        QTRY_VERIFY(!m_session.comm()->isEnable->value());
+        const int pages = m_session.server->receivedCount(11, 9);
+        m_session.comm()->isEnable->setValue(true, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(11, 9) > pages, 10000);
+        QCOMPARE(qFromLittleEndian<qint32>(lastBody(9).constData() + 8), 0);
+        QTRY_COMPARE(m_model->rowCount(), m_model->pageSize());
+        QVERIFY(!m_model->isRequestPending());
+    }
+
     void rightsFollowTheUser()
     {
         loginAndBuild(true, QStringLiteral("sorlov"));

@@ -100,6 +100,16 @@ private:
     QList<QPointer<TrmTableViewModel>> m_waiting;
 };
 
+// The fields the list shows, filters or sorts by, and the rights its menu
+// reads.
+bool sameInTheList(const TrmTableRow& a, const TrmTableRow& b)
+{
+    return a.cts == b.cts && a.blocked == b.blocked && a.orgId == b.orgId && a.project_id == b.project_id
+        && a.liabilityId == b.liabilityId && a.owner_name == b.owner_name && a.trmTypeId == b.trmTypeId
+        && a.srnum == b.srnum && a.pcnum == b.pcnum && a.cityId == b.cityId && a.cityAddr == b.cityAddr
+        && a.wdha == b.wdha && a.permission == b.permission;
+}
+
 void addPresent(QList<int>& list, int value)
 {
     if (!list.contains(value))
@@ -330,6 +340,45 @@ void TrmTableViewModel::readPage(RxCommMsg message)
         return;
     }
     finishLoad();
+}
+
+void TrmTableViewModel::followTable(const TrmTable& table)
+{
+    if (table.isEmpty())
+        return;
+    const IssueProjectTable* projects = nullptr;
+    if (StaticTableModel* tables = m_tables.typed())
+        projects = tableOf(tables->issueProjectTableModel);
+    QHash<int, MoxText> namedByPages;
+    bool pagesRead = false;
+    auto projectName = [&](int projectId) -> MoxText {
+        if (const IssueProjectTableRow* project = projects ? projects->rowById(projectId) : nullptr)
+            return project->name;
+        if (!pagesRead) {
+            pagesRead = true;
+            for (const TrmTableRow* row : m_loaded.rows()) {
+                if (!row->project_name.isEmpty())
+                    namedByPages.insert(row->project_id, row->project_name);
+            }
+        }
+        return namedByPages.value(projectId);
+    };
+
+    bool changed = false;
+    for (int i = 0; i < m_loaded.size(); ++i) {
+        const TrmTableRow* held = m_loaded.row(i);
+        const TrmTableRow* current = table.rowById(held->id);
+        if (!current || sameInTheList(*held, *current))
+            continue;
+        TrmTableRow updated = *current;
+        updated.project_name = current->project_id == held->project_id ? held->project_name
+                                                                         : projectName(current->project_id);
+        m_loaded.setRow(i, updated);
+        changed = true;
+    }
+    // A running load shows its terminals when it ends.
+    if (changed && !m_loading)
+        applyLocalFilters();
 }
 
 void TrmTableViewModel::requestsDropped()

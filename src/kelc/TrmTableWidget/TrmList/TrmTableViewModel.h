@@ -112,6 +112,13 @@ public:
     const QList<int>& presentTrmTypes() const { return m_presentTrmTypes; }
     const QList<int>& presentLiabilityTypes() const { return m_presentLiabilityTypes; }
 
+    // Takes the table's values for the terminals the list holds, so that a
+    // change the server pushed (an edit made in a card or by another
+    // client) shows without loading the list again. The table carries no
+    // project name: a changed project is named from the project dictionary,
+    // else as the pages named it for other terminals.
+    void followTable(const TrmTable& table);
+
     // A page reply meant for this model (the reply queue decides).
     void readPage(RxCommMsg message);
     // The queue forgot this model's requests (the session ended).

@@ -568,6 +568,9 @@ void TrmTableWidget::changeModelEvent(MoxChangeModelEvent* event)
     if (event->model == m_trmTable) {
         if (!m_view)
             return;
+        StaticTableModel* dictionaries = tables();
+        if (const TrmTableModel* terminals = dictionaries ? dictionaries->trmTableModel.typed() : nullptr)
+            m_model->followTable(*terminals->table());
         const QHeaderView* header = m_view->horizontalHeader();
         m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
         m_view->setCurrentIndex(m_model->indexOfId(m_currentId));
