@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("range") << 7 << QStringLiteral("5000") << QByteArray("\x88\x13\0\0", 4) << int(QMetaType::Int);
         QTest::newRow("host") << 8 << QStringLiteral("srv:4243") << QByteArray() << int(QMetaType::QString);
         QTest::newRow("fixed empty") << 9 << QStringLiteral("Size: 0") << QByteArray() << int(QMetaType::QByteArray);
-        QTest::newRow("time") << 10 << QDateTime::fromMSecsSinceEpoch(1000).toString(Qt::TextDate)
+        QTest::newRow("time") << 10 << QDateTime::fromMSecsSinceEpoch(1000).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
                               << QByteArray("\xe8\x03\0\0\0\0\0\0", 8) << int(QMetaType::QDateTime);
     }
 
@@ -89,6 +89,14 @@ private slots:
         QCOMPARE(m->toString(), text);
         QCOMPARE(bytesOf(m), bytes);
         QCOMPARE(m->toVariant().userType(), variantType);
+    }
+
+    // The form a user reads in the model tree: digits, never English names.
+    void dateTimeText()
+    {
+        MoxRootModel root;
+        auto* model = new MoxDateTimeModel(&root, QStringLiteral("t"), QDateTime(QDate(2026, 12, 15), QTime(11, 28, 41)));
+        QCOMPARE(model->toString(), QStringLiteral("15.12.2026 11:28:41"));
     }
 
     void fromBytesRefusesShortInput_data()

@@ -4,12 +4,12 @@
 #include "FileInfoWidget.h"
 #include "FileManagerCvdh.h"
 #include "InertTextDocument.h"
+#include "RussianDates.h"
 #include "SessionUi.h"
 
 #include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMap>
@@ -349,12 +349,10 @@ void DragDropTextEdit::showLinkMenu(const QPoint& point)
         FileManagerCvdh::instance()->download(info);
     } else if (chosen == saveAs) {
         const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-        QFileDialog dialog(this, QString(), documents.isEmpty() ? QString() : documents.first());
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QString folder = chooseExistingFolder(this, documents.isEmpty() ? QString() : documents.first());
+        if (folder.isEmpty())
             return;
-        info.cachePath = dialog.selectedFiles().first();
+        info.cachePath = folder;
         info.openMode = TrasportFileInfo::OpenSaveTo;
         FileManagerCvdh::instance()->download(info);
     } else if (chosen == properties) {

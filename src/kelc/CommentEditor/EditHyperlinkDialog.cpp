@@ -1,6 +1,7 @@
 #include "EditHyperlinkDialog.h"
 
 #include "CurrentUser.h"
+#include "RussianDates.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -149,6 +150,7 @@ void EditHyperlinkDialog::slot_pressView()
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::AnyFile);
+    useRussianDates(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().first();

@@ -5,8 +5,8 @@
 #include "FileTransferRequests.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
+#include "RussianDates.h"
 
-#include <QFileDialog>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -51,7 +51,7 @@ FileListWidget::FileListWidget(QWidget* parent)
 
 void FileListWidget::doLoadFile()
 {
-    const QString path = saveFileNameProvider() ? saveFileNameProvider()(this) : QFileDialog::getSaveFileName(this);
+    const QString path = saveFileNameProvider() ? saveFileNameProvider()(this) : chooseSaveFileName(this);
     if (path.isEmpty())
         return;
     if (m_file.isOpen())

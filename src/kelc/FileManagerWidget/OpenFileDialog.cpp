@@ -1,9 +1,9 @@
 #include "OpenFileDialog.h"
 
 #include "CurrentUser.h"
+#include "RussianDates.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -131,7 +131,7 @@ void OpenFileDialog::slot_showView()
     if (folderChooser())
         folder = folderChooser()(this, start);
     else
-        folder = QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
+        folder = chooseExistingFolder(this, start);
     if (!folder.isEmpty())
         m_editFolder->setText(folder);
 }

@@ -42,11 +42,21 @@ constexpr QFile::Permissions SavedPermissions = QFile::ReadOwner | QFile::WriteO
 
 const QString TempFileTemplate = QStringLiteral(".kelc-download-XXXXXX.part");
 
+QString defaultCacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/KELC");
+}
+
 QString cacheFolderSetting()
 {
     if (CommClientModel* comm = commClientModel())
         return comm->loadTempFolder->value();
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/KELC");
+    return defaultCacheFolder();
+}
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool sendRecord(CommTcpSocket* socket, CommMsgHeader::MsgId cmd, const TrasportFileInfo& info, bool chunkForm)
@@ -65,7 +75,7 @@ bool sendRecord(CommTcpSocket* socket, CommMsgHeader::MsgId cmd, const TrasportF
 // The folder a path lies directly in, compared as cleaned absolute paths.
 bool liesDirectlyIn(const QString& path, const QString& folder)
 {
-    return QFileInfo(path).absolutePath() == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return QFileInfo(path).absolutePath() == cleanAbsolute(folder);
 }
 
 QString printable(QString text)
@@ -106,6 +116,7 @@ FileManagerCvdh::FileManagerCvdh(QWidget* parent)
         attach(m_appStateModel);
         m_loggedIn = isLoggedIn();
     }
+    restrictCacheFolder();
     removeOldFiles();
 }
 
@@ -481,6 +492,17 @@ QString FileManagerCvdh::getTempFolder() const
         MoxPrivateFiles::makeFile(dir.filePath(cacheMarkerName()));
     }
     return folder;
+}
+
+void FileManagerCvdh::restrictCacheFolder()
+{
+    const QString folder = cacheFolderSetting();
+    if (folder.isEmpty())
+        return;
+    const bool marked = QFileInfo(QDir(folder).filePath(cacheMarkerName())).isFile();
+    if (!marked && cleanAbsolute(folder) != cleanAbsolute(defaultCacheFolder()))
+        return;
+    MoxPrivateFiles::restrictTree(folder);
 }
 
 void FileManagerCvdh::removeOldFiles()

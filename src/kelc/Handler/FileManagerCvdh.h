@@ -66,6 +66,11 @@ public:
     // Deletes cache files older than 30 days, only in a folder that carries
     // the marker file.
     void removeOldFiles();
+    // Makes the cache private, folders 0700 and files 0600, when it is the
+    // manager's own: the default folder, or one that carries the marker. An
+    // older version left it as the umask made it; a folder of the user's
+    // chosen as the cache is left as it is.
+    void restrictCacheFolder();
     static QString cacheMarkerName();
 
     // Copies of the queues, in order.

@@ -4,6 +4,7 @@
 #include "IssueVocabulary.h"
 #include "LimitedTextEdit.h"
 #include "MoxWidgetCreator.h"
+#include "RussianDates.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
 #include "TaskWorkflow.h"
@@ -28,6 +29,7 @@ QDateTimeEdit* addDateEdit(MoxWidgetCreator& fields, const QString& caption, int
     fields.create(edit, columnSpan);
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     edit->setCalendarPopup(true);
+    useRussianDates(edit);
     return edit;
 }
 

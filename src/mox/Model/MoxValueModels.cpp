@@ -99,7 +99,9 @@ bool MoxByteArrayModel::fromBytes(const QByteArray& bytes, const void* source)
 
 void MoxByteArrayModel::showModifyDialog(QWidget* parent) { moxOpenModifyDialog(this, parent); }
 
-QString MoxDateTimeModel::toString() const { return m_value.toString(Qt::TextDate); }
+// Digits only: Qt's text form names the day and month in English, and a
+// user of the Russian program reads this form of a date everywhere else.
+QString MoxDateTimeModel::toString() const { return m_value.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); }
 QVariant MoxDateTimeModel::toVariant() const { return m_value; }
 
 void MoxDateTimeModel::fromVariant(const QVariant& value, const void* source)

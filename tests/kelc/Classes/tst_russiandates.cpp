@@ -3,11 +3,70 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "RussianDates.h"
 
+#include <functional>
 #include <memory>
+
+#include <utime.h>
+
+namespace {
+
+// What the calendar shows on the page of March 2021: the month button's
+// text and the row of day names, left to right.
+QString shownMonth(QCalendarWidget* calendar)
+{
+    calendar->setCurrentPage(2021, 3);
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    return month ? month->text() : QString();
+}
+
+QStringList shownDayNames(QCalendarWidget* calendar)
+{
+    QStringList names;
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return names;
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        const QString name = view->model()->index(0, column).data().toString();
+        if (!name.isEmpty()) // the column of week numbers has no name
+            names << name;
+    }
+    return names;
+}
+
+const QStringList RussianWeek{QStringLiteral("пн"), QStringLiteral("вт"), QStringLiteral("ср"), QStringLiteral("чт"),
+                              QStringLiteral("пт"), QStringLiteral("сб"), QStringLiteral("вс")};
+
+// The modified column as the dialog's list shows it for a file in folder.
+QString shownModified(QFileDialog* dialog, const QString& folder, const QString& name)
+{
+    dialog->setDirectory(folder);
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return QString();
+    QAbstractItemModel* model = view->model();
+    QString text;
+    const bool listed = QTest::qWaitFor([&] {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            if (model->index(row, 0, root).data().toString() == name) {
+                text = model->index(row, 3, root).data().toString();
+                return true;
+            }
+        }
+        return false;
+    }, 10000);
+    return listed ? text : QStringLiteral("(not listed)");
+}
+
+} // namespace
 
 // Dates carry Russian names whatever the system's locale: the suite runs in
 // an English one (see main).
@@ -62,11 +121,8 @@ private slots:
 
         QCalendarWidget* calendar = edit->calendarWidget();
         QVERIFY(calendar);
-        QCOMPARE(calendar->locale().language(), QLocale::Russian);
-        calendar->setCurrentPage(2021, 3);
-        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
-        QVERIFY(month);
-        QCOMPARE(month->text(), QStringLiteral("март"));
+        QCOMPARE(shownMonth(calendar), QStringLiteral("март"));
+        QCOMPARE(shownDayNames(calendar), RussianWeek);
     }
 
     // A pop-up made before the call follows too.
@@ -75,10 +131,64 @@ private slots:
         QDateEdit edit;
         edit.setCalendarPopup(true);
         QCalendarWidget* calendar = edit.calendarWidget();
-        QCOMPARE(calendar->locale().language(), QLocale::English);
+        QCOMPARE(shownMonth(calendar), QStringLiteral("March"));
+        QCOMPARE(shownDayNames(calendar).first(), QStringLiteral("Sun"));
         useRussianDates(&edit);
         QCOMPARE(edit.calendarWidget(), calendar);
-        QCOMPARE(calendar->locale().language(), QLocale::Russian);
+        QCOMPARE(shownMonth(calendar), QStringLiteral("март"));
+        QCOMPARE(shownDayNames(calendar), RussianWeek);
+    }
+
+    // Qt's file dialog writes when a file was changed in the system's
+    // locale; the client's show it in Russian.
+    void fileDialogs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("dialog") << 0;
+        QTest::newRow("folder chooser") << 1;
+        QTest::newRow("save name") << 2;
+    }
+
+    void fileDialogs()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = kind == 1 ? QStringLiteral("отчёты") : QStringLiteral("отчёт.txt");
+        const QString path = dir.filePath(name);
+        if (kind == 1) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const qint64 modified = QDateTime(QDate(2026, 12, 15), QTime(11, 28, 41)).toSecsSinceEpoch();
+        const utimbuf times{time_t(modified), time_t(modified)};
+        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        const QString expected = QStringLiteral("15.12.2026 11:28");
+
+        if (kind == 0) {
+            QFileDialog dialog;
+            useRussianDates(&dialog);
+            QCOMPARE(shownModified(&dialog, dir.path(), name), expected);
+            return;
+        }
+        // The choosers wait in the dialog's own loop; a timer looks at it
+        // there and cancels it.
+        QString shown;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            shown = shownModified(dialog, dir.path(), name);
+            dialog->reject();
+        });
+        poll.start(10);
+        const QString chosen = kind == 1 ? chooseExistingFolder(nullptr, dir.path()) : chooseSaveFileName(nullptr);
+        QCOMPARE(shown, expected);
+        QVERIFY(chosen.isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "DesktopShell.h"
+#include "FileModes.h"
 #include "FileManagerCvdh.h"
 #include "FileManagerUi.h"
 #include "LoopbackSession.h"
@@ -1019,6 +1020,48 @@ private slots:
             expected.append(FileManagerCvdh::cacheMarkerName());
         expected.sort();
         QCOMPARE(filesUnder(folder), expected);
+    }
+
+    // An older version left the cache as the umask made it; the manager
+    // closes its own at start, a folder of the user's stays as it is.
+    void ownCacheIsTightenedAtStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("tightened");
+        QTest::newRow("default folder, unmarked") << "default" << true;
+        QTest::newRow("marked folder") << "marked" << true;
+        QTest::newRow("folder of the user") << "user" << false;
+    }
+
+    void ownCacheIsTightenedAtStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, tightened);
+        const QString folder = kind == QLatin1String("default")
+                                   ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/KELC")
+                                   : m_dir->path() + QLatin1Char('/') + kind;
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        QStringList files{QStringLiteral("/отчёт.txt"), QStringLiteral("/sub/old.txt")};
+        if (kind == QLatin1String("marked"))
+            files << QLatin1Char('/') + FileManagerCvdh::cacheMarkerName();
+        for (const QString& name : files) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(setFileMode(folder + name, 0644));
+        }
+        for (const QString& sub : {QString(), QStringLiteral("/sub")})
+            QVERIFY(setFileMode(folder + sub, 0755));
+        m_session.comm()->loadTempFolder->setValue(folder, nullptr);
+
+        FileManagerCvdh manager;
+        const int folderMode = tightened ? 0700 : 0755;
+        const int fileMode = tightened ? 0600 : 0644;
+        QCOMPARE(fileModeOf(folder), folderMode);
+        QCOMPARE(fileModeOf(folder + QStringLiteral("/sub")), folderMode);
+        for (const QString& name : files)
+            QCOMPARE(fileModeOf(folder + name), fileMode);
+        if (kind == QLatin1String("default"))
+            QVERIFY(QDir(folder).removeRecursively());
     }
 
     void openingRefusesPrograms_data()

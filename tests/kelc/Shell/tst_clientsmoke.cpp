@@ -72,6 +72,12 @@ private:
 
     QString settingsFolder() const { return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Ulmar"); }
 
+    // Where the file manager keeps its downloads unless told otherwise.
+    QString downloadCache() const
+    {
+        return qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Ulmar/Brevantor/KELC");
+    }
+
     // Every folder and file the program keeps in the home and the settings
     // folder, with its mode: "path mode" lines, folders marked with a slash.
     QStringList ownModes() const
@@ -160,7 +166,10 @@ private slots:
     {
         QVERIFY(QDir().mkpath(varPath() + QStringLiteral("/cache")));
         QVERIFY(QDir().mkpath(settingsFolder()));
-        for (const QString& file : {varPath() + QStringLiteral("/cache/Old.dat"), settingsFolder() + QStringLiteral("/Brevantor.conf")}) {
+        QVERIFY(QDir().mkpath(downloadCache()));
+        const QString download = downloadCache() + QStringLiteral("/отчёт.txt");
+        for (const QString& file : {varPath() + QStringLiteral("/cache/Old.dat"), settingsFolder() + QStringLiteral("/Brevantor.conf"),
+                                    download}) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::Append));
         }
@@ -168,6 +177,8 @@ private slots:
             const QString path = line.left(line.lastIndexOf(QLatin1Char(' ')));
             QVERIFY(setFileMode(path, QFileInfo(path).isDir() ? 0755 : 0644));
         }
+        QVERIFY(setFileMode(downloadCache(), 0755));
+        QVERIFY(setFileMode(download, 0644));
         QVERIFY(unlike(ownModes(), QStringLiteral("755"), QStringLiteral("644")).isEmpty());
 
         QProcess client;
@@ -189,6 +200,8 @@ private slots:
         QVERIFY(modes.contains(varPath() + QStringLiteral("/cache/Old.dat 600")));
         QVERIFY2(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).isEmpty(),
                  qPrintable(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).join(QLatin1Char('\n'))));
+        QCOMPARE(fileModeOf(downloadCache()), 0700);
+        QCOMPARE(fileModeOf(download), 0600);
     }
 
     void pathVariablesInTheBuiltTree()
