@@ -7,9 +7,15 @@
 // as the socket leaves them there.
 
 #include "CommMsg.h"
+#include "CommTcpSocket.h"
 #include "RootModel.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtEndian>
 
 #include <cstdint>
@@ -48,6 +54,47 @@ struct ModelTree
     std::unique_ptr<App> app;
     std::unique_ptr<RootModel> root;
 };
+
+// Keeps the accepted end of a loopback connection as a descriptor.
+class DescriptorServer : public QTcpServer
+{
+public:
+    qintptr descriptor = -1;
+
+protected:
+    void incomingConnection(qintptr handle) override { descriptor = handle; }
+};
+
+// Models and windows ask only over a connected session: a loopback
+// connection made the session's socket, whose far end reads and drops what
+// the client sends once events are processed. Logged in.
+struct Loopback
+{
+    Loopback()
+    {
+        check(server.listen(QHostAddress::LocalHost, 0));
+        peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        check(peer.waitForConnected(5000) && server.waitForNewConnection(5000) && server.descriptor >= 0);
+        QObject::connect(&peer, &QTcpSocket::readyRead, [this] { peer.readAll(); });
+        socket = std::make_unique<CommTcpSocket>(nullptr, QStringLiteral("fuzz"), server.descriptor, false);
+        setCommSocket(socket.get());
+        setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+    }
+    DescriptorServer server;
+    QTcpSocket peer;
+    std::unique_ptr<CommTcpSocket> socket;
+};
+
+// Runs what the input left to the event loop and deletes the objects it
+// left to deleteLater(). processEvents() alone never runs those deletions
+// (they wait for a return to an outer event loop, and the fuzzer has none),
+// so they would pile up over the runs, and every run that ends with more
+// allocations than it freed costs libFuzzer a whole leak scan.
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // The input as records; at most 200 of them.
 class Records
