@@ -1,16 +1,15 @@
-// A hostile server answering the small replies of the session and of three
+// A hostile server answering the small replies of the session and of two
 // dialogs: the server's error text (1/14) and the keepalive (1/11) read by
 // the system handler, a watchdog command's answer (5/2), the terminals of a
-// user read by the user's terminal dialog (20/2), the slices of a user's
-// available objects (32/14) read by their dialog, and the vendors (22/2),
+// user read by the user's terminal dialog (20/2), and the vendors (22/2),
 // categories (23/2) and the edited type (21/4) read by the part type editor.
 // Each record of the input (uint8 operation, uint16 length, body) becomes
-// one message; some operations put the dialog's own user or type into the reply so that
-// it is taken. Nothing may crash, and nothing may hold more than the replies
-// carried.
+// one message; some operations put the dialog's own user or type into the
+// reply so that it is taken. Nothing may crash, and nothing may hold more
+// than the replies carried. (The JSON slices of a user's objects have their
+// own target: JSON replies need full unwinding for the leak checks, which
+// would slow these down tenfold.)
 
-#include "EnableObjectModel.h"
-#include "EnableObjectWidget.h"
 #include "FuzzReplies.h"
 #include "MoxSettings.h"
 #include "SessionUi.h"
@@ -22,8 +21,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -32,7 +29,6 @@ enum Operation {
     Keepalive,    // 1/11
     CmdAnswer,    // 5/2
     UserTrms,     // 20/2, with error 0 and the dialog's user unless the high bit is set
-    Slice,        // 32/14 while a slice is asked for
     Vendors,      // 22/2
     Categories,   // 23/2
     EditedType,   // 21/4, with the edited type's id unless the high bit is set
@@ -41,9 +37,8 @@ enum Operation {
 
 constexpr int UserId = 10;
 constexpr int TypeId = 5;
-// A named row takes at least its id and a string length; a tree node "{}".
+// A named row takes at least its id and a string length.
 constexpr int MinNamedRowBytes = 8;
-constexpr int MinNodeBytes = 2;
 
 using fuzz::check;
 
@@ -57,57 +52,18 @@ public:
     void openUrl(const QUrl&) override {}
 };
 
-// The dialogs keep their geometry in the user's settings: those of a
-// temporary home, set before anything reads the settings. Every closed
-// dialog writes and syncs the file; in memory (/dev/shm) that costs
-// microseconds, on a busy disk tens of milliseconds a run.
-const char* isolated(const char* name)
-{
-    const QString shm = QStringLiteral("/dev/shm");
-    static const auto home = QFileInfo(shm).isWritable()
-        ? std::make_unique<QTemporaryDir>(shm + QStringLiteral("/fuzz_cmdreplies-XXXXXX"))
-        : std::make_unique<QTemporaryDir>();
-    check(home->isValid());
-    qputenv("HOME", QFile::encodeName(home->path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/.config")));
-    return name;
-}
-
-int treeRows(const QAbstractItemModel& model, const QModelIndex& parent, int depth)
-{
-    int n = 0;
-    const int rows = model.rowCount(parent);
-    for (int row = 0; row < rows && n < 100000; ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        for (int column = 0; column < model.columnCount(parent); ++column)
-            model.data(model.index(row, column, parent));
-        ++n;
-        if (depth < 100)
-            n += treeRows(model, index, depth + 1);
-    }
-    return n;
-}
-
 // The dialogs, made when an input first speaks to them. The terminal list
-// of the first and the five styled trees of the second take some 30 ms each
-// to build: they are kept for later inputs for as long as no reply has
-// changed them, which is what most inputs leave them as.
+// of the first takes some 30 ms to build: it is kept for later inputs for as
+// long as no reply has changed it, which is what most inputs leave it as.
 struct Dialogs
 {
     std::unique_ptr<UserTrmWidget> userTrms;
-    std::unique_ptr<EnableObjectWidget> slices;
     std::unique_ptr<ZipTypeEditWidget> typeEditor;
-
-    // Still as made: no user's terminals taken, and the first slice asked
-    // for and not answered.
-    static constexpr int SlicesPendingWhenMade = EnableObjectWidget::TabCount - 1;
 
     void dropChanged()
     {
         if (userTrms && userTrms->isLoaded())
             userTrms.reset();
-        if (slices && slices->pendingSlices().size() != SlicesPendingWhenMade)
-            slices.reset();
         typeEditor.reset();
     }
 
@@ -116,12 +72,6 @@ struct Dialogs
         if (!userTrms)
             userTrms = std::make_unique<UserTrmWidget>(nullptr, UserId);
         return *userTrms;
-    }
-    EnableObjectWidget& objects()
-    {
-        if (!slices)
-            slices = std::make_unique<EnableObjectWidget>(QStringLiteral("demo"), UserId);
-        return *slices;
     }
     ZipTypeEditWidget& editor()
     {
@@ -134,12 +84,6 @@ struct Dialogs
     {
         if (userTrms)
             check(qint64(userTrms->terminalList()->checkLists().ids.size()) * 4 <= size);
-        if (slices) {
-            for (int tab = 0; tab < EnableObjectWidget::TabCount; ++tab) {
-                const EnableObjectModel* model = slices->model(EnableObjectWidget::Tab(tab));
-                check(qint64(treeRows(*model, QModelIndex(), 0)) * MinNodeBytes <= size);
-            }
-        }
         if (typeEditor) {
             check(qint64(typeEditor->vendorField()->count()) * MinNamedRowBytes <= size);
             check(qint64(typeEditor->categoryField()->count()) * MinNamedRowBytes <= size);
@@ -150,14 +94,13 @@ struct Dialogs
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
-        : ModelTree(isolated("fuzz_cmdreplies"))
+        : ModelTree(fuzz::isolatedHome("fuzz_cmdreplies"))
     {
         SessionUi::setInstance(&ui);
         // Fonts, styles and settings are set up on first use and kept for
         // the process: once here, not inside the first run that makes a
         // dialog.
         dialogs.users();
-        dialogs.objects();
         dialogs.editor();
         fuzz::settle();
     }
@@ -210,10 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 qToLittleEndian<qint32>(UserId, body.data() + 4);
             }
             fuzz::announce(rxBuf, KelcDev::TrmUserTable, 2, body);
-            break;
-        case Slice:
-            dialogs.objects();
-            fuzz::announce(rxBuf, KelcDev::Rights, EnableObjectWidget::CmdSliceReply, body);
             break;
         case Vendors:
             dialogs.editor();

@@ -78,6 +78,7 @@ struct Environment : fuzz::ModelTree<QCoreApplication>
 {
     Environment()
         : ModelTree("fuzz_filemanager")
+        , temp(fuzz::scratchFolder() + QStringLiteral("/fuzz_filemanager-XXXXXX"))
     {
         check(temp.isValid());
         top = QDir(temp.path()).filePath(QStringLiteral("a/b"));
@@ -261,11 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         environment.checkFolders(qint64(size));
     }
     // The manager's deferred work dies with it; what the far end got is
-    // dropped. The state model forgets the manager when it next speaks:
-    // made to speak now, it does not collect one dead observer a run (and
-    // libFuzzer a leak scan with each).
-    environment.root->dataModel->appStateModel->emitChanged(nullptr);
+    // dropped.
     fuzz::settle();
+    fuzz::dropDeadObservers(environment.root.get());
     environment.checkFolders(qint64(size));
     environment.clear();
     return 0;

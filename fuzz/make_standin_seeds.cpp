@@ -1,9 +1,10 @@
 // Writes seed inputs of fuzz_devicereplies, fuzz_treereplies,
 // fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies, fuzz_sessionreplies,
-// fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies and fuzz_pagedreplies
-// from what the stand-in really sends: it starts a stand-in on the demo
-// data, logs in as demo, asks each device and stores the reply bodies, cut
-// to a few rows, in the fuzzers' input forms. Run from the source tree:
+// fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies, fuzz_slicereplies and
+// fuzz_pagedreplies from what the stand-in really sends: it starts a
+// stand-in on the demo data, logs in as demo, asks each device and stores
+// the reply bodies, cut to a few rows, in the fuzzers' input forms. Run from
+// the source tree:
 //   <build>/bin/fuzz/make_standin_seeds fuzz/corpus
 
 #include "CalendarTable.h"
@@ -541,10 +542,10 @@ int main(int argc, char** argv)
     write("fuzz_filemanager", "properties", recordOf(0, QByteArray::fromHex("0006")) + recordOf(1, download)
                                                 + recordOf(5, QByteArray()));
 
-    // Devices 1, 5, 20, 32 and 21 to 23 for fuzz_cmdreplies: 0 the server's
-    // error text, 1 keepalive, 2 a watchdog command's answer, 3 demo's
-    // terminals, 4 a slice of demo's objects, 5 vendors, 6 categories, 7 a
-    // part type.
+    // Devices 1, 5, 20 and 21 to 23 for fuzz_cmdreplies: 0 the server's
+    // error text, 1 keepalive, 2 a watchdog command's answer, 3 a user's
+    // terminals, 4 vendors, 5 categories, 6 a part type; two slices of
+    // demo's objects (32/14) for fuzz_slicereplies.
     MoxOStream serverError;
     serverError.writeString(QStringLiteral("Сервер перегружен"));
     const QByteArray keepalive = asker.ask(frame(1, 10), 1, 11);
@@ -555,13 +556,13 @@ int main(int argc, char** argv)
     for (qint32 userId = 1; userId <= 40 && userTerminals.size() <= 8; ++userId)
         userTerminals = asker.ask(frame(20, 1, le32(userId)), 20, 2);
     write("fuzz_cmdreplies", "user-terminals", recordOf(3, userTerminals));
-    write("fuzz_cmdreplies", "slices",
-          recordOf(4, cutTreeReply(asker.ask(sliceRequest(10, QStringLiteral("team")), 32, 14)))
-              + recordOf(4, cutTreeReply(asker.ask(sliceRequest(10, QStringLiteral("user")), 32, 14))));
+    write("fuzz_slicereplies", "slices",
+          recordOf(0, cutTreeReply(asker.ask(sliceRequest(10, QStringLiteral("team")), 32, 14)))
+              + recordOf(0, cutTreeReply(asker.ask(sliceRequest(10, QStringLiteral("user")), 32, 14))));
     QByteArray type;
     for (qint32 id = 1; id <= 16 && type.size() <= 4; ++id)
         type = asker.ask(frame(21, 3, le32(id)), 21, 4);
-    write("fuzz_cmdreplies", "type-editor", recordOf(5, vendors) + recordOf(6, categories) + recordOf(7, type));
+    write("fuzz_cmdreplies", "type-editor", recordOf(4, vendors) + recordOf(5, categories) + recordOf(6, type));
 
     // The paged lists, two rows a page: operations 0 and 1 of
     // fuzz_pagedreplies (issue table and list, 25/10), 2 the calendar
