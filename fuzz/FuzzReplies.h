@@ -7,11 +7,21 @@
 // as the socket leaves them there.
 
 #include "CommMsg.h"
+#include "CommTcpSocket.h"
 #include "RootModel.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QEvent>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +58,91 @@ struct ModelTree
     std::unique_ptr<App> app;
     std::unique_ptr<RootModel> root;
 };
+
+// Keeps the accepted end of a loopback connection as a descriptor.
+class DescriptorServer : public QTcpServer
+{
+public:
+    qintptr descriptor = -1;
+
+protected:
+    void incomingConnection(qintptr handle) override { descriptor = handle; }
+};
+
+// Models and windows ask only over a connected session: a loopback
+// connection made the session's socket, whose far end reads and drops what
+// the client sends once events are processed. Logged in.
+struct Loopback
+{
+    Loopback()
+    {
+        check(server.listen(QHostAddress::LocalHost, 0));
+        peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        check(peer.waitForConnected(5000) && server.waitForNewConnection(5000) && server.descriptor >= 0);
+        QObject::connect(&peer, &QTcpSocket::readyRead, [this] { peer.readAll(); });
+        socket = std::make_unique<CommTcpSocket>(nullptr, QStringLiteral("fuzz"), server.descriptor, false);
+        setCommSocket(socket.get());
+        setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+    }
+    DescriptorServer server;
+    QTcpSocket peer;
+    std::unique_ptr<CommTcpSocket> socket;
+};
+
+// Runs what the input left to the event loop and deletes the objects it
+// left to deleteLater(). processEvents() alone never runs those deletions
+// (they wait for a return to an outer event loop, and the fuzzer has none),
+// so they would pile up over the runs, and every run that ends with more
+// allocations than it freed costs libFuzzer a whole leak scan.
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An observer that dies stays in its model's list until the model next
+// speaks. A model made per run that observes the tables would leave one
+// entry a run behind in each, and every such run costs libFuzzer a whole
+// leak scan: the models of the tree that hold dead entries speak once after
+// the run. The receive buffer is left out: the next message drops them.
+inline void dropDeadObservers(MoxModel* model, const MoxModel* rxBuf)
+{
+    if (model != rxBuf) {
+        const QVector<MoxHandler*> handlers = model->handlers();
+        if (std::find(handlers.begin(), handlers.end(), nullptr) != handlers.end())
+            model->emitChanged(nullptr);
+    }
+    for (MoxModel* child : model->children())
+        dropDeadObservers(child, rxBuf);
+}
+
+inline void dropDeadObservers(RootModel* root)
+{
+    dropDeadObservers(root, root->commClientModel->rxBuf.typed());
+}
+
+// Where a target keeps the files it makes: /dev/shm when there is one. The
+// client syncs what it saves (settings, cache files) to disk; in memory a
+// sync costs microseconds, on a busy disk tens of milliseconds a run.
+inline QString scratchFolder()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
+
+// Windows keep their geometry in the user's settings: those of a temporary
+// home in the scratch folder, set before anything reads the settings (pass
+// the program name through it into ModelTree). Every closed window writes
+// and syncs the file.
+inline const char* isolatedHome(const char* name)
+{
+    static const auto home = std::make_unique<QTemporaryDir>(scratchFolder() + QLatin1Char('/')
+                                                             + QLatin1String(name) + QStringLiteral("-XXXXXX"));
+    check(home->isValid());
+    qputenv("HOME", QFile::encodeName(home->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/.config")));
+    return name;
+}
 
 // The input as records; at most 200 of them.
 class Records

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -37,7 +38,11 @@ void tearDown()
 bool setUp()
 {
     qInstallMessageHandler(silent);
-    varPath() = QDir::tempPath() + QStringLiteral("/fuzz_tablecache.%1").arg(qint64(::getpid()));
+    // In memory when there is /dev/shm: saving a table syncs its file, which
+    // on a busy disk costs tens of milliseconds a run.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    varPath() = base + QStringLiteral("/fuzz_tablecache.%1").arg(qint64(::getpid()));
     MoxApplication::setVariable("VAR_PATH", varPath());
     std::atexit(tearDown);
     return QDir().mkpath(Cache::cacheDir());

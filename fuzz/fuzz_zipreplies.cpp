@@ -6,16 +6,12 @@
 // tag of the model's own request patched in, so that the models take it.
 // After every reply the models are read the way their views read them.
 
-#include "CommTcpSocket.h"
 #include "FuzzReplies.h"
 #include "ZipCategoryTableViewModel.h"
 #include "ZipTypeTableViewModel.h"
 #include "ZipTypeTreeViewModel.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
@@ -35,34 +31,13 @@ constexpr int MinNamedRowBytes = 8;
 
 using fuzz::check;
 
-// Keeps the accepted end of the loopback connection as a descriptor.
-class DescriptorServer : public QTcpServer
-{
-public:
-    qintptr descriptor = -1;
-
-protected:
-    void incomingConnection(qintptr handle) override { descriptor = handle; }
-};
-
-// The models fetch only over a connected session: a loopback connection
-// whose far end reads and drops what the models send.
 struct Environment : fuzz::ModelTree<QCoreApplication>
 {
     Environment()
         : ModelTree("fuzz_zipreplies")
     {
-        check(server.listen(QHostAddress::LocalHost, 0));
-        peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        check(peer.waitForConnected(5000) && server.waitForNewConnection(5000) && server.descriptor >= 0);
-        QObject::connect(&peer, &QTcpSocket::readyRead, [this] { peer.readAll(); });
-        socket = std::make_unique<CommTcpSocket>(nullptr, QStringLiteral("fuzz"), server.descriptor, false);
-        setCommSocket(socket.get());
-        setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
     }
-    DescriptorServer server;
-    QTcpSocket peer;
-    std::unique_ptr<CommTcpSocket> socket;
+    fuzz::Loopback session;
 };
 
 // Error and total, then the echoed request: tag, offset, count, sort and

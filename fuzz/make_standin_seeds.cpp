@@ -1,18 +1,24 @@
 // Writes seed inputs of fuzz_devicereplies, fuzz_treereplies,
-// fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies and
-// fuzz_sessionreplies from what the stand-in really sends: it starts a stand-in on the demo data, logs in
-// as demo, asks each device and stores the reply bodies, cut to a few rows,
-// in the fuzzers' input forms. Run from the source tree:
+// fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies, fuzz_sessionreplies,
+// fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies, fuzz_slicereplies and
+// fuzz_pagedreplies from what the stand-in really sends: it starts a
+// stand-in on the demo data, logs in as demo, asks each device and stores
+// the reply bodies, cut to a few rows, in the fuzzers' input forms. Run from
+// the source tree:
 //   <build>/bin/fuzz/make_standin_seeds fuzz/corpus
 
+#include "CalendarTable.h"
+#include "IssueTable.h"
 #include "JsonHandler.h"
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
 #include "StreamTestUtil.h"
+#include "StaticTableModel.h"
 #include "TaskTableRow.h"
 #include "TrasportFileInfo.h"
+#include "TreeItem.h"
 #include "TrmStatusCvdh.h"
 #include "WireTestUtil.h"
 
@@ -260,6 +266,86 @@ QByteArray treeRequest(quint8 dev, const QString& type, int id, const QString& d
     return frame(dev, 1, bytesOf(out));
 }
 
+// Rows first .. first + count - 1 of a replicated table (4/5).
+QByteArray tableRowsRequest(const QByteArray& name, qint32 first, qint32 count)
+{
+    MoxOStream out;
+    out.writeByteArray(name);
+    out.writeInt32(first);
+    out.writeInt32(count);
+    return frame(4, 5, bytesOf(out));
+}
+
+// The list record of a 4/6 or 4/4 body, without the table's name.
+QByteArray withoutName(const QByteArray& body)
+{
+    MoxFixedBuf buf = bufferOf(body);
+    MoxIStream in(&buf, 0);
+    QByteArray name;
+    if (!in.readByteArray(name))
+        return body;
+    return body.mid(in.pos());
+}
+
+QByteArray issuePageRequest(qint32 cookie, qint32 offset, qint32 pageSize)
+{
+    IssueTableVD::ReqListHeader header;
+    header.cookie = cookie;
+    header.offset = offset;
+    header.pageSize = pageSize;
+    header.sort = 0x80;
+    MoxOStream out;
+    header.writeTo(out);
+    IssueTableVD::Filters().writeTo(out);
+    return frame(25, 9, bytesOf(out));
+}
+
+QByteArray calendarPageRequest(qint32 cookie, qint32 offset, qint32 pageSize)
+{
+    CalendarTableVD::ReqListHeader header;
+    header.cookie = cookie;
+    header.offset = offset;
+    header.pageSize = pageSize;
+    MoxOStream out;
+    CalendarTableVD::writeListRequest(out, header, CalendarTableVD::Filters());
+    return frame(33, 1, bytesOf(out));
+}
+
+// Children cut to a few at every level, as compact text.
+QJsonObject cutChildren(QJsonObject node, int depth)
+{
+    const QJsonArray children = node.value(QStringLiteral("children")).toArray();
+    QJsonArray kept;
+    for (int i = 0; i < children.size() && i < 3 && depth < 3; ++i)
+        kept.append(cutChildren(children.at(i).toObject(), depth + 1));
+    node.insert(QStringLiteral("children"), kept);
+    return node;
+}
+
+QByteArray cutTreeReply(const QByteArray& body)
+{
+    MoxFixedBuf buf = bufferOf(body);
+    MoxIStream in(&buf, 0);
+    QByteArray text;
+    if (!in.readByteArray(text))
+        return body;
+    QJsonObject reply = QJsonDocument::fromJson(text).object();
+    reply.insert(QStringLiteral("data"), cutChildren(reply.value(QStringLiteral("data")).toObject(), 0));
+    MoxOStream out;
+    out.writeByteArray(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    return bytesOf(out);
+}
+
+QByteArray sliceRequest(qint32 userId, const QString& type)
+{
+    TreeItem::ItemInfo info;
+    info.id = userId;
+    info.type = type;
+    MoxOStream out;
+    TreeItem(info).writeJson(out);
+    return frame(32, 13, bytesOf(out));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -428,6 +514,71 @@ int main(int argc, char** argv)
     write("fuzz_sessionreplies", "login", recordOf(6, login));
     write("fuzz_sessionreplies", "update-check", recordOf(1, lastVersion));
     write("fuzz_sessionreplies", "download", recordOf(2, bytesOf(info)) + recordOf(128, lastVersion));
+
+    // Device 4: the stamps, a download of the users in pages of two, one
+    // row of them pushed, and a small table whole under its index for the
+    // named operations. The operations of fuzz_tabledata: 0 stamps, 1 page,
+    // 2 push, 3 named page.
+    MoxOStream subscription;
+    for (const QByteArray& name : StaticTableModel::subscribedTableNames())
+        subscription.writeByteArray(name);
+    const QByteArray stamps = asker.ask(frame(4, 1, bytesOf(subscription)), 4, 2);
+    const QByteArray firstUsers = asker.ask(tableRowsRequest("User", 0, 2), 4, 6);
+    const QByteArray nextUsers = asker.ask(tableRowsRequest("User", 2, 2), 4, 6);
+    const QByteArray oneUser = asker.ask(tableRowsRequest("User", 1, 1), 4, 6);
+    write("fuzz_tabledata", "download",
+          recordOf(0, stamps) + recordOf(1, firstUsers) + recordOf(1, nextUsers) + recordOf(2, oneUser));
+    const int regions = int(StaticTableModel::tableNames().indexOf("Region"));
+    QByteArray region = asker.ask(tableRowsRequest("Region", 0, 3), 4, 6);
+    write("fuzz_tabledata", "named-region", recordOf(3, QByteArray(1, char(regions)) + withoutName(region)));
+
+    // Device 29 again: the file asked for as the file manager asks, in the
+    // modes edit (first byte 0: "акт.txt" of project 1; second: mode 301),
+    // save-to (303) and properties (306). The operations of
+    // fuzz_filemanager: 0 queue, 1 own answer, 2 own chunk, 5 events.
+    const QByteArray fileManagerRun = recordOf(1, download) + recordOf(2, chunk) + recordOf(5, QByteArray());
+    write("fuzz_filemanager", "edit", recordOf(0, QByteArray::fromHex("0001")) + fileManagerRun);
+    write("fuzz_filemanager", "save-to", recordOf(0, QByteArray::fromHex("0003")) + fileManagerRun);
+    write("fuzz_filemanager", "properties", recordOf(0, QByteArray::fromHex("0006")) + recordOf(1, download)
+                                                + recordOf(5, QByteArray()));
+
+    // Devices 1, 5, 20 and 21 to 23 for fuzz_cmdreplies: 0 the server's
+    // error text, 1 keepalive, 2 a watchdog command's answer, 3 a user's
+    // terminals, 4 vendors, 5 categories, 6 a part type; two slices of
+    // demo's objects (32/14) for fuzz_slicereplies.
+    MoxOStream serverError;
+    serverError.writeString(QStringLiteral("Сервер перегружен"));
+    const QByteArray keepalive = asker.ask(frame(1, 10), 1, 11);
+    const QByteArray answer = asker.ask(frame(5, 1, le32(8) + le32(1001) + le32(20019)), 5, 2);
+    write("fuzz_cmdreplies", "system", recordOf(0, bytesOf(serverError)) + recordOf(1, keepalive) + recordOf(2, answer));
+    // The first user bound to terminals; the fuzzer puts its own user in.
+    QByteArray userTerminals;
+    for (qint32 userId = 1; userId <= 40 && userTerminals.size() <= 8; ++userId)
+        userTerminals = asker.ask(frame(20, 1, le32(userId)), 20, 2);
+    write("fuzz_cmdreplies", "user-terminals", recordOf(3, userTerminals));
+    write("fuzz_slicereplies", "slices",
+          recordOf(0, cutTreeReply(asker.ask(sliceRequest(10, QStringLiteral("team")), 32, 14)))
+              + recordOf(0, cutTreeReply(asker.ask(sliceRequest(10, QStringLiteral("user")), 32, 14))));
+    QByteArray type;
+    for (qint32 id = 1; id <= 16 && type.size() <= 4; ++id)
+        type = asker.ask(frame(21, 3, le32(id)), 21, 4);
+    write("fuzz_cmdreplies", "type-editor", recordOf(4, vendors) + recordOf(5, categories) + recordOf(6, type));
+
+    // The paged lists, two rows a page: operations 0 and 1 of
+    // fuzz_pagedreplies (issue table and list, 25/10), 2 the calendar
+    // (33/2), 3 and 4 the request pages (11/8, 11/10), 5 other replies (the
+    // filter lists), 6 fetch.
+    const QByteArray issues = asker.ask(issuePageRequest(0x51, 0, 2), 25, 10);
+    const QByteArray moreIssues = asker.ask(issuePageRequest(0x52, 2, 2), 25, 10);
+    write("fuzz_pagedreplies", "issues",
+          recordOf(0, issues) + recordOf(6, QByteArray()) + recordOf(0, moreIssues) + recordOf(1, issues));
+    write("fuzz_pagedreplies", "calendar", recordOf(2, asker.ask(calendarPageRequest(0x53, 0, 2), 33, 2)));
+    write("fuzz_pagedreplies", "requests",
+          recordOf(3, asker.ask(taskPageRequest(7, 2), 11, 8)) + recordOf(6, QByteArray())
+              + recordOf(4, asker.ask(taskPageRequest(9, 2), 11, 10))
+              + recordOf(5, QByteArray::fromHex("020f") + asker.ask(frame(11, 14), 11, 15)));
+    write("fuzz_pagedreplies", "issue-filters",
+          recordOf(5, QByteArray::fromHex("0011") + asker.ask(frame(25, 16), 25, 17)));
 
     return failures ? 1 : 0;
 }

@@ -36,7 +36,7 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
     # Qt being built without frame pointers. Only the targets that parse
     # JSON replies pay for it.
     case $name in
-        fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies)
+        fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies|fuzz_slicereplies)
             export ASAN_OPTIONS="$asan_options${asan_options:+:}fast_unwind_on_malloc=0" ;;
         *) export ASAN_OPTIONS="$asan_options" ;;
     esac
