@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -263,8 +264,25 @@ private slots:
         QPushButton* reassign = paneButton(TaskState::Assigned);
         QVERIFY(reassign);
         QString cut;
-        QVERIFY(cutInModal<IssueStepWidget>(reassign, [](IssueStepWidget*) { return true; }, cut));
+        QRect list;
+        int longest = 0;
+        int viewport = 0;
+        QVERIFY(cutInModal<IssueStepWidget>(
+            reassign,
+            [&](IssueStepWidget* dialog) {
+                auto* names = dialog->findChild<QListWidget*>();
+                if (!names || names->count() == 0)
+                    return false;
+                list = QRect(names->mapTo(dialog, QPoint(0, 0)), names->size());
+                longest = names->sizeHintForColumn(0);
+                viewport = names->viewport()->width();
+                return true;
+            },
+            cut));
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // Every name without scrolling, and no empty column beside the list.
+        QVERIFY2(viewport >= longest, qPrintable(QStringLiteral("%1 px for %2").arg(viewport).arg(longest)));
+        QVERIFY2(list.left() <= 2 * 3, qPrintable(QStringLiteral("the list starts at %1").arg(list.left())));
     }
 
     // The settlements tab: the users' check box and both totals whole.
