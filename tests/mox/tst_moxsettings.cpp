@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QBitArray>
 #include <QHeaderView>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -242,6 +243,40 @@ private slots:
         QCOMPARE(header->sectionSize(0), applied ? stored.at(0) : 100);
         QCOMPARE(header->sectionSize(1), applied ? stored.at(1) : 90);
         QCOMPARE(header->sortIndicatorSection(), applied ? 1 : 0);
+    }
+
+    // Widths that would cut a title are refused only for the sections that
+    // will show: a hidden one shows no title, whatever its width.
+    void widthsCutTitlesOfShownSections_data()
+    {
+        QTest::addColumn<QVector<int>>("widths");
+        QTest::addColumn<QBitArray>("hidden");
+        QTest::addColumn<bool>("cuts");
+        QBitArray firstHidden(2);
+        firstHidden.setBit(0);
+        QBitArray secondHidden(2);
+        secondHidden.setBit(1);
+        QTest::newRow("hidden section narrower than its title") << QVector<int>{20, 300} << firstHidden << false;
+        QTest::newRow("the same section shown") << QVector<int>{20, 300} << QBitArray(2) << true;
+        QTest::newRow("another section hidden") << QVector<int>{20, 300} << secondHidden << true;
+        QTest::newRow("no hidden list: every section shows") << QVector<int>{20, 300} << QBitArray() << true;
+        QTest::newRow("every shown title whole") << QVector<int>{300, 20} << secondHidden << false;
+    }
+
+    void widthsCutTitlesOfShownSections()
+    {
+        QFETCH(QVector<int>, widths);
+        QFETCH(QBitArray, hidden);
+        QFETCH(bool, cuts);
+        QStandardItemModel model(1, 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("Наименование организации"), QStringLiteral("Телефон и адрес")});
+        QTableView view;
+        view.setModel(&model);
+        QHeaderView* header = view.horizontalHeader();
+        header->setMinimumSectionSize(10);
+        header->resizeSection(0, 300);
+        header->resizeSection(1, 300);
+        QCOMPARE(MoxWindowFit::widthsCutTitles(header, widths, hidden), cuts);
     }
 
     // Where a window may go: the wanted rectangle grown to what its layout

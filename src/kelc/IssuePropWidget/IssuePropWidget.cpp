@@ -158,8 +158,13 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, co
     m_creatorLabel = valueLabel(Qt::RichText);
     m_executorLabel = valueLabel(Qt::RichText);
     m_deadlineLabel = valueLabel(Qt::PlainText);
-    m_creatorLabel->setWordWrap(true);
-    m_executorLabel->setWordWrap(true);
+    for (QLabel* names : {m_creatorLabel, m_executorLabel}) {
+        // A name wrapped in a narrow pane grows down by the lines it needs.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        names->setSizePolicy(policy);
+        names->setWordWrap(true);
+    }
     auto addField = [fields, grid](int row, int column, const QString& caption, QLabel* value) {
         auto* label = new QLabel(caption, fields);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -203,7 +208,8 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, co
     layout->addWidget(splitter, 1);
     layout->addWidget(m_buttonPanel);
 
-    setMinimumWidth(240);
+    // No minimum width of its own: one would override its layout's, and
+    // the issue table's splitter would then cut the captions and values.
     m_loadTip = new TipLabel(m_commentList);
     m_loadTip->hide();
     clearComments();

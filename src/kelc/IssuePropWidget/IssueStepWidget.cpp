@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,8 +75,6 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
     grid->addWidget(dateCaption, 0, 0);
     grid->addWidget(m_stepDateEdit, 0, 1);
 
-    auto* executorCaption = new QLabel(tr("Исполнитель"), fields);
-    executorCaption->hide();
     m_candidateList = new QListWidget(fields);
     m_candidateList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const ExecutorChoice& candidate : candidates) {
@@ -85,8 +84,11 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
     if (candidates.size() == 1)
         m_candidateList->setCurrentRow(0);
     m_candidateList->setHidden(code != 200);
-    grid->addWidget(executorCaption, 1, 0);
-    grid->addWidget(m_candidateList, 1, 1);
+    // The list has no caption: it takes the whole width, and at least the
+    // width of its longest name with a scroll bar beside it.
+    m_candidateList->setMinimumWidth(m_candidateList->sizeHintForColumn(0) + 2 * m_candidateList->frameWidth()
+                                     + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_candidateList));
+    grid->addWidget(m_candidateList, 1, 0, 1, 3);
 
     auto* notifyCaption = new QLabel(tr("Уведомление"), fields);
     notifyCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -364,14 +364,17 @@ void IssueTableWidget::buildTable()
         {AccessColumn, 100},   {StateColumn, 100},   {PriorityColumn, 100}, {CreatorColumn, 100},
         {ExecutorColumn, 100}, {SubjectColumn, 256},
     };
-    for (const auto& width : widths)
-        m_table->setColumnWidth(width.first, width.second);
     m_table->setFixedHiddenColumns({OrderColumn, EstimateColumn});
     m_table->setColumnHidden(DoneColumn, true);
     // The indicator goes first: turning sorting on sorts by it at once, and
     // a default column sorted first would become the previous sort byte.
     m_table->horizontalHeader()->setSortIndicator(UpdatedColumn, Qt::DescendingOrder);
     m_table->setSortingEnabled(true);
+    // A title wider than its column's width, with room for the sort arrow,
+    // widens the column.
+    for (const auto& width : widths)
+        m_table->setColumnWidth(width.first,
+                                qMax(width.second, m_table->horizontalHeader()->sectionSizeHint(width.first)));
     m_table->verticalHeader()->setDefaultSectionSize(RowHeight);
     m_table->verticalHeader()->hide();
 }

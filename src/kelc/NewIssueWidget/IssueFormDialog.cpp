@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
 
 namespace {
@@ -38,6 +40,19 @@ QLabel* rightLabel(const QString& text, QWidget* parent)
 QRegExpValidator* newDurationValidator(QObject* parent)
 {
     return new QRegExpValidator(QRegExp(QLatin1String(DurationPattern), Qt::CaseSensitive), parent);
+}
+
+// The width at which a line edit shows the text whole: the text, the two
+// pixels a line edit keeps on either side of it, and the style's frame.
+int widthShowing(const QLineEdit* edit, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    const QSize contents(edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right(),
+                         edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
 }
 
 } // namespace
@@ -61,6 +76,8 @@ IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executo
     m_durationValidator = newDurationValidator(m_durationEdit);
     m_durationEdit->setValidator(m_durationValidator);
     connect(m_durationEdit, &QLineEdit::textEdited, this, &IssueFormDialog::issueDurationEdited);
+    // Room for the longest duration the validator lets through.
+    m_durationEdit->setMinimumWidth(widthShowing(m_durationEdit, QStringLiteral("0000:00")));
 
     m_deadlineEdit = new QDateEdit(upper);
     m_deadlineEdit->setCalendarPopup(true);
@@ -138,6 +155,9 @@ IssueFormDialog::~IssueFormDialog()
 
 void IssueFormDialog::setProjectField(QWidget* field)
 {
+    // A project named in a read-only field shows its whole name.
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->setMinimumWidth(widthShowing(edit, edit->text()));
     m_panel->addWidget(field, 0, 1);
 }
 

@@ -55,12 +55,13 @@ SettlementsTableWidget::SettlementsTableWidget(QWidget* parent, Qt::WindowFlags 
     m_model = new SettlementsViewModel;
     m_view->setModel(m_model);
 
-    // Every tab starts with these widths: no header state is kept. The
-    // style's minimum would widen the narrow id column.
-    m_view->horizontalHeader()->setMinimumSectionSize(qMin(m_view->horizontalHeader()->minimumSectionSize(),
-                                                           ColumnWidths[0]));
+    // Every tab starts with these widths, or the width of the column's
+    // title where that is wider: no header state is kept. The style's
+    // minimum would widen the narrow id column.
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setMinimumSectionSize(qMin(header->minimumSectionSize(), ColumnWidths[0]));
     for (int column = 0; column < 8; ++column)
-        m_view->setColumnWidth(column, ColumnWidths[column]);
+        m_view->setColumnWidth(column, qMax(ColumnWidths[column], header->sectionSizeHint(column)));
 
     connect(m_view, &TableView::mouseMove, this, &SettlementsTableWidget::slot_mouseMoveView);
     connect(m_view, &TableView::mousePress, this, &SettlementsTableWidget::slot_mousePressView);

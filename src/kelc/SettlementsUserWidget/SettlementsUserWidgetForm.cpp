@@ -35,11 +35,13 @@ void Ui_SettlementsUserWidget::setupUi(QWidget* tab)
     widgetUser = named(new UserTableWidget(layoutWidget_14), "widgetUser");
     widgetUser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     verticalLayout_17->addWidget(widgetUser);
+    // The boxes lay their contents out, so that they are as wide as their
+    // texts need and the splitter keeps that room.
     groupBox_11 = named(new QGroupBox(layoutWidget_14), "groupBox_11");
-    groupBox_11->setMinimumSize(130, 60);
+    groupBox_11->setMinimumHeight(60);
+    auto* allUsersLayout = new QVBoxLayout(groupBox_11);
     checkBox_all = named(new QCheckBox(groupBox_11), "checkBox_all");
-    checkBox_all->setGeometry(10, 20, 111, 17);
-    checkBox_all->setMinimumWidth(110);
+    allUsersLayout->addWidget(checkBox_all);
     verticalLayout_17->addWidget(groupBox_11);
     splitter->addWidget(layoutWidget_14);
 
@@ -54,15 +56,15 @@ void Ui_SettlementsUserWidget::setupUi(QWidget* tab)
     QSizePolicy totalsPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     totalsPolicy.setHorizontalStretch(1);
     groupBox_12->setSizePolicy(totalsPolicy);
-    groupBox_12->setMinimumSize(200, 60);
+    groupBox_12->setMinimumHeight(60);
     groupBox_12->setBaseSize(50, 100);
+    auto* totalsLayout = new QVBoxLayout(groupBox_12);
     layoutWidget = named(new QWidget(groupBox_12), "layoutWidget");
-    layoutWidget->setGeometry(10, 10, 541, 44);
+    totalsLayout->addWidget(layoutWidget);
     horizontalLayout = named(new QHBoxLayout(layoutWidget), "horizontalLayout");
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
 
     checkBox_allSettlements = named(new QCheckBox(layoutWidget), "checkBox_allSettlements");
-    checkBox_allSettlements->setMinimumWidth(120);
     horizontalLayout->addWidget(checkBox_allSettlements);
 
     verticalLayout_2 = named(new QVBoxLayout, "verticalLayout_2");

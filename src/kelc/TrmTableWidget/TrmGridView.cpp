@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QScrollBar>
 #include <QTimerEvent>
 
@@ -58,6 +59,16 @@ void TrmGridView::setCellSize(const QSize& size)
         m_cellHeight = qBound(int(MinCellHeight), size.height(), int(MaxCellHeight));
     }
     fitFont(m_font, m_cellHeight);
+    updateGeometry();
+}
+
+QSize TrmGridView::minimumSizeHint() const
+{
+    // One whole tile beside the scroll bar; a tile widened past twice the
+    // default (a damaged setting) asks no more than that.
+    const int tile = qMin(m_cellWidth, 2 * int(DefaultCellWidth));
+    const int width = tile + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(width, QAbstractItemView::minimumSizeHint().height());
 }
 
 void TrmGridView::fitFont(QFont& font, int height)

@@ -58,6 +58,8 @@ public:
 
     void setBlink(int trmId, bool on);
 
+    QSize minimumSizeHint() const override;
+
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -110,17 +110,25 @@ TaskWidget::TaskWidget(QWidget* parent, int taskId)
     auto* values = new QGroupBox(this);
     grid.addWidget(values);
     {
-        MoxWidgetCreator row(values, 0, 20);
+        // Two pairs a row: on one row of five the values would share what
+        // the five captions leave of a card's width and show only their
+        // first letters.
+        MoxWidgetCreator row(values, 0, 4);
         const auto addPair = [this, &row](const QString& caption, QLabel*& value) {
             row.addLabel(caption, 1, Qt::AlignRight | Qt::AlignVCenter);
-            row.create(value, 1, Qt::AlignRight);
+            row.create(value);
             styleValueLabel(value);
         };
         addPair(tr("Тип"), m_typeLabel);
         addPair(tr("Статус"), m_stateLabel);
         addPair(tr("Назначил"), m_creatorLabel);
         addPair(tr("Исполнитель"), m_executorLabel);
-        addPair(tr("Запланированная дата"), m_plannedLabel);
+        // The long caption over two columns, so that it widens neither.
+        row.addLabel(tr("Запланированная дата"), 2, Qt::AlignRight | Qt::AlignVCenter);
+        row.create(m_plannedLabel, 2);
+        styleValueLabel(m_plannedLabel);
+        row.layout()->setColumnStretch(1, 1);
+        row.layout()->setColumnStretch(3, 1);
     }
 
     m_logView = new InertTextBrowser(this);

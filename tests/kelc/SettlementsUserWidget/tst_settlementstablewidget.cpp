@@ -58,9 +58,10 @@ private slots:
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+        // The widths, or the title's where that is wider.
         const int widths[] = {30, 100, 120, 80, 40, 60, 100, 100};
         for (int column = 0; column < 8; ++column)
-            QCOMPARE(view->columnWidth(column), widths[column]);
+            QCOMPARE(view->columnWidth(column), qMax(widths[column], view->horizontalHeader()->sectionSizeHint(column)));
     }
 
     // Widths changed in one tab are not kept for the next.
@@ -68,7 +69,7 @@ private slots:
     {
         m_widget->view()->setColumnWidth(2, 333);
         m_widget.reset(new SettlementsTableWidget);
-        QCOMPARE(m_widget->view()->columnWidth(2), 120);
+        QCOMPARE(m_widget->view()->columnWidth(2), qMax(120, m_widget->view()->horizontalHeader()->sectionSizeHint(2)));
         for (const QString& key : MoxUserSettings().settings()->allKeys())
             QVERIFY2(!key.contains(QLatin1String("headerState")), qPrintable(key));
     }
