@@ -280,13 +280,18 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
     qint32 code = 0;
     if (s.overrideCode)
         code = s.code;
-    else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !knowsProject(row.projectId))
+    else if (!row.readFrom(body) || row.subject.trimmed().isEmpty()
+             || (!m_store->hasProject(row.projectId) && treeProjectTitle(row.projectId).isNull()))
         code = BadRequest;
     // The rule the new-issue dialog offers projects by: create on the
     // project's node (the owner creates too).
     else if (user == 0 || !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
         code = NoRight;
     if (code == 0) {
+        // A project made in the projects tree takes issues as well; the
+        // store learns its name with the first.
+        if (!m_store->hasProject(row.projectId))
+            m_store->addProject(row.projectId, treeProjectTitle(row.projectId));
         StandinIssueStore::Issue issue;
         issue.created = issue.updated = nowMs();
         issue.start = row.start;
@@ -309,18 +314,12 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
         push(15);
 }
 
-bool StandinIssueDevice::knowsProject(int projectId)
+QString StandinIssueDevice::treeProjectTitle(int projectId)
 {
-    if (m_store->hasProject(projectId))
-        return true;
-    // A project made in the projects tree takes issues as well; the store
-    // learns its name with the first.
     StandinObjectTrees* trees = server() ? standinBuiltObjectTrees(server()) : nullptr;
     const StandinObjectTrees::Object* node = trees ? trees->object(projectNode(projectId)) : nullptr;
-    if (!node)
-        return false;
-    m_store->addProject(projectId, node->title);
-    return true;
+    // A node's title is never empty; a missing node gives a null text.
+    return node ? node->title : QString();
 }
 
 void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)

@@ -104,9 +104,10 @@ private:
     // The issue a change of the user's is about; code is NotFound when the
     // user cannot see it, NoRight without the needed right, 0 otherwise.
     StandinIssueStore::Issue* issueToChange(int id, int user, quint64 needed, qint32& code);
-    // Whether issues may go to the project: one of the store's, or one made
-    // in the projects tree (which the store then learns).
-    bool knowsProject(int projectId);
+    // The title of the project's node in the projects tree; null when the
+    // tree has no such project. Issues go to the store's projects and to
+    // those made in the tree.
+    QString treeProjectTitle(int projectId);
     // The plan shows issues by executor: losing one or changing its
     // executor changes the plan.
     void pushPlanChanged();

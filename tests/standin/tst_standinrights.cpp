@@ -256,6 +256,7 @@ private slots:
         QTest::newRow("25/1 new issue, bank specialist") << BankSpecialist << "new issue in project 1" << 1;
         QTest::newRow("25/1 new issue, another bank specialist") << BankSpecialist2 << "new issue in project 1" << 1;
         QTest::newRow("25/1 new issue, observer") << Observer << "new issue in project 1" << 1;
+        QTest::newRow("25/1 new issue, another team's project") << BankSpecialist << "new issue in project 101" << 1;
         QTest::newRow("25/1 new issue, engineer's own project") << Engineer << "new issue in project 101" << 0;
         QTest::newRow("25/1 new issue, private project, administrator") << Demo << "new issue in project 3" << 0;
     }
