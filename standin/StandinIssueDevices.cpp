@@ -3,6 +3,8 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinDictionaryDevices.h"
+#include "GroupTable.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTreeDevices.h"
@@ -31,6 +33,16 @@ bool grants(quint64 rights, quint64 needed)
 StandinObjectTrees::Key projectNode(int projectId)
 {
     return StandinObjectTrees::Key(QStringLiteral("project"), projectId);
+}
+
+// The client's project windows add projects and change their members only
+// with cfgEdit (bit 1 of the general mask).
+constexpr quint64 CfgEditBit = 0x2;
+
+bool hasCfgEdit(StandinServer* server, const StandinConnection* connection)
+{
+    const GroupTableRow* group = server ? standinSessionGroup(server, server->data(), connection) : nullptr;
+    return group && (group->masks[0] & CfgEditBit);
 }
 
 qint64 nowMs()
@@ -268,13 +280,18 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
     qint32 code = 0;
     if (s.overrideCode)
         code = s.code;
-    else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !m_store->hasProject(row.projectId))
+    else if (!row.readFrom(body) || row.subject.trimmed().isEmpty()
+             || (!m_store->hasProject(row.projectId) && treeProjectTitle(row.projectId).isNull()))
         code = BadRequest;
-    else if (user == 0
-             || (m_store->isPrivateProject(row.projectId) && !m_store->isMember(row.projectId, user)
-                 && !m_store->viewsAll(user)))
+    // The rule the new-issue dialog offers projects by: create on the
+    // project's node (the owner creates too).
+    else if (user == 0 || !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
         code = NoRight;
     if (code == 0) {
+        // A project made in the projects tree takes issues as well; the
+        // store learns its name with the first.
+        if (!m_store->hasProject(row.projectId))
+            m_store->addProject(row.projectId, treeProjectTitle(row.projectId));
         StandinIssueStore::Issue issue;
         issue.created = issue.updated = nowMs();
         issue.start = row.start;
@@ -295,6 +312,14 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
     replyCode(c, 1, 2, code);
     if (code == 0)
         push(15);
+}
+
+QString StandinIssueDevice::treeProjectTitle(int projectId)
+{
+    StandinObjectTrees* trees = server() ? standinBuiltObjectTrees(server()) : nullptr;
+    const StandinObjectTrees::Object* node = trees ? trees->object(projectNode(projectId)) : nullptr;
+    // A node's title is never empty; a missing node gives a null text.
+    return node ? node->title : QString();
 }
 
 void StandinIssueDevice::remove(StandinConnection* c, MoxIStream& body)
@@ -757,13 +782,20 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
     else if (!body.readInt32(id) || !body.readInt8(inactive) || !body.readInt8(isPrivate) || !body.readString(name)
              || !body.readString(description) || name.trimmed().isEmpty())
         code = StandinIssueDevice::BadRequest;
+    else if (msgId == 1 && !hasCfgEdit(server(), c))
+        code = StandinIssueDevice::NoRight;
     else if (msgId == 3 && !m_store->hasProject(id))
         code = StandinIssueDevice::NotFound;
     else if (msgId == 3 && !standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Write))
         code = StandinIssueDevice::NoRight;
+    StandinObjectTrees* trees = server() ? standinBuiltObjectTrees(server()) : nullptr;
+    if (code == 0 && msgId == 1) {
+        // A new id: none that the store or the projects tree ever gave.
+        id = qMax(m_store->nextProjectId(), 1);
+        while (trees && trees->contains(projectNode(id)))
+            ++id;
+    }
     if (code == 0) {
-        if (msgId == 1)
-            id = qMax(m_store->nextProjectId(), 1);
         QJsonObject row{{QStringLiteral("id"), id},
                         {QStringLiteral("inactive"), inactive ? 1 : 0},
                         {QStringLiteral("private"), isPrivate ? 1 : 0},
@@ -775,7 +807,7 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
             m_store->addProject(id, name, isPrivate);
             if (msgId == 1) {
                 m_store->setMembers(id, {userOf(c)});
-                addProjectNode(id, name, description, userOf(c));
+                addProjectNode(trees, id, name, description, userOf(c));
             }
         }
     }
@@ -797,19 +829,27 @@ void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& 
         code = StandinIssueDevice::NoRight;
     else if (!server() || !server()->removeRow(QByteArrayLiteral("IssueProject"), id))
         code = StandinIssueDevice::NotFound;
-    if (code == 0)
+    if (code == 0) {
         m_store->removeProject(id);
+        // Its node goes with it, and with the node the rights on it.
+        if (StandinObjectTrees* trees = standinObjectTrees(server())) {
+            trees->setProjectCreator(id, 0);
+            trees->remove(projectNode(id));
+        }
+    }
     replyCode(c, 5, 6, code);
 }
 
-void StandinIssueProjectDevice::addProjectNode(int id, const QString& name, const QString& description, int ownerId)
+void StandinIssueProjectDevice::addProjectNode(StandinObjectTrees* trees, int id, const QString& name,
+                                               const QString& description, int ownerId)
 {
-    // Trees built after this take the project from the table; one built
-    // before needs its node, else nobody would hold rights on the project.
-    StandinObjectTrees* trees = server() ? standinObjectTrees(server()) : nullptr;
-    if (!trees || !trees->isBuilt() || trees->contains(projectNode(id)))
+    // The creator owns the project in these trees and in any built later
+    // from the table; without its node nobody would hold rights on it.
+    if (!trees)
         return;
-    trees->addObject(projectNode(id), name, trees->allObjects(), ownerId, description);
+    trees->setProjectCreator(id, ownerId);
+    if (!trees->contains(projectNode(id)))
+        trees->addObject(projectNode(id), name, trees->allObjects(), ownerId, description);
 }
 
 void StandinIssueProjectDevice::members(StandinConnection* c, MoxIStream& body)
@@ -823,13 +863,16 @@ void StandinIssueProjectDevice::members(StandinConnection* c, MoxIStream& body)
         code = StandinIssueDevice::BadRequest;
     else if (!m_store->hasProject(id))
         code = StandinIssueDevice::NotFound;
+    // The members window opens only with cfgEdit, and the members are the
+    // project's own: read on its node.
+    else if (!hasCfgEdit(server(), c) || !standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Read))
+        code = StandinIssueDevice::NoRight;
     reply(c, 10, 11, idListReply(code, id, code == 0 ? m_store->members(id) : QList<int>()));
 }
 
 void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& body)
 {
     const StandinReplyScript s = script(12);
-    const int user = userOf(c);
     qint32 id = 0;
     qint32 code = 0;
     if (s.overrideCode)
@@ -838,7 +881,9 @@ void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& bod
         code = StandinIssueDevice::BadRequest;
     else if (!m_store->hasProject(id))
         code = StandinIssueDevice::NotFound;
-    else if (!m_store->isMember(id, user) && !m_store->viewsAll(user))
+    // Members decide who reaches a private project's issues: a change takes
+    // cfgEdit, as the members window, and write on the project's node.
+    else if (!hasCfgEdit(server(), c) || !standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Write))
         code = StandinIssueDevice::NoRight;
     if (code == 0) {
         const QList<int> removed = readZeroEndedIds(body);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class StandinObjectTrees;
 class StandinServer;
 
 // How a device answers one command, for tests of the client's failure
@@ -103,6 +104,10 @@ private:
     // The issue a change of the user's is about; code is NotFound when the
     // user cannot see it, NoRight without the needed right, 0 otherwise.
     StandinIssueStore::Issue* issueToChange(int id, int user, quint64 needed, qint32& code);
+    // The title of the project's node in the projects tree; null when the
+    // tree has no such project. Issues go to the store's projects and to
+    // those made in the tree.
+    QString treeProjectTitle(int projectId);
     // The plan shows issues by executor: losing one or changing its
     // executor changes the plan.
     void pushPlanChanged();
@@ -120,7 +125,8 @@ public:
 private:
     void putProject(StandinConnection* c, quint8 msgId, MoxIStream& body);
     void removeProject(StandinConnection* c, MoxIStream& body);
-    void addProjectNode(int id, const QString& name, const QString& description, int ownerId);
+    void addProjectNode(StandinObjectTrees* trees, int id, const QString& name, const QString& description,
+                        int ownerId);
     void members(StandinConnection* c, MoxIStream& body);
     void setMembers(StandinConnection* c, MoxIStream& body);
     void projectsOfUser(StandinConnection* c, MoxIStream& body);

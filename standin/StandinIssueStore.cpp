@@ -107,6 +107,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
     m_privateProjects.clear();
     m_members.clear();
     m_viewAll.clear();
+    m_lastProjectId = 0;
     m_nextIssueId = 1;
     m_nextStepId = 1;
 
@@ -121,6 +122,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
         for (int id = 1; id <= 5; ++id)
             m_projectNames.insert(id, QStringLiteral("Проект %1").arg(id));
     }
+    m_lastProjectId = m_projectNames.lastKey();
     if (auto* users = dynamic_cast<UserTable*>(data.table(QByteArrayLiteral("User")))) {
         for (int i = 0; i < users->size(); ++i)
             m_userNames.insert(users->row(i)->id, users->row(i)->name);
@@ -361,6 +363,7 @@ QList<int> StandinIssueStore::projectsOf(int userId) const
 void StandinIssueStore::addProject(int projectId, const QString& name, bool isPrivate)
 {
     m_projectNames.insert(projectId, name);
+    m_lastProjectId = qMax(m_lastProjectId, projectId);
     if (isPrivate)
         m_privateProjects.insert(projectId);
     else
@@ -403,7 +406,9 @@ qint32 StandinIssueStore::addStep(Issue& issue, Step step)
 
 qint32 StandinIssueStore::nextProjectId() const
 {
-    return m_projectNames.isEmpty() ? 1 : m_projectNames.lastKey() + 1;
+    // Past every id given, deleted ones included: a new project must not
+    // take over what still refers to an old one.
+    return m_lastProjectId + 1;
 }
 
 void StandinIssueStore::writeIssue(MoxOStream& out, const Issue& issue, int userId) const

@@ -175,6 +175,7 @@ private:
     QSet<int> m_privateProjects;
     QHash<int, QSet<int>> m_members;
     QSet<int> m_viewAll;
+    qint32 m_lastProjectId = 0;
     qint32 m_nextIssueId = 1;
     qint32 m_nextStepId = 1;
     bool m_generated = false;

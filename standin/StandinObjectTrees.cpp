@@ -42,7 +42,8 @@ const TeamSeed Teams[] = {
 };
 
 // Users' groups decide their teams (administrators 1, dispatchers 10,
-// engineers 11, bank specialists 12); observers sit in two teams.
+// engineers 11, bank specialists 12); observers sit in two teams, quality
+// control and the engineers', neither of which creates anything.
 QList<int> teamsOfGroup(int groupId, int userIndex)
 {
     switch (groupId) {
@@ -50,7 +51,7 @@ QList<int> teamsOfGroup(int groupId, int userIndex)
     case 10: return {2};
     case 11: return {userIndex % 2 ? 5 : 4};
     case 12: return {6};
-    case 13: return {2, 7};
+    case 13: return {3, 7};
     default: return {7};
     }
 }
@@ -176,11 +177,13 @@ void StandinObjectTrees::build(const StandinData& data)
         for (const OrgTableRow* row : orgs->rows())
             addObject(Key(QStringLiteral("org"), row->id), row->name, allObjects());
     }
+    // The administrator keeps the teams, as the people's accounts: whoever
+    // owned a team could hand out rights on its members.
     for (const TeamSeed& t : Teams) {
         Key parent = key(t.parentType, t.parentId);
         if (!contains(parent))
             parent = allObjects();
-        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, DemoDispatcher);
+        addObject(key("team", t.id), QString::fromUtf8(t.name), parent, DemoAdmin);
     }
     QHash<int, int> groupOf;
     for (const StandinData::Account& a : data.accounts())
@@ -208,8 +211,13 @@ void StandinObjectTrees::build(const StandinData& data)
     if (auto* projects = dynamic_cast<IssueProjectTable*>(data.table(QByteArrayLiteral("IssueProject")))) {
         int index = 0;
         for (const IssueProjectTableRow* row : projects->rows()) {
-            // Most projects belong to the service company; one to a bank, one
-            // to the dispatchers' team.
+            const Key project(QStringLiteral("project"), row->id);
+            if (const int creator = m_projectCreators.value(row->id)) {
+                addObject(project, row->name, allObjects(), creator, row->description);
+                continue;
+            }
+            // Most demo projects belong to the service company; one to a
+            // bank, one to the dispatchers' team.
             Key parent = key("org", 1);
             if (index == 2)
                 parent = key("org", 2);
@@ -217,9 +225,7 @@ void StandinObjectTrees::build(const StandinData& data)
                 parent = key("team", 2);
             if (!contains(parent))
                 parent = allObjects();
-            addObject(Key(QStringLiteral("project"), row->id), row->name, parent,
-                      index % 2 ? DemoDispatcher : DemoAdmin,
-                      row->description);
+            addObject(project, row->name, parent, index % 2 ? DemoDispatcher : DemoAdmin, row->description);
             ++index;
         }
     }
@@ -249,6 +255,14 @@ void StandinObjectTrees::build(const StandinData& data)
     setDirectWord(key("team", 7), allObjects(), 2);
     setDirectWord(key("user", DemoDispatcher), key("project", 4), 2 | 4 | 8 | 16);
     setDirectWord(key("user", DemoEngineer), key("project", 3), 1);
+}
+
+void StandinObjectTrees::setProjectCreator(int projectId, int userId)
+{
+    if (userId)
+        m_projectCreators.insert(projectId, userId);
+    else
+        m_projectCreators.remove(projectId);
 }
 
 void StandinObjectTrees::addLargeProjectTree(int n)

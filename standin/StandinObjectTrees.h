@@ -75,6 +75,11 @@ public:
     // projects and terminals. Called on first use when nothing was built.
     void build(const StandinData& data);
     bool isBuilt() const { return m_built; }
+    // The user who added a project through the projects device (0
+    // forgets it). Kept across builds: such a project hangs under all
+    // objects and belongs to its creator, whenever the trees are built.
+    void setProjectCreator(int projectId, int userId);
+    int projectCreator(int projectId) const { return m_projectCreators.value(projectId); }
     // Adds about n projects (100 programmes of n/100 - 1 sub-projects each)
     // under the first organisation, for load tests.
     void addLargeProjectTree(int n);
@@ -85,6 +90,12 @@ public:
     // does not hold itself; 0 when it has none or is unknown.
     using LeafProjectSource = std::function<int(const QString& type, int id)>;
     void setLeafProjectSource(const LeafProjectSource& source) { m_leafProjects = source; }
+    // Whether a user may read a leaf ("request", "task") that the tree
+    // does not hold itself: a leaf is listed only to its readers. Without
+    // a reader every leaf is listed.
+    using LeafReader = std::function<bool(const QString& type, int id, int userId)>;
+    void setLeafReader(const LeafReader& reader) { m_leafReader = reader; }
+    bool mayReadLeaf(const Key& leaf, int userId) const { return !m_leafReader || m_leafReader(leaf.first, leaf.second, userId); }
     // Whose rights a key's rights are: the key itself when the tree holds
     // it; a leaf's project (or the whole tree for a leaf in no project);
     // otherwise the key, which the tree does not hold.
@@ -149,6 +160,8 @@ private:
     StandinIssueMover m_issueMover;
     QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
     LeafProjectSource m_leafProjects;
+    LeafReader m_leafReader;
+    QHash<int, int> m_projectCreators;
     bool m_built = false;
 };
 

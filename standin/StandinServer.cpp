@@ -107,6 +107,22 @@ StandinServer::StandinServer(QObject* parent)
         }
         return 0;
     });
+    // A project's issues and requests are listed to those who may read
+    // them on their own devices (25/11 and 11/11 answer them), whatever
+    // their rights on the project.
+    standinObjectTrees(this)->setLeafReader([this](const QString& type, int id, int userId) {
+        if (type == QLatin1String("request")) {
+            auto* tasks = static_cast<StandinTaskDevice*>(device(11));
+            tasks->ensureGenerated();
+            return tasks->mayRead(id, userId);
+        }
+        if (type == QLatin1String("task")) {
+            StandinIssueStore* store = standinIssueStore(this);
+            const StandinIssueStore::Issue* issue = store ? store->issue(id) : nullptr;
+            return issue && store->rightsOf(*issue, userId) != 0;
+        }
+        return true;
+    });
     standinObjectTrees(this)->setIssueMover([this](int issueId, int projectId, int userId) {
         auto* issues = dynamic_cast<StandinIssueDevice*>(device(25));
         if (!issues)

@@ -759,11 +759,18 @@ void StandinTaskDevice::addRequest(StandinConnection* connection, MoxIStream& bo
         answerCode(connection, 1, CodeBadReference);
         return;
     }
+    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    // Without a login (a test server) there is nobody whose rights count.
+    if (userId != 0 && !mayRegister(trmId, executorId, userId)) {
+        server()->log(QStringLiteral("#%1: registration on terminal %2 refused").arg(connection->id()).arg(trmId));
+        answerCode(connection, 1, CodeBadStep);
+        return;
+    }
     Request r;
     r.id = m_requests.isEmpty() ? 1001 : m_requests.last().id + 1;
     r.registered = QDateTime::currentDateTime();
     r.type = type;
-    r.creatorId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    r.creatorId = userId;
     r.executorId = executorId;
     r.trmId = trmId;
     r.liabilityId = terminal(trmId)->liabilityId;
@@ -862,6 +869,8 @@ void StandinTaskDevice::pushChanged()
 namespace {
 constexpr int TaskMask = 3;
 constexpr int FirstPersonId = 10;
+// The system account a new request waits with until it is assigned.
+constexpr int SystemExecutorId = 1;
 }
 
 bool StandinTaskDevice::mayStep(const Request& r, int userId, int step) const
@@ -890,6 +899,29 @@ bool StandinTaskDevice::mayReceive(int executorId, int userId) const
         return false;
     const GroupTableRow* group = set->groupTableModel->table()->rowById(executor->extraInt);
     return group && hasRight(group->masks[TaskMask], TaskRight::Recept);
+}
+
+bool StandinTaskDevice::mayRead(int requestId, int userId) const
+{
+    const Request* r = request(requestId);
+    return r && isVisible(*r, userId);
+}
+
+bool StandinTaskDevice::mayRegister(int trmId, int executorId, int userId) const
+{
+    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    const GroupTableRow* group = set ? set->groupTableModel->table()->rowById(groupOf(userId)) : nullptr;
+    if (!group || !hasRight(group->masks[TaskMask], TaskRight::Reg))
+        return false;
+    // A request is registered on a terminal the user sees, as its log is
+    // read: bank specialists on their own bank's terminals.
+    Request probe;
+    probe.trmId = trmId;
+    if (!terminal(trmId) || !isVisible(probe, userId))
+        return false;
+    // A new request waits with nobody (0) or the system's own executor;
+    // anybody else receives it as by an assignment.
+    return executorId == 0 || executorId == SystemExecutorId || mayReceive(executorId, userId);
 }
 
 void StandinTaskDevice::setRequestRate(int perMinute)

@@ -121,6 +121,11 @@ public:
     // assignment also whether the executor may receive it.
     bool mayStep(const Request& r, int userId, int step) const;
     bool mayReceive(int executorId, int userId) const;
+    // Whether the user may read the request (its log on 11/11).
+    bool mayRead(int requestId, int userId) const;
+    // Whether the user may register a request on the terminal for the
+    // executor (0 or the system's own executor: nobody yet).
+    bool mayRegister(int trmId, int executorId, int userId) const;
 
     // Requests the user may see, matching the filter body, in the order of
     // the sort byte (ids of the requests). Public for tests.

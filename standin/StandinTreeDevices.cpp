@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -198,30 +199,43 @@ void StandinTreeDevice::children(StandinConnection* connection, const QJsonObjec
     for (const QString& t : request.value(QLatin1String("desc")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
         extra.append(t.trimmed());
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    const quintptr session = quintptr(connection);
-
+    // The words shown are the ones every change is checked against: the
+    // committed rights, not the session's pending changes.
     QJsonObject node = rootJson();
     if (!root) {
         const StandinObjectTrees::Object* p = m_store->object(parent);
-        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName,
-                        m_store->effectiveWord(user, parent, session), 0);
+        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName, m_store->effectiveWord(user, parent, 0), 0);
     }
-    const QList<StandinObjectTrees::Object> kids = m_store->childrenOf(devId(), parent, extra);
+    const QList<StandinObjectTrees::Object> kids = readableChildren(parent, extra, user.second);
     QJsonArray array;
     for (const StandinObjectTrees::Object& c : kids) {
         quint64 word;
         if (m_store->contains(c.key)) {
-            word = m_store->effectiveWord(user, c.key, session);
+            word = m_store->effectiveWord(user, c.key, 0);
         } else {
             // Issues, terminals and requests take the rights of their project.
-            word = c.ownerId == user.second ? 32 : m_store->effectiveWord(user, parent, session);
+            word = c.ownerId == user.second ? 32 : m_store->effectiveWord(user, parent, 0);
         }
-        const int count = m_store->contains(c.key) ? m_store->childrenOf(devId(), c.key, extra).size() : 0;
+        const int count = m_store->contains(c.key) ? readableChildren(c.key, extra, user.second).size() : 0;
         array.append(nodeJson(c.key, c.title, c.desc, c.ownerId, c.ownerName, word, count));
     }
     node.insert(QStringLiteral("children_count"), array.size());
     node.insert(QStringLiteral("children"), array);
     reply(connection, 1, node);
+}
+
+QList<StandinObjectTrees::Object> StandinTreeDevice::readableChildren(const Key& parent, const QStringList& extraTypes,
+                                                                      int userId) const
+{
+    QList<StandinObjectTrees::Object> kids = m_store->childrenOf(devId(), parent, extraTypes);
+    // Leaves live outside the tree; each is listed only to a user who may
+    // read it, whatever the user may do on its project.
+    kids.erase(std::remove_if(kids.begin(), kids.end(),
+                              [&](const StandinObjectTrees::Object& c) {
+                                  return !m_store->contains(c.key) && !m_store->mayReadLeaf(c.key, userId);
+                              }),
+               kids.end());
+    return kids;
 }
 
 bool StandinTreeDevice::shownInRights(const Key& subject, const Key& edited, int filter, quintptr session) const
@@ -261,7 +275,7 @@ void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJso
     }
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
-    if (!m_store->effectiveWord(user, edited, session)) {
+    if (!m_store->effectiveWord(user, edited, 0)) {
         refuse(connection, 1, StatusRefused, QStringLiteral("Нет прав на просмотр прав доступа объекта"));
         return;
     }
@@ -296,7 +310,6 @@ void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJso
 void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject& request)
 {
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    const quintptr session = quintptr(connection);
     QList<Key> doomed;
     for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
         const QJsonObject child = v.toObject();
@@ -311,7 +324,7 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
                    QStringLiteral("Пользователь «%1» удаляется в таблице пользователей").arg(o->title));
             return;
         }
-        if (!StandinObjectTrees::grants(m_store->effectiveWord(user, k, session), StandinObjectTrees::Write)) {
+        if (!StandinObjectTrees::grants(m_store->effectiveWord(user, k, 0), StandinObjectTrees::Write)) {
             refuse(connection, 8, StatusRefused, QStringLiteral("Нет прав на удаление «%1»").arg(o->title));
             return;
         }
@@ -338,7 +351,6 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
         return k;
     };
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    const quintptr session = quintptr(connection);
     // A user moved to no place (type "" and id 0) leaves its group.
     const QJsonObject rawTarget = items.at(0).toObject();
     if (devId() == 31 && rawTarget.value(QLatin1String("type")).toString().isEmpty() && intOf(rawTarget, "id") == 0) {
@@ -347,11 +359,15 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
             const Key moved = keyOf(items.at(i));
             const Key from = keyOf(items.at(i + 1));
             const StandinObjectTrees::Object* group = m_store->object(from);
-            if (moved.first != QLatin1String("user") || !m_store->contains(moved) || !group) {
+            const StandinObjectTrees::Object* member = m_store->object(moved);
+            if (moved.first != QLatin1String("user") || !member || !group || !member->parents.contains(from)) {
                 refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
                 return;
             }
-            if (!(m_store->effectiveWord(user, from, session) & (8 | 16 | 32))) {
+            // Leaving takes only oneself out; taking another member out
+            // changes the team, which takes write on it.
+            if (moved != user
+                && !StandinObjectTrees::grants(m_store->effectiveWord(user, from, 0), StandinObjectTrees::Write)) {
                 refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение «%1»").arg(group->title));
                 return;
             }
@@ -368,7 +384,7 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
         refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
         return;
     }
-    if (!(m_store->effectiveWord(user, target, session) & (8 | 32))) {
+    if (!(m_store->effectiveWord(user, target, 0) & (8 | 32))) {
         refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на добавление в «%1»").arg(t->title));
         return;
     }
@@ -394,7 +410,7 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
             refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
             return;
         }
-        if (!(m_store->effectiveWord(user, moved, session) & (16 | 32))) {
+        if (!(m_store->effectiveWord(user, moved, 0) & (16 | 32))) {
             refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на перемещение «%1»").arg(m->title));
             return;
         }
@@ -441,7 +457,11 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
         refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
         return;
     }
-    if (!(m_store->effectiveWord(user, edited, session) & (16 | 32))) {
+    // Only the node's owner hands out rights on it, by the committed rights
+    // alone: what a session has set but not committed grants nothing, so
+    // nobody raises his own rights step by step. The owner holds every
+    // right of the node, so nothing granted exceeds what he holds.
+    if (!(m_store->effectiveWord(user, edited, 0) & StandinObjectTrees::Owner)) {
         refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение прав доступа «%1»").arg(o->title));
         return;
     }
@@ -503,7 +523,7 @@ void StandinTreeDevice::editNode(StandinConnection* connection, const QJsonObjec
         return;
     }
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    if (!(m_store->effectiveWord(user, k, quintptr(connection)) & (16 | 32))) {
+    if (!(m_store->effectiveWord(user, k, 0) & (16 | 32))) {
         refuse(connection, 3, StatusRefused, QStringLiteral("Нет прав на изменение «%1»").arg(o->title));
         return;
     }
@@ -515,7 +535,7 @@ void StandinTreeDevice::editNode(StandinConnection* connection, const QJsonObjec
     }
     StandinObjectTrees::Object& edited = m_store->addObject(k, title, Key(), o->ownerId, desc);
     reply(connection, 3, nodeJson(k, edited.title, edited.desc, edited.ownerId, edited.ownerName,
-                                  m_store->effectiveWord(user, k, quintptr(connection)), edited.children.size()));
+                                  m_store->effectiveWord(user, k, 0), edited.children.size()));
 }
 
 void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObject& request)
@@ -553,8 +573,7 @@ void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObj
         return;
     }
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    const quintptr session = quintptr(connection);
-    if (!(m_store->effectiveWord(user, parent, session) & (8 | 32))) {
+    if (!(m_store->effectiveWord(user, parent, 0) & (8 | 32))) {
         refuse(connection, 6, StatusRefused, QStringLiteral("Нет прав на добавление в «%1»").arg(p->title));
         return;
     }
@@ -594,7 +613,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
     // Who may look: the owner of the user.
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
-    if (!(m_store->effectiveWord(user, subject, session) & 32)) {
+    if (!(m_store->effectiveWord(user, subject, 0) & 32)) {
         refuse(connection, 13, StatusRefused, QStringLiteral("Нет прав на просмотр объектов пользователя"));
         return;
     }
@@ -655,6 +674,14 @@ StandinObjectTrees* standinObjectTrees(StandinServer* server)
     return device ? &device->store() : nullptr;
 }
 
+StandinObjectTrees* standinBuiltObjectTrees(StandinServer* server)
+{
+    StandinObjectTrees* trees = standinObjectTrees(server);
+    if (trees && !trees->isBuilt())
+        trees->build(server->data());
+    return trees;
+}
+
 bool standinUserHolds(StandinServer* server, StandinConnection* connection, const StandinObjectTrees::Key& object,
                       quint64 right)
 {
@@ -665,6 +692,7 @@ bool standinUserHolds(StandinServer* server, StandinConnection* connection, cons
     if (!trees->isBuilt())
         trees->build(server->data());
     const StandinObjectTrees::Key user(QStringLiteral("user"), auth->userId(connection));
-    const quint64 word = trees->effectiveWord(user, trees->rightsHolder(object), quintptr(connection));
+    // Committed rights only: pending changes of the session grant nothing.
+    const quint64 word = trees->effectiveWord(user, trees->rightsHolder(object), 0);
     return StandinObjectTrees::grants(word, right);
 }

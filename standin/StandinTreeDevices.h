@@ -59,6 +59,9 @@ private:
     QJsonObject rootJson(quint64 permission = 0) const;
 
     void children(StandinConnection* connection, const QJsonObject& request);
+    // The children a user is shown: leaves the user may not read are left out.
+    QList<StandinObjectTrees::Object> readableChildren(const Key& parent, const QStringList& extraTypes,
+                                                       int userId) const;
     void rightsChildren(StandinConnection* connection, const QJsonObject& request);
     void remove(StandinConnection* connection, const QJsonObject& request);
     void move(StandinConnection* connection, const QJsonObject& request);
@@ -83,10 +86,12 @@ private:
 void registerStandinTreeDevices(StandinServer* server);
 // The shared store, or null when the devices are not registered.
 StandinObjectTrees* standinObjectTrees(StandinServer* server);
+// The same, built from the server's data first when nothing was built.
+StandinObjectTrees* standinBuiltObjectTrees(StandinServer* server);
 // Whether the user logged in on the connection holds a right on an object
-// (a leaf by the rights of its project), the connection's uncommitted
-// rights changes included. Nobody holds anything without a login or
-// without the trees.
+// (a leaf by the rights of its project), by the committed rights: the
+// connection's uncommitted rights changes grant nothing. Nobody holds
+// anything without a login or without the trees.
 bool standinUserHolds(StandinServer* server, StandinConnection* connection, const StandinObjectTrees::Key& object,
                       quint64 right);
 

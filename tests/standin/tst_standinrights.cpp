@@ -5,7 +5,9 @@
 // and the replies a user gets only part of.
 #include "StandinBranchDevice.h"
 #include "StandinFileManagerDevice.h"
+#include "StandinIssueDevices.h"
 #include "StandinServer.h"
+#include "StandinSessionDevices.h"
 #include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmStatusDevice.h"
@@ -17,11 +19,13 @@
 #include "OrgTable.h"
 #include "StaticTableModel.h"
 #include "TrmTable.h"
+#include "UserTable.h"
 
 #include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -36,6 +40,9 @@ const QString Demo = QStringLiteral("demo");               // administrator, use
 const QString Dispatcher = QStringLiteral("asmirnova");    // user 11
 const QString Engineer = QStringLiteral("ikuznetsov");     // user 12
 const QString BankSpecialist = QStringLiteral("plebedev"); // user 15
+const QString Engineer2 = QStringLiteral("dvolkov");       // user 13
+const QString Observer = QStringLiteral("tnovikova");      // user 16
+const QString BankSpecialist2 = QStringLiteral("mfedorova"); // user 18
 
 QByteArray loginRequest(const QString& login)
 {
@@ -100,6 +107,60 @@ QJsonArray jsonData(const QByteArray& body)
 
 constexpr quint64 LineField = quint64(3) << 28;
 
+using Key = StandinObjectTrees::Key;
+
+// A tree request: the JSON text of one node.
+QByteArray treeRequest(const QJsonObject& node)
+{
+    return bytes(QJsonDocument(node).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject node(const QString& type, int id, quint64 permission = 0, const QJsonArray& children = QJsonArray())
+{
+    return QJsonObject{{"type", type}, {"id", id}, {"permission", double(permission)}, {"children", children}};
+}
+
+// The status of a tree reply ({"status", "data"}); -1 when none came.
+int treeStatus(const QByteArray& body)
+{
+    if (body.size() < 4)
+        return -1;
+    const QJsonDocument document = QJsonDocument::fromJson(body.mid(4));
+    return document.isObject() ? document.object().value("status").toInt(-1) : -1;
+}
+
+QJsonObject treeData(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body.mid(4)).object().value("data").toObject();
+}
+
+// Device 11's new request: type 2 on a terminal for an executor.
+QByteArray newRequest(int trmId, int executorId)
+{
+    return le32(0) + le64(0) + le64(0) + le32(0) + le32(2) + le32(0) + le32(0) + le32(executorId) + le32(trmId)
+        + text(QStringLiteral("Не выдаёт наличные")) + text(QString()) + text(QString());
+}
+
+// Device 25's issue row of a new issue in a project.
+QByteArray newIssue(int projectId)
+{
+    return le32(0) + le32(0) + le32(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le32(0)
+        + le32(projectId) + hex("00") + le32(0) + le32(101) + le32(30) + le32(0) + le32(0) + hex("00")
+        + text(QStringLiteral("Проверить кассеты")) + text(QString()) + text(QString()) + le64(0) + text(QString());
+}
+
+// CRC-16/X-25 of an upload chunk, bit by bit.
+quint16 chunkCrc(const QByteArray& data)
+{
+    quint16 crc = 0xFFFF;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
+    }
+    return quint16(~crc);
+}
+
 } // namespace
 
 class tst_StandinRights : public QObject
@@ -156,6 +217,48 @@ private slots:
         QTest::newRow("5/1 set offline, engineer") << Engineer << "set offline" << 0;
         QTest::newRow("22/5 add vendor, no zipEdit") << BankSpecialist << "add vendor" << 3;
         QTest::newRow("22/5 add vendor, administrator") << Demo << "add vendor" << 0;
+
+        // The administrators' team is the administrators': a dispatcher
+        // cannot hand herself rights on it and on demo, commit them and set
+        // demo's password (8/9 answers 3).
+        QTest::newRow("32/11 take over the administrator") << Dispatcher << "take over demo" << 3;
+        QTest::newRow("32/11 rights, write but not owner") << Engineer << "grant on project 101" << 3010;
+        QTest::newRow("32/11 rights, owner") << Demo << "grant on project 1" << 0;
+        // Leaving a team takes only oneself out.
+        QTest::newRow("31/11 take another out of a team, create only") << Observer << "take demo out" << 3010;
+        QTest::newRow("31/11 leave one's own team") << Observer << "leave team 7" << 0;
+        QTest::newRow("31/11 take another out, administrator") << Demo << "take engineer out" << 0;
+        // Projects are added with cfgEdit, as the projects window offers it.
+        QTest::newRow("26/1 add project, engineer") << Engineer2 << "add project" << 1;
+        QTest::newRow("26/1 add project, observer") << Observer << "add project" << 1;
+        QTest::newRow("26/1 add project, bank specialist") << BankSpecialist << "add project" << 1;
+        QTest::newRow("26/1 add project, administrator") << Demo << "add project" << 0;
+        // A project added before anybody built the trees is its creator's.
+        QTest::newRow("26/5 another's new project") << Dispatcher << "delete demo's new project" << 1;
+        // Members take cfgEdit and the rights on the project's node.
+        QTest::newRow("26/12 members, engineer") << Engineer2 << "remove demo from project 4" << 1;
+        QTest::newRow("26/12 members, observer") << Observer << "remove demo from project 1" << 1;
+        QTest::newRow("26/12 members, lock only") << Engineer << "add bank specialist to project 3" << 1;
+        QTest::newRow("26/12 members, administrator") << Demo << "add bank specialist to project 3" << 0;
+        QTest::newRow("26/10 private members, observer") << Observer << "members of project 3" << 1;
+        QTest::newRow("26/10 private members, bank specialist") << BankSpecialist << "members of project 3" << 1;
+        QTest::newRow("26/10 private members, administrator") << Demo << "members of project 3" << 0;
+        // Registration takes the registration right, a terminal the user
+        // sees and an executor who may receive requests.
+        QTest::newRow("11/1 register, observer") << Observer << "register" << 3;
+        QTest::newRow("11/1 register, engineer") << Engineer2 << "register" << 3;
+        QTest::newRow("11/1 register, another bank's terminal") << BankSpecialist << "register elsewhere" << 3;
+        QTest::newRow("11/1 register for an observer") << Dispatcher << "register for observer" << 3;
+        QTest::newRow("11/1 register for an observer, engineer") << Engineer2 << "register for observer" << 3;
+        QTest::newRow("11/1 register, dispatcher") << Dispatcher << "register" << 0;
+        QTest::newRow("11/1 register, own bank's terminal") << BankSpecialist << "register" << 0;
+        // A new issue takes create on the project's node.
+        QTest::newRow("25/1 new issue, bank specialist") << BankSpecialist << "new issue in project 1" << 1;
+        QTest::newRow("25/1 new issue, another bank specialist") << BankSpecialist2 << "new issue in project 1" << 1;
+        QTest::newRow("25/1 new issue, observer") << Observer << "new issue in project 1" << 1;
+        QTest::newRow("25/1 new issue, another team's project") << BankSpecialist << "new issue in project 101" << 1;
+        QTest::newRow("25/1 new issue, engineer's own project") << Engineer << "new issue in project 101" << 0;
+        QTest::newRow("25/1 new issue, private project, administrator") << Demo << "new issue in project 3" << 0;
     }
 
     void refusals()
@@ -163,7 +266,19 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, what);
         QFETCH(int, expected);
-        RawClient& client = loggedIn(login);
+        int newProject = 0;
+        if (what == QLatin1String("delete demo's new project")) {
+            // Before anything builds the trees.
+            QVERIFY(!standinObjectTrees(m_server.get())->isBuilt());
+            RawClient* demo = loggedIn(Demo);
+            QVERIFY(demo);
+            demo->send(frame(26, 1, projectRow(0, QStringLiteral("Проект демо"))));
+            QCOMPARE(int32At(reply(*demo, 26, 2).body), 0);
+            newProject = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
+        }
+        RawClient* signedIn = loggedIn(login);
+        QVERIFY(signedIn);
+        RawClient& client = *signedIn;
         StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(m_server.get());
         m_trmId = status->terminalIds().value(0);
         QVERIFY(status->setState(m_trmId, quint64(1) << 28));   // online
@@ -201,14 +316,282 @@ private slots:
         } else if (what == QLatin1String("add vendor")) {
             client.send(frame(22, 5, le32(0) + text(QStringLiteral("Новый производитель"))));
             got = int32At(reply(client, 22, 6).body);
+        } else if (what == QLatin1String("take over demo")) {
+            const QJsonArray self{node("user", 11, 32)};
+            client.send(frame(32, 11, treeRequest(node("team", 1, 0, self))));
+            client.send(frame(32, 11, treeRequest(node("user", 10, 0, self))));
+            client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            client.send(frame(8, 9, le32(10) + text(QString()) + text(QStringLiteral("взлом"))));
+            got = int32At(reply(client, 8, 10).body);
+            QCOMPARE(replies(client, 32, 12), 3);
+        } else if (what.startsWith(QLatin1String("grant on project"))) {
+            const int project = what.section(QLatin1Char(' '), -1).toInt();
+            client.send(frame(32, 11, treeRequest(node("project", project, 0, {node("user", 15, 2 | 4)}))));
+            client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
+            got = treeStatus(frameAt(client, 32, 12, 0).body);
+        } else if (what == QLatin1String("take demo out") || what == QLatin1String("leave team 7")
+                   || what == QLatin1String("take engineer out")) {
+            const Key leaving = what == QLatin1String("take demo out") ? Key("user", 10)
+                : what == QLatin1String("leave team 7")                 ? Key("user", 16)
+                                                                        : Key("user", 12);
+            const Key team = what == QLatin1String("take demo out") ? Key("team", 1)
+                : what == QLatin1String("leave team 7")              ? Key("team", 7)
+                                                                     : Key("team", 4);
+            const QJsonArray items{node(QString(), 0), node(leaving.first, leaving.second),
+                                   node(team.first, team.second)};
+            client.send(frame(31, 11, treeRequest(node(QString(), 0, 0, items))));
+            got = treeStatus(reply(client, 31, 12).body);
+        } else if (what == QLatin1String("add project")) {
+            client.send(frame(26, 1, projectRow(0, QStringLiteral("Свой проект"))));
+            got = int32At(reply(client, 26, 2).body);
+        } else if (what == QLatin1String("delete demo's new project")) {
+            client.send(frame(26, 5, le32(newProject)));
+            got = int32At(reply(client, 26, 6).body);
+        } else if (what.startsWith(QLatin1String("remove demo from project"))) {
+            const int project = what.section(QLatin1Char(' '), -1).toInt();
+            QVERIFY(standinIssueStore(m_server.get())->isMember(project, 10));
+            client.send(frame(26, 12, le32(project) + le32(10) + le32(0) + le32(0)));
+            got = int32At(reply(client, 26, 13).body);
+        } else if (what == QLatin1String("add bank specialist to project 3")) {
+            // One of the bank specialists the project does not have yet.
+            StandinIssueStore* store = standinIssueStore(m_server.get());
+            int added = 0;
+            for (int id : {15, 18, 29, 30, 31}) {
+                if (!added && !store->isMember(3, id))
+                    added = id;
+            }
+            QVERIFY(added != 0);
+            client.send(frame(26, 12, le32(3) + le32(0) + le32(added) + le32(0)));
+            got = int32At(reply(client, 26, 13).body);
+        } else if (what == QLatin1String("members of project 3")) {
+            client.send(frame(26, 10, le32(3)));
+            const QByteArray body = reply(client, 26, 11).body;
+            got = int32At(body);
+            if (got != 0)
+                QCOMPARE(body.size(), 4);
+        } else if (what.startsWith(QLatin1String("register"))) {
+            // A terminal of the user's own bank for bank specialists, of
+            // another bank when asked.
+            const int org = m_server->data().tableSet()->userTableModel->table()->rowById(15)->orgId;
+            int trmId = 0;
+            for (const TrmTableRow* trm : m_server->data().tableSet()->trmTableModel->table()->rows()) {
+                if ((trm->orgId == org) != (what == QLatin1String("register elsewhere"))) {
+                    trmId = trm->id;
+                    break;
+                }
+            }
+            QVERIFY(trmId != 0);
+            client.send(frame(11, 1, newRequest(trmId, what == QLatin1String("register for observer") ? 16 : 1)));
+            got = int32At(reply(client, 11, 2).body);
+        } else if (what.startsWith(QLatin1String("new issue in project"))) {
+            client.send(frame(25, 1, newIssue(what.section(QLatin1Char(' '), -1).toInt())));
+            got = int32At(reply(client, 25, 2).body);
         }
         QCOMPARE(got, expected);
         const Snapshot after = snapshot();
         const bool refused = expected != 0 && expected != 201;
+        const bool readOnly = what.startsWith(QLatin1String("download")) || what.startsWith(QLatin1String("upload"))
+            || what.startsWith(QLatin1String("members of"));
         if (refused)
             QVERIFY(after == before);
         else
-            QVERIFY(after != before || what.startsWith(QLatin1String("download")) || what.startsWith(QLatin1String("upload")));
+            QVERIFY(after != before || readOnly);
+        QCOMPARE(m_server->data().account(Demo)->password.matches(QStringLiteral("demo")), true);
+    }
+
+    // What a refused rights change set aside counts for nothing, also on
+    // the connection that set it; once committed it counts.
+    void pendingRightsGrantNothing_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("pending") << false;
+        QTest::newRow("committed") << true;
+    }
+
+    void pendingRightsGrantNothing()
+    {
+        QFETCH(bool, commit);
+        // The dispatcher owns project 2; its sub-project 103 is demo's.
+        RawClient* client = loggedIn(Dispatcher);
+        QVERIFY(client);
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        QCOMPARE(trees->object(Key("project", 2))->ownerId, 11);
+        QCOMPARE(trees->object(Key("project", 103))->ownerId, 10);
+        client->send(frame(32, 11, treeRequest(node("project", 2, 0, {node("team", 2, 32)}))));
+        if (commit)
+            client->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+        QVERIFY(waitFor([&] { return replies(*client, 32, 12) == (commit ? 2 : 1); }, 20000));
+        QCOMPARE(treeStatus(frameAt(*client, 32, 12, 0).body), 0);
+        QCOMPARE(trees->hasPending(quintptr(connectionOf(11))), !commit);
+
+        // Write on the sub-project, through her team's word on project 2.
+        QCOMPARE(standinUserHolds(m_server.get(), connectionOf(11), Key("project", 103), StandinObjectTrees::Write),
+                 commit);
+        client->send(frame(30, 3, treeRequest(QJsonObject{{"type", "project"}, {"id", 103},
+                                                          {"title", QStringLiteral("Новое имя")}, {"desc", ""}})));
+        QCOMPARE(treeStatus(reply(*client, 30, 4).body), commit ? 0 : 3010);
+        QCOMPARE(trees->object(Key("project", 103))->title == QStringLiteral("Новое имя"), commit);
+        // The words the projects tree shows her are the ones checked.
+        client->send(frame(30, 1, treeRequest(node("project", 2))));
+        const QJsonArray kids = treeData(reply(*client, 30, 2).body).value("children").toArray();
+        QCOMPARE(kids.size(), 1);
+        QCOMPARE(StandinObjectTrees::grants(quint64(kids.at(0).toObject().value("permission").toDouble()),
+                                            StandinObjectTrees::Write),
+                 commit);
+    }
+
+    // The projects a projects-device user adds hang in the projects tree,
+    // their creator's, whether the trees were built before or after; a
+    // deleted project takes its node along, and its id is not given again.
+    void addedProjectsHaveTheirNodes_data()
+    {
+        QTest::addColumn<bool>("builtFirst");
+        QTest::newRow("trees built first") << true;
+        QTest::newRow("trees built later") << false;
+    }
+
+    void addedProjectsHaveTheirNodes()
+    {
+        QFETCH(bool, builtFirst);
+        StandinObjectTrees* trees = standinObjectTrees(m_server.get());
+        if (builtFirst)
+            trees->build(m_server->data());
+        RawClient* client = loggedIn(Demo);
+        QVERIFY(client);
+        client->send(frame(26, 1, projectRow(0, QStringLiteral("Первый новый"))));
+        QCOMPARE(int32At(reply(*client, 26, 2).body), 0);
+        const int first = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
+        QCOMPARE(first, 6);
+        if (!builtFirst)
+            trees->build(m_server->data());
+        const StandinObjectTrees::Object* added = trees->object(Key("project", first));
+        QVERIFY(added);
+        QCOMPARE(added->ownerId, 10);
+        QCOMPARE(added->title, QStringLiteral("Первый новый"));
+        // Built again from the table, the project stays its creator's.
+        trees->build(m_server->data());
+        QCOMPARE(trees->object(Key("project", first))->ownerId, 10);
+
+        client->send(frame(32, 11, treeRequest(node("project", first, 0, {node("user", 11, 32)}))));
+        client->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+        QVERIFY(waitFor([&] { return replies(*client, 32, 12) == 2; }, 20000));
+        QCOMPARE(trees->directWord(Key("user", 11), Key("project", first)), quint64(32));
+        client->send(frame(26, 5, le32(first)));
+        QCOMPARE(int32At(reply(*client, 26, 6).body), 0);
+        QVERIFY(!trees->contains(Key("project", first)));
+
+        client->send(frame(26, 1, projectRow(0, QStringLiteral("Второй новый"))));
+        QVERIFY(waitFor([&] { return replies(*client, 26, 2) == 2; }, 20000));
+        const int second = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
+        QCOMPARE(second, first + 1);
+        QVERIFY(!trees->contains(Key("project", first)));
+        QCOMPARE(trees->object(Key("project", second))->ownerId, 10);
+        // Nothing of the deleted project's rights carries over.
+        QCOMPARE(trees->effectiveWord(Key("user", 11), Key("project", second), 0), quint64(0));
+    }
+
+    // A project's issues and requests are listed in the projects tree only
+    // to users who may read them, as 25/11 and 11/11 answer.
+    void leavesOnlyToReaders_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("userId");
+        QTest::addColumn<int>("project");
+        QTest::newRow("observer, private project") << Observer << 16 << 3;
+        QTest::newRow("observer, public project") << Observer << 16 << 1;
+        QTest::newRow("bank specialist") << BankSpecialist << 15 << 1;
+        QTest::newRow("bank specialist, own bank's project") << BankSpecialist << 15 << 3;
+        QTest::newRow("administrator") << Demo << 10 << 3;
+    }
+
+    void leavesOnlyToReaders()
+    {
+        QFETCH(QString, login);
+        QFETCH(int, userId);
+        QFETCH(int, project);
+        RawClient* client = loggedIn(login);
+        QVERIFY(client);
+        StandinIssueStore* store = standinIssueStore(m_server.get());
+        int readable = 0;
+        for (const StandinIssueStore::IssueSummary& issue : store->issuesOfProject(project))
+            readable += store->rightsOf(*store->issue(issue.id), userId) != 0;
+        client->send(frame(30, 1, treeRequest(QJsonObject{{"type", "project"}, {"id", project},
+                                                          {"desc", "task,request"}})));
+        const QJsonArray kids = treeData(reply(*client, 30, 2).body).value("children").toArray();
+        QList<int> tasks, requests;
+        for (const QJsonValue& kid : kids) {
+            const QString type = kid.toObject().value("type").toString();
+            if (type == QLatin1String("task"))
+                tasks.append(kid.toObject().value("id").toInt());
+            else if (type == QLatin1String("request"))
+                requests.append(kid.toObject().value("id").toInt());
+        }
+        QCOMPARE(tasks.size(), readable);
+        // Each listed leaf its own device gives the user.
+        for (int id : tasks)
+            client->send(frame(25, 11, le32(id)));
+        for (int id : requests)
+            client->send(frame(11, 11, le32(id)));
+        QVERIFY(waitFor([&] { return replies(*client, 25, 12) == tasks.size() && replies(*client, 11, 12) == requests.size(); },
+                        20000));
+        for (const Frame& f : client->frames()) {
+            if ((f.dev == 25 && f.cmd == 12) || (f.dev == 11 && f.cmd == 12))
+                QCOMPARE(int32At(f.body), 0);
+        }
+    }
+
+    // A real upload over the wire records who uploaded: the one user who
+    // is shown where the file came from.
+    void uploadRecordsItsUploader()
+    {
+        // The engineer writes in project 101 through his team.
+        RawClient* client = loggedIn(Engineer);
+        QVERIFY(client);
+        const QByteArray content("Акт проверки диспенсера");
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+        const QString source = QStringLiteral("/home/ikuznetsov/акт.txt");
+        client->send(frame(29, 1, fileInfo(QStringLiteral("акт.txt"), source, md5, content.size(), 101, 10)));
+        const QByteArray accepted = reply(*client, 29, 2).body;
+        QCOMPARE(readFileInfo(accepted).status, 201);
+        MoxFixedBuf buf = bufferOf(accepted);
+        MoxIStream in(&buf, 0);
+        QString text;
+        qint32 word = 0;
+        qint64 id = 0;
+        for (int i = 0; i < 3; ++i)
+            in.readString(text);
+        for (int i = 0; i < 4; ++i)
+            in.readInt32(word);
+        QVERIFY(in.readInt64(id));
+        client->send(frame(29, 3, le64(id) + le32(201) + le32(content.size()) + le32(0)
+                                      + QByteArray(1, char(chunkCrc(content) & 0xFF))
+                                      + QByteArray(1, char(chunkCrc(content) >> 8)) + bytes(content)));
+        QCOMPARE(int32At(reply(*client, 29, 4).body, 8), 201);
+        QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 10, QStringLiteral("акт.txt")), 10000);
+        const StandinFileManagerDevice::StoredFile* stored = m_files->file(101, 10, QStringLiteral("акт.txt"));
+        QCOMPARE(stored->content, content);
+        QCOMPARE(stored->uploaderId, 12);
+        QCOMPARE(stored->path, source);
+
+        // Downloads show the path to the uploader alone.
+        for (const QString& login : {Engineer, Demo}) {
+            RawClient* reader = loggedIn(login);
+            QVERIFY(reader);
+            reader->send(frame(29, 7, fileInfo(QStringLiteral("акт.txt"), QString(), QString(), 0, 101, 10)));
+            const FileInfo answer = readFileInfo(reply(*reader, 29, 8).body);
+            QCOMPARE(answer.status, 201);
+            QCOMPARE(answer.sourcePath.contains(QLatin1String("/home/ikuznetsov")), login == Engineer);
+        }
+    }
+
+    // A login that does not get through fails the case it is in, not the
+    // whole run.
+    void failedLoginFailsOnlyItsCase()
+    {
+        // Nobody logs in as the system's own account.
+        QVERIFY(!loggedIn(QStringLiteral("system")));
+        QVERIFY(loggedIn(Demo));
     }
 
     // The settlement lines a user gets: one's own always, another's when
@@ -228,7 +611,9 @@ private slots:
     {
         QFETCH(QString, login);
         QFETCH(QList<int>, users);
-        RawClient& client = loggedIn(login);
+        RawClient* signedIn = loggedIn(login);
+        QVERIFY(signedIn);
+        RawClient& client = *signedIn;
         client.send(frame(34, 7));
         const QJsonArray lines = jsonData(reply(client, 34, 8).body);
         QSet<int> owners;
@@ -247,7 +632,9 @@ private slots:
     // A branch added before anybody asked for bindings starts without any.
     void branchAddedFirstStartsEmpty()
     {
-        RawClient& client = loggedIn(Demo);
+        RawClient* signedIn = loggedIn(Demo);
+        QVERIFY(signedIn);
+        RawClient& client = *signedIn;
         client.send(frame(10, 1, le32(0) + text(QStringLiteral("Омский филиал")) + le32(2)));
         QCOMPARE(int32At(reply(client, 10, 2).body), 0);
         const BranchorgTableRow* added = m_server->data().tableSet()->branchorgTableModel->table()->rows().last();
@@ -267,7 +654,9 @@ private slots:
             for (const StandinTaskDevice::LogEntry& e : r.log)
                 QVERIFY2(e.step != 100, qPrintable(QString::number(r.id)));
         }
-        RawClient& client = loggedIn(Dispatcher);
+        RawClient* signedIn = loggedIn(Dispatcher);
+        QVERIFY(signedIn);
+        RawClient& client = *signedIn;
         const int trmId = m_server->data().tableSet()->trmTableModel->table()->rows().first()->id;
         const QString description = QStringLiteral("Не выдаёт наличные");
         client.send(frame(11, 1, le32(0) + le64(0) + le64(0) + le32(0) + le32(1) + le32(0) + le32(0) + le32(0)
@@ -322,10 +711,18 @@ private:
         QByteArray ownFile, sharedFile;
         quint64 line = 0;
         int vendors = 0;
+        // The trees: nodes with their owners and parents, and the committed
+        // words of every person on the teams, people and projects.
+        QStringList nodes;
+        QList<quint64> words;
+        QStringList members;
+        int issues = 0;
+        int requests = 0;
         bool operator==(const Snapshot& o) const
         {
             return projects == o.projects && orgs == o.orgs && ownFile == o.ownFile && sharedFile == o.sharedFile
-                && line == o.line && vendors == o.vendors;
+                && line == o.line && vendors == o.vendors && nodes == o.nodes && words == o.words
+                && members == o.members && issues == o.issues && requests == o.requests;
         }
         bool operator!=(const Snapshot& o) const { return !(*this == o); }
     };
@@ -343,7 +740,65 @@ private:
         s.line = StandinTrmStatusDevice::of(m_server.get())->state(m_trmId) & LineField;
         auto* zip = static_cast<StandinZipDevice*>(m_server->device(22));
         s.vendors = zip->catalog().vendors.size();
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        QList<Key> objects;
+        for (const char* type : {"team", "user", "project"})
+            objects += trees->keysOfType(QString::fromLatin1(type));
+        for (const Key& k : objects) {
+            const StandinObjectTrees::Object* o = trees->object(k);
+            QStringList parents;
+            for (const Key& p : o->parents)
+                parents.append(p.first + QString::number(p.second));
+            parents.sort();
+            s.nodes.append(QStringLiteral("%1%2 %3 %4 %5").arg(k.first).arg(k.second).arg(o->ownerId)
+                               .arg(parents.join(QLatin1Char(','))).arg(o->title));
+        }
+        for (const Key& subject : trees->keysOfType(QStringLiteral("user"))) {
+            if (subject.second < 10)
+                continue;
+            for (const Key& k : objects)
+                s.words.append(trees->effectiveWord(subject, k, 0));
+        }
+        StandinIssueStore* store = standinIssueStore(m_server.get());
+        for (int project : store->projectIds()) {
+            QStringList ids;
+            for (int member : store->members(project))
+                ids.append(QString::number(member));
+            s.members.append(QString::number(project) + QLatin1Char(':') + ids.join(QLatin1Char(',')));
+        }
+        s.issues = store->size();
+        auto* tasks = static_cast<StandinTaskDevice*>(m_server->device(11));
+        tasks->ensureGenerated();
+        s.requests = tasks->requests().size();
         return s;
+    }
+
+    // The connection of a logged-in user on the server's side.
+    StandinConnection* connectionOf(int userId) const
+    {
+        for (StandinConnection* c : m_server->connections()) {
+            if (m_server->authDevice()->userId(c) == userId)
+                return c;
+        }
+        return nullptr;
+    }
+
+    // The index-th frame of the device and command; an empty one when none.
+    static Frame frameAt(RawClient& client, quint8 dev, quint8 cmd, int index)
+    {
+        for (const Frame& f : client.frames()) {
+            if (f.dev == dev && f.cmd == cmd && index-- == 0)
+                return f;
+        }
+        return Frame();
+    }
+
+    static int replies(RawClient& client, quint8 dev, quint8 cmd)
+    {
+        int n = 0;
+        for (const Frame& f : client.frames())
+            n += f.dev == dev && f.cmd == cmd;
+        return n;
     }
 
     static StandinFileManagerDevice::StoredFile stored(const QString& path, const QByteArray& content)
@@ -355,31 +810,31 @@ private:
         return file;
     }
 
-    RawClient& loggedIn(const QString& login)
+    // A client logged in as the user; null, for the case to fail, when the
+    // connection or the login does not get through.
+    RawClient* loggedIn(const QString& login)
     {
         m_clients.emplace_back(new RawClient);
         RawClient& client = *m_clients.back();
         if (!client.connectTo(m_server->serverPort()))
-            qFatal("no connection");
+            return nullptr;
         client.send(loginRequest(login));
-        if (!client.waitFrames(1) || client.frames().at(0).cmd != 2)
-            qFatal("no login");
-        return client;
+        if (!client.waitFrames(1) || client.frames().at(0).dev != 2 || client.frames().at(0).cmd != 2)
+            return nullptr;
+        return &client;
     }
 
-    // The first frame of the device and command; an empty frame after the
+    // The last frame of the device and command; an empty frame after the
     // time-out.
     static Frame reply(RawClient& client, quint8 dev, quint8 cmd)
     {
         Frame found;
         waitFor([&] {
             for (const Frame& f : client.frames()) {
-                if (f.dev == dev && f.cmd == cmd) {
+                if (f.dev == dev && f.cmd == cmd)
                     found = f;
-                    return true;
-                }
             }
-            return false;
+            return found.dev == dev;
         }, 20000);
         return found;
     }

@@ -147,11 +147,12 @@ private slots:
         QCOMPARE(model.rowCount(org), model.itemInfo(org).children_count);
         int observerTeams = 0;
         const NodeInfoList& tree = model.rootItems();
-        const NodeInfo* dispatchers = tree.at(0).find("team", 2);
+        // Observers sit in the engineers' team and in quality control.
+        const NodeInfo* engineers = tree.at(0).find("team", 3);
         const NodeInfo* quality = tree.at(0).find("team", 7);
-        QVERIFY(dispatchers && quality);
+        QVERIFY(engineers && quality);
         for (const NodeInfo& u : quality->children) {
-            if (dispatchers->find("user", u.info.id))
+            if (engineers->find("user", u.info.id))
                 ++observerTeams;
         }
         QVERIFY(observerTeams > 0);
