@@ -426,7 +426,7 @@ qint32 StandinLiabilityDevice::setTrms(StandinConnection* connection, MoxIStream
     }
     if (!changed.isEmpty()) {
         if (auto* trmDevice = dynamic_cast<StandinTrmTableDevice*>(server()->device(7)))
-            trmDevice->announceChange();
+            trmDevice->announceChange(changed);
     }
     return Done;
 }

@@ -8,7 +8,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
@@ -92,6 +91,17 @@ void writeText(MoxOStream& out, const QString& s)
 qint32 daysAgo(int days)
 {
     return qint32(QDateTime::currentSecsSinceEpoch() - qint64(days) * 86400);
+}
+
+// The name at the end of a path, whichever system's separator the uploader
+// used ("/" or "\"), without a drive before it ("C:name").
+QString nameOnly(const QString& path)
+{
+    const int cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(cut + 1);
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
+        name.remove(0, 2);
+    return name;
 }
 
 } // namespace
@@ -448,7 +458,7 @@ void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, Mo
     // else learns the file's name alone.
     QString path = stored->path;
     if (stored->uploaderId != 0 && stored->uploaderId != sessionUser(connection))
-        path = QFileInfo(path).fileName();
+        path = nameOnly(path);
     answer.sourcePath = m_script.sourcePathOverride.isEmpty() ? path : m_script.sourcePathOverride;
     answer.created = stored->created;
     answer.modified = stored->modified;

@@ -21,6 +21,9 @@
 #include "StandinTrmTableDevice.h"
 #include "StandinTrmUserDevice.h"
 
+#include "StaticTableModel.h"
+#include "TrmTable.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -54,6 +57,7 @@ StandinServer::StandinServer(QObject* parent)
     registerStandinZipDevices(this);
     registerStandinAccountDevices(this);
     registerDevice(std::make_unique<StandinSettlementsDevice>());
+    registerStandinPayViews(this);
     // The projects tree shows the issues of the issue store as its "task"
     // nodes, owned by their creators. Looked up per call: the store can be
     // regenerated with another size.
@@ -104,6 +108,12 @@ StandinServer::StandinServer(QObject* parent)
             StandinIssueStore* store = standinIssueStore(this);
             const StandinIssueStore::Issue* issue = store ? store->issue(id) : nullptr;
             return issue ? int(issue->projectId) : 0;
+        }
+        if (type == QLatin1String("device")) {
+            // Every terminal of a project, also those the tree does not list.
+            const StaticTableModel* set = m_data.tableSet();
+            const TrmTableRow* trm = set && set->trmTableModel ? set->trmTableModel->table()->rowById(id) : nullptr;
+            return trm ? int(trm->project_id) : 0;
         }
         return 0;
     });

@@ -5,6 +5,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
+#include "StandinTableDataDevice.h"
 
 namespace {
 
@@ -75,9 +76,17 @@ void StandinAuthDevice::handle(StandinConnection* connection, const CommMsgHeade
         server()->log(QStringLiteral("login %1 (user %2)").arg(login).arg(account->userId));
 }
 
-void StandinAuthDevice::refuse(StandinConnection* connection, const QString& reason)
+void StandinAuthDevice::endSession(StandinConnection* connection)
 {
     m_sessions.remove(connection);
+    // What the session subscribed to is not for whoever logs in next.
+    if (StandinTableDataDevice* tables = server() ? server()->tableData() : nullptr)
+        tables->endSubscriptions(connection);
+}
+
+void StandinAuthDevice::refuse(StandinConnection* connection, const QString& reason)
+{
+    endSession(connection);
     MoxOStream out;
     out.writeString(reason);
     connection->send(AuthDev, 3, bytesOf(out));
@@ -90,7 +99,7 @@ void StandinAuthDevice::connectionClosed(StandinConnection* connection)
 
 bool StandinAuthDevice::pushLogout(StandinConnection* connection)
 {
-    m_sessions.remove(connection);
+    endSession(connection);
     return connection->send(AuthDev, 4);
 }
 

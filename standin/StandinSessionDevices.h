@@ -26,7 +26,9 @@ private:
 };
 
 // Device 2: checks the login against the accounts' password hashes and
-// answers with the user's group row, or a refusal.
+// answers with the user's group row, or a refusal. A refusal, like a
+// logout, ends the connection's session: a session that was logged in
+// before loses its table subscriptions too.
 class StandinAuthDevice : public StandinDevice
 {
 public:
@@ -49,6 +51,8 @@ public:
     bool pushLogout(StandinConnection* connection);
 
 private:
+    // Ends the connection's session and what it subscribed to.
+    void endSession(StandinConnection* connection);
     void refuse(StandinConnection* connection, const QString& reason);
 
     StandinData* m_data;

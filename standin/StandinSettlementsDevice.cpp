@@ -8,6 +8,8 @@
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTableDataDevice.h"
+#include "StandinTrmTableDevice.h"
 #include "StandinUserCommands.h"
 
 #include <QDateTime>
@@ -20,6 +22,7 @@
 namespace {
 
 const QByteArray TableName = QByteArrayLiteral("settlements");
+const QByteArray UserTableName = QByteArrayLiteral("User");
 constexpr int AdministratorsGroup = 1;
 
 enum Commands : CommMsgHeader::MsgId { ReqAdd = 1, ReqEdit = 3, ReqDelete = 5, ReqList = 7, ResList = 8 };
@@ -79,6 +82,46 @@ bool readOneRow(MoxIStream& body, StandinSchema::Values* row)
 
 } // namespace
 
+void registerStandinPayViews(StandinServer* server)
+{
+    StandinTableDataDevice* tables = server ? server->tableData() : nullptr;
+    if (!tables)
+        return;
+    // A session's lines: those 7 lists to it.
+    tables->setSessionRows(TableName, [server](StandinConnection* connection) {
+        StandinPayReader pay = StandinPayReader::of(server, connection);
+        QByteArrayList rows;
+        for (const StandinSchema::Values& row : allRows(server->data())) {
+            if (!pay.reads(valueOf(row, "userId").toInt()))
+                continue;
+            MoxOStream out;
+            StandinSchema::writeRow(*schema(), row, out);
+            rows.append(bytesOf(out));
+        }
+        return rows;
+    });
+    // Every user, with the rate per hour only of those whose pay the
+    // session may know.
+    tables->setSessionRows(UserTableName, [server](StandinConnection* connection) {
+        StandinPayReader pay = StandinPayReader::of(server, connection);
+        QByteArrayList rows;
+        const StandinSchema::Table* users = StandinSchema::find(UserTableName);
+        QVector<StandinSchema::Values> values;
+        if (!users || !standinTableValues(&server->data(), UserTableName, &values))
+            return rows;
+        const int id = StandinSchema::fieldIndex(*users, QStringLiteral("id"));
+        const int rate = StandinSchema::fieldIndex(*users, QStringLiteral("ratePerHour"));
+        for (StandinSchema::Values& row : values) {
+            if (!pay.reads(row.value(id).toInt()) && rate >= 0 && rate < row.size())
+                row[rate] = 0.0f;
+            MoxOStream out;
+            StandinSchema::writeRow(*users, row, out);
+            rows.append(bytesOf(out));
+        }
+        return rows;
+    });
+}
+
 StandinSettlementsDevice* standinSettlementsDevice(StandinServer* server)
 {
     return server ? dynamic_cast<StandinSettlementsDevice*>(server->device(StandinSettlementsDevice::Device))
@@ -134,24 +177,10 @@ QByteArray StandinSettlementsDevice::listBody(qint32 status, StandinConnection* 
 {
     QJsonArray lines;
     if (status == 0 && server()) {
-        const StandinAuthDevice* auth = server()->authDevice();
-        const int viewerId = viewer && auth && auth->isLoggedIn(viewer) ? auth->userId(viewer) : 0;
-        // A user's pay is for the user and for those who may read the user.
-        const StandinUserCommands users(server());
-        QHash<int, bool> readable;
-        auto mayRead = [&](int userId) {
-            auto known = readable.constFind(userId);
-            if (known != readable.constEnd())
-                return known.value();
-            const bool may = viewerId != 0
-                && (userId == viewerId
-                    || StandinObjectTrees::grants(users.wordOn(viewerId, userId), StandinObjectTrees::Read));
-            readable.insert(userId, may);
-            return may;
-        };
+        StandinPayReader pay = viewer ? StandinPayReader::of(server(), viewer) : StandinPayReader::everything(server());
         for (const StandinSchema::Values& row : allRows(server()->data())) {
             const int userId = valueOf(row, "userId").toInt();
-            if (viewer && !mayRead(userId))
+            if (!pay.reads(userId))
                 continue;
             QJsonObject line;
             line.insert(QStringLiteral("id"), valueOf(row, "id").toInt());

@@ -12,7 +12,8 @@ class StandinServer;
 // 7 lists the lines the user may see as JSON (8): {"status": 0, "data": [...]} with whole
 // numbers for ids and hours, JSON booleans for paidUp and dates as
 // "yyyy.MM.dd hh:mm:ss". 3 confirms a payment: only the paidUp flag of the
-// line with the row's id is taken, and the table's push tells every client.
+// line with the row's id is taken, and the table's push tells the clients
+// that may know that pay.
 // 1 adds a line (the server gives the id) and 5 removes one. Changes are
 // for administrators only; each is answered with the next command and an
 // int32 code (0 done, 3 refused, 5 invalid), which the client does not read.
@@ -60,5 +61,10 @@ private:
 };
 
 StandinSettlementsDevice* standinSettlementsDevice(StandinServer* server);
+// Makes the replicated tables that tell of pay differ by session: a
+// session's "settlements" holds the lines 7 lists to it, and its "User"
+// table the rate per hour of the users whose pay it may know (0 for the
+// others).
+void registerStandinPayViews(StandinServer* server);
 
 #endif // STANDINSETTLEMENTSDEVICE_H

@@ -5,7 +5,34 @@
 #include "StandinServer.h"
 
 #include "AbstractTable.h"
+#include "MoxHelpers.h"
 #include "StaticTableModel.h"
+
+namespace {
+
+// The whole-table record of rows: total, first 0, count, the rows.
+QByteArray wholeRecord(const QByteArrayList& rows)
+{
+    MoxOStream out;
+    out.writeInt32(qint32(rows.size()));
+    out.writeInt32(0);
+    out.writeInt32(qint32(rows.size()));
+    QByteArray record(out.buffer()->constData(), out.buffer()->len);
+    for (const QByteArray& row : rows)
+        record += row;
+    return record;
+}
+
+// As a table hashes itself: 0 when there are no rows.
+int hashOfRows(const QByteArrayList& rows)
+{
+    if (rows.isEmpty())
+        return 0;
+    const QByteArray record = wholeRecord(rows);
+    return int(tableContentHash(record.constData(), record.size()));
+}
+
+} // namespace
 
 StandinTableDataDevice::StandinTableDataDevice(StandinData* data)
     : StandinDevice(4)
@@ -44,7 +71,22 @@ void StandinTableDataDevice::handle(StandinConnection* connection, const CommMsg
 
 void StandinTableDataDevice::connectionClosed(StandinConnection* connection)
 {
+    endSubscriptions(connection);
+}
+
+void StandinTableDataDevice::endSubscriptions(StandinConnection* connection)
+{
     m_subscriptions.remove(connection);
+    m_sessionHashes.remove(connection);
+}
+
+int StandinTableDataDevice::checksum(StandinConnection* connection, const QByteArray& name) const
+{
+    const auto session = m_sessionRows.constFind(name);
+    if (session != m_sessionRows.constEnd())
+        return hashOfRows(session.value()(connection));
+    const AbstractTable* table = m_data->table(name);
+    return table ? table->checksum() : 0;
 }
 
 void StandinTableDataDevice::subscribe(StandinConnection* connection, MoxIStream& body)
@@ -64,12 +106,16 @@ void StandinTableDataDevice::subscribe(StandinConnection* connection, MoxIStream
             names.append(name);
     }
     m_subscriptions.insert(connection, names);
+    m_sessionHashes.remove(connection);
 
     TxCommMsg msg(&m_tx);
     msg.setMsgHeader(devId(), ResChecksums);
     for (const QByteArray& name : names) {
+        const int hash = checksum(connection, name);
+        if (m_sessionRows.contains(name))
+            m_sessionHashes[connection].insert(name, hash);
         msg.writeByteArray(name);
-        msg.writeInt32(qint32(m_data->table(name)->checksum()));
+        msg.writeInt32(qint32(hash));
     }
     connection->send(m_tx);
     log(QStringLiteral("#%1: subscribed to %2 tables").arg(connection->id()).arg(names.size()));
@@ -92,7 +138,11 @@ void StandinTableDataDevice::sendRows(StandinConnection* connection, MoxIStream&
     int rows = qBound(0, count, MaxPageRows);
     if (m_pageRowLimit >= 0)
         rows = qMin(rows, m_pageRowLimit);
-    sendRecord(connection, ResRows, name, table, first, rows, m_pageBytes);
+    const auto session = m_sessionRows.constFind(name);
+    if (session != m_sessionRows.constEnd())
+        sendRecord(connection, ResRows, name, session.value()(connection), first, rows, m_pageBytes);
+    else
+        sendRecord(connection, ResRows, name, table, first, rows, m_pageBytes);
 }
 
 void StandinTableDataDevice::sendTable(StandinConnection* connection, MoxIStream& body)
@@ -104,7 +154,39 @@ void StandinTableDataDevice::sendTable(StandinConnection* connection, MoxIStream
         return;
     }
     // As the first page of a download: the client asks for the rest.
+    const auto session = m_sessionRows.constFind(name);
+    if (session != m_sessionRows.constEnd()) {
+        const QByteArrayList rows = session.value()(connection);
+        sendRecord(connection, ResRows, name, rows, 0, qMin(rows.size(), int(MaxPageRows)), m_pageBytes);
+        return;
+    }
     sendRecord(connection, ResRows, name, table, 0, qMin(table->size(), MaxPageRows), m_pageBytes);
+}
+
+bool StandinTableDataDevice::sendRecord(StandinConnection* connection, CommMsgHeader::MsgId msgId,
+                                        const QByteArray& name, const QByteArrayList& rows, int first, int count,
+                                        int maxBytes)
+{
+    const int total = rows.size();
+    first = qMax(0, first);
+    count = first >= total ? 0 : qBound(0, count, total - first);
+    // As many whole rows as the page's bytes hold, but always one.
+    QByteArray carried;
+    int carriedRows = 0;
+    for (int i = first; i < first + count; ++i) {
+        if (carriedRows > 0 && carried.size() + rows.at(i).size() > maxBytes)
+            break;
+        carried += rows.at(i);
+        ++carriedRows;
+    }
+    TxCommMsg msg(&m_tx);
+    msg.setMsgHeader(devId(), msgId);
+    msg.writeByteArray(name);
+    msg.writeInt32(qint32(total));
+    msg.writeInt32(qint32(first));
+    msg.writeInt32(qint32(carriedRows));
+    msg.buffer()->append(carried.constData(), carried.size());
+    return connection->send(m_tx);
 }
 
 bool StandinTableDataDevice::sendRecord(StandinConnection* connection, CommMsgHeader::MsgId msgId,
@@ -147,9 +229,22 @@ int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool
         break;
     }
     int sent = 0;
+    const auto session = m_sessionRows.constFind(name);
     for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
         if (!it.value().contains(name))
             continue;
+        if (session != m_sessionRows.constEnd()) {
+            // The session's whole table, when the change reached it.
+            const QByteArrayList rows = session.value()(it.key());
+            const int hash = hashOfRows(rows);
+            int& told = m_sessionHashes[it.key()][name];
+            if (hash == told)
+                continue;
+            told = hash;
+            if (sendRecord(it.key(), PushChanged, name, rows, 0, rows.size(), CommMsgHeader::MaxMsgSize))
+                ++sent;
+            continue;
+        }
         if (sendRecord(it.key(), PushChanged, name, table, first, count, CommMsgHeader::MaxMsgSize))
             ++sent;
     }

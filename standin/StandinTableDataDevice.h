@@ -6,15 +6,25 @@
 #include <QByteArrayList>
 #include <QHash>
 
+#include <functional>
+
 class AbstractTable;
 class StandinData;
 
 // Device 4: the replicated tables. A client subscribes with a list of table
 // names and gets a hash per table; it fetches the tables whose hash differs
-// in pages; afterwards every change of a subscribed table is pushed.
+// in pages; afterwards every change of a subscribed table is pushed. A
+// table may have rows that differ by session (setSessionRows): each
+// session then gets the hash, pages and pushes of its own rows, and a push
+// only when they changed. A subscription lasts until the connection closes
+// or its session ends (endSubscriptions).
 class StandinTableDataDevice : public StandinDevice
 {
 public:
+    // The rows of a table one connection may have, in table order, each in
+    // the table's binary form.
+    using SessionRows = std::function<QByteArrayList(StandinConnection* connection)>;
+
     enum Command : CommMsgHeader::MsgId {
         ReqSubscribe = 1,
         ResChecksums = 2,
@@ -47,6 +57,13 @@ public:
     static const QByteArrayList& unsolicitedTables();
 
     QByteArrayList subscriptions(StandinConnection* connection) const;
+    // The connection hears of no table any more, until it subscribes again.
+    void endSubscriptions(StandinConnection* connection);
+
+    // The table's rows differ by session from now on.
+    void setSessionRows(const QByteArray& name, const SessionRows& rows) { m_sessionRows.insert(name, rows); }
+    // The hash of the table as the connection sees it.
+    int checksum(StandinConnection* connection, const QByteArray& name) const;
 
     // Pushes the table to its subscribers after the row at index was put
     // or removed; returns the number of clients it went to.
@@ -67,10 +84,16 @@ private:
     // the end), cut at maxBytes; an empty range gives a record of no rows.
     bool sendRecord(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& name,
                     AbstractTable* table, int first, int count, int maxBytes);
+    // The same from a session's own rows.
+    bool sendRecord(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& name,
+                    const QByteArrayList& rows, int first, int count, int maxBytes);
     void log(const QString& text) const;
 
     StandinData* m_data;
     QHash<StandinConnection*, QByteArrayList> m_subscriptions;
+    QHash<QByteArray, SessionRows> m_sessionRows;
+    // The hash of each session table that each connection was last told.
+    QHash<StandinConnection*, QHash<QByteArray, int>> m_sessionHashes;
     PushMode m_pushMode = PushMode::FromChangedRow;
     int m_pageRowLimit = -1;
     int m_pageBytes = DefaultPageBytes;

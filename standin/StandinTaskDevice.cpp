@@ -6,6 +6,7 @@
 #include "StandinRandom.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 
 #include "MoxStream.h"
 #include "StaticTableModel.h"
@@ -399,20 +400,12 @@ int StandinTaskDevice::groupOf(int userId) const
     return u ? u->extraInt : 0;
 }
 
-int StandinTaskDevice::orgOf(int userId) const
+bool StandinTaskDevice::isVisible(const Request& r, StandinTerminalReach& reach) const
 {
-    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
-    const UserTableRow* u = set ? set->userTableModel->table()->rowById(userId) : nullptr;
-    return u ? u->orgId : 0;
-}
-
-bool StandinTaskDevice::isVisible(const Request& r, int userId) const
-{
-    // Bank specialists see the requests on their bank's terminals only.
-    if (groupOf(userId) != BankGroup)
-        return true;
-    const Terminal* t = terminal(r.trmId);
-    return t && t->orgId == orgOf(userId);
+    // The requests on the terminals the user reaches, and those the user
+    // made or works on wherever they are.
+    const int userId = reach.userId();
+    return (userId != 0 && (r.creatorId == userId || r.executorId == userId)) || reach.reaches(r.trmId);
 }
 
 quint64 StandinTaskDevice::rightsOf(const Request& r, int userId) const
@@ -479,8 +472,8 @@ bool StandinTaskDevice::matches(const Request& r, const Filter& f) const
     return true;
 }
 
-QVector<int> StandinTaskDevice::matchingIds(int userId, MoxIStream& filterBody, quint8 sort, quint8 prevSort,
-                                            bool* ok) const
+QVector<int> StandinTaskDevice::matchingIds(StandinTerminalReach& reach, MoxIStream& filterBody, quint8 sort,
+                                            quint8 prevSort, bool* ok) const
 {
     Filter f;
     *ok = readFilter(filterBody, &f);
@@ -488,7 +481,7 @@ QVector<int> StandinTaskDevice::matchingIds(int userId, MoxIStream& filterBody, 
     if (!*ok)
         return rows;
     for (int i = 0; i < m_requests.size(); ++i) {
-        if (isVisible(m_requests.at(i), userId) && matches(m_requests.at(i), f))
+        if (isVisible(m_requests.at(i), reach) && matches(m_requests.at(i), f))
             rows.append(i);
     }
 
@@ -589,8 +582,9 @@ void StandinTaskDevice::sendPage(StandinConnection* connection, CommMsgHeader::M
     const quint8 prevSort = quint8(block[13]);
 
     const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
     bool ok = false;
-    const QVector<int> ids = matchingIds(userId, body, sort, prevSort, &ok);
+    const QVector<int> ids = matchingIds(reach, body, sort, prevSort, &ok);
     const bool layoutB = command == 9;
     const int layoutValues = layoutB ? LayoutBValues : LayoutAValues;
     int error = m_script.pageError;
@@ -653,9 +647,9 @@ void StandinTaskDevice::sendLog(StandinConnection* connection, MoxIStream& body)
     if (!body.readInt32(id))
         return;
     const Request* r = request(id);
-    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
     MoxOStream out;
-    if (m_script.resultCode != 0 || !r || !isVisible(*r, userId)) {
+    if (m_script.resultCode != 0 || !r || !isVisible(*r, reach)) {
         out.writeInt32(qint32(m_script.resultCode != 0 ? m_script.resultCode : CodeUnknownRequest));
         connection->send(TaskDev, 12, bytesOf(out));
         return;
@@ -702,10 +696,10 @@ void StandinTaskDevice::writeLog(MoxOStream& out, const Request& r) const
 
 void StandinTaskDevice::sendFilterLists(StandinConnection* connection)
 {
-    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
     QVector<QSet<int>> lists(9);
     for (const Request& r : m_requests) {
-        if (!isVisible(r, userId))
+        if (!isVisible(r, reach))
             continue;
         static const Terminal none;
         const Terminal* t = terminal(r.trmId);
@@ -789,7 +783,7 @@ void StandinTaskDevice::addRequest(StandinConnection* connection, MoxIStream& bo
     m_requests.append(r);
     server()->log(QStringLiteral("request %1 registered on terminal %2").arg(r.id).arg(trmId));
     answerCode(connection, 1, 0);
-    pushChanged();
+    announce(r.id);
 }
 
 void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body, bool assign)
@@ -834,6 +828,7 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
         return;
     }
     Request& r = m_requests[it.value()];
+    const QSet<StandinConnection*> before = watchersOf(r);
     const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
     // Without a login (a test server) there is nobody whose rights count.
     if ((userId != 0 && !mayStep(r, userId, step)) || (assign && !mayReceive(executorId, userId))) {
@@ -852,7 +847,7 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
         r.executorId = executorId;
     applyStep(r, e);
     answerCode(connection, command, 0);
-    pushChanged();
+    announce(r.id, before);
 }
 
 void StandinTaskDevice::pushChanged()
@@ -862,6 +857,34 @@ void StandinTaskDevice::pushChanged()
         return;
     for (StandinConnection* c : server()->connections()) {
         if (auth->isLoggedIn(c))
+            c->send(TaskDev, 13);
+    }
+}
+
+QSet<StandinConnection*> StandinTaskDevice::watchersOf(const Request& r) const
+{
+    QSet<StandinConnection*> watchers;
+    StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
+    if (!auth)
+        return watchers;
+    for (StandinConnection* c : server()->connections()) {
+        if (!auth->isLoggedIn(c))
+            continue;
+        StandinTerminalReach reach = StandinTerminalReach::of(server(), c);
+        if (isVisible(r, reach))
+            watchers.insert(c);
+    }
+    return watchers;
+}
+
+void StandinTaskDevice::announce(int requestId, const QSet<StandinConnection*>& before)
+{
+    if (!server())
+        return;
+    const Request* r = request(requestId);
+    const QSet<StandinConnection*> now = r ? watchersOf(*r) : QSet<StandinConnection*>();
+    for (StandinConnection* c : server()->connections()) {
+        if (now.contains(c) || before.contains(c))
             c->send(TaskDev, 13);
     }
 }
@@ -954,6 +977,8 @@ void StandinTaskDevice::simulateChange()
         if (!isClosedState(m_requests.at(i).state) && m_requests.at(i).state != 700 && m_requests.at(i).state != 710)
             open.append(i);
     }
+    int changedId = 0;
+    QSet<StandinConnection*> before;
     // A new request every fourth change, or when nothing is open.
     if (open.isEmpty() || rnd.below(4) == 0) {
         QVector<int> trmIds = m_terminals.keys().toVector();
@@ -981,8 +1006,11 @@ void StandinTaskDevice::simulateChange()
         applyStep(r, e);
         m_indexById.insert(r.id, m_requests.size());
         m_requests.append(r);
+        changedId = r.id;
     } else {
         Request& r = m_requests[rnd.pick(open)];
+        changedId = r.id;
+        before = watchersOf(r);
         LogEntry e;
         e.time = now;
         e.flags = 1;
@@ -1026,5 +1054,5 @@ void StandinTaskDevice::simulateChange()
         }
         applyStep(r, e);
     }
-    pushChanged();
+    announce(changedId, before);
 }

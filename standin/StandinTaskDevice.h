@@ -6,16 +6,21 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
 class QTimer;
 class StandinData;
+class StandinTerminalReach;
 
 // Device 11: the service requests on the demo terminals with their
-// histories. Pages are filtered and sorted here, as the real server does;
-// every change is announced to all logged-in clients with command 13.
-// Rows are written from this file's own field lists.
+// histories. Pages are filtered and sorted here, as the real server does.
+// A user gets the requests on the terminals the user reaches
+// (StandinTerminalReach) and those the user made or executes; every change
+// is announced with command 13 to the logged-in clients that see the
+// request, before or after it. Rows are written from this file's own field
+// lists.
 class StandinTaskDevice : public StandinDevice
 {
 public:
@@ -107,6 +112,9 @@ public:
 
     // Sends notice 13 to every logged-in connection.
     void pushChanged();
+    // Sends notice 13 of a changed request to the logged-in connections that
+    // see it, and to those given (which saw it before the change).
+    void announce(int requestId, const QSet<StandinConnection*>& before = {});
 
     // Simulated steps and new requests per minute, each announced with
     // notice 13; 0 stops them.
@@ -129,7 +137,8 @@ public:
 
     // Requests the user may see, matching the filter body, in the order of
     // the sort byte (ids of the requests). Public for tests.
-    QVector<int> matchingIds(int userId, MoxIStream& filterBody, quint8 sort, quint8 prevSort, bool* ok) const;
+    QVector<int> matchingIds(StandinTerminalReach& reach, MoxIStream& filterBody, quint8 sort, quint8 prevSort,
+                             bool* ok) const;
 
 private:
     struct Filter;
@@ -146,10 +155,11 @@ private:
 
     bool readFilter(MoxIStream& in, Filter* filter) const;
     bool matches(const Request& r, const Filter& f) const;
-    bool isVisible(const Request& r, int userId) const;
+    bool isVisible(const Request& r, StandinTerminalReach& reach) const;
+    // The logged-in connections that see the request.
+    QSet<StandinConnection*> watchersOf(const Request& r) const;
     quint64 rightsOf(const Request& r, int userId) const;
     int groupOf(int userId) const;
-    int orgOf(int userId) const;
     const Terminal* terminal(int trmId) const;
     void loadTerminals();
 

@@ -5,6 +5,7 @@
 #include "StandinDictionaryDevices.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 #include "StandinTrmLogDevice.h"
 #include "StandinTrmStatusDevice.h"
 
@@ -78,7 +79,8 @@ void StandinTrmCmdDevice::handle(StandinConnection* connection, const CommMsgHea
     if (m_commands.size() >= MaxLoggedCommands)
         m_commands.remove(0, m_commands.size() / 2);
     m_commands.append(Command(trmId, code));
-    const bool allowed = mayCommand(connection);
+    // A terminal the user does not reach takes no command from the user.
+    const bool allowed = mayCommand(connection) && StandinTerminalReach::of(server(), connection).reaches(trmId);
     if (server())
         server()->log(QStringLiteral("#%1: terminal %2 command %3%4")
                           .arg(connection->id())

@@ -12,8 +12,8 @@
 // terminal link OFFLINE and ONLINE, 21001 sets the eight device levels to
 // OK, 21002 the anti-skimmer and the shock sensor, and 20018 (unit reboot)
 // takes the watchdog OFFLINE for a few seconds. Only users whose group may
-// send watchdog commands (wdTrmCmd) change anything; the others get result
-// 3 and the terminal stays as it was.
+// send watchdog commands (wdTrmCmd) change anything, and only on terminals
+// they reach; the others get result 3 and the terminal stays as it was.
 class StandinTrmCmdDevice : public StandinDevice
 {
 public:

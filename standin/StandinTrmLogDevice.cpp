@@ -5,6 +5,7 @@
 #include "StandinData.h"
 #include "StandinRandom.h"
 #include "StandinServer.h"
+#include "StandinTerminalReach.h"
 #include "StandinSessionDevices.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmTableDevice.h"
@@ -222,7 +223,8 @@ void StandinTrmLogDevice::handle(StandinConnection* connection, const CommMsgHea
     qint32 first = qFromLittleEndian<qint32>(block + 8);
     qint32 count = qFromLittleEndian<qint32>(block + 12);
     const quint8 sort = quint8(block[16]);
-    const int totalEntries = total(trmId);
+    // A terminal the user does not reach has no log for the user.
+    const int totalEntries = StandinTerminalReach::of(server(), connection).reaches(trmId) ? total(trmId) : 0;
 
     qint32 error = m_script.error;
     if (!error && (first < 0 || count < 0))
@@ -343,11 +345,14 @@ void StandinTrmLogDevice::pushChanged()
     StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(s);
     if (!status)
         return;
-    const QList<StandinConnection*> targets = status->loggedIn();
-    for (int trmId : changed) {
-        char body[4];
-        qToLittleEndian<qint32>(trmId, body);
-        for (StandinConnection* c : targets)
+    for (StandinConnection* c : status->loggedIn()) {
+        StandinTerminalReach reach = StandinTerminalReach::of(s, c);
+        for (int trmId : changed) {
+            if (!reach.reaches(trmId))
+                continue;
+            char body[4];
+            qToLittleEndian<qint32>(trmId, body);
             c->send(TrmLogDev, LogChanged, QByteArray(body, sizeof body));
+        }
     }
 }

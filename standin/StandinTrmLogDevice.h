@@ -20,7 +20,8 @@ class StandinTrmStatusDevice;
 // (terminal, position) and the seed, so 20,000 terminals cost no memory.
 // Entries are appended when the status feed changes a terminal's state or a
 // watchdog command arrives; each append pushes command 3 with the terminal
-// id to the logged-in connections. Rows are written field by field from the
+// id to the logged-in connections whose users reach the terminal (to the
+// others its log is empty). Rows are written field by field from the
 // stand-in's own list, independently of the client's row class.
 class StandinTrmLogDevice : public QObject, public StandinDevice
 {

@@ -7,6 +7,7 @@
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -174,12 +175,18 @@ void StandinTrmStatusDevice::handle(StandinConnection* connection, const CommMsg
         return;
     }
     ensureSeeded();
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
     MoxOStream out;
     out.writeInt32(qint32(nowSeconds()));
-    for (const Live& live : qAsConst(m_live))
+    int sent = 0;
+    for (const Live& live : qAsConst(m_live)) {
+        if (!reach.reaches(live.id))
+            continue;
         out.buffer()->append(encodeRecord(live).constData(), RecordSize);
+        ++sent;
+    }
     connection->send(3, ResStates, bytesOf(out));
-    server()->log(QStringLiteral("#%1: status of %2 terminals").arg(connection->id()).arg(m_live.size()));
+    server()->log(QStringLiteral("#%1: status of %2 terminals").arg(connection->id()).arg(sent));
 }
 
 void StandinTrmStatusDevice::setStatusRate(int recordsPerSecond)
@@ -394,7 +401,7 @@ void StandinTrmStatusDevice::feedTick()
         ++records;
     }
     m_feedRecords += records;
-    pushBody(PushStates, bytesOf(out));
+    pushStates(bytesOf(out));
 }
 
 QByteArray StandinTrmStatusDevice::encodeRecord(const Live& live)
@@ -422,7 +429,29 @@ QByteArray StandinTrmStatusDevice::encodeSet(qint32 stamp, const QList<int>& trm
 
 int StandinTrmStatusDevice::pushRecords(const QList<int>& trmIds)
 {
-    return pushBody(PushStates, encodeSet(qint32(nowSeconds()), trmIds));
+    return pushStates(encodeSet(qint32(nowSeconds()), trmIds));
+}
+
+int StandinTrmStatusDevice::pushStates(const QByteArray& set)
+{
+    int reached = 0;
+    for (StandinConnection* c : loggedIn()) {
+        StandinTerminalReach reach = StandinTerminalReach::of(server(), c);
+        if (reach.reachesAll()) {
+            if (c->send(3, PushStates, set))
+                ++reached;
+            continue;
+        }
+        QByteArray own = set.left(4);
+        for (int at = 4; at + RecordSize <= set.size(); at += RecordSize) {
+            if (reach.reaches(qFromLittleEndian<qint32>(set.constData() + at)))
+                own.append(set.constData() + at, RecordSize);
+        }
+        // A set of none of the user's terminals is not sent at all.
+        if (own.size() > 4 && c->send(3, PushStates, own))
+            ++reached;
+    }
+    return reached;
 }
 
 int StandinTrmStatusDevice::pushCutShort(int firstId, int secondId)

@@ -19,7 +19,8 @@ class StandinData;
 // Device 3, the live status of the terminals. Every terminal with a
 // watchdog unit (wdha above 0) has a live state, seeded from the data; a
 // simulated feed changes states at a given rate and pushes the changed
-// records to every logged-in connection. States, records and change times
+// records to the logged-in connections, each getting the records of the
+// terminals its user reaches (3/4 likewise). States, records and change times
 // are built here from the stand-in's own field table, independently of the
 // client's state class.
 class StandinTrmStatusDevice : public QObject, public StandinDevice
@@ -79,15 +80,17 @@ public:
     // The terminal's live state; 0 and found false when there is none.
     quint64 state(int trmId, bool* found = nullptr);
 
-    // Scripting for tests. Each pushes to every logged-in connection and
+    // Scripting for tests. Each pushes to the logged-in connections and
     // returns the number of connections reached.
     // A status set (command 5) with the records of these terminals, in this
-    // order; unknown ids are left out.
+    // order; unknown ids are left out, and so are, for each connection, the
+    // terminals its user does not reach.
     int pushRecords(const QList<int>& trmIds);
     // A set of one whole record and the first 10 bytes of the next (4 + 73
     // + 10 bytes of body).
     int pushCutShort(int firstId, int secondId);
-    // Any command with any body (a set with no records is a 4-byte body).
+    // Any command with any body (a set with no records is a 4-byte body),
+    // to every logged-in connection.
     int pushMessage(quint8 cmd, const QByteArray& body);
 
     // Encodings, exposed for tests.
@@ -113,6 +116,8 @@ private:
     void simulate(Live& live, quint32 now);
     void store(Live& live, quint64 state, quint32 now);
     int pushBody(quint8 cmd, const QByteArray& body);
+    // Command 5 with a set's records that each connection's user reaches.
+    int pushStates(const QByteArray& set);
 
     StandinData* m_data;
     QTimer* m_timer;

@@ -7,11 +7,15 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,6 +153,13 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
     QVector<StandinSchema::Values> rows;
     if (!m_schema || !readRows(&rows))
         return;
+    // The table holds the terminals the user reaches, no others.
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
+    if (!reach.reachesAll()) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&reach](const StandinSchema::Values& row) { return !reach.reaches(row.at(0).toInt()); }),
+                   rows.end());
+    }
     const int permissionField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("permission"));
     const QVariant permission = qulonglong(permissionOf(userIdOf(connection)));
     const qint32 total = qint32(rows.size() + m_script.totalExcess);
@@ -196,9 +207,12 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
     const int projectField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("project_id"));
     const int blockedField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("blocked"));
 
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
     QVector<int> matches;
     for (int i = 0; i < rows.size(); ++i) {
         const StandinSchema::Values& row = rows.at(i);
+        if (!reach.reaches(row.at(0).toInt()))
+            continue;
         if (projectId != 0 && row.at(projectField).toInt() != projectId)
             continue;
         if (orgId != 0 && row.at(orgField).toInt() != orgId)
@@ -317,14 +331,17 @@ void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, Mo
         answer(connection, reply, BadRequest);
         return;
     }
+    QSet<StandinConnection*> before;
     if (add) {
         completeNewRow(values, userId);
     } else {
         const int id = values.at(0).toInt();
-        if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0) {
+        if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0
+            || !StandinTerminalReach::of(server(), connection).reaches(id)) {
             answer(connection, reply, NotFound);
             return;
         }
+        before = reachersOf({id});
         // The creation time and the owner belong to the server.
         const StandinSchema::Values stored = rowById(m_data, QByteArrayLiteral("Trm"), id);
         for (const char* key : {"cts", "owner_id", "owner_name"}) {
@@ -337,7 +354,7 @@ void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, Mo
         return;
     }
     answer(connection, reply, Done);
-    announceChange();
+    announceChange({values.at(0).toInt()}, before);
 }
 
 void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream& body)
@@ -355,12 +372,13 @@ void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream&
         answer(connection, ResDelete, BadRequest);
         return;
     }
-    if (!removeRow(id)) {
+    const QSet<StandinConnection*> before = reachersOf({id});
+    if (!StandinTerminalReach::of(server(), connection).reaches(id) || !removeRow(id)) {
         answer(connection, ResDelete, NotFound);
         return;
     }
     answer(connection, ResDelete, Done);
-    announceChange();
+    announceChange({}, before);
 }
 
 int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QString* error)
@@ -377,7 +395,7 @@ int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QStr
     completeNewRow(values, ownerId);
     if (!putValues(values))
         return 0;
-    announceChange();
+    announceChange({values.at(0).toInt()});
     return values.at(0).toInt();
 }
 
@@ -389,9 +407,10 @@ bool StandinTrmTableDevice::removeRow(int id)
 
 bool StandinTrmTableDevice::removeTerminal(int id)
 {
+    const QSet<StandinConnection*> before = reachersOf({id});
     if (!removeRow(id))
         return false;
-    announceChange();
+    announceChange({}, before);
     return true;
 }
 
@@ -404,6 +423,38 @@ int StandinTrmTableDevice::announceChange()
     int sent = 0;
     for (StandinConnection* connection : srv->connections()) {
         if (auth->isLoggedIn(connection) && connection->send(TrmTableDev, PushChanged))
+            ++sent;
+    }
+    return sent;
+}
+
+QSet<StandinConnection*> StandinTrmTableDevice::reachersOf(const QList<int>& trmIds) const
+{
+    QSet<StandinConnection*> reached;
+    StandinServer* srv = server();
+    StandinAuthDevice* auth = srv ? srv->authDevice() : nullptr;
+    if (!auth)
+        return reached;
+    for (StandinConnection* connection : srv->connections()) {
+        if (!auth->isLoggedIn(connection))
+            continue;
+        StandinTerminalReach reach = StandinTerminalReach::of(srv, connection);
+        if (std::any_of(trmIds.cbegin(), trmIds.cend(), [&reach](int id) { return reach.reaches(id); }))
+            reached.insert(connection);
+    }
+    return reached;
+}
+
+int StandinTrmTableDevice::announceChange(const QList<int>& trmIds, const QSet<StandinConnection*>& before)
+{
+    StandinServer* srv = server();
+    if (!srv)
+        return 0;
+    const QSet<StandinConnection*> after = reachersOf(trmIds);
+    int sent = 0;
+    // In the server's order, so that every client hears of it alike.
+    for (StandinConnection* connection : srv->connections()) {
+        if ((after.contains(connection) || before.contains(connection)) && connection->send(TrmTableDev, PushChanged))
             ++sent;
     }
     return sent;

@@ -3,10 +3,11 @@
 
 #include "StandinDevice.h"
 #include "StandinSchema.h"
-#include "StandinSchema.h"
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QVector>
 
 class StandinData;
@@ -14,9 +15,10 @@ class StandinData;
 // Device 7: the terminal table. Serves the whole table in pages of
 // TablePageRows on command 7, the filtered JSON list in pages of
 // ListPageRows on command 9, stores added, edited and deleted terminals and
-// tells every logged-in connection of each change with command 11. Rows are
-// read and written through the server's own field lists; each user sees
-// the rights word that the user's group gives.
+// tells the logged-in connections of each change with command 11. Rows are
+// read and written through the server's own field lists; each user gets
+// the terminals the user reaches (StandinTerminalReach), with the rights
+// word that the user's group gives; to anyone else a terminal does not exist.
 class StandinTrmTableDevice : public StandinDevice
 {
 public:
@@ -74,6 +76,12 @@ public:
     bool removeTerminal(int id);
     // Command 11 to every logged-in connection; returns how many got it.
     int announceChange();
+    // Command 11 to the logged-in connections that reach one of the
+    // terminals now, and to those given (which reached them before the
+    // change); returns how many got it.
+    int announceChange(const QList<int>& trmIds, const QSet<StandinConnection*>& before = {});
+    // The logged-in connections whose users reach one of the terminals.
+    QSet<StandinConnection*> reachersOf(const QList<int>& trmIds) const;
 
     quint64 permissionOf(int userId) const;
 

@@ -6,6 +6,7 @@
 #include "StandinRandom.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 #include "StaticTableModel.h"
 
 #include <QPointer>
@@ -180,8 +181,9 @@ void StandinTrmUserDevice::trmsOfUser(StandinConnection* c, MoxIStream& body)
     out.writeInt32(0);
     out.writeInt32(userId);
     const StaticTableModel* set = m_data->tableSet();
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), c);
     for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
-        if (indexOfUser(bindings(trm->id), userId) >= 0)
+        if (indexOfUser(bindings(trm->id), userId) >= 0 && reach.reaches(trm->id))
             out.writeInt32(trm->id);
     }
     reply(c, 1, bytesOf(out));
@@ -204,8 +206,9 @@ void StandinTrmUserDevice::setTrmsOfUser(StandinConnection* c, MoxIStream& body)
         replyCode(c, 3, NotFound);
         return;
     }
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), c);
     for (int trmId : removed + added) {
-        if (!hasTerminal(trmId)) {
+        if (!hasTerminal(trmId) || !reach.reaches(trmId)) {
             replyCode(c, 3, NotFound);
             return;
         }
@@ -235,7 +238,8 @@ void StandinTrmUserDevice::usersOfTrm(StandinConnection* c, MoxIStream& body)
     qint32 trmId = 0;
     MoxOStream out;
     const StandinReplyScript s = m_scripts.value(5);
-    if (s.overrideCode || !body.readInt32(trmId) || !hasTerminal(trmId)) {
+    if (s.overrideCode || !body.readInt32(trmId) || !hasTerminal(trmId)
+        || !StandinTerminalReach::of(server(), c).reaches(trmId)) {
         // An error carries nothing after it.
         out.writeInt32(s.overrideCode ? s.code : qint32(NotFound));
         reply(c, 5, bytesOf(out));
@@ -266,7 +270,7 @@ void StandinTrmUserDevice::setUsersOfTrm(StandinConnection* c, MoxIStream& body)
         replyCode(c, 7, Refused);
         return;
     }
-    if (!hasTerminal(trmId)) {
+    if (!hasTerminal(trmId) || !StandinTerminalReach::of(server(), c).reaches(trmId)) {
         replyCode(c, 7, NotFound);
         return;
     }
@@ -312,7 +316,7 @@ void StandinTrmUserDevice::setSmsRules(StandinConnection* c, MoxIStream& body)
         replyCode(c, 9, Refused);
         return;
     }
-    if (!hasTerminal(trmId)) {
+    if (!hasTerminal(trmId) || !StandinTerminalReach::of(server(), c).reaches(trmId)) {
         replyCode(c, 9, NotFound);
         return;
     }

@@ -14,7 +14,8 @@ class StandinData;
 // (its bank's specialists and one or two service engineers, of its city when
 // it has any), so 20,000 terminals cost no memory until one is changed.
 // Changes (commands 3, 7 and 9) take cfgEdit or trmEdit and are refused with
-// code 3 otherwise.
+// code 3 otherwise. A terminal the asking user does not reach is unknown
+// to the user (code 2) and left out of the terminals of a user.
 class StandinTrmUserDevice : public StandinDevice
 {
 public:

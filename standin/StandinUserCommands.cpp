@@ -38,7 +38,7 @@ QByteArray codeBody(qint32 code)
     return bytesOf(out);
 }
 
-QJsonObject userJson(const UserTableRow& row, quint64 word, const QString& ownerName)
+QJsonObject userJson(const UserTableRow& row, quint64 word, const QString& ownerName, bool withRate)
 {
     QJsonObject object;
     object.insert(QStringLiteral("id"), row.id);
@@ -50,7 +50,7 @@ QJsonObject userJson(const UserTableRow& row, quint64 word, const QString& owner
     object.insert(QStringLiteral("city_id"), row.city_id);
     object.insert(QStringLiteral("lat"), double(row.lat));
     object.insert(QStringLiteral("lon"), double(row.lon));
-    object.insert(QStringLiteral("ratePerHour"), double(row.ratePerHour));
+    object.insert(QStringLiteral("ratePerHour"), withRate ? double(row.ratePerHour) : 0.0);
     object.insert(QStringLiteral("permission"), qint64(word));
     object.insert(QStringLiteral("owner_name"), ownerName);
     return object;
@@ -198,12 +198,14 @@ void StandinUserCommands::sendList(StandinConnection* connection)
 {
     const int user = sessionUser(connection);
     StandinObjectTrees* trees = standinObjectTrees(m_server);
+    StandinPayReader pay = StandinPayReader::of(m_server, connection);
     QJsonArray users;
     if (auto* table = dynamic_cast<UserTable*>(m_server->data().table(UserTableName))) {
         for (const UserTableRow* row : table->rows()) {
             const StandinObjectTrees::Object* object =
                 trees ? trees->object(Key(QStringLiteral("user"), row->id)) : nullptr;
-            users.append(userJson(*row, wordOn(user, row->id), object ? QString(object->ownerName) : QString()));
+            users.append(userJson(*row, wordOn(user, row->id), object ? QString(object->ownerName) : QString(),
+                                  pay.reads(row->id)));
         }
     }
     QJsonObject envelope;
@@ -387,4 +389,40 @@ qint32 StandinUserCommands::changeOwnPassword(int sessionUser, MoxIStream& body)
     account.password = StandinPassword::make(change->password);
     data.putAccount(account);
     return Done;
+}
+
+StandinPayReader StandinPayReader::of(StandinServer* server, const StandinConnection* connection)
+{
+    const StandinAuthDevice* auth = server ? server->authDevice() : nullptr;
+    if (auth && auth->isLoggedIn(connection))
+        return StandinPayReader(server, auth->userId(connection), false);
+    return StandinPayReader(server, 0, server && !server->requireLogin());
+}
+
+StandinPayReader StandinPayReader::everything(StandinServer* server)
+{
+    return StandinPayReader(server, 0, true);
+}
+
+StandinPayReader::StandinPayReader(StandinServer* server, int viewerId, bool all)
+    : m_server(server)
+    , m_viewerId(viewerId)
+    , m_all(all)
+{
+}
+
+bool StandinPayReader::reads(int userId)
+{
+    if (m_all)
+        return true;
+    if (m_viewerId == 0 || !m_server)
+        return false;
+    const auto known = m_known.constFind(userId);
+    if (known != m_known.constEnd())
+        return known.value();
+    const bool may = userId == m_viewerId
+        || StandinObjectTrees::grants(StandinUserCommands(m_server).wordOn(m_viewerId, userId),
+                                      StandinObjectTrees::Read);
+    m_known.insert(userId, may);
+    return may;
 }

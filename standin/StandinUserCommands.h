@@ -3,6 +3,8 @@
 
 #include "CommMsg.h"
 
+#include <QHash>
+
 class MoxIStream;
 class StandinConnection;
 class StandinServer;
@@ -16,7 +18,8 @@ class StandinServer;
 // change of another user needs the owner word. Adding takes admin or
 // cfgEdit, and giving a group (a row's extraInt names the account's group)
 // takes an administrator. Logins are unique. Passwords are kept only as hashes, and
-// no body is logged.
+// no body is logged. The list gives a user's rate per hour only to those who
+// may know the user's pay (StandinPayReader), 0 to everyone else.
 class StandinUserCommands
 {
 public:
@@ -45,6 +48,30 @@ private:
     int sessionUser(StandinConnection* connection) const;
 
     StandinServer* m_server;
+};
+
+// Whose pay one session may know (settlement lines, a user's rate per
+// hour): the session user's own and that of the users whose rights word on
+// device 8 reads them. Without a session nobody's, unless the server asks no
+// login at all (tests of a single device), where everybody's. Made for one
+// reply or push; it keeps the words it looked up.
+class StandinPayReader
+{
+public:
+    static StandinPayReader of(StandinServer* server, const StandinConnection* connection);
+    // Everybody's pay.
+    static StandinPayReader everything(StandinServer* server);
+
+    bool readsAll() const { return m_all; }
+    bool reads(int userId);
+
+private:
+    StandinPayReader(StandinServer* server, int viewerId, bool all);
+
+    StandinServer* m_server;
+    int m_viewerId;
+    bool m_all;
+    QHash<int, bool> m_known;
 };
 
 #endif // STANDINUSERCOMMANDS_H

@@ -1,0 +1,130 @@
+#include "StandinTerminalReach.h"
+
+#include "StandinBranchDevice.h"
+#include "StandinData.h"
+#include "StandinServer.h"
+#include "StandinSessionDevices.h"
+#include "StandinTreeDevices.h"
+#include "StandinTrmUserDevice.h"
+
+#include "BranchorgTable.h"
+#include "GroupTable.h"
+#include "StaticTableModel.h"
+#include "TrmTable.h"
+#include "UserTable.h"
+
+namespace {
+
+// Mask 0: admin. Mask 2: allTrm (every terminal), allOrgTrm (those of the
+// user's organisation).
+constexpr quint64 AdminBit = quint64(1) << 0;
+constexpr quint64 AllTrmBit = quint64(1) << 4;
+constexpr quint64 AllOrgTrmBit = quint64(1) << 5;
+
+const GroupTableRow* groupOf(const StandinData& data, int userId)
+{
+    const StaticTableModel* set = data.tableSet();
+    if (!set || !set->groupTableModel)
+        return nullptr;
+    for (const StandinData::Account& account : data.accounts()) {
+        if (account.userId == userId)
+            return set->groupTableModel->table()->rowById(account.groupId);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+StandinTerminalReach StandinTerminalReach::of(StandinServer* server, const StandinConnection* connection)
+{
+    const StandinAuthDevice* auth = server ? server->authDevice() : nullptr;
+    if (auth && auth->isLoggedIn(connection))
+        return StandinTerminalReach(server, auth->userId(connection), quintptr(connection));
+    if (server && !server->requireLogin())
+        return StandinTerminalReach(server, Everything());
+    return StandinTerminalReach(server, 0);
+}
+
+StandinTerminalReach::StandinTerminalReach(StandinServer* server, Everything)
+    : m_server(server)
+    , m_all(true)
+{
+}
+
+StandinTerminalReach::StandinTerminalReach(StandinServer* server, int userId, quintptr session)
+    : m_server(server)
+    , m_userId(userId)
+    , m_session(session)
+{
+    if (!server || userId <= 0)
+        return;
+    const StandinData& data = server->data();
+    const GroupTableRow* group = groupOf(data, userId);
+    const quint64 general = group ? group->masks[0] : 0;
+    const quint64 terminals = group ? group->masks[2] : 0;
+    if ((general & AdminBit) || (terminals & AllTrmBit)) {
+        m_all = true;
+        return;
+    }
+    const StaticTableModel* set = data.tableSet();
+    if ((terminals & AllOrgTrmBit) && set && set->userTableModel) {
+        if (const UserTableRow* user = set->userTableModel->table()->rowById(userId))
+            m_ownOrg = user->orgId;
+    }
+    if (StandinBranchDevice* branches = StandinBranchDevice::of(server); branches && set && set->branchorgTableModel) {
+        for (const BranchorgTableRow* branch : set->branchorgTableModel->table()->rows()) {
+            if (!branches->usersOf(branch->id).contains(userId))
+                continue;
+            for (int trmId : branches->terminalsOf(branch->id))
+                m_branchTerminals.insert(trmId);
+        }
+    }
+}
+
+bool StandinTerminalReach::reaches(int trmId)
+{
+    if (m_all)
+        return true;
+    if (m_userId <= 0 || !m_server)
+        return false;
+    const auto known = m_known.constFind(trmId);
+    if (known != m_known.constEnd())
+        return known.value();
+    const StaticTableModel* set = m_server->data().tableSet();
+    const TrmTableRow* trm = set && set->trmTableModel ? set->trmTableModel->table()->rowById(trmId) : nullptr;
+    const bool reached = trm
+        && ((m_ownOrg != 0 && trm->orgId == m_ownOrg) || m_branchTerminals.contains(trmId) || boundTo(trmId)
+            || treesGrant(trmId));
+    m_known.insert(trmId, reached);
+    return reached;
+}
+
+bool StandinTerminalReach::boundTo(int trmId) const
+{
+    const StandinTrmUserDevice* users = StandinTrmUserDevice::of(m_server);
+    if (!users)
+        return false;
+    for (const StandinTrmUserDevice::Binding& binding : users->bindings(trmId)) {
+        if (binding.userId == m_userId)
+            return true;
+    }
+    return false;
+}
+
+bool StandinTerminalReach::treesGrant(int trmId)
+{
+    StandinObjectTrees* trees = standinObjectTrees(m_server);
+    if (!trees)
+        return false;
+    if (!trees->isBuilt())
+        trees->build(m_server->data());
+    const StandinObjectTrees::Key holder = trees->rightsHolder(StandinObjectTrees::Key(QStringLiteral("device"), trmId));
+    const auto known = m_holders.constFind(holder);
+    if (known != m_holders.constEnd())
+        return known.value();
+    const StandinObjectTrees::Key user(QStringLiteral("user"), m_userId);
+    const bool granted =
+        StandinObjectTrees::grants(trees->effectiveWord(user, holder, m_session), StandinObjectTrees::Read);
+    m_holders.insert(holder, granted);
+    return granted;
+}

@@ -1,0 +1,56 @@
+#ifndef STANDINTERMINALREACH_H
+#define STANDINTERMINALREACH_H
+
+#include "StandinObjectTrees.h"
+
+#include <QHash>
+#include <QSet>
+
+class StandinConnection;
+class StandinServer;
+
+// Which terminals one user reaches, and so hears of: their rows and changes
+// (device 7), live states (3), logs (6), bound users (20), watchdog commands
+// (5) and the service requests on them (11). A user reaches
+//  - every terminal as an administrator (admin) or with allTrm;
+//  - the terminals of the user's own organisation with allOrgTrm;
+//  - the terminals the user is bound to (device 20), and those of the
+//    branches the user is bound to (device 10);
+//  - the terminals the object trees give the user read on: a terminal
+//    takes the rights of its project, one in no project those of the whole
+//    tree (as the terminal's rights dialog shows them).
+// Made for one reply or one push and dropped after it: it keeps what it
+// worked out meanwhile, so a long list asks each project once.
+class StandinTerminalReach
+{
+public:
+    // The user of the connection's session, with the session's uncommitted
+    // rights changes. Without a session nothing is reached, unless the server
+    // asks no login at all (tests of a single device), where everything is.
+    static StandinTerminalReach of(StandinServer* server, const StandinConnection* connection);
+
+    // userId 0 reaches nothing.
+    StandinTerminalReach(StandinServer* server, int userId, quintptr session = 0);
+
+    int userId() const { return m_userId; }
+    bool reachesAll() const { return m_all; }
+    bool reaches(int trmId);
+
+private:
+    struct Everything {};
+    StandinTerminalReach(StandinServer* server, Everything);
+
+    bool boundTo(int trmId) const;
+    bool treesGrant(int trmId);
+
+    StandinServer* m_server = nullptr;
+    int m_userId = 0;
+    quintptr m_session = 0;
+    bool m_all = false;
+    int m_ownOrg = 0;
+    QSet<int> m_branchTerminals;
+    QHash<int, bool> m_known;
+    QHash<StandinObjectTrees::Key, bool> m_holders;
+};
+
+#endif // STANDINTERMINALREACH_H
