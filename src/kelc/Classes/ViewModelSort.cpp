@@ -47,13 +47,15 @@ QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order)
     std::vector<Keyed<QString>> texts;
     std::vector<int> others;
     for (int row = 0; row < n; ++row) {
+        // The type is known, so the value is read in place rather than
+        // through the conversions of toInt() and toString().
         const QVariant& cell = cells.at(row);
         switch (cell.userType()) {
         case QMetaType::Int:
-            ints.push_back({cell.toInt(), row});
+            ints.push_back({*static_cast<const int*>(cell.constData()), row});
             break;
         case QMetaType::QString:
-            texts.push_back({cell.toString(), row});
+            texts.push_back({*static_cast<const QString*>(cell.constData()), row});
             break;
         default:
             others.push_back(row);
