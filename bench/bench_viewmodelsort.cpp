@@ -212,7 +212,8 @@ BENCHMARK(BM_StableSortPreparedKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UsersReplyShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UsersReplyParsed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's time per iteration for the ratios; with
+// repetitions the median stands for the benchmark.
 class TimeReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -220,25 +221,40 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                last[name] = run.GetAdjustedRealTime();
         }
+    }
+
+    double timeOf(const std::string& name) const
+    {
+        const auto median = medians.find(name);
+        if (median != medians.end())
+            return median->second;
+        const auto it = last.find(name);
+        return it != last.end() ? it->second : 0.0;
     }
 
     void printRatio(const char* what, const char* a, const char* b, double target) const
     {
-        const auto x = times.find(a);
-        const auto y = times.find(b);
-        if (x == times.end() || y == times.end() || y->second <= 0)
+        const double x = timeOf(a);
+        const double y = timeOf(b);
+        if (x <= 0 || y <= 0)
             return;
         if (target > 0)
-            std::printf("%s: %.2f (target at most %.2f)\n", what, x->second / y->second, target);
+            std::printf("%s: %.2f (target at most %.2f)\n", what, x / y, target);
         else
-            std::printf("%s: %.2f\n", what, x->second / y->second);
+            std::printf("%s: %.2f\n", what, x / y);
     }
 
 private:
-    std::map<std::string, double> times;
+    std::map<std::string, double> medians;
+    std::map<std::string, double> last;
 };
 
 } // namespace

@@ -43,17 +43,31 @@ QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order)
 
     // One pass takes each cell's key; a column is nearly always of one
     // type, so the blocks keep the comparisons free of type tests.
+    // Each block is allocated once, at its size: growing it would move
+    // every key again.
+    int intCount = 0;
+    int textCount = 0;
+    for (const QVariant& cell : cells) {
+        const int type = cell.userType();
+        intCount += type == QMetaType::Int;
+        textCount += type == QMetaType::QString;
+    }
     std::vector<Keyed<int>> ints;
     std::vector<Keyed<QString>> texts;
     std::vector<int> others;
+    ints.reserve(size_t(intCount));
+    texts.reserve(size_t(textCount));
+    others.reserve(size_t(n - intCount - textCount));
     for (int row = 0; row < n; ++row) {
+        // The type is known, so the value is read in place rather than
+        // through the conversions of toInt() and toString().
         const QVariant& cell = cells.at(row);
         switch (cell.userType()) {
         case QMetaType::Int:
-            ints.push_back({cell.toInt(), row});
+            ints.push_back({*static_cast<const int*>(cell.constData()), row});
             break;
         case QMetaType::QString:
-            texts.push_back({cell.toString(), row});
+            texts.push_back({*static_cast<const QString*>(cell.constData()), row});
             break;
         default:
             others.push_back(row);
