@@ -1,6 +1,7 @@
 #include "TrmTableViewModel.h"
 
 #include "RootModel.h"
+#include "StaticTableModel.h"
 #include "StandinTrmTableDevice.h"
 
 #include "ReceiveTestUtil.h"
@@ -248,6 +249,58 @@ private slots:
         QCOMPARE(resets.count(), 1);
         model.sort(3, Qt::AscendingOrder);
         QCOMPARE(resets.count(), 1);
+    }
+
+    // Terminals the list holds take the values of the terminal table that
+    // follows a pushed change. The table names no project: a changed one is
+    // named from the project dictionary, else as the pages named it for
+    // another terminal; a table that changes nothing the list shows resets
+    // nothing, and a terminal the table lacks stays as loaded.
+    void rowsFollowTheTable_data()
+    {
+        QTest::addColumn<int>("projectId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("resets");
+        QTest::newRow("unchanged") << 7 << QStringLiteral("Седьмой") << 0;
+        QTest::newRow("named by the dictionary") << 1 << QStringLiteral("Первый") << 1;
+        QTest::newRow("named by the pages") << 9 << QStringLiteral("Девятый") << 1;
+        QTest::newRow("unknown project") << 42 << QString() << 1;
+        QTest::newRow("no project") << 0 << QString() << 1;
+    }
+
+    void rowsFollowTheTable()
+    {
+        QFETCH(int, projectId);
+        QFETCH(QString, name);
+        QFETCH(int, resets);
+        IssueProjectTableRow project;
+        project.id = 1;
+        project.name = QStringLiteral("Первый");
+        m_root->dataModel->staticTableModel->issueProjectTableModel->table()->append(project);
+
+        TrmTableViewModel model;
+        model.setFilter(TrmTableFilter());
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
+        QJsonObject first = terminal(1, "A1");
+        first.insert("project_id", 7);
+        first.insert("project_name", QStringLiteral("Седьмой"));
+        QJsonObject second = terminal(2, "B2");
+        second.insert("project_id", 9);
+        second.insert("project_name", QStringLiteral("Девятый"));
+        announceReply(comm(), 7, 10, pageBody(2, {first, second}));
+        QCOMPARE(shownIds(model), (QList<int>{1, 2}));
+
+        TrmTable table;
+        TrmTableRow changed = *model.rowAt(0);
+        changed.project_id = projectId;
+        changed.project_name = MoxText();
+        table.append(changed);
+        QSignalSpy spy(&model, &QAbstractItemModel::modelReset);
+        model.followTable(table);
+        QCOMPARE(spy.count(), resets);
+        QCOMPARE(model.rowAt(0)->project_id, projectId);
+        QCOMPARE(model.index(0, TrmTableViewModel::ProjectColumn).data().toString(), name);
+        QCOMPARE(model.index(1, TrmTableViewModel::ProjectColumn).data().toString(), QStringLiteral("Девятый"));
     }
 
 private:
