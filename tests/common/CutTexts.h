@@ -188,10 +188,9 @@ inline void checkButton(const QAbstractButton* button, const QWidget* root, QStr
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly
             || (tool->toolButtonStyle() == Qt::ToolButtonFollowStyle && !tool->icon().isNull()))
             return;
-        // A tool button paints its text in its whole face less its margins.
+        // A tool button paints its text in its face less what its size
+        // hint adds to the text (margins and any icon).
         width = tool->width() - (tool->sizeHint().width() - needed);
-        if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
-            width = tool->width() - (tool->sizeHint().width() - needed);
     } else {
         return;
     }
