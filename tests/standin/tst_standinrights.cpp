@@ -226,6 +226,7 @@ private slots:
         QTest::newRow("32/11 rights, owner") << Demo << "grant on project 1" << 0;
         // Leaving a team takes only oneself out.
         QTest::newRow("31/11 take another out of a team, create only") << Observer << "take demo out" << 3010;
+        QTest::newRow("31/11 take another out of a team, dispatcher") << Dispatcher << "take demo out" << 3010;
         QTest::newRow("31/11 leave one's own team") << Observer << "leave team 7" << 0;
         QTest::newRow("31/11 take another out, administrator") << Demo << "take engineer out" << 0;
         // Projects are added with cfgEdit, as the projects window offers it.
@@ -471,6 +472,7 @@ private slots:
         QCOMPARE(added->title, QStringLiteral("Первый новый"));
         // Built again from the table, the project stays its creator's.
         trees->build(m_server->data());
+        QVERIFY(trees->contains(Key("project", first)));
         QCOMPARE(trees->object(Key("project", first))->ownerId, 10);
 
         client->send(frame(32, 11, treeRequest(node("project", first, 0, {node("user", 11, 32)}))));
@@ -486,6 +488,7 @@ private slots:
         const int second = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
         QCOMPARE(second, first + 1);
         QVERIFY(!trees->contains(Key("project", first)));
+        QVERIFY(trees->contains(Key("project", second)));
         QCOMPARE(trees->object(Key("project", second))->ownerId, 10);
         // Nothing of the deleted project's rights carries over.
         QCOMPARE(trees->effectiveWord(Key("user", 11), Key("project", second), 0), quint64(0));

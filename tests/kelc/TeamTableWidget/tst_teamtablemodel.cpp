@@ -458,8 +458,13 @@ private slots:
         QVERIFY(!model.rootItems().at(0).find("team", 2)->find("user", user));
         QVERIFY(model.isExpanded("team", 4));
 
-        // Without rights the server refuses, and the tree is not reloaded.
+        // Without rights the server refuses, and the tree is not reloaded:
+        // no word of the administrators' team, and teams another user owns.
         trees()->setDirectWord(Key("team", 1), trees()->allObjects(), 0);
+        for (int team : {2, 3}) {
+            const StandinObjectTrees::Object* o = trees()->object(Key("team", team));
+            trees()->addObject(Key("team", team), o->title, Key(), 11, o->desc);
+        }
         QSignalSpy errors(&model, &TeamTableModel::signal_error);
         model.sendReqMoveNodes({{MOVE_ITEM{"user", user}, MOVE_ITEM{"team", 4}}}, MOVE_ITEM{"team", 2});
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() && !errors.last().at(0).toString().isEmpty(), 10000);
