@@ -118,7 +118,8 @@ bool StandinTerminalReach::treesGrant(int trmId)
         return false;
     if (!trees->isBuilt())
         trees->build(m_server->data());
-    const StandinObjectTrees::Key holder = trees->rightsHolder(StandinObjectTrees::Key(QStringLiteral("device"), trmId));
+    const StandinObjectTrees::Key terminal(QStringLiteral("device"), trmId);
+    const StandinObjectTrees::Key holder = trees->rightsHolder(terminal);
     const auto known = m_holders.constFind(holder);
     if (known != m_holders.constEnd())
         return known.value();

@@ -156,9 +156,8 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
     // The table holds the terminals the user reaches, no others.
     StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
     if (!reach.reachesAll()) {
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&reach](const StandinSchema::Values& row) { return !reach.reaches(row.at(0).toInt()); }),
-                   rows.end());
+        const auto unreached = [&reach](const StandinSchema::Values& row) { return !reach.reaches(row.at(0).toInt()); };
+        rows.erase(std::remove_if(rows.begin(), rows.end(), unreached), rows.end());
     }
     const int permissionField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("permission"));
     const QVariant permission = qulonglong(permissionOf(userIdOf(connection)));

@@ -300,7 +300,8 @@ private slots:
             } else {
                 StandinBranchDevice* branches = StandinBranchDevice::of(m_server.get());
                 int branchId = 0;
-                for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
+                const BranchorgTable* table = m_server->data().tableSet()->branchorgTableModel->table();
+                for (const BranchorgTableRow* branch : table->rows()) {
                     if (branches->terminalsOf(branch->id).contains(target->id))
                         branchId = branch->id;
                 }
@@ -545,7 +546,8 @@ private slots:
         quint8 cmd = 0;
         QList<int> demoHears;   // terminal ids the pushes name, 0 for a push without one
         if (what == QLatin1String("3/5 state") || what == QLatin1String("3/5 both")) {
-            const QList<int> set = what == QLatin1String("3/5 both") ? QList<int>{trmId, other.trmId} : QList<int>{trmId};
+            const QList<int> set =
+                what == QLatin1String("3/5 both") ? QList<int>{trmId, other.trmId} : QList<int>{trmId};
             QCOMPARE(status->pushRecords(set), own ? 2 : 1);
             dev = 3;
             cmd = 5;
@@ -579,10 +581,10 @@ private slots:
             demoHears = {0};
         } else if (what == QLatin1String("7/11 terminal added")) {
             auto* terminals = static_cast<StandinTrmTableDevice*>(m_server->device(7));
-            QVERIFY(terminals->addTerminal(QJsonObject{{QStringLiteral("orgId"), own ? 2 : 4},
-                                                       {QStringLiteral("project_id"), own ? 0 : 2},
-                                                       {QStringLiteral("cityAddr"), QStringLiteral("ул. Новая, 1")}},
-                                           10));
+            const QJsonObject row{{QStringLiteral("orgId"), own ? 2 : 4},
+                                  {QStringLiteral("project_id"), own ? 0 : 2},
+                                  {QStringLiteral("cityAddr"), QStringLiteral("ул. Новая, 1")}};
+            QVERIFY(terminals->addTerminal(row, 10));
             dev = 7;
             cmd = 11;
             demoHears = {0};
@@ -697,9 +699,10 @@ private slots:
         // the next login fetches nothing.
         QCOMPARE(settlements.checksum(), hashOf.value("settlements"));
         QCOMPARE(userTable.checksum(), hashOf.value("User"));
-        const bool whole = login == Demo;
-        QCOMPARE(hashOf.value("settlements") == m_server->data().table("settlements")->checksum(), whole || lines == 40);
-        QCOMPARE(hashOf.value("User") == m_server->data().table("User")->checksum(), rated.isEmpty());
+        // Those who may know every user's pay are told the table's own hashes.
+        const StandinData& data = m_server->data();
+        QCOMPARE(hashOf.value("settlements") == data.table("settlements")->checksum(), lines == 40);
+        QCOMPARE(hashOf.value("User") == data.table("User")->checksum(), rated.isEmpty());
     }
 
     // A paid line pushes the changed table to those who may know that pay,
@@ -801,7 +804,8 @@ private slots:
         const QString windows = QStringLiteral("C:\\Users\\demo\\Documents\\secret-plan.txt");
         QTest::newRow("Windows path") << Dispatcher << windows << "secret-plan.txt";
         QTest::newRow("Unix path") << Dispatcher << "/home/demo/план.txt" << "план.txt";
-        QTest::newRow("network share") << Dispatcher << "\\\\server\\share\\отчёт 2024.docx" << "отчёт 2024.docx";
+        QTest::newRow("network share")
+            << Dispatcher << "\\\\server\\share\\отчёт 2024.docx" << "отчёт 2024.docx";
         QTest::newRow("mixed separators") << Dispatcher << "C:/Users/demo\\Desktop/x.txt" << "x.txt";
         QTest::newRow("drive without separator") << Dispatcher << "D:secret.txt" << "secret.txt";
         QTest::newRow("name alone") << Dispatcher << "plain.txt" << "plain.txt";
@@ -933,8 +937,9 @@ private:
     void change(const QByteArray& table, int round)
     {
         if (table == "City") {
-            QVERIFY(m_server->putRow(table, QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("region"), 1},
-                                                        {QStringLiteral("name"), QStringLiteral("Москва %1").arg(round)}}));
+            const QJsonObject city{{QStringLiteral("id"), 1}, {QStringLiteral("region"), 1},
+                                   {QStringLiteral("name"), QStringLiteral("Москва %1").arg(round)}};
+            QVERIFY(m_server->putRow(table, city));
             return;
         }
         SettlementsTableRow line = *m_server->data().tableSet()->settlementsTableModel->table()->rows().first();

@@ -85,7 +85,7 @@ private slots:
     // shows the line unpaid.
     void refusedConfirmationLeavesTheLine()
     {
-        login(QStringLiteral("ikuznetsov"));
+        login(QStringLiteral("ikuznetsov"), 4);
         openTable(4);   // his own lines
         const int lists = m_session.server->receivedCount(34, 7);
         m_widget->confirmPayment(3);
@@ -149,11 +149,12 @@ private slots:
 private:
     StaticTableModel* tables() { return m_session.data()->staticTableModel.typed(); }
 
-    void login(const QString& user)
+    // lines: those of the replicated table the user may see.
+    void login(const QString& user, int lines = 40)
     {
         m_session.login(user, QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(tables()->settlementsTableModel->table()->size() == 40, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tables()->settlementsTableModel->table()->size() == lines, 10000);
     }
 
     // rows: the lines the user may see.
