@@ -311,6 +311,9 @@ private slots:
                     add->executorCombo()->setCurrentIndex(i);
             }
             if (saveIn == 0) {
+                // The focus goes to the field only in the active window.
+                if (!QTest::qWaitForWindowActive(add))
+                    return int(QDialog::Rejected);
                 add->okButton()->click();
                 refused = add->projectCombo()->hasFocus()
                           && QToolTip::text() == QStringLiteral("Заполните обязательное поле") && !add->isSending();
