@@ -207,6 +207,7 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, co
     layout->addWidget(fields);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_buttonPanel);
+    m_buttonPanel->hide();
 
     // No minimum width of its own: one would override its layout's, and
     // the issue table's splitter would then cut the captions and values.
@@ -631,10 +632,10 @@ void IssuePropWidget::updateButtons(bool force)
     }
     if (!m_buttonTimer.isActive()) {
         m_buttonTimer.start(1000);
-    } else if (!force && qAbs(m_buttonPanel->width() - m_buttonPanelWidth) <= 39) {
+    } else if (!force && qAbs(buttonPanelSpan() - m_buttonPanelWidth) <= 39) {
         return;
     }
-    m_buttonPanelWidth = m_buttonPanel->width();
+    m_buttonPanelWidth = buttonPanelSpan();
 
     m_notifySelector = nullptr;
     if (QLayout* old = m_buttonPanel->layout()) {
@@ -650,8 +651,11 @@ void IssuePropWidget::updateButtons(bool force)
         }
         delete old;
     }
-    if (m_issue.state == 0)
+    // A panel without a button takes no room: the comments get it.
+    if (m_issue.state == 0) {
+        m_buttonPanel->hide();
         return;
+    }
 
     const bool editing = m_editedCommentId != 0;
     const QList<int> codes =
@@ -716,6 +720,18 @@ void IssuePropWidget::updateButtons(bool force)
     m_buttonPanel->setLayout(rows);
     for (QWidget* widget : qAsConst(widgets))
         widget->show();
+    m_buttonPanel->setVisible(!widgets.isEmpty());
+}
+
+int IssuePropWidget::buttonPanelSpan() const
+{
+    // A hidden panel keeps its last width; shown, the window's layout
+    // gives it the whole width inside the margins.
+    if (m_buttonPanel->isHidden() && layout()) {
+        const QMargins margins = layout()->contentsMargins();
+        return contentsRect().width() - margins.left() - margins.right();
+    }
+    return m_buttonPanel->width();
 }
 
 void IssuePropWidget::appendTask()

@@ -159,6 +159,8 @@ private:
         QPointer<IssuePropWidget> m_window;
     };
     void retire(QWidget* widget, bool now);
+    // The width the button rows are laid out for.
+    int buttonPanelSpan() const;
 
     int m_buttonPanelWidth = 0;
     QPointer<TipLabel> m_loadTip;

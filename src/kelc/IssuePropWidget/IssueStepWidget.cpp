@@ -44,7 +44,7 @@ bool isBlankComment(const QString& text)
 IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candidates, const IssueTableRow& issue,
                                  int code, const QString& title)
     : QDialog(parent)
-    , m_candidates(candidates)
+    , m_candidates(personChoices(candidates))
     , m_issue(issue)
     , m_title(title)
     , m_stepRow(issue)
@@ -77,11 +77,11 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
 
     m_candidateList = new QListWidget(fields);
     m_candidateList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (const ExecutorChoice& candidate : candidates) {
+    for (const ExecutorChoice& candidate : qAsConst(m_candidates)) {
         auto* item = new QListWidgetItem(candidate.first, m_candidateList);
         item->setData(Qt::UserRole, candidate.second);
     }
-    if (candidates.size() == 1)
+    if (m_candidates.size() == 1)
         m_candidateList->setCurrentRow(0);
     m_candidateList->setHidden(code != 200);
     // The list has no caption: it takes the whole width, and at least the

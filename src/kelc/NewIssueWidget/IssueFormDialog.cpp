@@ -11,6 +11,7 @@
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "RussianDates.h"
+#include "UserTable.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -57,6 +58,16 @@ int widthShowing(const QLineEdit* edit, const QString& text)
 
 } // namespace
 
+ExecutorChoices personChoices(const ExecutorChoices& choices)
+{
+    ExecutorChoices people;
+    for (const ExecutorChoice& choice : choices) {
+        if (isPersonUserId(choice.second))
+            people.append(choice);
+    }
+    return people;
+}
+
 IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executors, const QString& objectName)
     : QDialog(parent)
     , m_wait(new IssueChangeWait(this))
@@ -69,7 +80,7 @@ IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executo
     m_panel->setContentsMargins(3, 3, 3, 3);
 
     m_executorCombo = new QComboBox(upper);
-    for (const ExecutorChoice& choice : executors)
+    for (const ExecutorChoice& choice : personChoices(executors))
         m_executorCombo->addItem(choice.first, choice.second);
 
     m_durationEdit = new QLineEdit(upper);

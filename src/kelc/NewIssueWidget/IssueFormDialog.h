@@ -24,6 +24,10 @@ class IssueChangeWait;
 typedef QPair<QString, int> ExecutorChoice;
 typedef QList<ExecutorChoice> ExecutorChoices;
 
+// The choices that name a person: the system's own accounts never take an
+// issue (the server refuses them), so no executor list offers them.
+ExecutorChoices personChoices(const ExecutorChoices& choices);
+
 // What the new-issue and the issue edit dialogs share: executor, planned
 // duration, deadline, notification, subject and description fields, the
 // request sent with its wait, and the user's project list of device 26.

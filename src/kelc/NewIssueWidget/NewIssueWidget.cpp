@@ -7,6 +7,7 @@
 #include "IssueTableCvdh.h"
 #include "IssueVocabulary.h"
 #include "Permission.h"
+#include "WidgetTips.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,11 +24,15 @@ NewIssueWidget::NewIssueWidget(QWidget* parent, const NodeInfoList& projects, in
     setOkButtonText(tr("&Создать задачу"));
     connect(okButton(), &QPushButton::clicked, this, &NewIssueWidget::appendIssue);
 
-    // Only the projects the user may create issues in, nested as they are.
+    // Only the projects the user may create issues in (the owner may),
+    // nested as they are. An organisation or a team is no project even
+    // where the user may create below it: its id would name a project the
+    // user never chose.
     NodeInfoList creatable;
     for (const NodeInfo& node : projects) {
         NodeInfo copy = node;
-        creatable.append(copy.pruneByRight(Permission::Create));
+        for (NodeInfo& project : copy.pruneByType(QStringLiteral("project")))
+            creatable.append(project.pruneByRight(Permission::Create));
     }
     NodeInfo::rebuildParents(creatable);
 
@@ -78,6 +83,16 @@ int NewIssueWidget::chosenProjectId() const
     return m_projectCombo->currentData(TeamTableModel::IdRole).toInt();
 }
 
+bool NewIssueWidget::checkProject()
+{
+    // The server refuses an issue outside a project, so the user is told
+    // here rather than by an error code.
+    if (chosenProjectId() > 0)
+        return true;
+    refuseRequiredField(m_projectCombo);
+    return false;
+}
+
 void NewIssueWidget::issueProjectWidgetButtonClicked()
 {
     // No control of the dialog leads here: projects are managed in the
@@ -98,7 +113,7 @@ void NewIssueWidget::slot_changeProject()
 
 void NewIssueWidget::appendIssue()
 {
-    if (isSending() || !checkExecutor() || !checkSubject() || !checkDuration())
+    if (isSending() || !checkProject() || !checkExecutor() || !checkSubject() || !checkDuration())
         return;
     IssueTableRow row;
     row.created = QDateTime::currentDateTime();

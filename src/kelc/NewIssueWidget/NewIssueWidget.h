@@ -30,6 +30,9 @@ public slots:
     void appendIssue();
 
 private:
+    // A project chosen; false with the focus and a tip at the field.
+    bool checkProject();
+
     QComboBox* m_projectCombo;
     CompoBoxTreeModel* m_projectModel;
 };

@@ -164,6 +164,37 @@ private slots:
         w.show();
         load(w, state, creator, executor);
         QCOMPARE(captions(w), expected);
+        QCOMPARE(w.buttonPanel()->isVisible(), !expected.isEmpty());
+    }
+
+    // A panel without a button takes no room: the comments reach down to
+    // the window's margin. Once the user gets buttons the panel is back,
+    // its rows laid for the width it is shown with.
+    void panelWithoutButtonsTakesNoRoom()
+    {
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.buttonPanel()->isVisible());
+        load(w, 401, Other, Third);
+        QCOMPARE(captions(w), QStringList());
+        QVERIFY(!w.buttonPanel()->isVisible());
+        const QWidget* comments = w.commentEditor()->parentWidget();
+        QTRY_COMPARE(comments->geometry().bottom(), w.layout()->contentsRect().bottom());
+
+        // The same issue seen by its creator.
+        m_root->dataModel->userId->setValue(Other, nullptr);
+        w.updateButtons(true);
+        QVERIFY(w.buttonPanel()->isVisible());
+        QCOMPARE(captions(w).first(), QStringLiteral("Комментарий"));
+        QTRY_VERIFY(comments->geometry().bottom() < w.buttonPanel()->geometry().top());
+        QPointer<QPushButton> first = w.buttonPanel()->findChild<QPushButton*>();
+        QVERIFY(first);
+        QCOMPARE(w.buttonPanel()->width(), w.layout()->contentsRect().width());
+        w.updateButtons(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first);
     }
 
     void emptyPanelWithoutIssue()
@@ -173,6 +204,7 @@ private slots:
         w.show();
         w.updateButtons(true);
         QCOMPARE(captions(w), QStringList());
+        QVERIFY(!w.buttonPanel()->isVisible());
     }
 
     void editingShowsOnlyTheEditButton()

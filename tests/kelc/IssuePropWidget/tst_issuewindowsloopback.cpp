@@ -3,6 +3,7 @@
 // time-outs, comments added, edited, deleted and refused, deletion of the
 // issue, reassignment, and the rows the dialogs send.
 
+#include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "DragDropTextEdit.h"
 #include "EditIssueWidget.h"
@@ -143,6 +144,53 @@ private:
                 return view;
         }
         return nullptr;
+    }
+
+    // An organisation that lets the user create, holding a read-only
+    // project with an owned sub-project and a project with create; a team
+    // that lets the user create, holding a locked project and one with
+    // create.
+    static NodeInfoList projectTree()
+    {
+        auto node = [](const char* type, int id, const char* title, quint64 permission) {
+            TreeItem::ItemInfo info;
+            info.type = QLatin1String(type);
+            info.id = id;
+            info.title = QString::fromUtf8(title);
+            info.permission = permission;
+            return NodeInfo(info, nullptr);
+        };
+        NodeInfo org = node("org", 1, "Сервисная компания", 8);
+        NodeInfo read = node("project", 1, "Внедрение", 2);
+        read.children.append(node("project", 101, "Мониторинг", 32));
+        org.children.append(read);
+        org.children.append(node("project", 2, "Модернизация", 8 | 16));
+        NodeInfo team = node("team", 2, "Диспетчеры", 2 | 4 | 8);
+        team.children.append(node("project", 4, "Обучение", 1));
+        team.children.append(node("project", 5, "Архив", 8));
+        NodeInfoList tree;
+        tree.append(org);
+        tree.append(team);
+        NodeInfo::rebuildParents(tree);
+        return tree;
+    }
+
+    // "type id" of every entry of the project field, in the order shown.
+    static QStringList offeredProjects(const NewIssueWidget& dialog)
+    {
+        QStringList offered;
+        const QAbstractItemModel* model = dialog.projectModel();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                offered << QStringLiteral("%1 %2")
+                               .arg(index.data(TeamTableModel::TypeRole).toString())
+                               .arg(index.data(TeamTableModel::IdRole).toInt());
+                walk(index);
+            }
+        };
+        walk(QModelIndex());
+        return offered;
     }
 
     static std::function<QAction*(QMenu*, const QPoint&)> choose(const QString& text)
@@ -562,6 +610,104 @@ private slots:
         // Today can be a deadline.
         dialog.deadlineEdit()->setDate(QDate::currentDate());
         QCOMPARE(dialog.chosenDeadline(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    }
+
+    // Only projects on which the user may create are offered, the owner's
+    // among them; an organisation or a team is no project, whatever the
+    // user may do in it.
+    void newIssueOffersProjectsWithCreate()
+    {
+        NewIssueWidget dialog(nullptr, projectTree(), 0, ExecutorChoices(), 0);
+        QCOMPARE(offeredProjects(dialog), QStringList({"project 101", "project 2", "project 5"}));
+        QCOMPARE(dialog.chosenProjectId(), 0);
+    }
+
+    // Without a project the dialog sends nothing: the project field gets
+    // the focus and the required-field tip.
+    void newIssueNeedsAProject_data()
+    {
+        QTest::addColumn<bool>("withTree");
+        QTest::addColumn<int>("projectId");
+        QTest::newRow("nothing to offer") << false << 0;
+        QTest::newRow("none preselected") << true << 0;
+        QTest::newRow("preselected without create") << true << 1;
+        QTest::newRow("preselected and locked") << true << 4;
+    }
+
+    void newIssueNeedsAProject()
+    {
+        QFETCH(bool, withTree);
+        QFETCH(int, projectId);
+        const ExecutorChoices executors = {{QStringLiteral("Демидов"), DemoUserId}};
+        const int mark = m_session.server->received().size();
+        {
+            NewIssueWidget dialog(nullptr, withTree ? projectTree() : NodeInfoList(), projectId, executors, 0);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QCOMPARE(dialog.chosenProjectId(), 0);
+            dialog.subjectEdit()->setText(QStringLiteral("Без проекта"));
+            dialog.okButton()->click();
+            QVERIFY(dialog.projectCombo()->hasFocus());
+            QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+            QVERIFY(!dialog.isSending());
+            QVERIFY(dialog.isEnabled());
+        }
+        // A request of the refused dialog would reach the server before the
+        // next one, on the same connection.
+        NewIssueWidget dialog(nullptr, projectTree(), 2, executors, 0);
+        dialog.show();
+        dialog.subjectEdit()->setText(QStringLiteral("В проекте"));
+        dialog.okButton()->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        const QList<StandinServer::Received> sent = requests(mark, 1);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(clientRow(sent.first().body, false).projectId, 2);
+    }
+
+    // The system's own accounts (ids below 10) are no executors: the new
+    // issue, the edit and the reassignment dialogs offer people only.
+    void executorListsLeaveOutSystemAccounts_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QList<int>>("offered");
+        const QList<int> mixed = {1, 2, 9, DemoUserId, 12};
+        QTest::newRow("new issue") << "new" << mixed << QList<int>({DemoUserId, 12});
+        QTest::newRow("issue edit") << "edit" << mixed << QList<int>({DemoUserId, 12});
+        QTest::newRow("reassignment") << "reassign" << mixed << QList<int>({DemoUserId, 12});
+        QTest::newRow("reassignment to the one person") << "reassign" << QList<int>({1, 12}) << QList<int>({12});
+        QTest::newRow("no person at all") << "new" << QList<int>({1, 9}) << QList<int>();
+    }
+
+    void executorListsLeaveOutSystemAccounts()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QList<int>, ids);
+        QFETCH(QList<int>, offered);
+        ExecutorChoices choices;
+        for (int id : ids)
+            choices.append(ExecutorChoice(id < DemoUserId ? QStringLiteral("Системная запись %1").arg(id)
+                                                          : QStringLiteral("Сотрудник %1").arg(id),
+                                          id));
+        QList<int> shown;
+        if (dialog == QLatin1String("reassign")) {
+            IssueStepWidget step(nullptr, choices, IssueTableRow(), 200, QStringLiteral("Переназначить"));
+            for (int i = 0; i < step.candidateList()->count(); ++i)
+                shown << step.candidateList()->item(i)->data(Qt::UserRole).toInt();
+            // A single person left is chosen at once.
+            QCOMPARE(step.candidateList()->currentRow(), offered.size() == 1 ? 0 : -1);
+        } else {
+            std::unique_ptr<IssueFormDialog> form;
+            if (dialog == QLatin1String("new"))
+                form.reset(new NewIssueWidget(nullptr, NodeInfoList(), 0, choices, ids.first()));
+            else
+                form.reset(new EditIssueWidget(nullptr, 0, QStringLiteral("Проект"), choices));
+            for (int i = 0; i < form->executorCombo()->count(); ++i)
+                shown << form->executorCombo()->itemData(i).toInt();
+            if (dialog == QLatin1String("new"))
+                QCOMPARE(form->executorCombo()->currentIndex(), offered.isEmpty() ? -1 : 0);
+        }
+        QCOMPARE(shown, offered);
     }
 
     void editIssue()
