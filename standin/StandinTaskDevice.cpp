@@ -927,7 +927,8 @@ bool StandinTaskDevice::mayReceive(int executorId, int userId) const
 bool StandinTaskDevice::mayRead(int requestId, int userId) const
 {
     const Request* r = request(requestId);
-    return r && isVisible(*r, userId);
+    StandinTerminalReach reach(server(), userId);
+    return r && isVisible(*r, reach);
 }
 
 bool StandinTaskDevice::mayRegister(int trmId, int executorId, int userId) const
@@ -936,11 +937,11 @@ bool StandinTaskDevice::mayRegister(int trmId, int executorId, int userId) const
     const GroupTableRow* group = set ? set->groupTableModel->table()->rowById(groupOf(userId)) : nullptr;
     if (!group || !hasRight(group->masks[TaskMask], TaskRight::Reg))
         return false;
-    // A request is registered on a terminal the user sees, as its log is
-    // read: bank specialists on their own bank's terminals.
+    // A request is registered on a terminal the user reaches.
     Request probe;
     probe.trmId = trmId;
-    if (!terminal(trmId) || !isVisible(probe, userId))
+    StandinTerminalReach reach(server(), userId);
+    if (!terminal(trmId) || !isVisible(probe, reach))
         return false;
     // A new request waits with nobody (0) or the system's own executor;
     // anybody else receives it as by an assignment.

@@ -39,7 +39,7 @@ StandinTerminalReach StandinTerminalReach::of(StandinServer* server, const Stand
 {
     const StandinAuthDevice* auth = server ? server->authDevice() : nullptr;
     if (auth && auth->isLoggedIn(connection))
-        return StandinTerminalReach(server, auth->userId(connection), quintptr(connection));
+        return StandinTerminalReach(server, auth->userId(connection));
     if (server && !server->requireLogin())
         return StandinTerminalReach(server, Everything());
     return StandinTerminalReach(server, 0);

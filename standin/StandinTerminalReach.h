@@ -24,9 +24,10 @@ class StandinServer;
 class StandinTerminalReach
 {
 public:
-    // The user of the connection's session, with the session's uncommitted
-    // rights changes. Without a session nothing is reached, unless the server
-    // asks no login at all (tests of a single device), where everything is.
+    // The user of the connection's session, by the committed rights alone:
+    // uncommitted changes grant nothing. Without a session nothing is
+    // reached, unless the server asks no login at all (tests of a single
+    // device), where everything is.
     static StandinTerminalReach of(StandinServer* server, const StandinConnection* connection);
 
     // userId 0 reaches nothing.

@@ -457,14 +457,24 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
         refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
         return;
     }
-    // Only the node's owner hands out rights on it, by the committed rights
-    // alone: what a session has set but not committed grants nothing, so
-    // nobody raises his own rights step by step. The owner holds every
-    // right of the node, so nothing granted exceeds what he holds.
-    if (!(m_store->effectiveWord(user, edited, 0) & StandinObjectTrees::Owner)) {
+    // Rights on a node are handed out by those who may write it (the rights
+    // dialog opens editable on write), by the committed rights alone: what a
+    // session has set but not committed grants nothing, so nobody raises his
+    // own rights step by step. Nobody grants a right he does not hold
+    // himself; ownership is passed on only by an owner, and a lock, which
+    // takes rights away, by anyone who may write the node.
+    quint64 held = m_store->effectiveWord(user, edited, 0);
+    if (held & StandinObjectTrees::Owner)
+        held |= StandinObjectTrees::Read | StandinObjectTrees::Notify | StandinObjectTrees::Create
+            | StandinObjectTrees::Write;
+    const auto refuseRights = [&] {
         refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение прав доступа «%1»").arg(o->title));
+    };
+    if (!(held & StandinObjectTrees::Write)) {
+        refuseRights();
         return;
     }
+    const quint64 grantable = held | StandinObjectTrees::Lock;
     QList<QPair<Key, quint64>> changes;
     for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
         const QJsonObject child = v.toObject();
@@ -473,7 +483,12 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
             refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
             return;
         }
-        changes.append(qMakePair(subject, wordOf(child)));
+        const quint64 word = wordOf(child);
+        if (word & ~grantable) {
+            refuseRights();
+            return;
+        }
+        changes.append(qMakePair(subject, word));
     }
     for (const auto& change : changes)
         m_store->setPending(session, change.first, edited, change.second);

@@ -222,7 +222,8 @@ private slots:
         // cannot hand herself rights on it and on demo, commit them and set
         // demo's password (8/9 answers 3).
         QTest::newRow("32/11 take over the administrator") << Dispatcher << "take over demo" << 3;
-        QTest::newRow("32/11 rights, write but not owner") << Engineer << "grant on project 101" << 3010;
+        QTest::newRow("32/11 rights, write within what one holds") << Engineer << "grant on project 101" << 0;
+        QTest::newRow("32/11 rights, write passing on ownership") << Engineer << "grant owner on project 101" << 3010;
         QTest::newRow("32/11 rights, owner") << Demo << "grant on project 1" << 0;
         // Leaving a team takes only oneself out.
         QTest::newRow("31/11 take another out of a team, create only") << Observer << "take demo out" << 3010;
@@ -325,9 +326,11 @@ private slots:
             client.send(frame(8, 9, le32(10) + text(QString()) + text(QStringLiteral("взлом"))));
             got = int32At(reply(client, 8, 10).body);
             QCOMPARE(replies(client, 32, 12), 3);
-        } else if (what.startsWith(QLatin1String("grant on project"))) {
+        } else if (what.startsWith(QLatin1String("grant on project"))
+                   || what.startsWith(QLatin1String("grant owner on project"))) {
             const int project = what.section(QLatin1Char(' '), -1).toInt();
-            client.send(frame(32, 11, treeRequest(node("project", project, 0, {node("user", 15, 2 | 4)}))));
+            const quint64 word = what.startsWith(QLatin1String("grant owner")) ? 32 : 2 | 4;
+            client.send(frame(32, 11, treeRequest(node("project", project, 0, {node("user", 15, word)}))));
             client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
             QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
             got = treeStatus(frameAt(client, 32, 12, 0).body);

@@ -1,5 +1,7 @@
 #include "TeamUserWidget.h"
 
+#include "CurrentUser.h"
+
 #include "DropTreeView.h"
 #include "EnableObjectWidget.h"
 #include "IssueProjectEditDialog.h"
@@ -283,7 +285,10 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
                                                       : MOVE_ITEM{QStringLiteral("root"), 0};
             m_model->sendReqMoveNodes({MoveItemPair(MOVE_ITEM{node.type, node.id}, from)}, MOVE_ITEM{QString(), 0});
         });
-        remove->setEnabled(has(parentNode, Permission::Create));
+        // Leaving a group oneself takes create on it; taking another member
+        // out takes write, or anybody who may add to a group could empty it.
+        remove->setEnabled(node.id == currentUserId() ? has(parentNode, Permission::Create)
+                                                      : has(parentNode, Permission::Write));
     }
     menu->addSeparator();
     menu->addAction(tr("Права доступа"), this, [this, node] {

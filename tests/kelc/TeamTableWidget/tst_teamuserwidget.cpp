@@ -91,9 +91,10 @@ private:
         NodeInfo& all = tree.append(NodeInfo(info("all_objects", 1, 32), nullptr));
         all.children.append(NodeInfo(info("org", 1, 8), &all));
         NodeInfo& locked = all.children.append(NodeInfo(info("team", 2, 16), &all));
-        locked.children.append(NodeInfo(info("user", 10, 32), &locked));
+        locked.children.append(NodeInfo(info("user", 12, 0), &locked));
         locked.children.append(NodeInfo(info("org", 3, 8), &locked));
         NodeInfo& open = all.children.append(NodeInfo(info("team", 5, 8), &all));
+        open.children.append(NodeInfo(info("user", 10, 32), &open));
         open.children.append(NodeInfo(info("user", 11, 16), &open));
         NodeInfo::rebuildParents(tree);
         return tree;
@@ -176,11 +177,15 @@ private slots:
             << "team" << 5
             << QStringList{"Обновить", "Добавить группу", "Редактировать группу (off)", "Удалить группу (off)",
                            "Права доступа"};
-        QTest::newRow("owned user in a group without 8")
+        // The session is demo's (10): he may leave a group he may add to;
+        // taking anybody else out takes write on the group.
+        QTest::newRow("oneself, owned, in a group with 8")
             << "user" << 10
-            << QStringList{"Обновить", "Удалить пользователя (off)", "Права доступа", "Доступные объекты"};
-        QTest::newRow("user in a group with 8, no 32")
-            << "user" << 11 << QStringList{"Обновить", "Удалить пользователя", "Права доступа"};
+            << QStringList{"Обновить", "Удалить пользователя", "Права доступа", "Доступные объекты"};
+        QTest::newRow("another user in a group with 8, no 16")
+            << "user" << 11 << QStringList{"Обновить", "Удалить пользователя (off)", "Права доступа"};
+        QTest::newRow("another user in a group with 16")
+            << "user" << 12 << QStringList{"Обновить", "Удалить пользователя", "Права доступа"};
         QTest::newRow("org under all_objects with 8 not 16")
             << "org" << 1 << QStringList{"Обновить", "Добавить группу", "Удалить организацию", "Права доступа"};
         QTest::newRow("org in a group with 8 not 16")
