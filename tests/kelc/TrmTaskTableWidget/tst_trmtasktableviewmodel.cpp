@@ -532,7 +532,11 @@ private slots:
     void filterChangeReloadsOnce()
     {
         loginAndBuild(true);
-        QTRY_VERIFY(m_model->rowCount() > 0);
+        // A reply slower than the time-out (a loaded machine) lets the view
+        // ask again; that second question is not what this test counts.
+        m_model->setRequestTimeout(120000);
+        QTRY_VERIFY(m_model->rowCount() > 0 && !m_model->isRequestPending());
+        syncWithServer();
         const int before = m_session.server->receivedCount(11, 9);
         TaskRequestFilter first;
         first.taskStateIds = {-3};
