@@ -10,63 +10,12 @@
 #include <QTreeView>
 
 #include "RussianDates.h"
+#include "ShownDates.h"
 
 #include <functional>
 #include <memory>
 
-#include <utime.h>
 
-namespace {
-
-// What the calendar shows on the page of March 2021: the month button's
-// text and the row of day names, left to right.
-QString shownMonth(QCalendarWidget* calendar)
-{
-    calendar->setCurrentPage(2021, 3);
-    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
-    return month ? month->text() : QString();
-}
-
-QStringList shownDayNames(QCalendarWidget* calendar)
-{
-    QStringList names;
-    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    if (!view)
-        return names;
-    for (int column = 0; column < view->model()->columnCount(); ++column) {
-        const QString name = view->model()->index(0, column).data().toString();
-        if (!name.isEmpty()) // the column of week numbers has no name
-            names << name;
-    }
-    return names;
-}
-
-const QStringList RussianWeek{QStringLiteral("пн"), QStringLiteral("вт"), QStringLiteral("ср"), QStringLiteral("чт"),
-                              QStringLiteral("пт"), QStringLiteral("сб"), QStringLiteral("вс")};
-
-// The modified column as the dialog's list shows it for a file in folder.
-QString shownModified(QFileDialog* dialog, const QString& folder, const QString& name)
-{
-    dialog->setDirectory(folder);
-    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!view)
-        return QString();
-    QAbstractItemModel* model = view->model();
-    QString text;
-    const bool listed = QTest::qWaitFor([&] {
-        const QModelIndex root = view->rootIndex();
-        for (int row = 0; row < model->rowCount(root); ++row) {
-            if (model->index(row, 0, root).data().toString() == name) {
-                text = model->index(row, 3, root).data().toString();
-                return true;
-            }
-        }
-        return false;
-    }, 10000);
-    return listed ? text : QStringLiteral("(not listed)");
-}
-
-} // namespace
 
 // Dates carry Russian names whatever the system's locale: the suite runs in
 // an English one (see main).
@@ -121,8 +70,8 @@ private slots:
 
         QCalendarWidget* calendar = edit->calendarWidget();
         QVERIFY(calendar);
-        QCOMPARE(shownMonth(calendar), QStringLiteral("март"));
-        QCOMPARE(shownDayNames(calendar), RussianWeek);
+        QCOMPARE(ShownDates::month(calendar, 2021, 3), QStringLiteral("март"));
+        QCOMPARE(ShownDates::dayNames(calendar), ShownDates::russianWeek());
     }
 
     // A pop-up made before the call follows too.
@@ -131,12 +80,12 @@ private slots:
         QDateEdit edit;
         edit.setCalendarPopup(true);
         QCalendarWidget* calendar = edit.calendarWidget();
-        QCOMPARE(shownMonth(calendar), QStringLiteral("March"));
-        QCOMPARE(shownDayNames(calendar).first(), QStringLiteral("Sun"));
+        QCOMPARE(ShownDates::month(calendar, 2021, 3), QStringLiteral("March"));
+        QCOMPARE(ShownDates::dayNames(calendar).first(), QStringLiteral("Sun"));
         useRussianDates(&edit);
         QCOMPARE(edit.calendarWidget(), calendar);
-        QCOMPARE(shownMonth(calendar), QStringLiteral("март"));
-        QCOMPARE(shownDayNames(calendar), RussianWeek);
+        QCOMPARE(ShownDates::month(calendar, 2021, 3), QStringLiteral("март"));
+        QCOMPARE(ShownDates::dayNames(calendar), ShownDates::russianWeek());
     }
 
     // Qt's file dialog writes when a file was changed in the system's
@@ -156,21 +105,13 @@ private slots:
         QVERIFY(dir.isValid());
         const QString name = kind == 1 ? QStringLiteral("отчёты") : QStringLiteral("отчёт.txt");
         const QString path = dir.filePath(name);
-        if (kind == 1) {
-            QVERIFY(QDir().mkdir(path));
-        } else {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        const qint64 modified = QDateTime(QDate(2026, 12, 15), QTime(11, 28, 41)).toSecsSinceEpoch();
-        const utimbuf times{time_t(modified), time_t(modified)};
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        QVERIFY(ShownDates::makeDated(path, kind == 1));
         const QString expected = QStringLiteral("15.12.2026 11:28");
 
         if (kind == 0) {
             QFileDialog dialog;
             useRussianDates(&dialog);
-            QCOMPARE(shownModified(&dialog, dir.path(), name), expected);
+            QCOMPARE(ShownDates::modified(&dialog, dir.path(), name), expected);
             return;
         }
         // The choosers wait in the dialog's own loop; a timer looks at it
@@ -182,7 +123,7 @@ private slots:
             if (!dialog)
                 return;
             poll.stop();
-            shown = shownModified(dialog, dir.path(), name);
+            shown = ShownDates::modified(dialog, dir.path(), name);
             dialog->reject();
         });
         poll.start(10);

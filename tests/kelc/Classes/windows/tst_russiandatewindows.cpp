@@ -15,6 +15,7 @@
 #include "NewIssueWidget.h"
 #include "OpenFileDialog.h"
 #include "RootModel.h"
+#include "ShownDates.h"
 #include "TaskStepWidgets.h"
 #include "TrmTaskTableWidget.h"
 
@@ -36,7 +37,6 @@
 #include <functional>
 #include <memory>
 
-#include <utime.h>
 
 namespace {
 
@@ -103,51 +103,6 @@ const QMap<QString, Factory>& windows()
     return all;
 }
 
-// What the calendar shows on the page of December 2026: the month button's
-// text and the row of day names, left to right.
-QString shownMonth(QCalendarWidget* calendar)
-{
-    calendar->setCurrentPage(2026, 12);
-    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
-    return month ? month->text() : QString();
-}
-
-QStringList shownDayNames(QCalendarWidget* calendar)
-{
-    QStringList names;
-    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    if (!view)
-        return names;
-    for (int column = 0; column < view->model()->columnCount(); ++column) {
-        const QString name = view->model()->index(0, column).data().toString();
-        if (!name.isEmpty()) // the column of week numbers has no name
-            names << name;
-    }
-    return names;
-}
-
-// The modified column as the dialog's list shows it for a file in folder.
-QString shownModified(QFileDialog* dialog, const QString& folder, const QString& name)
-{
-    dialog->setDirectory(folder);
-    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!view)
-        return QString();
-    QAbstractItemModel* model = view->model();
-    QString text;
-    const bool listed = QTest::qWaitFor([&] {
-        const QModelIndex root = view->rootIndex();
-        for (int row = 0; row < model->rowCount(root); ++row) {
-            if (model->index(row, 0, root).data().toString() == name) {
-                text = model->index(row, 3, root).data().toString();
-                return true;
-            }
-        }
-        return false;
-    }, 10000);
-    return listed ? text : QStringLiteral("(not listed)");
-}
-
 } // namespace
 
 class TestRussianDateWindows : public QObject
@@ -205,10 +160,8 @@ private slots:
             QVERIFY2(russian.match(edit->text()).hasMatch(), qPrintable(edit->text()));
             QCalendarWidget* calendar = edit->calendarWidget();
             QVERIFY(calendar);
-            QCOMPARE(shownMonth(calendar), QStringLiteral("декабрь"));
-            QCOMPARE(shownDayNames(calendar),
-                     QStringList({QStringLiteral("пн"), QStringLiteral("вт"), QStringLiteral("ср"), QStringLiteral("чт"),
-                                  QStringLiteral("пт"), QStringLiteral("сб"), QStringLiteral("вс")}));
+            QCOMPARE(ShownDates::month(calendar, 2026, 12), QStringLiteral("декабрь"));
+            QCOMPARE(ShownDates::dayNames(calendar), ShownDates::russianWeek());
         }
     }
 
@@ -231,15 +184,7 @@ private slots:
         const bool folder = opener == QLatin1String("open file") || opener == QLatin1String("save link");
         const QString name = folder ? QStringLiteral("отчёты") : QStringLiteral("отчёт.txt");
         const QString path = dir.filePath(name);
-        if (folder) {
-            QVERIFY(QDir().mkdir(path));
-        } else {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        const qint64 modified = QDateTime(QDate(2026, 12, 15), QTime(11, 28, 41)).toSecsSinceEpoch();
-        const utimbuf times{time_t(modified), time_t(modified)};
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        QVERIFY(ShownDates::makeDated(path, folder));
 
         // The dialog waits in a loop of its own; a timer looks at it there
         // and cancels it.
@@ -252,7 +197,7 @@ private slots:
                 return;
             poll.stop();
             seen = true;
-            shown = shownModified(dialog, dir.path(), name);
+            shown = ShownDates::modified(dialog, dir.path(), name);
             dialog->reject();
         });
         poll.start(10);
