@@ -12,9 +12,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QEvent>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -119,29 +116,6 @@ inline void dropDeadObservers(MoxModel* model, const MoxModel* rxBuf)
 inline void dropDeadObservers(RootModel* root)
 {
     dropDeadObservers(root, root->commClientModel->rxBuf.typed());
-}
-
-// Where a target keeps the files it makes: /dev/shm when there is one. The
-// client syncs what it saves (settings, cache files) to disk; in memory a
-// sync costs microseconds, on a busy disk tens of milliseconds a run.
-inline QString scratchFolder()
-{
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-}
-
-// Windows keep their geometry in the user's settings: those of a temporary
-// home in the scratch folder, set before anything reads the settings (pass
-// the program name through it into ModelTree). Every closed window writes
-// and syncs the file.
-inline const char* isolatedHome(const char* name)
-{
-    static const auto home = std::make_unique<QTemporaryDir>(scratchFolder() + QLatin1Char('/')
-                                                             + QLatin1String(name) + QStringLiteral("-XXXXXX"));
-    check(home->isValid());
-    qputenv("HOME", QFile::encodeName(home->path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/.config")));
-    return name;
 }
 
 // The input as records; at most 200 of them.

@@ -52,31 +52,37 @@ public:
     void openUrl(const QUrl&) override {}
 };
 
-// The dialogs, made when an input first speaks to them. The terminal list
-// of the first takes some 30 ms to build: it is kept for later inputs for as
-// long as no reply has changed it, which is what most inputs leave it as.
+// The dialogs, made once and made again at the end of an input that spoke
+// to them, so that every input finds them as made. A dialog made inside one
+// input and freed in another leaves that input with more allocations than
+// it freed, which costs libFuzzer a whole leak scan, and after a few such
+// scans it gives up its leak checks altogether; one made again inside the
+// input that changed it frees about what it takes. The terminal list of the
+// first takes some 30 ms to build: it is made again only when a reply
+// changed it.
 struct Dialogs
 {
     std::unique_ptr<UserTrmWidget> userTrms;
     std::unique_ptr<ZipTypeEditWidget> typeEditor;
+    bool editorSpoken = false;
 
-    void dropChanged()
+    void renew()
     {
-        if (userTrms && userTrms->isLoaded())
+        if (!userTrms || userTrms->isLoaded()) {
             userTrms.reset();
-        typeEditor.reset();
+            userTrms = std::make_unique<UserTrmWidget>(nullptr, UserId);
+        }
+        if (!typeEditor || editorSpoken) {
+            typeEditor.reset();
+            typeEditor = std::make_unique<ZipTypeEditWidget>(nullptr, TypeId);
+        }
+        editorSpoken = false;
     }
 
-    UserTrmWidget& users()
-    {
-        if (!userTrms)
-            userTrms = std::make_unique<UserTrmWidget>(nullptr, UserId);
-        return *userTrms;
-    }
+    UserTrmWidget& users() { return *userTrms; }
     ZipTypeEditWidget& editor()
     {
-        if (!typeEditor)
-            typeEditor = std::make_unique<ZipTypeEditWidget>(nullptr, TypeId);
+        editorSpoken = true;
         return *typeEditor;
     }
 
@@ -94,14 +100,13 @@ struct Dialogs
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
-        : ModelTree(fuzz::isolatedHome("fuzz_cmdreplies"))
+        : ModelTree("fuzz_cmdreplies")
     {
         SessionUi::setInstance(&ui);
         // Fonts, styles and settings are set up on first use and kept for
         // the process: once here, not inside the first run that makes a
         // dialog.
-        dialogs.users();
-        dialogs.editor();
+        dialogs.renew();
         fuzz::settle();
     }
     fuzz::Loopback session;
@@ -124,7 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CommTcpSocket* socket = env.session.socket.get();
     MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
     Dialogs& dialogs = env.dialogs;
-    dialogs.dropChanged();
     fuzz::Records records(data, size);
     quint8 operation = 0;
     QByteArray body;
@@ -171,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         dialogs.checkBounds(qint64(size));
     }
-    // What the dialogs sent reaches the far end and is dropped there.
+    // What the dialogs sent reaches the far end and is dropped there; the
+    // dialogs are ready for the next input.
+    fuzz::settle();
+    dialogs.renew();
     fuzz::settle();
     return 0;
 }

@@ -44,7 +44,7 @@ int treeRows(const QAbstractItemModel& model, const QModelIndex& parent, int dep
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
-        : ModelTree(fuzz::isolatedHome("fuzz_slicereplies"))
+        : ModelTree("fuzz_slicereplies")
     {
         dialog();
         fuzz::settle();

@@ -35,29 +35,44 @@ enum LogOperation {
 
 using fuzz::check;
 
+// The log's view and model live for the process and start each input
+// afresh: made per input they leave timers and deferred deletions behind,
+// and every such input costs libFuzzer a whole leak scan.
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
         : ModelTree("fuzz_trmreplies")
     {
-        UserTable* users = root->dataModel->staticTableModel->userTableModel->table();
+        UserTable* table = root->dataModel->staticTableModel->userTableModel->table();
         for (int id = 1; id <= KnownUsers; ++id) {
             UserTableRow row;
             row.id = id;
             row.name = QStringLiteral("Пользователь %1").arg(id);
             row.orgId = id % 3;
-            users->append(row);
+            table->append(row);
         }
+        view.resize(400, 300);
+        log = new TrmLogViewModel(&view, rootModelPtr.typed()->commClientModel, TrmId);
+        view.setModel(log);
+        log->resume();
+        fuzz::settle();
     }
+
+    void restart()
+    {
+        log->reload();
+        fuzz::settle();
+    }
+
+    fuzz::Loopback session;
+    RTableView view;
+    TrmLogViewModel* log = nullptr;
 };
 
-void feedLog(fuzz::Records& replies, MoxFixedBufModel* rxBuf, size_t size)
+void feedLog(Environment& env, fuzz::Records& replies, MoxFixedBufModel* rxBuf, size_t size)
 {
-    RTableView view;
-    view.resize(400, 300);
-    auto* model = new TrmLogViewModel(&view, rootModelPtr.typed()->commClientModel, TrmId);
-    view.setModel(model);
-    model->resume();
+    TrmLogViewModel* model = env.log;
+    const RTableView& view = env.view;
     quint8 operation = 0;
     QByteArray body;
     while (replies.next(&operation, &body)) {
@@ -129,11 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Environment& env = *new Environment;
     if (size < 1 || size > (1u << 20))
         return 0;
+    env.restart();
     fuzz::Records replies(data + 1, size - 1);
     MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
     if (data[0] & 1)
         feedUsers(replies, rxBuf, size);
     else
-        feedLog(replies, rxBuf, size);
+        feedLog(env, replies, rxBuf, size);
+    // What the models sent reaches the far end and is dropped there; the
+    // tables forget the observers that died with the input.
+    fuzz::settle();
+    fuzz::dropDeadObservers(env.root.get());
     return 0;
 }

@@ -96,14 +96,8 @@ int nodes(const ZipTypeTreeNode& node)
     return n;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void feed(MoxFixedBufModel* rxBuf, const uint8_t* data, size_t size)
 {
-    static Environment& env = *new Environment;
-    if (size > (1u << 20))
-        return 0;
-    MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
     ZipTypeTableViewModel table;
     ZipTypeTreeViewModel tree;
     ZipCategoryTableViewModel categories;
@@ -160,7 +154,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         walk(categories, QModelIndex(), 0);
     }
     walk(tree, QModelIndex(), 0);
-    // What the models sent reaches the far end and is dropped there.
-    env.app->processEvents();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Environment& env = *new Environment;
+    if (size > (1u << 20))
+        return 0;
+    MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
+    feed(rxBuf, data, size);
+    // What the models sent reaches the far end and is dropped there, and
+    // what they left to deleteLater() goes with them: an input that ends
+    // with more allocations than it freed costs a whole leak scan.
+    fuzz::settle();
     return 0;
 }

@@ -8,6 +8,7 @@
 //   <build>/bin/fuzz/make_standin_seeds fuzz/corpus
 
 #include "CalendarTable.h"
+#include "FileManagerCvdh.h"
 #include "IssueTable.h"
 #include "JsonHandler.h"
 #include "StandinData.h"
@@ -207,6 +208,17 @@ QByteArray treeRecord(quint8 cmd, const QByteArray& body)
 }
 
 // One record of the model-driving targets: operation, uint16 length, body.
+// The operation byte of a target that reads the operation modulo its
+// count and flags from the two high bits: the first byte that does both.
+quint8 flagged(int operation, int count, quint8 flags)
+{
+    for (int byte = flags; byte < 256; ++byte) {
+        if (byte % count == operation && (byte & 0xC0) == flags)
+            return quint8(byte);
+    }
+    return quint8(operation);
+}
+
 QByteArray recordOf(quint8 operation, const QByteArray& body)
 {
     const QByteArray cut = body.left(0xFFFF);
@@ -541,6 +553,48 @@ int main(int argc, char** argv)
     write("fuzz_filemanager", "save-to", recordOf(0, QByteArray::fromHex("0003")) + fileManagerRun);
     write("fuzz_filemanager", "properties", recordOf(0, QByteArray::fromHex("0006")) + recordOf(1, download)
                                                 + recordOf(5, QByteArray()));
+    // The rest of fuzz_filemanager (10 operations; bit 0x80 keeps the body's
+    // status, 0x40 its size or offset, or, for 1, takes the copy's MD5): a
+    // copy with the same bytes already in the cache (queue bit 0x20), one to
+    // be replaced in the save folder, more bad chunks than the manager
+    // takes, and uploads (6 queue, 7 own answer, 8 own acknowledgement)
+    // accepted and refused.
+    constexpr int FileOperations = 10;
+    write("fuzz_filemanager", "same-md5", recordOf(0, QByteArray::fromHex("2001") + content)
+                                              + recordOf(flagged(1, FileOperations, 0x40), download)
+                                              + recordOf(5, QByteArray()));
+    write("fuzz_filemanager", "replace", recordOf(0, QByteArray::fromHex("2003") + "старый текст") + fileManagerRun);
+    const auto withStatus = [](const QByteArray& record, int status, bool chunked) {
+        MoxFixedBuf buf;
+        buf.data = record;
+        buf.len = record.size();
+        MoxIStream in(&buf, 0);
+        TrasportFileInfo info;
+        chunked ? info.readChunk(in) : info.readFileInfo(in);
+        info.status = status;
+        if (chunked)
+            info.checksum ^= 1;
+        MoxOStream out;
+        chunked ? info.writeChunk(out) : info.writeFileInfo(out);
+        return bytesOf(out);
+    };
+    QByteArray badChunks = recordOf(0, QByteArray::fromHex("0001")) + recordOf(1, download);
+    const QByteArray badChunk = withStatus(chunk, TrasportFileInfo::StatusContinue, true);
+    for (int i = 0; i <= FileManagerCvdh::MaxBadChunks; ++i)
+        badChunks += recordOf(flagged(2, FileOperations, 0x80), badChunk);
+    write("fuzz_filemanager", "bad-chunks", badChunks + recordOf(5, QByteArray()));
+    const QByteArray queueUpload = recordOf(6, QByteArray(1, '\0') + content);
+    write("fuzz_filemanager", "upload",
+          queueUpload + recordOf(7, upload) + recordOf(8, ack) + recordOf(5, QByteArray()));
+    write("fuzz_filemanager", "upload-refused",
+          queueUpload
+              + recordOf(flagged(7, FileOperations, 0x80),
+                         withStatus(upload, TrasportFileInfo::StatusForbidden, false))
+              + recordOf(5, QByteArray()));
+    write("fuzz_filemanager", "upload-chunk-refused",
+          queueUpload + recordOf(7, upload)
+              + recordOf(flagged(8, FileOperations, 0x80), withStatus(ack, TrasportFileInfo::StatusCannotStore, true))
+              + recordOf(5, QByteArray()));
 
     // Devices 1, 5, 20 and 21 to 23 for fuzz_cmdreplies: 0 the server's
     // error text, 1 keepalive, 2 a watchdog command's answer, 3 a user's

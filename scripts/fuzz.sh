@@ -21,6 +21,12 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 asan_options=${ASAN_OPTIONS:-}
 failed=0
 passed=0
+# Each target keeps what it writes in a home of its own and removes it at
+# the end: it runs here with an empty HOME that must stay empty, and leaves
+# nothing in the scratch folders.
+leftovers() {
+    find /dev/shm "${TMPDIR:-/tmp}" -maxdepth 1 \( -name 'kelc-fuzz-*' -o -name 'fuzz_*' \) 2>/dev/null | sort
+}
 for exe in "$build"/bin/fuzz/fuzz_*; do
     name=$(basename "$exe")
     corpus="$root/fuzz/corpus/$name"
@@ -40,18 +46,27 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
             export ASAN_OPTIONS="$asan_options${asan_options:+:}fast_unwind_on_malloc=0" ;;
         *) export ASAN_OPTIONS="$asan_options" ;;
     esac
+    home=$(mktemp -d)
+    before=$(leftovers)
     if [ -n "${FUZZ_SECONDS:-}" ]; then
         work=$(mktemp -d)
-        "$exe" -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
+        HOME="$home" "$exe" -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
         rm -rf "$work"
     else
-        if "$exe" -runs=0 "$corpus" >/dev/null 2>&1 || "$exe" -runs=0 "$corpus"; then
+        if HOME="$home" "$exe" -runs=0 "$corpus" >/dev/null 2>&1 || HOME="$home" "$exe" -runs=0 "$corpus"; then
             passed=$((passed + 1))
         else
             failed=$((failed + 1))
             echo "FAILED: $name"
         fi
     fi
+    if [ -n "$(ls -A "$home")" ] || [ "$(leftovers)" != "$before" ]; then
+        echo "FAILED: $name left files behind:"
+        ls -A "$home"
+        leftovers
+        failed=$((failed + 1))
+    fi
+    rm -rf "$home"
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

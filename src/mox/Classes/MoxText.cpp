@@ -49,7 +49,6 @@ inline const uchar* arenaTextOfWord(quintptr d)
 // A longer text gets a heap block of its own rather than the tail of a
 // chunk it would mostly leave unused.
 constexpr int ArenaMaxBytes = 256;
-constexpr int ChunkMin = 1024;
 
 thread_local MoxTextArena* currentArena = nullptr;
 
