@@ -128,7 +128,7 @@ private slots:
             executors = add->executorCombo()->count();
             add->subjectEdit()->setText(subject);
             add->okButton()->click();
-            const bool accepted = QTest::qWaitFor([add] { return add->result() == QDialog::Accepted; }, 10000);
+            const bool accepted = QTest::qWaitFor([add] { return add->result() == QDialog::Accepted; }, kelctest::testTimeout(10000));
             result = accepted ? add->result() : int(QDialog::Rejected);
             return result;
         });

@@ -321,7 +321,7 @@ private slots:
             }
             chooseProject(add, saveIn);
             add->okButton()->click();
-            const bool accepted = QTest::qWaitFor([add] { return add->result() == QDialog::Accepted; }, 10000);
+            const bool accepted = QTest::qWaitFor([add] { return add->result() == QDialog::Accepted; }, kelctest::testTimeout(10000));
             result = accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
             if (!accepted)
                 qWarning("not accepted: %s", qPrintable(QToolTip::text()));

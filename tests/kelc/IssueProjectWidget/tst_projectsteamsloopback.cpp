@@ -63,7 +63,7 @@ struct NameAnswers
         for (const QString& name : names) {
             edit->nameEdit()->setText(name);
             edit->buttonBox()->button(QDialogButtonBox::Ok)->click();
-            if (!QTest::qWaitFor([edit] { return edit->result() == QDialog::Accepted || !edit->isWaiting(); }, 10000))
+            if (!QTest::qWaitFor([edit] { return edit->result() == QDialog::Accepted || !edit->isWaiting(); }, kelctest::testTimeout(10000)))
                 return QDialog::Rejected;
             if (edit->result() == QDialog::Accepted)
                 return QDialog::Accepted;
@@ -104,7 +104,7 @@ private:
 
     static bool settled(TeamTableModel* model)
     {
-        return QTest::qWaitFor([model] { return !model->isLoading() && !model->rootItems().isEmpty(); }, 10000);
+        return QTest::qWaitFor([model] { return !model->isLoading() && !model->rootItems().isEmpty(); }, kelctest::testTimeout(10000));
     }
 
     // The key of the child of a parent with that title, or a null key.

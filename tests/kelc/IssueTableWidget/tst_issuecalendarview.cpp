@@ -80,16 +80,16 @@ private:
         view->setAnchor(Now, 0);
         if (!rows.isEmpty()) {
             qint32 cookie = 0;
-            if (!QTest::qWaitFor([&] { return (cookie = model->requestCookie()) != 0; }, 5000))
+            if (!QTest::qWaitFor([&] { return (cookie = model->requestCookie()) != 0; }, kelctest::testTimeout(5000)))
                 return nullptr;
             QByteArray bytes;
             for (const QByteArray& row : rows)
                 bytes += row;
             f.deliver(calendarListReply(0, rows.size(), cookie, 0, rows.size(), bytes));
-            if (!QTest::qWaitFor([&] { return model->rowCount() == rows.size(); }, 5000))
+            if (!QTest::qWaitFor([&] { return model->rowCount() == rows.size(); }, kelctest::testTimeout(5000)))
                 return nullptr;
         }
-        if (!QTest::qWaitFor([&] { return view->scaleWidth() == width && !view->isRebuildPending(); }, 5000))
+        if (!QTest::qWaitFor([&] { return view->scaleWidth() == width && !view->isRebuildPending(); }, kelctest::testTimeout(5000)))
             return nullptr;
         view->viewport()->repaint();
         return view;

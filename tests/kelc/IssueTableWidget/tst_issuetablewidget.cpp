@@ -107,7 +107,7 @@ private:
         for (const QByteArray& row : rows)
             bytes += row;
         f.deliver(issueListReply(0, rows.size(), cookie, 0, rows.size(), bytes, 40, 4, 1, 3));
-        return QTest::qWaitFor([&] { return tab->model()->loaded() == rows.size(); }, 5000);
+        return QTest::qWaitFor([&] { return tab->model()->loaded() == rows.size(); }, kelctest::testTimeout(5000));
     }
 
     static Issue issue(int id, const QString& subject, const QDateTime& created = QDateTime::currentDateTime())

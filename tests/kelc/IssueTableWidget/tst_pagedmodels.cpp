@@ -111,7 +111,7 @@ private:
     {
         s.driver->kick();
         const qint32 cookie = s.model->requestCookie();
-        if (!cookie || !QTest::qWaitFor([&] { return lastCookie(s) == cookie; }, 5000))
+        if (!cookie || !QTest::qWaitFor([&] { return lastCookie(s) == cookie; }, kelctest::testTimeout(5000)))
             return 0;
         return cookie;
     }

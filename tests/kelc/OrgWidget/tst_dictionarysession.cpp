@@ -152,7 +152,7 @@ private slots:
         const auto ask = [&](bool sent) {
             replied.clear();
             waiter.wait(sent, 13, DictionaryCvdh::changeReplies());
-            return QTest::qWaitFor([&replied] { return !replied.isEmpty(); }, 10000) ? replied.takeLast().at(0).toInt()
+            return QTest::qWaitFor([&replied] { return !replied.isEmpty(); }, kelctest::testTimeout(10000)) ? replied.takeLast().at(0).toInt()
                                                                                       : -1;
         };
         JobTableRow protectedTitle = *jobs()->rowById(2);

@@ -127,7 +127,7 @@ private slots:
                 dialog->sendsmsBox()->setChecked(false);
                 dialog->typeField()->setCurrentIndex(4);   // "WD тревога"
                 dialog->request();
-                accepted = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 10000);
+                accepted = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, kelctest::testTimeout(10000));
             });
             page.tableViewDoubleClicked(index);
         }

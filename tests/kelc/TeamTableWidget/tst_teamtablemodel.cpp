@@ -67,7 +67,7 @@ private:
     {
         QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
         model.reloadTree();
-        return QTest::qWaitFor([&done] { return !done.isEmpty(); }, 10000);
+        return QTest::qWaitFor([&done] { return !done.isEmpty(); }, kelctest::testTimeout(10000));
     }
 
 private slots:

@@ -43,7 +43,7 @@ private:
     {
         QPointer<QDialog> guard(dialog);
         QMetaObject::invokeMethod(dialog, "apply");
-        return QTest::qWaitFor([guard] { return !guard || !guard->isVisible(); }, 10000);
+        return QTest::qWaitFor([guard] { return !guard || !guard->isVisible(); }, kelctest::testTimeout(10000));
     }
 
 private slots:

@@ -41,7 +41,7 @@ private:
 
     static bool loaded(TrmTaskTableWidget& page)
     {
-        return QTest::qWaitFor([&page] { return page.model()->total() >= 0 && page.model()->rowCount() > 0; }, 10000);
+        return QTest::qWaitFor([&page] { return page.model()->total() >= 0 && page.model()->rowCount() > 0; }, kelctest::testTimeout(10000));
     }
 
 private slots:

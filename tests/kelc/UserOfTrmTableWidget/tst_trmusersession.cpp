@@ -184,9 +184,9 @@ private slots:
         QVERIFY(!idsOf(tab.model()).contains(added));
         {
             DictionaryTest::ModalWatcher<TrmUserWidget> watcher([](TrmUserWidget* dialog) {
-                QVERIFY(QTest::qWaitFor([dialog] { return dialog->okButton()->isEnabled(); }, 5000));
+                QVERIFY(QTest::qWaitFor([dialog] { return dialog->okButton()->isEnabled(); }, kelctest::testTimeout(5000)));
                 QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
-                QVERIFY(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000));
+                QVERIFY(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, kelctest::testTimeout(5000)));
             });
             tab.runMenuAction(UserOfTrmTableWidget::BindAction, 0);
         }

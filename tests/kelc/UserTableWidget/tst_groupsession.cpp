@@ -52,7 +52,7 @@ private slots:
         ReplyWaiter waiter;
         QSignalSpy replied(&waiter, &ReplyWaiter::replied);
         waiter.wait(sent, KelcDev::GroupTable, replies);
-        return QTest::qWaitFor([&replied] { return !replied.isEmpty(); }, 10000) ? replied.first().at(0).toInt() : -1;
+        return QTest::qWaitFor([&replied] { return !replied.isEmpty(); }, kelctest::testTimeout(10000)) ? replied.first().at(0).toInt() : -1;
     }
 
     // Every bit of all six masks survives the server's round trip: the
@@ -237,7 +237,7 @@ private slots:
                     return;
                 admin->setChecked(true);
                 dialog->request();
-                accepted = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 10000);
+                accepted = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, kelctest::testTimeout(10000));
             });
             page.tableViewDoubleClicked(index);
         }
