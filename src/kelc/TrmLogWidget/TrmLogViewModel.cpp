@@ -374,7 +374,8 @@ void TrmLogViewModel::windowFailed()
 
 void TrmLogViewModel::setProblem(const QString& text)
 {
-    if (text == m_problem)
+    // Told again when it repeats: the request that met it has ended too.
+    if (text.isEmpty() && m_problem.isEmpty())
         return;
     m_problem = text;
     emit problemChanged(m_problem);

@@ -98,6 +98,7 @@ public:
 
 signals:
     void stateChaged(TipLabel::State state);
+    // Each time a request ends in a problem, and once it is gone (empty).
     void problemChanged(const QString& text);
 
 protected:
