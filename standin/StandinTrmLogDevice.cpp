@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -68,6 +69,8 @@ StandinTrmLogDevice::StandinTrmLogDevice(StandinData* data, StandinTrmStatusDevi
         connect(status, &StandinTrmStatusDevice::stateChanged, this,
                 [this](int trmId, quint64 before, quint64 after) { appendStateChange(trmId, before, after); });
     }
+    m_flood.setInterval(1);
+    connect(&m_flood, &QTimer::timeout, this, &StandinTrmLogDevice::floodTick);
 }
 
 StandinTrmLogDevice* StandinTrmLogDevice::of(const StandinServer* server)
@@ -252,8 +255,12 @@ void StandinTrmLogDevice::handle(StandinConnection* connection, const CommMsgHea
     char head[ResBlockSize];
     qToLittleEndian<qint32>(error, head);
     qToLittleEndian<qint32>(0, head + 4);
-    qToLittleEndian<qint32>(error ? 0 : totalEntries + m_script.totalBias, head + 8);
+    const qint64 reported = qint64(totalEntries) + m_script.totalBias + qint64(m_script.totalStep) * m_replies;
+    qToLittleEndian<qint32>(error ? 0 : qint32(qBound<qint64>(std::numeric_limits<qint32>::min(), reported, std::numeric_limits<qint32>::max())), head + 8);
+    m_replies = m_replies == std::numeric_limits<qint32>::max() ? 0 : m_replies + 1;
     std::memcpy(head + 12, block, ReqBlockSize);
+    if (m_script.foreignCookie)
+        qToLittleEndian<qint32>(qFromLittleEndian<qint32>(block) ^ 0x5A5A5A5A, head + 12);
     qToLittleEndian<qint32>(first + m_script.firstShift, head + 12 + 8);
     qToLittleEndian<qint32>(count, head + 12 + 12);
     MoxOStream out;
@@ -313,18 +320,25 @@ void StandinTrmLogDevice::appendStateChange(int trmId, quint64 before, quint64 a
     append(trmId, e);
 }
 
-void StandinTrmLogDevice::append(int trmId, Entry e)
+bool StandinTrmLogDevice::store(int trmId, Entry e)
 {
     const int generatedEntries = generatedCount(trmId);
     if (generatedEntries == 0)
-        return;
+        return false;
     QVector<Entry>& entries = m_appended[trmId];
     if (entries.size() >= MaxAppendedPerTerminal || m_appendedCount >= MaxAppended)
-        return;
+        return false;
     e.id = generatedEntries + entries.size() + 1;
     e.msecs = qMax(QDateTime::currentMSecsSinceEpoch(), m_endMsecs + 1);
     entries.append(e);
     ++m_appendedCount;
+    return true;
+}
+
+void StandinTrmLogDevice::append(int trmId, Entry e)
+{
+    if (!store(trmId, e))
+        return;
     m_changed.insert(trmId);
     // One push per terminal per turn of the event loop: the feed changes
     // many terminals at once.
@@ -339,6 +353,11 @@ void StandinTrmLogDevice::pushChanged()
     m_pushPending = false;
     const QSet<int> changed = m_changed;
     m_changed.clear();
+    pushTo(changed);
+}
+
+void StandinTrmLogDevice::pushTo(const QSet<int>& changed)
+{
     StandinServer* s = server();
     if (!s)
         return;
@@ -355,4 +374,35 @@ void StandinTrmLogDevice::pushChanged()
             c->send(TrmLogDev, LogChanged, QByteArray(body, sizeof body));
         }
     }
+}
+
+void StandinTrmLogDevice::floodChanges(int trmId, int changes, int perTick)
+{
+    m_floodTrmId = trmId;
+    m_floodLeft = qMax(0, changes);
+    m_floodPerTick = qMax(1, perTick);
+    if (m_floodLeft > 0)
+        m_flood.start();
+    else
+        m_flood.stop();
+}
+
+void StandinTrmLogDevice::floodTick()
+{
+    StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(server());
+    for (int i = 0; i < m_floodPerTick && m_floodLeft > 0; ++i) {
+        Entry e;
+        e.sourceUserId = 1;
+        e.state = status ? status->state(m_floodTrmId) : 0;
+        e.status = statusText(0);
+        e.event = QStringLiteral("Изменение состояния");
+        if (!store(m_floodTrmId, e)) {
+            m_floodLeft = 0;
+            break;
+        }
+        --m_floodLeft;
+        pushTo({m_floodTrmId});
+    }
+    if (m_floodLeft == 0)
+        m_flood.stop();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 class StandinServer;
@@ -87,6 +88,11 @@ public:
         // Added to the first position each reply reports (the rows stay
         // those of the asked window).
         qint32 firstShift = 0;
+        // Added to the total once more with every reply the device has
+        // answered: a log whose total changes on each reply.
+        qint32 totalStep = 0;
+        // Replies carry a cookie that is not the request's.
+        bool foreignCookie = false;
     };
 
     StandinTrmLogDevice(StandinData* data, StandinTrmStatusDevice* status);
@@ -109,6 +115,11 @@ public:
     void appendCommand(int trmId, int code, int userId);
     // Appends an entry for a state change and pushes 3.
     void appendStateChange(int trmId, quint64 before, quint64 after);
+    // A busy terminal (tests): appends changes entries to the log, perTick
+    // of them at every turn of a 1 ms timer, each pushed on its own at once
+    // rather than coalesced. Stops early where the log takes no more.
+    void floodChanges(int trmId, int changes, int perTick);
+    bool isFlooding() const { return m_floodLeft > 0; }
 
     // The binary form of one row.
     static QByteArray encodeEntry(const Entry& entry);
@@ -126,7 +137,11 @@ private:
     int generatedCount(int trmId) const;
     Entry generated(int trmId, int index) const;
     void append(int trmId, Entry entry);
+    // Appends without a push; false when the log takes no more.
+    bool store(int trmId, Entry entry);
     void pushChanged();
+    void pushTo(const QSet<int>& trmIds);
+    void floodTick();
     void loadEventTypes() const;
     const EventType& eventType(int index) const;
     static QString statusText(quint64 type);
@@ -141,6 +156,12 @@ private:
     int m_appendedCount = 0;
     QSet<int> m_changed;
     bool m_pushPending = false;
+    // Replies sent, for the script's total step.
+    qint32 m_replies = 0;
+    QTimer m_flood;
+    int m_floodTrmId = 0;
+    int m_floodLeft = 0;
+    int m_floodPerTick = 1;
     mutable QVector<EventType> m_eventTypes;
 };
 

@@ -34,12 +34,23 @@ QVariant counter(qint32 value)
     return value == TrmLogTableRow::NoCounter ? QVariant() : QVariant(value);
 }
 
+QString errorCodeProblem(qint32 code)
+{
+    return QStringLiteral("Error code: %1").arg(code);
+}
+
+QString unreadableLog()
+{
+    return TrmLogViewModel::tr("Не удалось прочитать журнал");
+}
+
 } // namespace
 
 TrmLogViewModel::TrmLogViewModel(RTableView* view, const MoxTModelPtr<CommClientModel>& commClient, int trmId)
     : RTableModel(view)
     , m_trmId(trmId)
     , m_commClient(commClient)
+    , m_changes([this] { return isRequestPending(); }, [this] { reload(); })
 {
     m_request.trmId = trmId;
     if (DataModel* data = dataModel()) {
@@ -271,10 +282,13 @@ void TrmLogViewModel::changeModelEvent(MoxChangeModelEvent* event)
         return;
     if (body.msgId() == TrmLogCvdh::ResLog) {
         parseLogReply(body);
+        // A push that came while the request was in flight is read now
+        // that it has ended (or once the gap has passed).
+        m_changes.idle();
     } else if (body.msgId() == TrmLogCvdh::LogChanged) {
         qint32 trmId = 0;
         if (body.readInt32(trmId) && trmId == m_trmId)
-            reload();
+            m_changes.changed();
     }
 }
 
@@ -288,14 +302,16 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     killTimer(m_replyTimer);
     m_cookieValid = false;
     if (head.error != 0) {
-        showToolTip(QStringLiteral("Error code: %1").arg(head.error));
+        showToolTip(errorCodeProblem(head.error));
+        setProblem(errorCodeProblem(head.error));
         return;
     }
     const qint32 first = head.req.first;
     const qint32 count = head.req.count;
     // No log has such a total: say so rather than show an empty table.
     if (head.total < 0 || (head.total == 0 && count != 0)) {
-        showToolTip(tr("Не удалось прочитать журнал"));
+        showToolTip(unreadableLog());
+        setProblem(unreadableLog());
         emit stateChaged(TipLabel::Loaded);
         return;
     }
@@ -303,6 +319,7 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
         m_total = 0;
         dropRows();
         announceReset();
+        setProblem(QString());
         emit stateChaged(TipLabel::Loaded);
         return;
     }
@@ -326,14 +343,17 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     }
 
     const int read = readRows(body, first, count);
-    if (read < 0)
+    if (read < 0) {
+        setProblem(unreadableLog());
         return;
+    }
     if (read == 0) {
         windowFailed();
         return;
     }
     m_failedRepeats = 0;
     announceReset();
+    setProblem(QString());
     emit stateChaged(TipLabel::Loaded);
     computeFetchRange();
     fetch();
@@ -348,7 +368,17 @@ void TrmLogViewModel::windowFailed()
         fetch();
         return;
     }
+    setProblem(unreadableLog());
     emit stateChaged(TipLabel::Loaded);
+}
+
+void TrmLogViewModel::setProblem(const QString& text)
+{
+    // Told again when it repeats: the request that met it has ended too.
+    if (text.isEmpty() && m_problem.isEmpty())
+        return;
+    m_problem = text;
+    emit problemChanged(m_problem);
 }
 
 int TrmLogViewModel::readRows(RxCommMsg& body, qint32 first, qint32 count)
@@ -389,7 +419,9 @@ void TrmLogViewModel::timerEvent(QTimerEvent* event)
         fetch();
     } else if (event->timerId() == m_replyTimer) {
         killTimer(m_replyTimer);
-        showToolTip(QStringLiteral("Error code: %1").arg(2));
+        showToolTip(errorCodeProblem(2));
+        setProblem(errorCodeProblem(2));
+        m_changes.idle();
     } else {
         RTableModel::timerEvent(event);
     }

@@ -4,6 +4,7 @@
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "RTableView.h"
+#include "RequestCoalescer.h"
 #include "TipLabel.h"
 #include "TrmLogTableRow.h"
 
@@ -19,14 +20,18 @@ class UserTableModel;
 // which only the rows looked at are held. The view reports its visible
 // range; 50 ms after the range settles the model asks the server (device 6)
 // for the missing part of it, trimmed of loaded rows at both ends, one
-// request at a time. The server sorts; a sort change or a "log changed"
-// push for the terminal starts over.
+// request at a time. The server sorts; a sort change starts over, and so do
+// "log changed" pushes for the terminal, coalesced: a busy terminal pushes
+// hundreds a second, and each would cost a request.
 //
 // Replies are taken only for the newest request's cookie and only when
 // they answer the window asked for: from its first position, inside the log
-// and no larger than asked. Any other reply is asked again once at most. Rows are held by position in a hash, and the view is told of
-// at most MaxShownRows rows, so a hostile total or position never sizes
-// anything.
+// and no larger than asked. Any other reply is asked again once at most.
+// Rows are held by position in a hash, and the view is told of at most
+// MaxShownRows rows, so a hostile total or position never sizes anything.
+//
+// A log that cannot be read (no reply, an error code, a reply that does not
+// fit) is a problem the view says until the log is read.
 class TrmLogViewModel : public RTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -78,6 +83,12 @@ public:
     // 0 when the position is not loaded.
     qint32 eventTypeIdAt(int position) const;
 
+    // Why the log is not shown: "Error code: <code>" or "Не удалось
+    // прочитать журнал"; empty once rows or an empty log are in place.
+    const QString& problem() const { return m_problem; }
+    // A "log changed" push waits for the request in flight or the gap.
+    bool isChangePending() const { return m_changes.isPending(); }
+
     // The text of a cell as the display role gives it, without a model
     // index; null outside the known columns.
     QVariant cellValue(const TrmLogTableRow& row, int column) const;
@@ -87,6 +98,8 @@ public:
 
 signals:
     void stateChaged(TipLabel::State state);
+    // Each time a request ends in a problem, and once it is gone (empty).
+    void problemChanged(const QString& text);
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
@@ -101,6 +114,8 @@ private:
     int readRows(RxCommMsg& body, qint32 first, qint32 count);
     // A reply that brought nothing for the asked window.
     void windowFailed();
+    // The log cannot be shown now, for this reason; empty: it is shown.
+    void setProblem(const QString& text);
     bool isLoaded(int position) const;
     void dropRows();
     // Tells the view of the rows and the new length.
@@ -137,6 +152,10 @@ private:
     // loop.
     int m_failedRepeats = 0;
     bool m_attached = false;
+    QString m_problem;
+    // Pushes reload with one request in flight at most, some time apart,
+    // and the last one always read.
+    RequestCoalescer m_changes;
 };
 
 #endif // TRMLOGVIEWMODEL_H

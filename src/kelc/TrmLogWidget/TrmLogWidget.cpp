@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QToolButton>
@@ -91,7 +92,20 @@ TrmLogWidget::TrmLogWidget(QWidget* parent, int trmId)
 
     m_model = new TrmLogViewModel(m_view, m_commClient, trmId);
     connect(m_model, &TrmLogViewModel::stateChaged, this, &TrmLogWidget::modelStateChaged);
+    connect(m_model, &TrmLogViewModel::problemChanged, this, &TrmLogWidget::modelProblemChanged);
     m_view->setModel(m_model);
+
+    // Where the rows would be, so that it is seen and stays: a tooltip
+    // goes in seconds, and an empty or blank table says nothing.
+    m_problemLabel = new QLabel(m_view->viewport());
+    m_problemLabel->setTextFormat(Qt::PlainText);
+    m_problemLabel->setAlignment(Qt::AlignCenter);
+    m_problemLabel->setFrameShape(QFrame::Panel);
+    m_problemLabel->setFrameShadow(QFrame::Raised);
+    m_problemLabel->setAutoFillBackground(true);
+    m_problemLabel->setMargin(8);
+    m_problemLabel->hide();
+    m_view->viewport()->installEventFilter(this);
 
     QList<int> widths = LeadingWidths;
     while (widths.size() < ColumnCount)
@@ -168,6 +182,35 @@ void TrmLogWidget::modelStateChaged(TipLabel::State state)
     m_tipLabel->setState(state);
     if (state == TipLabel::Loaded)
         m_tipLabel->hide();
+}
+
+void TrmLogWidget::modelProblemChanged(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_problemLabel->hide();
+        return;
+    }
+    // The request has ended; the label says how.
+    if (m_tipLabel)
+        m_tipLabel->hide();
+    m_problemLabel->setText(text);
+    m_problemLabel->adjustSize();
+    placeProblemLabel();
+    m_problemLabel->show();
+}
+
+void TrmLogWidget::placeProblemLabel()
+{
+    const QWidget* viewport = m_view->viewport();
+    m_problemLabel->move((viewport->width() - m_problemLabel->width()) / 2,
+                         (viewport->height() - m_problemLabel->height()) / 2);
+}
+
+bool TrmLogWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        placeProblemLabel();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString TrmLogWidget::taskDescriptionOf(int row) const

@@ -13,6 +13,7 @@
 class CommClientModel;
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QToolButton;
 class RTableView;
@@ -40,6 +41,9 @@ public:
     const QMap<int, QToolButton*>& filterButtons() const { return m_filterButtons; }
     QFrame* filterBar() const { return m_filterBar; }
     TipLabel* tipLabel() const { return m_tipLabel; }
+    // Says in the middle of the table why the log is not shown; hidden
+    // while there is nothing to say.
+    QLabel* problemLabel() const { return m_problemLabel; }
 
     // The menu of a log line at a point of the view's viewport, not yet
     // shown (it deletes itself once closed); null on an empty part of the
@@ -58,15 +62,18 @@ public slots:
     void tableViewDoubleClicked(const QModelIndex& modelIndex);
     void tableViewKeyPress(QKeyEvent* event);
     void modelStateChaged(TipLabel::State state);
+    void modelProblemChanged(const QString& text);
     void eventtypeChaged();
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildFilterBar(QFrame* bar);
     void openEventType(const QModelIndex& index);
     void restoreHeader();
+    void placeProblemLabel();
 
     QPointer<TipLabel> m_tipLabel;
     const int m_trmId;
@@ -75,6 +82,7 @@ private:
     QFrame* m_filterBar = nullptr;
     RTableView* m_view = nullptr;
     TrmLogViewModel* m_model = nullptr;
+    QLabel* m_problemLabel = nullptr;
 };
 
 #endif // TRMLOGWIDGET_H

@@ -221,6 +221,7 @@ private slots:
         QVERIFY(sendAndWait([this] { m_model->setVisibleRange(60, 70); }));
         m_fixture.deliverReply(reply(60, 0, 0, 0, 5));
         QCOMPARE(QToolTip::text(), QStringLiteral("Error code: 5"));
+        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 5"));
         QCOMPARE(m_model->loadedCount(), 51);
         QCOMPARE(m_model->total(), 100);
         QVERIFY(!m_model->isRequestPending());
@@ -229,8 +230,14 @@ private slots:
         QToolTip::hideText();
         QVERIFY(sendAndWait([this] { m_model->setVisibleRange(61, 71); }));
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Error code: 2"));
+        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 2"));
         QVERIFY(!m_model->isRequestPending());
+        // The problem stays while asking again, and goes once rows are read.
         QVERIFY(sendAndWait([this] { m_model->setVisibleRange(62, 72); }));
+        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 2"));
+        m_fixture.deliverReply(reply(62, 11, 100));
+        QCOMPARE(m_model->loadedCount(), 62);
+        QVERIFY(m_model->problem().isEmpty());
     }
 
     void sortBytes()
@@ -276,6 +283,48 @@ private slots:
         // Shown rows stay until the reply; their cells are empty meanwhile.
         QCOMPARE(m_model->rowCount(), 100);
         QVERIFY(!m_model->index(0, 0).data().isValid());
+    }
+
+    // However fast pushes come: one request in flight, the next no sooner
+    // than the gap after it, and the change pushed last is always read.
+    void pushFloodIsCoalesced()
+    {
+        makeModel();
+        QVERIFY(sendAndWait([this] { m_model->resume(); }));
+        m_fixture.deliverReply(reply(0, 51, 100));
+        QCOMPARE(m_model->loadedCount(), 51);
+
+        const int before = m_fixture.logRequests();
+        for (int i = 0; i < 500; ++i)
+            m_fixture.deliverPush(m_trmId);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture.logRequests() > before, 30000);
+        // Unanswered, it stays the only one, the gap long past.
+        QTest::qWait(2 * RequestCoalescer::MinGap);
+        QCOMPARE(m_fixture.logRequests(), before + 1);
+        QVERIFY(m_model->isChangePending());
+
+        // Its answer lets the pushes that came meanwhile be read, once.
+        m_fixture.deliverReply(reply(0, 51, 101));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 2, 30000);
+        QVERIFY(!m_model->isChangePending());
+        m_fixture.deliverReply(reply(0, 51, 102));
+        QCOMPARE(m_model->total(), 102);
+        QTest::qWait(2 * RequestCoalescer::MinGap);
+        QCOMPARE(m_fixture.logRequests(), before + 2);
+
+        // A push right after an answer waits for the gap, then is read.
+        m_fixture.deliverPush(m_trmId);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 3, 30000);
+        m_fixture.deliverReply(reply(0, 51, 103));
+        QCOMPARE(m_model->total(), 103);
+
+        // An unanswered request frees the way once it times out.
+        m_model->setReplyTimeout(100);
+        m_fixture.deliverPush(m_trmId);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 4, 30000);
+        m_fixture.deliverPush(m_trmId);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 5, 30000);
+        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 2"));
     }
 
     void cellValues_data()
@@ -411,6 +460,7 @@ private slots:
         QCOMPARE(m_model->total(), -1);
         QCOMPARE(resets.count(), 0);
         QCOMPARE(states.last().at(0).value<TipLabel::State>(), TipLabel::Loaded);
+        QCOMPARE(m_model->problem(), QStringLiteral("Не удалось прочитать журнал"));
         QTest::qWait(100);
         QCOMPARE(m_fixture.logRequests(), before);
         // A scroll asks again.
@@ -459,6 +509,7 @@ private slots:
         const int before = m_fixture.logRequests();
         m_fixture.deliverReply(reply(0, count, total));
         QCOMPARE(QToolTip::text(), QStringLiteral("Не удалось прочитать журнал"));
+        QCOMPARE(m_model->problem(), QStringLiteral("Не удалось прочитать журнал"));
         QVERIFY(!m_model->isRequestPending());
         QCOMPARE(m_model->loadedCount(), 0);
         QCOMPARE(m_model->total(), -1);

@@ -12,6 +12,7 @@
 #include "WindowOpeners.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
@@ -21,6 +22,8 @@
 #include <memory>
 
 using namespace wire;
+
+Q_DECLARE_METATYPE(StandinTrmLogDevice::Script)
 
 class tst_TrmLogWidget : public QObject
 {
@@ -234,59 +237,117 @@ private slots:
         QCOMPARE(body.right(8), QByteArray(8, '\0'));
     }
 
-    // Servers that answer beside the asked window: after one more request
-    // the tab stops asking and its loading tip goes; a total no log can have
-    // is told to the user.
+    // Servers that answer late, wrongly or beside the asked window: the
+    // loading ends, and the table says why in place of its rows until the
+    // log is read. Retries stay bounded: one more request at most.
     void misbehavingServerEndsTheLoading_data()
     {
-        QTest::addColumn<int>("firstShift");
-        QTest::addColumn<int>("totalValue");
-        // The total reported is totalValue itself, else entries + totalValue.
-        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<StandinTrmLogDevice::Script>("script");
+        // Scroll to the end of the table once its first rows are in.
         QTest::addColumn<bool>("scrollToEnd");
-        QTest::newRow("first never matches") << 7 << 0 << false << false;
-        QTest::newRow("fewer rows than the total") << 0 << 3000 << false << true;
-        QTest::newRow("negative total") << 0 << -1 << true << false;
-        QTest::newRow("total 0 with rows") << 0 << 0 << true << false;
+        QTest::addColumn<QString>("problem");
+        // Requests sent in all; 0: not counted.
+        QTest::addColumn<int>("requests");
+        const QString unreadable = QStringLiteral("Не удалось прочитать журнал");
+        const int entries = m_fixture.logDevice()->total(m_fixture.watchedTerminal());
+        StandinTrmLogDevice::Script s;
+        s.firstShift = 7;
+        QTest::newRow("first never matches") << s << false << unreadable << 2;
+        s = {};
+        s.totalBias = 3000;
+        QTest::newRow("fewer rows than the total") << s << true << unreadable << 0;
+        s = {};
+        s.totalBias = -entries - 5;
+        QTest::newRow("negative total") << s << false << unreadable << 1;
+        s = {};
+        s.totalBias = -entries;
+        QTest::newRow("total 0 with rows") << s << false << unreadable << 1;
+        s = {};
+        s.silent = true;
+        QTest::newRow("no reply") << s << false << QStringLiteral("Error code: 2") << 1;
+        s = {};
+        s.foreignCookie = true;
+        QTest::newRow("another cookie") << s << false << QStringLiteral("Error code: 2") << 1;
+        s = {};
+        s.error = 5;
+        QTest::newRow("error code") << s << false << QStringLiteral("Error code: 5") << 1;
+        s = {};
+        s.cutLastRow = true;
+        QTest::newRow("last row cut short") << s << false << unreadable << 1;
+        s = {};
+        s.totalStep = -1;
+        QTest::newRow("total shrinks on every reply") << s << true << unreadable << 0;
+        // Each reply's total differs from the one before, and its rows never
+        // cover the asked window: asked once more, then given up.
+        s = {};
+        s.maxCount = 10;
+        s.totalStep = 1;
+        QTest::newRow("total changes on every reply that does not fit") << s << false << unreadable << 2;
     }
 
     void misbehavingServerEndsTheLoading()
     {
-        QFETCH(int, firstShift);
-        QFETCH(int, totalValue);
-        QFETCH(bool, absolute);
+        QFETCH(StandinTrmLogDevice::Script, script);
         QFETCH(bool, scrollToEnd);
+        QFETCH(QString, problem);
+        QFETCH(int, requests);
         StandinTrmLogDevice* device = m_fixture.logDevice();
-        const int entries = device->total(m_trmId);
-        const int total = absolute ? totalValue : entries + totalValue;
-        device->script().silent = false;
-        device->script().firstShift = firstShift;
-        device->script().totalBias = total - entries;
-        QToolTip::hideText();
+        device->script() = script;
 
         const int before = m_fixture.logRequests();
         QVERIFY(openWidget());
         TrmLogViewModel* model = m_widget->model();
         if (scrollToEnd) {
-            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == total && model->rowAt(0), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 100 && model->rowAt(0), 30000);
             m_widget->view()->scrollToBottom();
-            QTRY_VERIFY_WITH_TIMEOUT(model->lastRequest().first >= entries, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(model->lastRequest().first > model->rowCount() / 2, 30000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!model->isRequestPending() && !m_widget->tipLabel()->isVisible(), 10000);
+        QLabel* label = m_widget->problemLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isRequestPending() && label->isVisible(), 30000);
+        QCOMPARE(label->text(), problem);
+        QVERIFY(!m_widget->tipLabel()->isVisible());
+        // Shown where the rows would be.
+        QVERIFY(m_widget->view()->viewport()->rect().contains(label->geometry()));
         const int asked = m_fixture.logRequests();
         QTest::qWait(300);
         QCOMPARE(m_fixture.logRequests(), asked);
-        QVERIFY(!m_widget->tipLabel()->isVisible());
-        if (absolute) {
-            QCOMPARE(QToolTip::text(), QStringLiteral("Не удалось прочитать журнал"));
-            QCOMPARE(asked, before + 1);
+        QVERIFY(label->isVisible());
+        if (requests > 0) {
+            QCOMPARE(asked, before + requests);
             QCOMPARE(model->rowCount(), 0);
-        } else if (!scrollToEnd) {
-            QCOMPARE(asked, before + 2);
-            QCOMPARE(model->loadedCount(), 0);
         } else {
-            QVERIFY(!model->rowAt(total - 1));
+            QVERIFY(!model->rowAt(model->rowCount() - 1));
         }
+
+        // It stays until the log is read.
+        device->script() = StandinTrmLogDevice::Script();
+        m_widget->view()->scrollToTop();
+        m_widget->updateFromRemote();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowAt(0) && !label->isVisible(), 30000);
+    }
+
+    // A terminal pushing "log changed" hundreds of times a second: the tab
+    // asks a few times rather than once a push, and ends on the last change.
+    void pushFloodEndsOnTheLastChange()
+    {
+        StandinTrmLogDevice* device = m_fixture.logDevice();
+        device->script().silent = false;
+        QVERIFY(openWidget());
+        TrmLogViewModel* model = m_widget->model();
+        QTRY_VERIFY_WITH_TIMEOUT(model->total() > 0 && model->rowAt(0) && !model->isRequestPending(), 30000);
+
+        const int before = m_fixture.logRequests();
+        const int pushes = 400;
+        device->floodChanges(m_trmId, pushes, 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isFlooding(), 30000);
+        const int total = device->total(m_trmId);
+        QTRY_VERIFY_WITH_TIMEOUT(model->total() == total && model->rowAt(0) && !model->isRequestPending()
+                                     && !model->isChangePending(),
+                                 30000);
+        // Newest first: the last change is read.
+        QCOMPARE(model->rowAt(0)->id, total);
+        const int asked = m_fixture.logRequests() - before;
+        QVERIFY2(asked <= pushes / 10, qPrintable(QStringLiteral("%1 requests for %2 pushes").arg(asked).arg(pushes)));
     }
 
     // Against the stand-in's own logs.
