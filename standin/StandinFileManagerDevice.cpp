@@ -94,13 +94,16 @@ qint32 daysAgo(int days)
 }
 
 // The name at the end of a path, whichever system's separator the uploader
-// used ("/" or "\"), without a drive before it ("C:name").
+// used ("/" or "\"), without a drive before it ("C:name"); empty when what
+// ends the path is no file's name ("", "." or "..").
 QString nameOnly(const QString& path)
 {
     const int cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     QString name = path.mid(cut + 1);
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
         name.remove(0, 2);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.clear();
     return name;
 }
 
@@ -312,7 +315,12 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
     if (!request.read(body))
         return;
     FileInfoBody answer = request;
-    const bool allowed = mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Write);
+    // The owner of a file is who sends it (0: a project's file of nobody in
+    // particular), and an upload is a file: its source names one, which is
+    // all that other users ever get of it.
+    const bool ownOrNobodys = request.ownerId == 0 || request.ownerId == sessionUser(connection);
+    const bool allowed = ownOrNobodys && !nameOnly(request.sourcePath).isEmpty()
+        && mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Write);
     if (m_script.uploadRefusal || !allowed) {
         answer.status = m_script.uploadRefusal ? m_script.uploadRefusal : Forbidden;
         connection->send(DevFileManager, 2, answer.encode());

@@ -281,7 +281,8 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
     if (s.overrideCode)
         code = s.code;
     else if (!row.readFrom(body) || row.subject.trimmed().isEmpty()
-             || (!m_store->hasProject(row.projectId) && treeProjectTitle(row.projectId).isNull()))
+             || (!m_store->hasProject(row.projectId) && treeProjectTitle(row.projectId).isNull())
+             || !mayExecute(row.executorId))
         code = BadRequest;
     // The rule the new-issue dialog offers projects by: create on the
     // project's node (the owner creates too).
@@ -360,10 +361,17 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
     StandinIssueStore::Issue* issue = nullptr;
     if (s.overrideCode) {
         code = s.code;
-    } else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !m_store->hasProject(row.projectId)) {
+    } else if (!row.readFrom(body) || row.subject.trimmed().isEmpty() || !m_store->hasProject(row.projectId)
+               || !mayExecute(row.executorId)) {
         code = BadRequest;
     } else {
         issue = issueToChange(row.id, user, 16, code);
+        // Moving it to another project adds an issue there: the same create
+        // right on the project's node as a new issue or a move in the
+        // projects tree.
+        if (code == 0 && row.projectId != issue->projectId
+            && !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
+            code = NoRight;
     }
     bool executorChanged = false;
     if (code == 0) {
@@ -405,7 +413,8 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
     StandinIssueStore::Issue* issue = nullptr;
     if (s.overrideCode) {
         code = s.code;
-    } else if (!body.readInt64(flags) || !row.readFrom(body) || row.state == 0) {
+    } else if (!body.readInt64(flags) || !row.readFrom(body) || row.state == 0
+               || (row.state != 2 && !mayExecute(row.executorId))) {
         code = BadRequest;
     } else {
         issue = issueToChange(row.id, user, row.state == 2 ? 2 : 16, code);
@@ -702,6 +711,7 @@ void StandinIssueDevice::deleteComment(StandinConnection* c, MoxIStream& body)
     const int user = userOf(c);
     qint32 commentId = 0;
     qint32 code = NotFound;
+    bool found = false;
     if (s.overrideCode) {
         code = s.code;
     } else if (!body.readInt32(commentId)) {
@@ -712,15 +722,21 @@ void StandinIssueDevice::deleteComment(StandinConnection* c, MoxIStream& body)
             for (int i = 0; i < issue->steps.size(); ++i) {
                 if (issue->steps.at(i).id != commentId || issue->steps.at(i).code != 2)
                     continue;
-                if (issue->steps.at(i).authorId != user) {
+                // Only a reader learns that the comment is there; deleting
+                // takes the comment right and authorship.
+                const quint64 rights = m_store->rightsOf(*issue, user);
+                if (rights == 0) {
+                    code = NotFound;
+                } else if (!grants(rights, 2) || issue->steps.at(i).authorId != user) {
                     code = NoRight;
                 } else {
                     issue->steps.remove(i);
                     code = 0;
                 }
+                found = true;
                 break;
             }
-            if (code != NotFound)
+            if (found)
                 break;
         }
     }
@@ -1030,7 +1046,8 @@ void StandinCalendarDevice::move(StandinConnection* c, MoxIStream& body)
     if (!body.readInt32(issueId) || !body.readInt32(executorId) || !body.readInt64(start) || start <= 0)
         return;
     StandinIssueStore::Issue* issue = m_store->issue(issueId);
-    if (!issue || !grants(m_store->rightsOf(*issue, userOf(c)), 16) || m_store->userName(executorId).isEmpty())
+    // No answer either way: a refused move changes nothing.
+    if (!issue || !grants(m_store->rightsOf(*issue, userOf(c)), 16) || !m_store->isPerson(executorId))
         return;
     if (issue->plan.planned && !issue->plan.editable)
         return;

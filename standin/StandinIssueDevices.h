@@ -104,6 +104,8 @@ private:
     // The issue a change of the user's is about; code is NotFound when the
     // user cannot see it, NoRight without the needed right, 0 otherwise.
     StandinIssueStore::Issue* issueToChange(int id, int user, quint64 needed, qint32& code);
+    // An executor an issue may get: nobody (0) or one of the people.
+    bool mayExecute(int executorId) const { return executorId == 0 || m_store->isPerson(executorId); }
     // The title of the project's node in the projects tree; null when the
     // tree has no such project. Issues go to the store's projects and to
     // those made in the tree.

@@ -136,6 +136,9 @@ public:
     // The people among the users (no system account), in id order.
     QList<int> userIds() const { return m_people; }
     QString userName(int userId) const { return m_userNames.value(userId); }
+    // Whether the id is one of the people: only they create, execute and
+    // join; the system accounts and unknown ids never.
+    bool isPerson(int userId) const { return m_people.contains(userId); }
 
     // Rights word of a user on an issue; 0: the user does not get it.
     quint64 rightsOf(const Issue& issue, int userId) const;

@@ -449,6 +449,19 @@ void StandinObjectTrees::discard(quintptr session)
 quint64 StandinObjectTrees::effectiveWord(const Key& subject, const Key& object, quintptr session,
                                           QMap<quint64, QStringList>* sources) const
 {
+    const quint64 word = wordByTable(subject, object, session, sources);
+    // The administrators' group is never refused: whatever word a user of
+    // it was given, a lock included, it keeps the four rights.
+    const quint64 four = Read | Notify | Create | Write;
+    if (!(word & Owner) && (word & four) != four && subject.first == QLatin1String("user") && m_isAdministrator
+        && m_isAdministrator(subject.second))
+        return (word & ~quint64(Lock)) | four;
+    return word;
+}
+
+quint64 StandinObjectTrees::wordByTable(const Key& subject, const Key& object, quintptr session,
+                                        QMap<quint64, QStringList>* sources) const
+{
     const Object* o = this->object(object);
     const Object* s = this->object(subject);
     if (subject.first == QLatin1String("user") && o && o->ownerId == subject.second)

@@ -100,6 +100,13 @@ public:
     // it; a leaf's project (or the whole tree for a leaf in no project);
     // otherwise the key, which the tree does not hold.
     Key rightsHolder(const Key& key) const;
+    // Whether a user is in the administrators' group (account group 1).
+    // The group holds read, notify, create and write on every object, and
+    // no word on the user (a lock) takes them away. Without a check nobody
+    // is.
+    static constexpr int AdministratorsGroup = 1;
+    using AdministratorCheck = std::function<bool(int userId)>;
+    void setAdministratorCheck(const AdministratorCheck& check) { m_isAdministrator = check; }
     void setIssueMover(const StandinIssueMover& mover) { m_issueMover = mover; }
     const StandinIssueMover& issueMover() const { return m_issueMover; }
 
@@ -149,6 +156,8 @@ private:
     using RightsTable = QHash<Key, QHash<Key, quint64>>; // object -> subject -> word
 
     void ancestors(const Key& key, QList<Key>& out) const;
+    quint64 wordByTable(const Key& subject, const Key& object, quintptr session,
+                        QMap<quint64, QStringList>* sources) const;
     QList<Object> leavesOf(const Key& project, const QStringList& extraTypes) const;
     bool belongsTo(int device, const Object& object) const;
 
@@ -161,6 +170,7 @@ private:
     QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
     LeafProjectSource m_leafProjects;
     LeafReader m_leafReader;
+    AdministratorCheck m_isAdministrator;
     QHash<int, int> m_projectCreators;
     bool m_built = false;
 };

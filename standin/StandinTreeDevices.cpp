@@ -2,6 +2,7 @@
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 
@@ -275,7 +276,8 @@ void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJso
     }
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
-    if (!m_store->effectiveWord(user, edited, 0)) {
+    // Reading the rights takes read: a lock is a word, yet it reads nothing.
+    if (!StandinObjectTrees::grants(m_store->effectiveWord(user, edited, 0), StandinObjectTrees::Read)) {
         refuse(connection, 1, StatusRefused, QStringLiteral("Нет прав на просмотр прав доступа объекта"));
         return;
     }
@@ -679,6 +681,16 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
 void registerStandinTreeDevices(StandinServer* server)
 {
     auto store = std::make_shared<StandinObjectTrees>();
+    // The administrators' group by the accounts as they are now: a group
+    // changed later counts at once.
+    const StandinData* data = &server->data();
+    store->setAdministratorCheck([data](int userId) {
+        for (const StandinData::Account& account : data->accounts()) {
+            if (account.userId == userId)
+                return account.groupId == StandinObjectTrees::AdministratorsGroup;
+        }
+        return false;
+    });
     for (int dev : {30, 31, 32})
         server->registerDevice(std::make_unique<StandinTreeDevice>(CommMsgHeader::DevId(dev), store, &server->data()));
 }

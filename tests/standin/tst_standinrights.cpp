@@ -14,6 +14,7 @@
 #include "StandinZipDevices.h"
 
 #include "BranchorgTable.h"
+#include "GroupTable.h"
 #include "IssueProjectTable.h"
 #include "JsonHandler.h"
 #include "OrgTable.h"
@@ -24,6 +25,7 @@
 #include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,12 +143,18 @@ QByteArray newRequest(int trmId, int executorId)
         + text(QStringLiteral("Не выдаёт наличные")) + text(QString()) + text(QString());
 }
 
+// Device 25's issue row: an issue in a project, in a state, for an executor.
+QByteArray issueRow(int id, int projectId, int state, int executorId)
+{
+    return le32(id) + le32(0) + le32(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le32(0)
+        + le32(projectId) + hex("00") + le32(0) + le32(state) + le32(30) + le32(0) + le32(executorId) + hex("00")
+        + text(QStringLiteral("Проверить кассеты")) + text(QString()) + text(QString()) + le64(0) + text(QString());
+}
+
 // Device 25's issue row of a new issue in a project.
 QByteArray newIssue(int projectId)
 {
-    return le32(0) + le32(0) + le32(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le32(0)
-        + le32(projectId) + hex("00") + le32(0) + le32(101) + le32(30) + le32(0) + le32(0) + hex("00")
-        + text(QStringLiteral("Проверить кассеты")) + text(QString()) + text(QString()) + le64(0) + text(QString());
+    return issueRow(0, projectId, 101, 0);
 }
 
 // CRC-16/X-25 of an upload chunk, bit by bit.
@@ -261,6 +269,59 @@ private slots:
         QTest::newRow("25/1 new issue, another team's project") << BankSpecialist << "new issue in project 101" << 1;
         QTest::newRow("25/1 new issue, engineer's own project") << Engineer << "new issue in project 101" << 0;
         QTest::newRow("25/1 new issue, private project, administrator") << Demo << "new issue in project 3" << 0;
+
+        // Moving an issue by editing it takes create in the new project, as
+        // a move in the projects tree does (the engineer's word on project 3
+        // is a lock).
+        QTest::newRow("25/5 own issue into a locked project") << Engineer << "move own issue to project 3" << 1;
+        QTest::newRow("25/5 own issue into another bank's project") << Dispatcher << "move own issue to project 3" << 1;
+        QTest::newRow("25/5 own issue into a project one creates in") << Dispatcher << "move own issue to project 1"
+                                                                       << 0;
+        // Executors are people: not the system accounts, not unknown ids.
+        QTest::newRow("25/1 new issue for the system") << Demo << "new issue for 1" << 3;
+        QTest::newRow("25/1 new issue for an unknown executor") << Demo << "new issue for 99999" << 3;
+        QTest::newRow("25/1 new issue for a person") << Demo << "new issue for 13" << 0;
+        QTest::newRow("25/7 step to a system account") << Demo << "step to 5" << 3;
+        QTest::newRow("25/7 step to an unknown executor") << Demo << "step to 99999" << 3;
+        QTest::newRow("25/7 step to a person") << Demo << "step to 13" << 0;
+        QTest::newRow("25/5 edit for a system account") << Demo << "edit for 1" << 3;
+        QTest::newRow("25/5 edit for a person") << Demo << "edit for 13" << 0;
+        // 33/3 has no answer: -1 is nothing stored, nothing pushed.
+        QTest::newRow("33/3 plan for a system account") << Demo << "plan for 2" << -1;
+        QTest::newRow("33/3 plan for a person") << Demo << "plan for 13" << 0;
+        // Comments are deleted only where one reads the issue.
+        QTest::newRow("25/24 own comment, unreadable issue") << BankSpecialist << "delete own comment, unreadable" << 2;
+        QTest::newRow("25/24 own comment, readable issue") << Demo << "delete own comment, readable" << 0;
+        // Reading the rights takes read; a lock reads nothing.
+        QTest::newRow("32/1 rights, lock only") << Engineer << "rights of project 3" << 3010;
+        QTest::newRow("32/1 rights, reader") << Engineer << "rights of project 1" << 0;
+        // The administrators' group is never refused, locked or not: the
+        // dispatcher locks demo out of her project 4 and commits it.
+        QTest::newRow("26/3 rename, administrator locked out") << Demo << "locked out: rename project 4" << 0;
+        QTest::newRow("25/1 new issue, administrator locked out") << Demo << "locked out: new issue in project 4" << 0;
+        QTest::newRow("32/11 lift one's own lock, administrator") << Demo << "locked out: lift the lock" << 0;
+        // A file's owner is its sender, and its source names a file.
+        QTest::newRow("29/1 project file for another owner") << Engineer << "upload into project 101 as 10" << 204;
+        QTest::newRow("29/1 project file as oneself") << Engineer << "upload into project 101 as 12" << 201;
+        QTest::newRow("29/1 project file of nobody in particular") << Engineer << "upload into project 101 as 0" << 201;
+        QTest::newRow("29/1 source \"..\"") << Demo << "upload from .." << 204;
+        QTest::newRow("29/1 source \".\"") << Demo << "upload from ." << 204;
+        QTest::newRow("29/1 source ending in \"..\"") << Demo << "upload from C:\\docs\\.." << 204;
+        QTest::newRow("29/1 source ending in a separator") << Demo << "upload from h.txt/" << 204;
+        QTest::newRow("29/1 source a drive alone") << Demo << "upload from C:" << 204;
+        QTest::newRow("29/1 source empty") << Demo << "upload from " << 204;
+        QTest::newRow("29/1 source drive-relative") << Demo << "upload from C:dir" << 201;
+        // Rights are handed out only with write on the node, even a right
+        // one holds, and a lock.
+        QTest::newRow("32/11 rights, reader handing on read") << Observer << "hand 2 on project 1" << 3010;
+        QTest::newRow("32/11 rights, reader locking") << Observer << "hand 1 on project 1" << 3010;
+        QTest::newRow("32/11 rights, writer locking") << Engineer << "hand 1 on project 101" << 0;
+        // Leaving takes a member out of a team he is in.
+        QTest::newRow("31/11 leave a team one is not in") << Observer << "leave team 1" << 3004;
+        // Members change with cfgEdit and write, not read and create alone.
+        QTest::newRow("26/12 members, cfgEdit, read and create") << Dispatcher << "cfgEdit: remove demo from project 1"
+                                                                  << 1;
+        QTest::newRow("26/12 members, cfgEdit and write") << Dispatcher << "cfgEdit: remove demo from project 4" << 0;
     }
 
     void refusals()
@@ -278,9 +339,29 @@ private slots:
             QCOMPARE(int32At(reply(*demo, 26, 2).body), 0);
             newProject = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
         }
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        StandinIssueStore* store = standinIssueStore(m_server.get());
+        if (what.startsWith(QLatin1String("locked out:"))) {
+            // The dispatcher may write her project 4, so she may lock.
+            RawClient* dispatcher = loggedIn(Dispatcher);
+            QVERIFY(dispatcher);
+            dispatcher->send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 10, 1)}))));
+            dispatcher->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(*dispatcher, 32, 12) == 2; }, 20000));
+            QCOMPARE(treeStatus(frameAt(*dispatcher, 32, 12, 0).body), 0);
+            QCOMPARE(trees->directWord(Key("user", 10), Key("project", 4)), quint64(1));
+        } else if (what.startsWith(QLatin1String("cfgEdit:"))) {
+            // The dispatchers given cfgEdit, as an administrator may on
+            // the groups device.
+            auto* groups = m_server->data().tableSet()->groupTableModel->table();
+            GroupTableRow* dispatchers = groups->rowById(10);
+            QVERIFY(dispatchers);
+            dispatchers->masks[0] |= 0x2;
+        }
         RawClient* signedIn = loggedIn(login);
         QVERIFY(signedIn);
         RawClient& client = *signedIn;
+        const int userId = m_server->data().account(login)->userId;
         StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(m_server.get());
         m_trmId = status->terminalIds().value(0);
         QVERIFY(status->setState(m_trmId, quint64(1) << 28));   // online
@@ -391,12 +472,115 @@ private slots:
         } else if (what.startsWith(QLatin1String("new issue in project"))) {
             client.send(frame(25, 1, newIssue(what.section(QLatin1Char(' '), -1).toInt())));
             got = int32At(reply(client, 25, 2).body);
+        } else if (what.startsWith(QLatin1String("move own issue to project"))) {
+            const int project = what.section(QLatin1Char(' '), -1).toInt();
+            const StandinIssueStore::Issue* issue = firstIssue([&](const StandinIssueStore::Issue& i) {
+                return i.creatorId == userId && i.projectId != project;
+            });
+            QVERIFY(issue);
+            if (expected != 0) {
+                // The projects tree refuses the same move.
+                const QJsonArray items{node("project", project), node("task", issue->id),
+                                       node("project", issue->projectId)};
+                client.send(frame(30, 11, treeRequest(node(QString(), 0, 0, items))));
+                QCOMPARE(treeStatus(reply(client, 30, 12).body), 3010);
+            }
+            client.send(frame(25, 5, issueRow(issue->id, project, issue->state, issue->executorId)));
+            got = int32At(reply(client, 25, 6).body);
+        } else if (what.startsWith(QLatin1String("new issue for"))) {
+            client.send(frame(25, 1, issueRow(0, 1, 101, what.section(QLatin1Char(' '), -1).toInt())));
+            got = int32At(reply(client, 25, 2).body);
+        } else if (what.startsWith(QLatin1String("step to")) || what.startsWith(QLatin1String("edit for"))
+                   || what.startsWith(QLatin1String("plan for"))) {
+            const int executor = what.section(QLatin1Char(' '), -1).toInt();
+            const StandinIssueStore::Issue* issue = firstIssue([&](const StandinIssueStore::Issue& i) {
+                return i.creatorId == userId && i.executorId != executor && (!i.plan.planned || i.plan.editable);
+            });
+            QVERIFY(issue);
+            const int id = issue->id;
+            if (what.startsWith(QLatin1String("step to"))) {
+                client.send(frame(25, 7, le64(0) + issueRow(id, issue->projectId, 300, executor)));
+                got = int32At(reply(client, 25, 8).body);
+            } else if (what.startsWith(QLatin1String("edit for"))) {
+                client.send(frame(25, 5, issueRow(id, issue->projectId, issue->state, executor)));
+                got = int32At(reply(client, 25, 6).body);
+            } else {
+                // No answer: the issue read after it tells the move was
+                // handled; a move done pushes the plan's change first.
+                client.send(frame(33, 3, le32(id) + le32(executor) + le64(QDateTime::currentMSecsSinceEpoch())));
+                client.send(frame(25, 11, le32(id)));
+                QCOMPARE(int32At(reply(client, 25, 12).body), 0);
+                got = replies(client, 33, 5) > 0 ? 0 : -1;
+            }
+        } else if (what.startsWith(QLatin1String("delete own comment"))) {
+            const bool readable = what.endsWith(QLatin1String(", readable"));
+            int commentId = 0;
+            firstIssue([&](const StandinIssueStore::Issue& i) {
+                if ((store->rightsOf(i, userId) != 0) != readable)
+                    return false;
+                for (const StandinIssueStore::Step& step : i.steps) {
+                    if (step.code == 2 && step.authorId == userId)
+                        commentId = step.id;
+                }
+                return commentId != 0;
+            });
+            QVERIFY(commentId != 0);
+            client.send(frame(25, 24, le32(commentId)));
+            got = int32At(reply(client, 25, 25).body);
+        } else if (what.startsWith(QLatin1String("rights of project"))) {
+            const int project = what.section(QLatin1Char(' '), -1).toInt();
+            QJsonObject request = node(QString(), 0);
+            request.insert("owner_id", project);
+            request.insert("owner_name", "project");
+            client.send(frame(32, 1, treeRequest(request)));
+            got = treeStatus(reply(client, 32, 2).body);
+        } else if (what.startsWith(QLatin1String("locked out:"))) {
+            if (what.endsWith(QLatin1String("rename project 4"))) {
+                client.send(frame(26, 3, projectRow(4, QStringLiteral("Переименован"))));
+                got = int32At(reply(client, 26, 4).body);
+            } else if (what.endsWith(QLatin1String("new issue in project 4"))) {
+                client.send(frame(25, 1, newIssue(4)));
+                got = int32At(reply(client, 25, 2).body);
+            } else {
+                client.send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 10, 0)}))));
+                client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+                QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
+                got = treeStatus(frameAt(client, 32, 12, 0).body);
+                QCOMPARE(trees->directWord(Key("user", 10), Key("project", 4)), quint64(got == 0 ? 0 : 1));
+            }
+        } else if (what.startsWith(QLatin1String("upload into project")) || what.startsWith(QLatin1String("upload from"))) {
+            const bool into = what.startsWith(QLatin1String("upload into project"));
+            const QByteArray content("Акт");
+            const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+            const QString source = into ? QStringLiteral("/tmp/акт.txt") : what.mid(QStringLiteral("upload from ").size());
+            client.send(frame(29, 1, fileInfo(into ? "акт" : "shared", source, md5, content.size(), into ? 101 : 1,
+                                              into ? what.section(QLatin1Char(' '), -1).toInt() : 10)));
+            got = readFileInfo(reply(client, 29, 2).body).status;
+        } else if (what.startsWith(QLatin1String("hand"))) {
+            const quint64 word = what.section(QLatin1Char(' '), 1, 1).toULongLong();
+            const int project = what.section(QLatin1Char(' '), -1).toInt();
+            client.send(frame(32, 11, treeRequest(node("project", project, 0, {node("user", 15, word)}))));
+            client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
+            got = treeStatus(frameAt(client, 32, 12, 0).body);
+        } else if (what == QLatin1String("leave team 1")) {
+            QVERIFY(!trees->object(Key("user", userId))->parents.contains(Key("team", 1)));
+            const QJsonArray items{node(QString(), 0), node("user", userId), node("team", 1)};
+            client.send(frame(31, 11, treeRequest(node(QString(), 0, 0, items))));
+            got = treeStatus(reply(client, 31, 12).body);
+        } else if (what.startsWith(QLatin1String("cfgEdit: remove demo from project"))) {
+            const int project = what.section(QLatin1Char(' '), -1).toInt();
+            QVERIFY(store->isMember(project, 10));
+            client.send(frame(26, 12, le32(project) + le32(10) + le32(0) + le32(0)));
+            got = int32At(reply(client, 26, 13).body);
         }
         QCOMPARE(got, expected);
         const Snapshot after = snapshot();
         const bool refused = expected != 0 && expected != 201;
         const bool readOnly = what.startsWith(QLatin1String("download")) || what.startsWith(QLatin1String("upload"))
-            || what.startsWith(QLatin1String("members of"));
+            || what.startsWith(QLatin1String("members of")) || what.startsWith(QLatin1String("rights of"))
+            // The administrator's word is the same with the lock and without.
+            || what == QLatin1String("locked out: lift the lock");
         if (refused)
             QVERIFY(after == before);
         else
@@ -497,6 +681,40 @@ private slots:
         QCOMPARE(trees->effectiveWord(Key("user", 11), Key("project", second), 0), quint64(0));
     }
 
+    // A project added on the projects device never takes the id of a
+    // project made in the projects tree: here the tree's next id and the
+    // table's meet, once an issue in a tree project took that project into
+    // the issue store.
+    void addedProjectsMissTreeProjects()
+    {
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        RawClient* client = loggedIn(Demo);
+        QVERIFY(client);
+        // The n-th project made in the tree, at the top.
+        const auto create = [&](int n) {
+            QJsonObject request = node("project", 0);
+            request.insert("title", QStringLiteral("Проект дерева %1").arg(n));
+            client->send(frame(30, 6, treeRequest(request)));
+            return waitFor([&] { return replies(*client, 30, 7) == n; }, 20000)
+                && treeStatus(frameAt(*client, 30, 7, n - 1).body) == 0;
+        };
+        QVERIFY(create(1));
+        const int first = trees->keysOfType(QStringLiteral("project")).last().second;
+        QCOMPARE(trees->object(Key("project", first))->title, QStringLiteral("Проект дерева 1"));
+        client->send(frame(25, 1, newIssue(first)));
+        QCOMPARE(int32At(reply(*client, 25, 2).body), 0);
+        QVERIFY(create(2));
+        const int second = trees->keysOfType(QStringLiteral("project")).last().second;
+        QCOMPARE(second, first + 1);
+
+        client->send(frame(26, 1, projectRow(0, QStringLiteral("Проект таблицы"))));
+        QCOMPARE(int32At(reply(*client, 26, 2).body), 0);
+        const int added = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
+        QVERIFY2(added != first && added != second, qPrintable(QString::number(added)));
+        QCOMPARE(trees->object(Key("project", added))->title, QStringLiteral("Проект таблицы"));
+        QCOMPARE(trees->object(Key("project", second))->title, QStringLiteral("Проект дерева 2"));
+    }
+
     // A project's issues and requests are listed in the projects tree only
     // to users who may read them, as 25/11 and 11/11 answer.
     void leavesOnlyToReaders_data()
@@ -557,7 +775,7 @@ private slots:
         const QByteArray content("Акт проверки диспенсера");
         const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
         const QString source = QStringLiteral("/home/ikuznetsov/акт.txt");
-        client->send(frame(29, 1, fileInfo(QStringLiteral("акт.txt"), source, md5, content.size(), 101, 10)));
+        client->send(frame(29, 1, fileInfo(QStringLiteral("акт.txt"), source, md5, content.size(), 101, 12)));
         const QByteArray accepted = reply(*client, 29, 2).body;
         QCOMPARE(readFileInfo(accepted).status, 201);
         MoxFixedBuf buf = bufferOf(accepted);
@@ -574,8 +792,8 @@ private slots:
                                       + QByteArray(1, char(chunkCrc(content) & 0xFF))
                                       + QByteArray(1, char(chunkCrc(content) >> 8)) + bytes(content)));
         QCOMPARE(int32At(reply(*client, 29, 4).body, 8), 201);
-        QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 10, QStringLiteral("акт.txt")), 10000);
-        const StandinFileManagerDevice::StoredFile* stored = m_files->file(101, 10, QStringLiteral("акт.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 12, QStringLiteral("акт.txt")), 10000);
+        const StandinFileManagerDevice::StoredFile* stored = m_files->file(101, 12, QStringLiteral("акт.txt"));
         QCOMPARE(stored->content, content);
         QCOMPARE(stored->uploaderId, 12);
         QCOMPARE(stored->path, source);
@@ -584,7 +802,7 @@ private slots:
         for (const QString& login : {Engineer, Demo}) {
             RawClient* reader = loggedIn(login);
             QVERIFY(reader);
-            reader->send(frame(29, 7, fileInfo(QStringLiteral("акт.txt"), QString(), QString(), 0, 101, 10)));
+            reader->send(frame(29, 7, fileInfo(QStringLiteral("акт.txt"), QString(), QString(), 0, 101, 12)));
             const FileInfo answer = readFileInfo(reply(*reader, 29, 8).body);
             QCOMPARE(answer.status, 201);
             QCOMPARE(answer.sourcePath.contains(QLatin1String("/home/ikuznetsov")), login == Engineer);
@@ -724,11 +942,13 @@ private:
         QStringList members;
         int issues = 0;
         int requests = 0;
+        // Each issue's project, executor, state, steps and plan.
+        QStringList issueRows;
         bool operator==(const Snapshot& o) const
         {
             return projects == o.projects && orgs == o.orgs && ownFile == o.ownFile && sharedFile == o.sharedFile
                 && line == o.line && vendors == o.vendors && nodes == o.nodes && words == o.words
-                && members == o.members && issues == o.issues && requests == o.requests;
+                && members == o.members && issues == o.issues && requests == o.requests && issueRows == o.issueRows;
         }
         bool operator!=(const Snapshot& o) const { return !(*this == o); }
     };
@@ -773,6 +993,12 @@ private:
             s.members.append(QString::number(project) + QLatin1Char(':') + ids.join(QLatin1Char(',')));
         }
         s.issues = store->size();
+        for (int id : store->issueIds()) {
+            const StandinIssueStore::Issue* i = store->issue(id);
+            s.issueRows.append(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                   .arg(id).arg(i->projectId).arg(i->executorId).arg(i->state).arg(i->steps.size())
+                                   .arg(i->plan.planned).arg(i->plan.start));
+        }
         auto* tasks = static_cast<StandinTaskDevice*>(m_server->device(11));
         tasks->ensureGenerated();
         s.requests = tasks->requests().size();
@@ -797,6 +1023,18 @@ private:
                 return f;
         }
         return Frame();
+    }
+
+    // The first issue of the store that the test accepts; null when none.
+    template<typename Test>
+    const StandinIssueStore::Issue* firstIssue(Test test)
+    {
+        StandinIssueStore* store = standinIssueStore(m_server.get());
+        for (int id : store->issueIds()) {
+            if (test(*store->issue(id)))
+                return store->issue(id);
+        }
+        return nullptr;
     }
 
     static int replies(RawClient& client, quint8 dev, quint8 cmd)

@@ -809,6 +809,10 @@ private slots:
         QTest::newRow("mixed separators") << Dispatcher << "C:/Users/demo\\Desktop/x.txt" << "x.txt";
         QTest::newRow("drive without separator") << Dispatcher << "D:secret.txt" << "secret.txt";
         QTest::newRow("name alone") << Dispatcher << "plain.txt" << "plain.txt";
+        // What ends a path without naming a file gives nothing away.
+        QTest::newRow("parent directory") << Dispatcher << ".." << "";
+        QTest::newRow("ending in the parent directory") << Dispatcher << "C:\\Users\\demo\\.." << "";
+        QTest::newRow("ending in the directory itself") << Dispatcher << "/home/demo/." << "";
         QTest::newRow("the uploader") << Demo << windows << windows;
     }
 
