@@ -837,13 +837,30 @@ void IssueTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint&
         for (QAction* action : {edit, remove, access, move, copy})
             action->setVisible(false);
     }
+    // Once the projects tree is here, an entry that could lead nowhere is
+    // disabled and its tip says why: a new issue needs a project the user
+    // may create in, a move another such project to go to.
+    menu.setToolTipsVisible(true);
+    if (m_projectModel) {
+        const QList<int> creatable = NewIssueWidget::creatableProjectIds(projectRootNodes());
+        if (creatable.isEmpty()) {
+            create->setEnabled(false);
+            create->setToolTip(NewIssueWidget::noProjectText());
+        }
+        const bool elsewhere = std::any_of(creatable.cbegin(), creatable.cend(),
+                                           [&issue](int id) { return id != issue.projectId; });
+        if (!elsewhere) {
+            move->setEnabled(false);
+            move->setToolTip(tr("Нет другого проекта, в который вы можете перенести задачу"));
+        }
+    }
 
     QAction* chosen = chooseMenu(&menu, m_table->viewport()->mapToGlobal(position));
     if (!chosen)
         return;
     if (chosen == reload) {
         applyFilters();
-    } else if (chosen == create) {
+    } else if (chosen == create && create->isEnabled()) {
         NewIssueWidget dialog(this, projectRootNodes(), issue.projectId, m_userList, issue.executorId);
         runDialog(&dialog);
         reloadLater();
@@ -858,7 +875,7 @@ void IssueTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint&
     } else if (chosen == access && onRow) {
         PermTableWidget dialog(issue.subject, QStringLiteral("task"), issue.id, !rights.has(Permission::Write), this);
         runDialog(&dialog);
-    } else if (chosen == move && onRow) {
+    } else if (chosen == move && onRow && move->isEnabled()) {
         m_moveProjectId = issue.projectId;
         m_moveIssueId = issue.id;
     } else if (chosen == copy) {

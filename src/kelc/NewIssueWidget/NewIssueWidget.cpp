@@ -24,17 +24,7 @@ NewIssueWidget::NewIssueWidget(QWidget* parent, const NodeInfoList& projects, in
     setOkButtonText(tr("&Создать задачу"));
     connect(okButton(), &QPushButton::clicked, this, &NewIssueWidget::appendIssue);
 
-    // Only the projects the user may create issues in (the owner may),
-    // nested as they are. An organisation or a team is no project even
-    // where the user may create below it: its id would name a project the
-    // user never chose.
-    NodeInfoList creatable;
-    for (const NodeInfo& node : projects) {
-        NodeInfo copy = node;
-        for (NodeInfo& project : copy.pruneByType(QStringLiteral("project")))
-            creatable.append(project.pruneByRight(Permission::Create));
-    }
-    NodeInfo::rebuildParents(creatable);
+    const NodeInfoList creatable = creatableProjects(projects);
 
     m_projectCombo = new QComboBox(this);
     m_projectCombo->setMinimumWidth(150);
@@ -74,9 +64,48 @@ NewIssueWidget::NewIssueWidget(QWidget* parent, const NodeInfoList& projects, in
 
     durationEdit()->setText(QStringLiteral("1:00"));
     descriptionEdit()->projectId = projectId;
+
+    // With no project to create in, the dialog says so instead of asking
+    // for a project that cannot be given.
+    if (creatable.isEmpty()) {
+        for (QWidget* field : {static_cast<QWidget*>(m_projectCombo), static_cast<QWidget*>(okButton())}) {
+            field->setEnabled(false);
+            field->setToolTip(noProjectText());
+        }
+    }
 }
 
 NewIssueWidget::~NewIssueWidget() = default;
+
+NodeInfoList NewIssueWidget::creatableProjects(const NodeInfoList& projects)
+{
+    // Only the projects the user may create issues in (the owner may),
+    // nested as they are. An organisation or a team is no project even
+    // where the user may create below it: its id would name a project the
+    // user never chose.
+    NodeInfoList creatable;
+    for (const NodeInfo& node : projects) {
+        NodeInfo copy = node;
+        for (NodeInfo& project : copy.pruneByType(QStringLiteral("project")))
+            creatable.append(project.pruneByRight(Permission::Create));
+    }
+    NodeInfo::rebuildParents(creatable);
+    return creatable;
+}
+
+QList<int> NewIssueWidget::creatableProjectIds(const NodeInfoList& projects)
+{
+    QList<int> ids;
+    for (const NodeInfo& project : creatableProjects(projects))
+        for (const QPair<int, QString>& found : project.listOfType(QStringLiteral("project")))
+            ids.append(found.first);
+    return ids;
+}
+
+QString NewIssueWidget::noProjectText()
+{
+    return tr("Нет проекта, в котором вы можете создавать задачи");
+}
 
 int NewIssueWidget::chosenProjectId() const
 {
@@ -89,6 +118,10 @@ bool NewIssueWidget::checkProject()
     // here rather than by an error code.
     if (chosenProjectId() > 0)
         return true;
+    if (m_projectModel->rowCount() == 0) {
+        showWidgetTip(m_projectCombo, noProjectText());
+        return false;
+    }
     refuseRequiredField(m_projectCombo);
     return false;
 }

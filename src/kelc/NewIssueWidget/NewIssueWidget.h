@@ -18,6 +18,14 @@ public:
                    int executorId);
     ~NewIssueWidget() override;
 
+    // The projects of the tree the user may create issues in, nested as
+    // they are; the dialog offers these.
+    static NodeInfoList creatableProjects(const NodeInfoList& projects);
+    // Ids of the creatable projects, at any depth.
+    static QList<int> creatableProjectIds(const NodeInfoList& projects);
+    // Why nothing can be created: no project grants the user the right.
+    static QString noProjectText();
+
     QComboBox* projectCombo() const { return m_projectCombo; }
     CompoBoxTreeModel* projectModel() const { return m_projectModel; }
     // The project chosen; 0 for none.

@@ -56,14 +56,43 @@ void TrmDescripWidget::setTrmId(int trmId)
     updateDescrip();
 }
 
-QString TrmDescripWidget::descripHtml(int trmId)
+namespace {
+
+const TrmTableRow* trmRow(int trmId)
 {
     DataModel* data = dataModel();
     StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
     const TrmTableModel* terminals = tables ? tables->trmTableModel.typed() : nullptr;
-    const TrmTableRow* trm = terminals ? terminals->table()->rowById(trmId) : nullptr;
+    return terminals ? terminals->table()->rowById(trmId) : nullptr;
+}
+
+} // namespace
+
+bool TrmDescripWidget::isReachable(int trmId)
+{
+    return trmId > 0 && trmRow(trmId);
+}
+
+QString TrmDescripWidget::outOfReachText()
+{
+    return tr("Оборудование вне вашей зоны доступа");
+}
+
+void TrmDescripWidget::showOutOfReach(int trmId)
+{
+    m_trmId = trmId;
+    m_label->setText(QStringLiteral("<table cellspacing='3' ><tr>")
+                     + pair(tr("<b>Номер оборудования:</b>"), QString::number(trmId))
+                     + QStringLiteral("<td>") + outOfReachText().toHtmlEscaped()
+                     + QStringLiteral("</td></tr></table>"));
+}
+
+QString TrmDescripWidget::descripHtml(int trmId)
+{
+    const TrmTableRow* trm = trmRow(trmId);
     if (!trm)
         return QString();
+    StaticTableModel* tables = dataModel()->staticTableModel.typed();
     const OrgTableRow* org = tables->orgTableModel ? tables->orgTableModel->table()->rowById(trm->orgId) : nullptr;
     const TrmTypeTableRow* type =
         tables->trmTypeTableModel ? tables->trmTypeTableModel->table()->rowById(trm->trmTypeId) : nullptr;

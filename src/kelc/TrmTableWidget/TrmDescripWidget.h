@@ -23,6 +23,16 @@ public:
     // Every value from the tables is escaped: only the table's own markup
     // and the organisation link are markup.
     static QString descripHtml(int trmId);
+    // True when the user's terminal table holds the terminal: the server
+    // sends only the terminals the user reaches.
+    static bool isReachable(int trmId);
+    // Why a terminal the user does not reach shows no description.
+    static QString outOfReachText();
+
+    // For a terminal named by another record (a service request) that the
+    // user does not reach: its number, which the record carries, and why
+    // nothing more is shown.
+    void showOutOfReach(int trmId);
 
 public slots:
     void updateDescrip();

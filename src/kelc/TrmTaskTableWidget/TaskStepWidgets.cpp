@@ -1,5 +1,6 @@
 #include "TaskStepWidgets.h"
 
+#include "CalendarRange.h"
 #include "CurrentUser.h"
 #include "IssueVocabulary.h"
 #include "LimitedTextEdit.h"
@@ -30,6 +31,8 @@ QDateTimeEdit* addDateEdit(MoxWidgetCreator& fields, const QString& caption, int
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     edit->setCalendarPopup(true);
     useRussianDates(edit);
+    // The dialogs bound the dates: the pop-up shows which days it takes.
+    markDaysOutOfRange(edit);
     return edit;
 }
 

@@ -19,6 +19,7 @@
 #include "TaskWorkflow.h"
 #include "TipLabel.h"
 #include "TrmDescripWidget.h"
+#include "WidgetTips.h"
 #include "WindowOpeners.h"
 
 #include <QAction>
@@ -347,6 +348,12 @@ void TaskWidget::parseLogReply(MoxIStream& in)
         m_executorLabel->setText(executor);
     m_plannedLabel->setText(plannedText(m_task.planned));
     m_descrip->setTrmId(m_task.trmId);
+    // A request the user made or works on may stand on a terminal the user
+    // does not reach: the server sends no row of it, only its number here.
+    const bool outOfReach = m_task.trmId > 0 && !TrmDescripWidget::isReachable(m_task.trmId);
+    if (outOfReach)
+        m_descrip->showOutOfReach(m_task.trmId);
+    m_trmButton->setToolTip(outOfReach ? TrmDescripWidget::outOfReachText() : QString());
 
     QString head = dateTimeText(m_task.registered).toHtmlEscaped() + tr(" : Зарегистрирована");
     if (!creator.isEmpty())
@@ -408,6 +415,12 @@ void TaskWidget::openTrm()
     if (m_task.trmId < 1)
         return;
     const int trmId = m_task.trmId;
+    // The card of a terminal the user does not reach would be empty: the
+    // request card stays and says why.
+    if (!TrmDescripWidget::isReachable(trmId)) {
+        showWidgetTip(m_trmButton, TrmDescripWidget::outOfReachText());
+        return;
+    }
     QWidget* parent = parentWidget();
     const WindowContext context = projectsContext();
     close();

@@ -1,14 +1,17 @@
 // "Создать задачу" of the issues tab for users who are not administrators,
 // in the main window against the stand-in: the project field offers
 // exactly the projects on which the server lets the user create (the
-// owner's among them), an issue saved in one of them is taken, and without
-// any such project nothing is sent. One user logs in after another's
-// connection dropped: the field follows the new user's rights.
+// owner's among them), an issue saved in one of them is taken. A user who
+// may create in no project finds the entry disabled with a tip naming the
+// reason, and so "Сменить проект" on an issue he may move; a dialog opened
+// elsewhere says the same and sends nothing. One user logs in after
+// another's connection dropped: the field follows the new user's rights.
 
 #include "AuthDialog.h"
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "IssueProjectTreeWidget.h"
+#include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
 #include "IssueTableWindows.h"
 #include "LoopbackSession.h"
@@ -16,6 +19,7 @@
 #include "NewIssueWidget.h"
 #include "Permission.h"
 #include "ProjectTreeWindows.h"
+#include "ScrollTableView.h"
 #include "ShellRegistry.h"
 #include "StandinIssueStore.h"
 #include "StandinIssueDevices.h"
@@ -214,6 +218,105 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(sorted(creatableInTree(m_tab->projectModel())), sorted(creatable), 20000);
     }
 
+    static QAction* actionNamed(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    struct MenuEntry
+    {
+        bool found = false;
+        bool enabled = false;
+        QString tip;
+        bool tipsShown = false;
+    };
+
+    // Opens the table's menu at the point and takes the entry as the user
+    // would: a disabled entry cannot be taken, its tip is what is shown.
+    MenuEntry takeEntry(const QPoint& at, const QString& text, int* dialogs)
+    {
+        MenuEntry entry;
+        m_tab->setMenuChooser([&](QMenu* menu, const QPoint&) -> QAction* {
+            QAction* action = actionNamed(menu, text);
+            entry.found = action && action->isVisible();
+            entry.enabled = action && action->isEnabled();
+            entry.tip = action ? action->toolTip() : QString();
+            entry.tipsShown = menu->toolTipsVisible();
+            return action;
+        });
+        m_tab->setDialogRunner([dialogs](QDialog*) {
+            ++*dialogs;
+            return int(QDialog::Rejected);
+        });
+        m_tab->taskListTableViewCustomContextMenuRequested(at);
+        m_tab->setMenuChooser([](QMenu*, const QPoint&) { return nullptr; });
+        m_tab->setDialogRunner([](QDialog*) { return int(QDialog::Rejected); });
+        return entry;
+    }
+
+    // A user who may create in no project: "Создать задачу" below the rows
+    // and "Добавить" on an issue are disabled with the reason, as is "Сменить
+    // проект" on an issue the record lets him move; nothing opens, nothing
+    // is sent, and no move is picked. A dialog opened elsewhere with the
+    // same projects says so too and sends nothing.
+    void nothingToCreateIn(const QString& noProject)
+    {
+        const int before25 = m_session.server->receivedCount(25, 1);
+        int dialogs = 0;
+        const MenuEntry below = takeEntry(QPoint(-5, -5), QStringLiteral("Создать задачу"), &dialogs);
+        QVERIFY(below.found);
+        QVERIFY(!below.enabled);
+        QCOMPARE(below.tip, noProject);
+        QVERIFY(below.tipsShown);
+
+        // An issue whose record grants create, as the server lists it.
+        int movable = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(m_tab->model()->rowCount() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int row = 0; row < m_tab->model()->rowCount() && movable < 0; ++row) {
+                    const IssueTableRow* issue = m_tab->model()->rowAt(row);
+                    if (issue && issue->id > 0 && Permission(issue->rights).has(Permission::Create))
+                        movable = row;
+                }
+                return movable >= 0;
+            }(),
+            30000);
+        m_tab->tableView()->scrollTo(m_tab->model()->index(movable, 0));
+        const QPoint onRow = m_tab->tableView()->visualRect(m_tab->model()->index(movable, 0)).center();
+        const MenuEntry add = takeEntry(onRow, QStringLiteral("Добавить"), &dialogs);
+        QVERIFY(add.found);
+        QVERIFY(!add.enabled);
+        QCOMPARE(add.tip, noProject);
+        const MenuEntry move = takeEntry(onRow, QStringLiteral("Сменить проект"), &dialogs);
+        QVERIFY(move.found);
+        QVERIFY(!move.enabled);
+        QCOMPARE(move.tip, QStringLiteral("Нет другого проекта, в который вы можете перенести задачу"));
+        QCOMPARE(dialogs, 0);
+
+        NewIssueWidget dialog(nullptr, m_tab->projectModel()->rootItems(), 0, ExecutorChoices(), 0);
+        dialog.show();
+        QCOMPARE(dialog.projectModel()->rowCount(), 0);
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QCOMPARE(dialog.okButton()->toolTip(), noProject);
+        QCOMPARE(dialog.projectCombo()->toolTip(), noProject);
+        dialog.subjectEdit()->setText(QStringLiteral("Задача без проекта"));
+        dialog.appendIssue();
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), noProject, 10000);
+        QVERIFY(!dialog.isSending());
+
+        // A request the refused dialogs had sent would reach the server
+        // ahead of the next dialog's question on the same connection.
+        const int asked = m_session.server->receivedCount(26, 14);
+        NewIssueWidget next(nullptr, NodeInfoList(), 0, ExecutorChoices(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(26, 14) > asked, 10000);
+        QCOMPARE(m_session.server->receivedCount(25, 1), before25);
+    }
+
     static void chooseProject(NewIssueWidget* dialog, int projectId)
     {
         const QModelIndex found = dialog->projectModel()->findIndex(QStringLiteral("project"), projectId);
@@ -251,6 +354,7 @@ private slots:
         QTest::addColumn<IdSet>("among");
         // No create right anywhere: nothing to offer, nothing sent.
         QTest::newRow("bank specialist") << QString() << "plebedev" << 0 << IdSet();
+        QTest::newRow("observer") << QString() << "tnovikova" << 0 << IdSet();
         // Create (and write) on one sub-project only, through the team.
         QTest::newRow("engineer") << QString() << "ikuznetsov" << 101 << IdSet{101};
         // Create through the team on the company's projects, and the
@@ -289,15 +393,15 @@ private slots:
             return;
 
         const QString subject = QStringLiteral("Задача пользователя %1").arg(user);
+        const QString noProject = QStringLiteral("Нет проекта, в котором вы можете создавать задачи");
+        if (saveIn == 0) {
+            nothingToCreateIn(noProject);
+            return;
+        }
         IdSet offered;
-        bool refused = false;
         int result = -1;
         m_tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
-            for (QAction* action : menu->actions()) {
-                if (action->text() == QStringLiteral("Создать задачу"))
-                    return action;
-            }
-            return nullptr;
+            return actionNamed(menu, QStringLiteral("Создать задачу"));
         });
         m_tab->setDialogRunner([&](QDialog* dialog) {
             auto* add = qobject_cast<NewIssueWidget*>(dialog);
@@ -310,15 +414,6 @@ private slots:
                 if (add->executorCombo()->itemData(i).toInt() == currentUserId())
                     add->executorCombo()->setCurrentIndex(i);
             }
-            if (saveIn == 0) {
-                // The focus goes to the field only in the active window.
-                if (!QTest::qWaitForWindowActive(add))
-                    return int(QDialog::Rejected);
-                add->okButton()->click();
-                refused = add->projectCombo()->hasFocus()
-                          && QToolTip::text() == QStringLiteral("Заполните обязательное поле") && !add->isSending();
-                return int(QDialog::Rejected);
-            }
             chooseProject(add, saveIn);
             add->okButton()->click();
             const bool accepted = QTest::qWaitFor([add] { return add->result() == QDialog::Accepted; }, kelctest::testTimeout(10000));
@@ -327,23 +422,12 @@ private slots:
                 qWarning("not accepted: %s", qPrintable(QToolTip::text()));
             return result;
         });
-        const int before25 = m_session.server->receivedCount(25, 1);
         // Below the rows: not on an issue.
         m_tab->taskListTableViewCustomContextMenuRequested(QPoint(-5, -5));
         m_tab->setMenuChooser([](QMenu*, const QPoint&) { return nullptr; });
         m_tab->setDialogRunner([](QDialog*) { return int(QDialog::Rejected); });
 
         QCOMPARE(sorted(offered), sorted(creatable));
-        if (saveIn == 0) {
-            QVERIFY(refused);
-            // A request the refused dialog had sent would reach the server
-            // ahead of the next dialog's question on the same connection.
-            const int asked = m_session.server->receivedCount(26, 14);
-            NewIssueWidget next(nullptr, NodeInfoList(), 0, ExecutorChoices(), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(26, 14) > asked, 10000);
-            QCOMPARE(m_session.server->receivedCount(25, 1), before25);
-            return;
-        }
         QCOMPARE(result, int(QDialog::Accepted));
         bool found = false;
         for (int id : store()->issueIds()) {

@@ -623,7 +623,8 @@ private slots:
     }
 
     // Without a project the dialog sends nothing: the project field gets
-    // the focus and the required-field tip.
+    // the focus and the required-field tip, or, with no project to offer,
+    // the dialog names the reason.
     void newIssueNeedsAProject_data()
     {
         QTest::addColumn<bool>("withTree");
@@ -646,9 +647,18 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&dialog));
             QCOMPARE(dialog.chosenProjectId(), 0);
             dialog.subjectEdit()->setText(QStringLiteral("Без проекта"));
-            dialog.okButton()->click();
-            QVERIFY(dialog.projectCombo()->hasFocus());
-            QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+            if (withTree) {
+                dialog.okButton()->click();
+                QVERIFY(dialog.projectCombo()->hasFocus());
+                QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+            } else {
+                // Nothing to create in: the dialog says so and takes no click.
+                const QString noProject = QStringLiteral("Нет проекта, в котором вы можете создавать задачи");
+                QVERIFY(!dialog.okButton()->isEnabled());
+                QCOMPARE(dialog.okButton()->toolTip(), noProject);
+                dialog.appendIssue();
+                QCOMPARE(QToolTip::text(), noProject);
+            }
             QVERIFY(!dialog.isSending());
             QVERIFY(dialog.isEnabled());
         }

@@ -11,11 +11,13 @@
 #include "TaskWorkflow.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolTip>
 
 namespace {
@@ -26,6 +28,36 @@ quint64 bit(int n)
 }
 
 const quint64 InternalUser = bit(InternalUserRight);
+
+// The colour the calendar's page draws the day in; invalid when the page
+// does not show the day.
+QColor dayColour(QCalendarWidget* calendar, const QDate& day)
+{
+    calendar->setCurrentPage(day.year(), day.month());
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return QColor();
+    QAbstractItemModel* model = view->model();
+    // Row 0 names the days; a column without a name numbers the weeks.
+    // The page's first "1" is the first of its month.
+    QList<QModelIndex> cells;
+    for (int row = 1; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!model->index(0, column).data().toString().isEmpty())
+                cells << model->index(row, column);
+        }
+    }
+    int first = -1;
+    for (int i = 0; i < cells.size() && first < 0; ++i) {
+        if (cells.at(i).data().toInt() == 1)
+            first = i;
+    }
+    const int at = first + day.day() - 1;
+    if (first < 0 || at >= cells.size() || cells.at(at).data().toInt() != day.day())
+        return QColor();
+    const QVariant colour = cells.at(at).data(Qt::ForegroundRole);
+    return colour.userType() == QMetaType::QColor ? colour.value<QColor>() : colour.value<QBrush>().color();
+}
 
 } // namespace
 
@@ -110,6 +142,42 @@ private slots:
         dialog.apply();
         QTest::qWait(50);
         QCOMPARE(m_fixture.received(from, 3).size(), 1);
+    }
+
+    // The pop-up of "Дата" takes the days from the request's registration
+    // to now; it draws the others unlike them, each compared with the same
+    // weekday a week off inside the range.
+    void suspendCalendarMarksDaysOutOfRange_data()
+    {
+        QTest::addColumn<int>("fromEdge");
+        QTest::newRow("a week after today") << 7;
+        QTest::newRow("a week before the registration") << -7;
+    }
+    void suspendCalendarMarksDaysOutOfRange()
+    {
+        QFETCH(int, fromEdge);
+        const StandinTaskDevice::Request* r = m_fixture.findRequest(300);
+        QVERIFY(r);
+        TaskTableRow row = request(0, 0);
+        row.registered = r->registered;
+        QVERIFY(row.registered.date() < QDate::currentDate().addDays(-7));
+        TaskStepSuspendWidget dialog(nullptr, row, 500, QStringLiteral("Приостановить заявку"));
+        QDateTimeEdit* edit = dialog.findChild<QDateTimeEdit*>();
+        QVERIFY(edit && edit->calendarPopup());
+        QCalendarWidget* calendar = edit->calendarWidget();
+        QVERIFY(calendar);
+        // As the edit opens its pop-up.
+        calendar->window()->show();
+        const QDate edge = fromEdge > 0 ? QDate::currentDate() : row.registered.date();
+        const QDate outside = edge.addDays(fromEdge);
+        QVERIFY(outside < calendar->minimumDate() || outside > calendar->maximumDate());
+        const QColor inRange = dayColour(calendar, edge);
+        const QColor outOfRange = dayColour(calendar, outside);
+        QVERIFY(inRange.isValid() && outOfRange.isValid());
+        QVERIFY2(inRange != outOfRange, qPrintable(outOfRange.name()));
+        // Back on the edge's page the day inside keeps its colour.
+        QCOMPARE(dayColour(calendar, edge), inRange);
+        calendar->window()->hide();
     }
 
     void suspendTypesFollowTheInternalRight()
