@@ -184,6 +184,13 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !isCommConnected() || appState() <= 16 || m_requestTimer != 0)
         return;
+    m_attempts.restart();
+    askPage();
+}
+
+void TrmTaskTableViewModel::askPage()
+{
+    m_attempts.asked();
     TaskTableVD::ReqListHeader page;
     page.cookie = m_cookie;
     page.offset = m_loaded;
@@ -197,7 +204,20 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
     m_asked.pageSize = page.pageSize;
     m_asked.generation = m_generation;
     m_requestTimer = startTimer(m_requestTimeout, Qt::CoarseTimer);
-    emit stateChaged(RequestSent);
+    // Asking again is part of the same load: the tip already says so.
+    if (m_attempts.isFirst())
+        emit stateChaged(RequestSent);
+}
+
+void TrmTaskTableViewModel::pageNotAnswered()
+{
+    killRequestTimer();
+    m_asked.valid = false;
+    if (m_attempts.mayAskAgain() && isCommConnected() && appState() > 16) {
+        askPage();
+        return;
+    }
+    emit stateChaged(NoAnswer);
 }
 
 QVariant TrmTaskTableViewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -467,8 +487,7 @@ void TrmTaskTableViewModel::timerEvent(QTimerEvent* event)
         return;
     }
     if (event->timerId() == m_requestTimer) {
-        killRequestTimer();
-        emit stateChaged(NoAnswer);
+        pageNotAnswered();
         return;
     }
     QAbstractTableModel::timerEvent(event);
@@ -542,9 +561,13 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
         }
         return;
     }
-    // Only the page that was asked for, at most as long as asked.
-    if (head.offset != m_asked.offset || head.count < 0 || head.count > m_asked.pageSize)
+    // Only the page that was asked for, at most as long as asked, with a
+    // total that can be told; anything else is asked for again.
+    if (head.offset != m_asked.offset || head.count < 0 || head.count > m_asked.pageSize
+        || (head.error == 0 && head.total < 0)) {
+        pageNotAnswered();
         return;
+    }
 
     m_asked.valid = false;
     killRequestTimer();
@@ -574,8 +597,9 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
         read = i + 1;
     }
 
-    // A negative total would keep the view asking for ever.
-    m_total = qMax(0, head.total);
+    // The count told never contradicts the rows shown: the title reads it
+    // as the rows are inserted.
+    m_total = shownTotal(head.total, int(read));
     if (read > m_loaded) {
         beginInsertRows(QModelIndex(), m_loaded, int(read) - 1);
         m_loaded = int(read);

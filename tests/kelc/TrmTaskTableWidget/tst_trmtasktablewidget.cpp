@@ -9,6 +9,7 @@
 #include "TaskNewWidget.h"
 #include "TaskSessionFixture.h"
 #include "TaskWidget.h"
+#include "TipLabel.h"
 #include "TrmTaskTableWidget.h"
 
 #include <QApplication>
@@ -234,6 +235,63 @@ private slots:
         QTRY_VERIFY(page->model()->loadGeneration() > loads);
         QTRY_COMPARE_WITH_TIMEOUT(tabs.tabText(1), QStringLiteral("Заявки - %1").arg(before + 1), 10000);
         QVERIFY(!page->isVisible());
+    }
+
+    // A page the server keeps answering wrongly is asked for a bounded
+    // number of times, then the tab says it got none; the count on the tab
+    // never contradicts the rows listed. A page refused once is shown after
+    // the next ask.
+    void refusedPagesAreAskedAgainThenSaid_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("foreign cookie") << 0;
+        QTest::newRow("offset") << 1;
+        QTest::newRow("count") << 2;
+        QTest::newRow("total -1") << 3;
+    }
+
+    void refusedPagesAreAskedAgainThenSaid()
+    {
+        QFETCH(int, kind);
+        StandinTaskDevice::Script bad;
+        bad.foreignCookie = kind == 0;
+        bad.offsetShift = kind == 1 ? 2 : 0;
+        bad.extraCount = kind == 2 ? 70 : 0;
+        bad.unknownTotal = kind == 3;
+
+        QTabWidget tabs;
+        auto* page = new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        tabs.addTab(page, QStringLiteral("Заявки"));
+        tabs.resize(1200, 800);
+        tabs.show();
+        QVERIFY(loaded(*page));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model()->isRequestPending(), 30000);
+        page->model()->setRequestTimeout(300);
+
+        m_fixture.device()->script() = bad;
+        const int from = m_fixture.receivedCount();
+        QVERIFY(m_fixture.push(13));
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<TipLabel*>()
+                                     && page->findChild<TipLabel*>()->text() == QStringLiteral("Не отвечает")
+                                     && page->findChild<TipLabel*>()->isVisible(),
+                                 30000);
+        QCOMPARE(m_fixture.received(from, 9).size(), PageAttempts::Max);
+        QCOMPARE(page->model()->rowCount(), 0);
+        QCOMPARE(tabs.tabText(0), QStringLiteral("Заявки - 0"));
+        // Nobody asks on: the next fetch starts again.
+        QTest::qWait(1000);
+        QCOMPARE(m_fixture.received(from, 9).size(), PageAttempts::Max);
+
+        bad.pageDelayMs = 200;
+        m_fixture.device()->script() = bad;
+        const int again = m_fixture.receivedCount();
+        QVERIFY(m_fixture.push(13));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture.received(again, 9).isEmpty(), 30000);
+        m_fixture.device()->script() = StandinTaskDevice::Script();
+        QTRY_VERIFY_WITH_TIMEOUT(page->model()->rowCount() > 0 && !page->findChild<TipLabel*>()->isVisible(), 30000);
+        QCOMPARE(m_fixture.received(again, 9).size(), 2);
+        QVERIFY(page->model()->total() >= page->model()->rowCount());
+        QTRY_COMPARE(tabs.tabText(0), QStringLiteral("Заявки - %1").arg(page->model()->total()));
     }
 };
 
