@@ -105,8 +105,9 @@ void PagedViewModel::pageNotAnswered()
         return;
     }
     qCDebug(lcPages).noquote() << QStringLiteral("no page after %1 requests.").arg(PageAttempts::Max);
-    // A late answer to the newest request still counts; the next fetch
-    // asks anew.
+    // A view would otherwise ask again at its next layout, and again after
+    // that. A late answer to the newest request still counts.
+    m_stalled = true;
     emit stateChaged(NoAnswer);
 }
 
@@ -277,6 +278,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
         return;
 
     pageAccepted();
+    m_stalled = false;
     if (header.count > 0) {
         beginResetModel();
         const int read = readPageRows(body, header.offset, header.count);

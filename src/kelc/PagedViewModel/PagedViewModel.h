@@ -52,8 +52,9 @@ inline int shownTotal(int total, int loaded)
 // a page must start where the rows end, hold no more rows than were asked
 // for, and only rows actually read are counted. A page that is refused
 // (its numbers do not fit) or not answered in time is asked for again, up
-// to PageAttempts::Max requests, and then the model says NoAnswer; the next
-// fetch starts again. The total never falls below the rows held.
+// to PageAttempts::Max requests, and then the model says NoAnswer and asks
+// no more until the next reset (a late answer to the newest request still
+// counts). The total never falls below the rows held.
 class PagedViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -192,8 +193,9 @@ private:
     bool m_cookieValid = false;
     int m_requestedPageSize = 0;
     PageAttempts m_attempts;
-    // A page held a row that could not be read: fetching it again would
-    // only read the same broken row, so fetching waits for the next reset.
+    // A page held a row that could not be read, or went unanswered
+    // PageAttempts::Max times: fetching it again would only meet the same
+    // fault, so fetching waits for the next reset.
     bool m_stalled = false;
     // A page was asked for at least once.
     bool m_everAsked = false;

@@ -175,7 +175,7 @@ Qt::ItemFlags TrmTaskTableViewModel::flags(const QModelIndex& index) const
 
 bool TrmTaskTableViewModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (parent.isValid())
+    if (parent.isValid() || m_gaveUp)
         return false;
     return m_total < 0 || m_loaded < m_total;
 }
@@ -184,6 +184,7 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !isCommConnected() || appState() <= 16 || m_requestTimer != 0)
         return;
+    m_gaveUp = false;
     m_attempts.restart();
     askPage();
 }
@@ -212,11 +213,12 @@ void TrmTaskTableViewModel::askPage()
 void TrmTaskTableViewModel::pageNotAnswered()
 {
     killRequestTimer();
-    m_asked.valid = false;
     if (m_attempts.mayAskAgain() && isCommConnected() && appState() > 16) {
         askPage();
         return;
     }
+    // A late answer to the newest request still counts.
+    m_gaveUp = true;
     emit stateChaged(NoAnswer);
 }
 
@@ -436,6 +438,7 @@ void TrmTaskTableViewModel::setFilters(const TaskRequestFilter& filter)
 
 void TrmTaskTableViewModel::scheduleReload()
 {
+    m_gaveUp = false;
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
@@ -447,6 +450,7 @@ void TrmTaskTableViewModel::scheduleReload()
 void TrmTaskTableViewModel::resetToEmpty()
 {
     beginResetModel();
+    m_gaveUp = false;
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
@@ -570,6 +574,7 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
     }
 
     m_asked.valid = false;
+    m_gaveUp = false;
     killRequestTimer();
     if (head.error != 0)
         return;

@@ -68,6 +68,8 @@ private:
 // the ids up in the replicated dictionaries. A page that is refused (its
 // numbers do not fit the request) or not answered in time is asked for
 // again, up to PageAttempts::Max requests, before the model says NoAnswer.
+// A view then asks no more until the list is reset; fetchMore called
+// directly asks anew.
 class TrmTaskTableViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -219,6 +221,9 @@ private:
     quint64 m_generation = 0;
     AskedPage m_asked;
     PageAttempts m_attempts;
+    // The page went unanswered PageAttempts::Max times: a view asks no
+    // more until the list is reset or a page comes after all.
+    bool m_gaveUp = false;
     int m_requestTimeout = RequestTimeoutMs;
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
     MoxModelPtr m_appState;

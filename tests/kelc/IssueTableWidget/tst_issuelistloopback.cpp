@@ -323,7 +323,8 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max);
         QCOMPARE(tab->model()->rowCount(), 0);
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - 0"));
-        // Nobody asks on: the next fetch starts again.
+        // Nobody asks on until the list is reset.
+        QVERIFY(!tab->model()->canFetchMore(QModelIndex()));
         QTest::qWait(1000);
         QCOMPARE(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max);
 

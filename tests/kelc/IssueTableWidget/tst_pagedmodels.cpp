@@ -116,6 +116,22 @@ private:
         return cookie;
     }
 
+    // Changes the filter and returns the cookie of the first page's
+    // request, once the server has it.
+    qint32 reload(Subject& s)
+    {
+        s.changeFilter();
+        qint32 cookie = 0;
+        if (!QTest::qWaitFor(
+                [&] {
+                    cookie = s.model->requestCookie();
+                    return cookie && !s.model->isReloadPending() && lastCookie(s) == cookie;
+                },
+                30000))
+            return 0;
+        return cookie;
+    }
+
     void addKinds()
     {
         QTest::addColumn<int>("kind");
@@ -245,8 +261,8 @@ private slots:
     }
 
     // A page whose numbers do not fit the request is asked for again, a
-    // bounded number of times, and then the model says so; a fetch after
-    // that starts again.
+    // bounded number of times, and then the model says so and asks no more
+    // until it is reset.
     void refusedPagesAreAskedAgainThenSaid_data() { addKinds(); }
     void refusedPagesAreAskedAgainThenSaid()
     {
@@ -257,7 +273,7 @@ private slots:
         };
         for (const Bad& bad : {Bad{10, -1, 1}, Bad{10, 1, 1}, Bad{100, 0, 51}, Bad{100, 0, -1}, Bad{-5, 0, 1},
                                Bad{-1, 0, 1}, Bad{2147483647, 2147483600, 50}}) {
-            qint32 cookie = fetch(*s);
+            qint32 cookie = reload(*s);
             QVERIFY(cookie > 0);
             const int before = requests(*s);
             QSignalSpy states(s->model.get(), &PagedViewModel::stateChaged);
@@ -272,12 +288,12 @@ private slots:
                 }
             }
             QVERIFY(!s->model->isRequestPending());
+            QVERIFY(!s->model->canFetchMore(QModelIndex()));
             QTRY_COMPARE(requests(*s), before + PageAttempts::Max - 1);
             QCOMPARE(states.count(), 1);
             QCOMPARE(states.first().first().value<PagedViewModel::State>(), PagedViewModel::NoAnswer);
         }
-        QTest::qWait(50);
-        const qint32 cookie = fetch(*s);
+        const qint32 cookie = reload(*s);
         f.deliver(s->page(10, cookie, 0, 2));
         QCOMPARE(s->model->rowCount(), 2);
         QCOMPARE(s->model->total(), 10);
@@ -309,6 +325,8 @@ private slots:
         QTRY_COMPARE(states.count(), 2);
         QCOMPARE(states.at(0).first().value<PagedViewModel::State>(), PagedViewModel::Loading);
         QCOMPARE(states.at(1).first().value<PagedViewModel::State>(), PagedViewModel::NoAnswer);
+        QVERIFY(!s->model->canFetchMore(QModelIndex()));
+        s->driver->kick();
         QTest::qWait(100);
         QCOMPARE(requests(*s), before + PageAttempts::Max);
 

@@ -40,6 +40,16 @@ private:
         return nullptr;
     }
 
+    // Requests for the first page since from: the view may still ask for
+    // a later page of the load before.
+    int firstPageRequests(int from) const
+    {
+        int n = 0;
+        for (const StandinServer::Received& r : m_fixture.received(from, 9))
+            n += r.body.size() >= 12 && qFromLittleEndian<qint32>(r.body.constData() + 8) == 0;
+        return n;
+    }
+
     static bool loaded(TrmTaskTableWidget& page)
     {
         return QTest::qWaitFor([&page] { return page.model()->total() >= 0 && page.model()->rowCount() > 0; }, 10000);
@@ -48,7 +58,11 @@ private:
 private slots:
     void initTestCase() { TASK_SESSION_START(m_fixture); }
     void cleanupTestCase() { m_fixture.stop(); }
-    void cleanup() { m_fixture.session.clearSettings(); }
+    void cleanup()
+    {
+        m_fixture.device()->script() = StandinTaskDevice::Script();
+        m_fixture.session.clearSettings();
+    }
 
     // Qt would start descending; the first page asks for column 0 ascending.
     void firstPageSortsAscending()
@@ -275,12 +289,13 @@ private slots:
                                      && page->findChild<TipLabel*>()->text() == QStringLiteral("Не отвечает")
                                      && page->findChild<TipLabel*>()->isVisible(),
                                  30000);
-        QCOMPARE(m_fixture.received(from, 9).size(), PageAttempts::Max);
+        QCOMPARE(firstPageRequests(from), PageAttempts::Max);
         QCOMPARE(page->model()->rowCount(), 0);
         QCOMPARE(tabs.tabText(0), QStringLiteral("Заявки - 0"));
-        // Nobody asks on: the next fetch starts again.
+        // Nobody asks on until the list is reset.
+        QVERIFY(!page->model()->canFetchMore(QModelIndex()));
         QTest::qWait(1000);
-        QCOMPARE(m_fixture.received(from, 9).size(), PageAttempts::Max);
+        QCOMPARE(firstPageRequests(from), PageAttempts::Max);
 
         bad.pageDelayMs = 200;
         m_fixture.device()->script() = bad;
@@ -289,7 +304,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_fixture.received(again, 9).isEmpty(), 30000);
         m_fixture.device()->script() = StandinTaskDevice::Script();
         QTRY_VERIFY_WITH_TIMEOUT(page->model()->rowCount() > 0 && !page->findChild<TipLabel*>()->isVisible(), 30000);
-        QCOMPARE(m_fixture.received(again, 9).size(), 2);
+        QCOMPARE(firstPageRequests(again), 2);
         QVERIFY(page->model()->total() >= page->model()->rowCount());
         QTRY_COMPARE(tabs.tabText(0), QStringLiteral("Заявки - %1").arg(page->model()->total()));
     }
