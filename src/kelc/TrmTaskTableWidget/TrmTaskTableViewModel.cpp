@@ -7,6 +7,7 @@
 #include "RequestCookie.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TaskReadMarks.h"
 
@@ -249,7 +250,7 @@ QVariant TrmTaskTableViewModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return displayValue(*row, index.column());
+        return ShownText::bounded(displayValue(*row, index.column()));
     case Qt::FontRole: {
         const int id = row->value(ValueId).toInt();
         return id > 0 && !isTaskRead(id) ? unreadFont() : QVariant();
