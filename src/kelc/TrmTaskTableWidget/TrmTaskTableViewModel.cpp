@@ -439,6 +439,7 @@ void TrmTaskTableViewModel::setFilters(const TaskRequestFilter& filter)
 
 void TrmTaskTableViewModel::scheduleReload()
 {
+    m_attempts.restart();
     m_gaveUp = false;
     m_total = -1;
     m_loaded = 0;
@@ -451,6 +452,8 @@ void TrmTaskTableViewModel::scheduleReload()
 void TrmTaskTableViewModel::resetToEmpty()
 {
     beginResetModel();
+    // A request of the load before counts as the new load's first.
+    m_attempts.restart();
     m_gaveUp = false;
     m_total = -1;
     m_loaded = 0;
