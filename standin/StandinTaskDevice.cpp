@@ -596,11 +596,11 @@ void StandinTaskDevice::sendPage(StandinConnection* connection, CommMsgHeader::M
     MoxOStream out;
     char head[28] = {};
     qToLittleEndian<qint32>(error, head);
-    qToLittleEndian<qint32>(error ? 0 : ids.size(), head + 4);
+    qToLittleEndian<qint32>(m_script.unknownTotal ? -1 : (error ? 0 : ids.size()), head + 4);
     qToLittleEndian<qint32>(m_script.valuesPerRow > 0 ? m_script.valuesPerRow : layoutValues, head + 8);
-    qToLittleEndian<qint32>(cookie, head + 12);
+    qToLittleEndian<qint32>(m_script.foreignCookie ? cookie + 1 : cookie, head + 12);
     qToLittleEndian<qint32>(first + m_script.offsetShift, head + 16);
-    qToLittleEndian<qint32>(count, head + 20);
+    qToLittleEndian<qint32>(count + m_script.extraCount, head + 20);
     out.writeData(head, 28);
     for (int i = 0; i < count; ++i) {
         const Request& r = *request(ids.at(first + i));

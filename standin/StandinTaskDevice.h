@@ -75,6 +75,11 @@ public:
         int cutPageAfter = -1;
         // Page replies: the offset told differs from the one asked by this.
         int offsetShift = 0;
+        // Page replies: a cookie that is not the request's; a count this
+        // much beyond the rows that follow; a total of -1.
+        bool foreignCookie = false;
+        int extraCount = 0;
+        bool unknownTotal = false;
         // Page replies: announce this many values per row (0: the layout's).
         int valuesPerRow = 0;
         // Page replies go out this many ms late (0: at once).

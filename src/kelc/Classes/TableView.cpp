@@ -3,6 +3,7 @@
 #include "HeaderColumnMenu.h"
 #include "KeyMatcher.h"
 #include "SelectionText.h"
+#include "ShownText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@ TableView::TableView(QWidget* parent, const QString& objectName)
     : QTableView(parent)
 {
     setObjectName(objectName);
+    setItemDelegate(new ShownTextDelegate(this));
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested,
             this, &TableView::headerViewCustomContextMenuRequested);

@@ -3,6 +3,7 @@
 #include "HeaderColumnMenu.h"
 #include "KeyMatcher.h"
 #include "SelectionText.h"
+#include "ShownText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@ TreeView::TreeView(QWidget* parent, const QString& objectName)
     : QTreeView(parent)
 {
     setObjectName(objectName);
+    setItemDelegate(new ShownTextDelegate(this));
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QWidget::customContextMenuRequested,
             this, &TreeView::headerViewCustomContextMenuRequested);

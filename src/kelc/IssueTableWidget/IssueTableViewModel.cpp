@@ -6,6 +6,7 @@
 #include "IssueTableCvdh.h"
 #include "IssueVocabulary.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "ShellHelpers.h"
 
 #include <QTimer>
@@ -52,10 +53,10 @@ QString IssueTableViewModel::estimateText(qint32 seconds)
 QString IssueTableViewModel::shownText(const QString& text)
 {
     if (!text.contains(QLatin1Char('\\')))
-        return text;
+        return ShownText::bounded(text);
     QString shown = text;
     shown.remove(QLatin1Char('\\'));
-    return shown;
+    return ShownText::bounded(shown);
 }
 
 QString IssueTableViewModel::displayText(const IssueTableRow& row, int column) const
@@ -113,7 +114,7 @@ QVariant IssueTableViewModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return displayText(*row, index.column());
+        return ShownText::bounded(displayText(*row, index.column()));
     case Qt::BackgroundRole:
         if (row->id == m_focusIssueId)
             return QColor(QStringLiteral("#98DD98"));

@@ -75,6 +75,13 @@ void PagedViewModel::fetchMore(const QModelIndex& parent)
     // filter changes cost one request.
     if (m_requestTimerId)
         return;
+    m_attempts.restart();
+    askPage();
+}
+
+void PagedViewModel::askPage()
+{
+    m_attempts.asked();
     m_cookie = nextRequestCookie();
     m_cookieValid = true;
     m_requestedPageSize = m_pageSize;
@@ -85,7 +92,23 @@ void PagedViewModel::fetchMore(const QModelIndex& parent)
     // Also when the request could not be written: the view would otherwise
     // ask again at once, over and over.
     m_requestTimerId = startTimer(m_replyTimeout, Qt::CoarseTimer);
-    emit stateChaged(Loading);
+    // Asking again is part of the same load: the tip already says so.
+    if (m_attempts.isFirst())
+        emit stateChaged(Loading);
+}
+
+void PagedViewModel::pageNotAnswered()
+{
+    stopRequestTimer();
+    if (m_attempts.mayAskAgain() && isCommConnected() && appState() > APPSTATE_NOT_AUTHORISE) {
+        askPage();
+        return;
+    }
+    qCDebug(lcPages).noquote() << QStringLiteral("no page after %1 requests.").arg(PageAttempts::Max);
+    // A view would otherwise ask again at its next layout, and again after
+    // that. A late answer to the newest request still counts.
+    m_stalled = true;
+    emit stateChaged(NoAnswer);
 }
 
 void PagedViewModel::setPageSize(int size)
@@ -193,9 +216,9 @@ void PagedViewModel::changeModelEvent(MoxChangeModelEvent* event)
 void PagedViewModel::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_requestTimerId) {
-        // No answer in time: ask again at the next fetch. A late reply with
-        // the same cookie still counts until a newer request is sent.
-        stopRequestTimer();
+        // A late reply with the same cookie still counts until a newer
+        // request is sent.
+        pageNotAnswered();
         return;
     }
     if (event->timerId() == m_resetTimerId) {
@@ -238,25 +261,34 @@ void PagedViewModel::readPage(RxCommMsg& body)
         return;
     if (!m_cookieValid || header.cookie != m_cookie)
         return;
-    // Numbers that do not fit the request are treated as someone else's reply.
+    m_cookieValid = false;
+    // Numbers that do not fit the request: the page is refused and asked again.
     if (header.error == 0
-        && (header.total < 0 || header.count < 0 || header.count > m_requestedPageSize || header.offset != m_loaded))
+        && (header.total < 0 || header.count < 0 || header.count > m_requestedPageSize || header.offset != m_loaded)) {
+        qCDebug(lcPages).noquote() << QStringLiteral("page refused: total %1, offset %2, count %3.")
+                                          .arg(header.total)
+                                          .arg(header.offset)
+                                          .arg(header.count);
+        pageNotAnswered();
         return;
+    }
 
     stopRequestTimer();
-    m_cookieValid = false;
     if (header.error != 0)
         return;
 
     pageAccepted();
-    m_total = header.total;
+    m_stalled = false;
     if (header.count > 0) {
         beginResetModel();
         const int read = readPageRows(body, header.offset, header.count);
         m_loaded = header.offset + read;
         if (read < header.count)
             m_stalled = true;
+        m_total = shownTotal(header.total, m_loaded);
         endResetModel();
+    } else {
+        m_total = shownTotal(header.total, m_loaded);
     }
     qCDebug(lcPages).noquote() << QStringLiteral("all: %1, count: %2.").arg(m_total).arg(m_loaded);
     emit stateChaged(Loaded);
@@ -266,6 +298,7 @@ void PagedViewModel::forgetRequest()
 {
     stopRequestTimer();
     m_cookieValid = false;
+    m_attempts.restart();
 }
 
 void PagedViewModel::emptyRows()

@@ -13,6 +13,30 @@ class CommClientModel;
 class DataModel;
 class RxCommMsg;
 
+// The requests made for one page of a list. A server that loses or garbles
+// a page now and then is given another chance; one that keeps doing so is
+// not asked for ever, and the list says so.
+class PageAttempts
+{
+public:
+    static constexpr int Max = 3;
+
+    void restart() { m_made = 0; }
+    void asked() { ++m_made; }
+    bool isFirst() const { return m_made == 1; }
+    bool mayAskAgain() const { return m_made < Max; }
+
+private:
+    int m_made = 0;
+};
+
+// The number of rows a list tells: never fewer than the rows it shows,
+// whatever total the server sent; -1 (not known yet) while it shows none.
+inline int shownTotal(int total, int loaded)
+{
+    return loaded > 0 ? qMax(total, loaded) : total;
+}
+
 // Table model that loads a server list page by page as its view scrolls.
 //
 // At most one page request is under way; its reply is recognised by the
@@ -26,7 +50,11 @@ class RxCommMsg;
 //
 // The server's numbers are taken only as far as they agree with the model:
 // a page must start where the rows end, hold no more rows than were asked
-// for, and only rows actually read are counted.
+// for, and only rows actually read are counted. A page that is refused
+// (its numbers do not fit) or not answered in time is asked for again, up
+// to PageAttempts::Max requests, and then the model says NoAnswer and asks
+// no more until the next reset (a late answer to the newest request still
+// counts). The total never falls below the rows held.
 class PagedViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -142,6 +170,11 @@ private:
     void readReply();
     void fetchFirstPage();
     void readPage(RxCommMsg& body);
+    // Sends the request for the page after the rows held.
+    void askPage();
+    // The page asked for was refused or not answered: asks again while
+    // attempts are left, else says NoAnswer.
+    void pageNotAnswered();
     void forgetRequest();
     void emptyRows();
 
@@ -159,8 +192,10 @@ private:
     qint32 m_cookie = 0;
     bool m_cookieValid = false;
     int m_requestedPageSize = 0;
-    // A page held a row that could not be read: fetching it again would
-    // only read the same broken row, so fetching waits for the next reset.
+    PageAttempts m_attempts;
+    // A page held a row that could not be read, or went unanswered
+    // PageAttempts::Max times: fetching it again would only meet the same
+    // fault, so fetching waits for the next reset.
     bool m_stalled = false;
     // A page was asked for at least once.
     bool m_everAsked = false;

@@ -4,6 +4,7 @@
 #include "LinkHandler.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 
 #include <QLabel>
@@ -23,7 +24,7 @@ QString emptyPair()
 
 QString text(const QString& value)
 {
-    return value.toHtmlEscaped();
+    return ShownText::bounded(value).toHtmlEscaped();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "LiabilityShortText.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "TrmCellValues.h"
 #include "TrmListModel.h"
 
@@ -98,7 +99,7 @@ QVariant TrmGridViewModel::data(const QModelIndex& index, int role) const
         return liveValue(*trm, index.column(), role);
     if (role != Qt::DisplayRole)
         return QVariant();
-    return displayValue(*trm, index.column());
+    return ShownText::bounded(displayValue(*trm, index.column()));
 }
 
 const TrmTableRow* TrmGridViewModel::tableRow(const ShownTerminal& trm) const

@@ -7,6 +7,7 @@
 #include "RequestCookie.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TaskReadMarks.h"
 
@@ -175,7 +176,7 @@ Qt::ItemFlags TrmTaskTableViewModel::flags(const QModelIndex& index) const
 
 bool TrmTaskTableViewModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (parent.isValid())
+    if (parent.isValid() || m_gaveUp)
         return false;
     return m_total < 0 || m_loaded < m_total;
 }
@@ -184,6 +185,14 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !isCommConnected() || appState() <= 16 || m_requestTimer != 0)
         return;
+    m_gaveUp = false;
+    m_attempts.restart();
+    askPage();
+}
+
+void TrmTaskTableViewModel::askPage()
+{
+    m_attempts.asked();
     TaskTableVD::ReqListHeader page;
     page.cookie = m_cookie;
     page.offset = m_loaded;
@@ -197,7 +206,21 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
     m_asked.pageSize = page.pageSize;
     m_asked.generation = m_generation;
     m_requestTimer = startTimer(m_requestTimeout, Qt::CoarseTimer);
-    emit stateChaged(RequestSent);
+    // Asking again is part of the same load: the tip already says so.
+    if (m_attempts.isFirst())
+        emit stateChaged(RequestSent);
+}
+
+void TrmTaskTableViewModel::pageNotAnswered()
+{
+    killRequestTimer();
+    if (m_attempts.mayAskAgain() && isCommConnected() && appState() > 16) {
+        askPage();
+        return;
+    }
+    // A late answer to the newest request still counts.
+    m_gaveUp = true;
+    emit stateChaged(NoAnswer);
 }
 
 QVariant TrmTaskTableViewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -227,7 +250,7 @@ QVariant TrmTaskTableViewModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return displayValue(*row, index.column());
+        return ShownText::bounded(displayValue(*row, index.column()));
     case Qt::FontRole: {
         const int id = row->value(ValueId).toInt();
         return id > 0 && !isTaskRead(id) ? unreadFont() : QVariant();
@@ -416,6 +439,8 @@ void TrmTaskTableViewModel::setFilters(const TaskRequestFilter& filter)
 
 void TrmTaskTableViewModel::scheduleReload()
 {
+    m_attempts.restart();
+    m_gaveUp = false;
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
@@ -427,6 +452,9 @@ void TrmTaskTableViewModel::scheduleReload()
 void TrmTaskTableViewModel::resetToEmpty()
 {
     beginResetModel();
+    // A request of the load before counts as the new load's first.
+    m_attempts.restart();
+    m_gaveUp = false;
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
@@ -467,8 +495,7 @@ void TrmTaskTableViewModel::timerEvent(QTimerEvent* event)
         return;
     }
     if (event->timerId() == m_requestTimer) {
-        killRequestTimer();
-        emit stateChaged(NoAnswer);
+        pageNotAnswered();
         return;
     }
     QAbstractTableModel::timerEvent(event);
@@ -542,11 +569,16 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
         }
         return;
     }
-    // Only the page that was asked for, at most as long as asked.
-    if (head.offset != m_asked.offset || head.count < 0 || head.count > m_asked.pageSize)
+    // Only the page that was asked for, at most as long as asked, with a
+    // total that can be told; anything else is asked for again.
+    if (head.offset != m_asked.offset || head.count < 0 || head.count > m_asked.pageSize
+        || (head.error == 0 && head.total < 0)) {
+        pageNotAnswered();
         return;
+    }
 
     m_asked.valid = false;
+    m_gaveUp = false;
     killRequestTimer();
     if (head.error != 0)
         return;
@@ -574,8 +606,9 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
         read = i + 1;
     }
 
-    // A negative total would keep the view asking for ever.
-    m_total = qMax(0, head.total);
+    // The count told never contradicts the rows shown: the title reads it
+    // as the rows are inserted.
+    m_total = shownTotal(head.total, int(read));
     if (read > m_loaded) {
         beginInsertRows(QModelIndex(), m_loaded, int(read) - 1);
         m_loaded = int(read);

@@ -3,6 +3,7 @@
 
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
+#include "PagedViewModel.h"
 #include "TaskTableCvdh.h"
 #include "TaskTableRow.h"
 
@@ -64,7 +65,11 @@ private:
 // The item model of every list of service requests. The server filters,
 // sorts and counts; the model pages through the result as the view asks for
 // rows (fetchMore), one request at a time, and shows 23 columns by looking
-// the ids up in the replicated dictionaries.
+// the ids up in the replicated dictionaries. A page that is refused (its
+// numbers do not fit the request) or not answered in time is asked for
+// again, up to PageAttempts::Max requests, before the model says NoAnswer.
+// A view then asks no more until the list is reset; fetchMore called
+// directly asks anew.
 class TrmTaskTableViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -182,6 +187,11 @@ private:
     // Asks for the first page of an empty list now.
     void fetchFirstPage();
     void killRequestTimer();
+    // Sends the request for the page after the rows held.
+    void askPage();
+    // The page asked for was refused or not answered: asks again while
+    // attempts are left, else says NoAnswer.
+    void pageNotAnswered();
 
     QVariant displayValue(const TaskValueRow& row, int column) const;
     QVariant timeText(const TaskValueRow& row, int column) const;
@@ -210,6 +220,10 @@ private:
     const qint32 m_cookie;
     quint64 m_generation = 0;
     AskedPage m_asked;
+    PageAttempts m_attempts;
+    // The page went unanswered PageAttempts::Max times: a view asks no
+    // more until the list is reset or a page comes after all.
+    bool m_gaveUp = false;
     int m_requestTimeout = RequestTimeoutMs;
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
     MoxModelPtr m_appState;

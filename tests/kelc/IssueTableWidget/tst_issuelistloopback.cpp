@@ -11,6 +11,7 @@
 #include "StandinConnection.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
+#include "TipLabel.h"
 
 #include <QtTest>
 #include <QListView>
@@ -284,6 +285,60 @@ private slots:
             }
             device->clearScripts();
         }
+    }
+
+    // A page the server keeps answering wrongly is asked for a bounded
+    // number of times, then the tab says it got none; a page refused once
+    // is shown after the next ask.
+    void refusedPagesAreAskedAgainThenSaid_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("foreign cookie") << 0;
+        QTest::newRow("offset") << 1;
+        QTest::newRow("count") << 2;
+    }
+
+    void refusedPagesAreAskedAgainThenSaid()
+    {
+        QFETCH(int, kind);
+        StandinReplyScript bad;
+        bad.foreignCookie = kind == 0;
+        bad.offsetShift = kind == 1 ? 1 : 0;
+        bad.extraCount = kind == 2 ? 60 : 0;
+
+        login();
+        IssueListWidget* tab = makeTab(m_tabs.get());
+        QVERIFY(settled(tab));
+        auto* device = static_cast<StandinScriptedDevice*>(m_session.server->device(25));
+        tab->model()->setReplyTimeout(300);
+        const auto tipSays = [tab](const QString& text) {
+            const TipLabel* tip = tab->findChild<TipLabel*>();
+            return tip && tip->isVisible() && tip->text() == text;
+        };
+
+        device->setScript(9, bad);
+        const int before = m_session.server->receivedCount(25, 9);
+        combo(tab, "_taskStateWidget")->setText(QStringLiteral("Закрыта"));
+        QTRY_VERIFY_WITH_TIMEOUT(tipSays(QStringLiteral("Не отвечает")), 30000);
+        QCOMPARE(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max);
+        QCOMPARE(tab->model()->rowCount(), 0);
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - 0"));
+        // Nobody asks on until the list is reset.
+        QVERIFY(!tab->model()->canFetchMore(QModelIndex()));
+        QTest::qWait(1000);
+        QCOMPARE(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max);
+
+        bad.delayMs = 200;
+        device->setScript(9, bad);
+        const int again = m_session.server->receivedCount(25, 9);
+        combo(tab, "_taskStateWidget")->setText(QStringLiteral("Новая"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(25, 9) > again, 30000);
+        device->clearScripts();
+        QVERIFY(settled(tab));
+        QVERIFY(tab->model()->rowCount() > 0);
+        QCOMPARE(m_session.server->receivedCount(25, 9) - again, 2);
+        QTRY_VERIFY(!tab->findChild<TipLabel*>()->isVisible());
+        QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(tab->model()->total()));
     }
 };
 

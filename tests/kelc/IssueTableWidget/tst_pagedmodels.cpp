@@ -116,6 +116,22 @@ private:
         return cookie;
     }
 
+    // Changes the filter and returns the cookie of the first page's
+    // request, once the server has it.
+    qint32 reload(Subject& s)
+    {
+        s.changeFilter();
+        qint32 cookie = 0;
+        if (!QTest::qWaitFor(
+                [&] {
+                    cookie = s.model->requestCookie();
+                    return cookie && !s.model->isReloadPending() && lastCookie(s) == cookie;
+                },
+                30000))
+            return 0;
+        return cookie;
+    }
+
     void addKinds()
     {
         QTest::addColumn<int>("kind");
@@ -244,47 +260,91 @@ private slots:
         QCOMPARE(s->model->total(), 3);
     }
 
-    void numbersThatDoNotFitAreRefused_data() { addKinds(); }
-    void numbersThatDoNotFitAreRefused()
+    // A page whose numbers do not fit the request is asked for again, a
+    // bounded number of times, and then the model says so and asks no more
+    // until it is reset.
+    void refusedPagesAreAskedAgainThenSaid_data() { addKinds(); }
+    void refusedPagesAreAskedAgainThenSaid()
     {
         auto s = make();
-        const qint32 cookie = fetch(*s);
         struct Bad
         {
             qint32 total, offset, count;
         };
         for (const Bad& bad : {Bad{10, -1, 1}, Bad{10, 1, 1}, Bad{100, 0, 51}, Bad{100, 0, -1}, Bad{-5, 0, 1},
-                               Bad{2147483647, 2147483600, 50}}) {
-            f.deliver(s->reply(0, bad.total, cookie, bad.offset, bad.count, s->rows(0, 1)));
-            QCOMPARE(s->model->rowCount(), 0);
-            QCOMPARE(s->model->total(), -1);
-            QVERIFY(s->model->isRequestPending());
+                               Bad{-1, 0, 1}, Bad{2147483647, 2147483600, 50}}) {
+            qint32 cookie = reload(*s);
+            QVERIFY(cookie > 0);
+            const int before = requests(*s);
+            QSignalSpy states(s->model.get(), &PagedViewModel::stateChaged);
+            for (int attempt = 1; attempt <= PageAttempts::Max; ++attempt) {
+                f.deliver(s->reply(0, bad.total, cookie, bad.offset, bad.count, s->rows(0, 1)));
+                QCOMPARE(s->model->rowCount(), 0);
+                QCOMPARE(s->model->total(), -1);
+                if (attempt < PageAttempts::Max) {
+                    QVERIFY(s->model->isRequestPending());
+                    QVERIFY(s->model->requestCookie() != cookie);
+                    cookie = s->model->requestCookie();
+                }
+            }
+            QVERIFY(!s->model->isRequestPending());
+            QVERIFY(!s->model->canFetchMore(QModelIndex()));
+            QTRY_COMPARE(requests(*s), before + PageAttempts::Max - 1);
+            QCOMPARE(states.count(), 1);
+            QCOMPARE(states.first().first().value<PagedViewModel::State>(), PagedViewModel::NoAnswer);
         }
+        const qint32 cookie = reload(*s);
         f.deliver(s->page(10, cookie, 0, 2));
         QCOMPARE(s->model->rowCount(), 2);
+        QCOMPARE(s->model->total(), 10);
     }
 
-    void lateReplyOfTheNewestRequestCounts_data() { addKinds(); }
-    void lateReplyOfTheNewestRequestCounts()
+    // The total told never falls below the rows held.
+    void totalIsNeverBelowTheRows_data() { addKinds(); }
+    void totalIsNeverBelowTheRows()
+    {
+        auto s = make();
+        qint32 cookie = fetch(*s);
+        f.deliver(s->page(3, cookie, 0, 5));
+        QCOMPARE(s->model->rowCount(), 5);
+        QCOMPARE(s->model->total(), 5);
+        QVERIFY(!s->model->canFetchMore(QModelIndex()));
+    }
+
+    void unansweredPagesAreAskedAgainThenSaid_data() { addKinds(); }
+    void unansweredPagesAreAskedAgainThenSaid()
     {
         auto s = make();
         s->model->setReplyTimeout(30);
         QSignalSpy states(s->model.get(), &PagedViewModel::stateChaged);
+        const int before = requests(*s);
         const qint32 first = fetch(*s);
+        QVERIFY(first > 0);
+        QTRY_COMPARE(requests(*s), before + PageAttempts::Max);
         QTRY_VERIFY(!s->model->isRequestPending());
-        // The time-out says nothing.
-        QCOMPARE(states.count(), 1);
+        QTRY_COMPARE(states.count(), 2);
+        QCOMPARE(states.at(0).first().value<PagedViewModel::State>(), PagedViewModel::Loading);
+        QCOMPARE(states.at(1).first().value<PagedViewModel::State>(), PagedViewModel::NoAnswer);
+        QVERIFY(!s->model->canFetchMore(QModelIndex()));
+        s->driver->kick();
+        QTest::qWait(100);
+        QCOMPARE(requests(*s), before + PageAttempts::Max);
+
+        // A late answer to the newest request still counts; an older one's not.
+        const qint32 newest = lastCookie(*s);
+        QVERIFY(newest != first);
         f.deliver(s->page(10, first, 0, 4));
+        QCOMPARE(s->model->rowCount(), 0);
+        f.deliver(s->page(10, newest, 0, 4));
         QCOMPARE(s->model->rowCount(), 4);
 
         // Once a newer request is out, a late answer to the old one is not.
-        const qint32 second = fetch(*s);
-        QVERIFY(second != first);
-        QTRY_VERIFY(!s->model->isRequestPending());
-        const qint32 third = fetch(*s);
-        f.deliver(s->page(10, second, 4, 4));
+        s->model->setReplyTimeout(60000);
+        const qint32 next = fetch(*s);
+        QVERIFY(next != newest);
+        f.deliver(s->page(10, newest, 4, 4));
         QCOMPARE(s->model->rowCount(), 4);
-        f.deliver(s->page(10, third, 4, 4));
+        f.deliver(s->page(10, next, 4, 4));
         QCOMPARE(s->model->rowCount(), 8);
     }
 
@@ -352,6 +412,9 @@ private slots:
                     bad[at] = char(next());
             }
             f.deliver(bad);
+            // A refused page is asked for again under a new cookie.
+            if (s->model->isRequestPending())
+                cookie = s->model->requestCookie();
             QVERIFY(s->model->rowCount() <= 3);
             for (int row = 0; row < s->model->rowCount(); ++row)
                 QVERIFY(s->model->index(row, 0).isValid());

@@ -9,6 +9,7 @@
 #include "TaskNewWidget.h"
 #include "TaskSessionFixture.h"
 #include "TaskWidget.h"
+#include "TipLabel.h"
 #include "TrmTaskTableWidget.h"
 
 #include <QApplication>
@@ -39,6 +40,16 @@ private:
         return nullptr;
     }
 
+    // Requests for the first page since from: the view may still ask for
+    // a later page of the load before.
+    int firstPageRequests(int from) const
+    {
+        int n = 0;
+        for (const StandinServer::Received& r : m_fixture.received(from, 9))
+            n += r.body.size() >= 12 && qFromLittleEndian<qint32>(r.body.constData() + 8) == 0;
+        return n;
+    }
+
     static bool loaded(TrmTaskTableWidget& page)
     {
         return QTest::qWaitFor([&page] { return page.model()->total() >= 0 && page.model()->rowCount() > 0; }, kelctest::testTimeout(10000));
@@ -47,7 +58,11 @@ private:
 private slots:
     void initTestCase() { TASK_SESSION_START(m_fixture); }
     void cleanupTestCase() { m_fixture.stop(); }
-    void cleanup() { m_fixture.session.clearSettings(); }
+    void cleanup()
+    {
+        m_fixture.device()->script() = StandinTaskDevice::Script();
+        m_fixture.session.clearSettings();
+    }
 
     // Qt would start descending; the first page asks for column 0 ascending.
     void firstPageSortsAscending()
@@ -234,6 +249,64 @@ private slots:
         QTRY_VERIFY(page->model()->loadGeneration() > loads);
         QTRY_COMPARE_WITH_TIMEOUT(tabs.tabText(1), QStringLiteral("Заявки - %1").arg(before + 1), 10000);
         QVERIFY(!page->isVisible());
+    }
+
+    // A page the server keeps answering wrongly is asked for a bounded
+    // number of times, then the tab says it got none; the count on the tab
+    // never contradicts the rows listed. A page refused once is shown after
+    // the next ask.
+    void refusedPagesAreAskedAgainThenSaid_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("foreign cookie") << 0;
+        QTest::newRow("offset") << 1;
+        QTest::newRow("count") << 2;
+        QTest::newRow("total -1") << 3;
+    }
+
+    void refusedPagesAreAskedAgainThenSaid()
+    {
+        QFETCH(int, kind);
+        StandinTaskDevice::Script bad;
+        bad.foreignCookie = kind == 0;
+        bad.offsetShift = kind == 1 ? 2 : 0;
+        bad.extraCount = kind == 2 ? 70 : 0;
+        bad.unknownTotal = kind == 3;
+
+        QTabWidget tabs;
+        auto* page = new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        tabs.addTab(page, QStringLiteral("Заявки"));
+        tabs.resize(1200, 800);
+        tabs.show();
+        QVERIFY(loaded(*page));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model()->isRequestPending(), 30000);
+        page->model()->setRequestTimeout(300);
+
+        m_fixture.device()->script() = bad;
+        const int from = m_fixture.receivedCount();
+        QVERIFY(m_fixture.push(13));
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<TipLabel*>()
+                                     && page->findChild<TipLabel*>()->text() == QStringLiteral("Не отвечает")
+                                     && page->findChild<TipLabel*>()->isVisible(),
+                                 30000);
+        QCOMPARE(firstPageRequests(from), PageAttempts::Max);
+        QCOMPARE(page->model()->rowCount(), 0);
+        QCOMPARE(tabs.tabText(0), QStringLiteral("Заявки - 0"));
+        // Nobody asks on until the list is reset.
+        QVERIFY(!page->model()->canFetchMore(QModelIndex()));
+        QTest::qWait(1000);
+        QCOMPARE(firstPageRequests(from), PageAttempts::Max);
+
+        bad.pageDelayMs = 200;
+        m_fixture.device()->script() = bad;
+        const int again = m_fixture.receivedCount();
+        QVERIFY(m_fixture.push(13));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture.received(again, 9).isEmpty(), 30000);
+        m_fixture.device()->script() = StandinTaskDevice::Script();
+        QTRY_VERIFY_WITH_TIMEOUT(page->model()->rowCount() > 0 && !page->findChild<TipLabel*>()->isVisible(), 30000);
+        QCOMPARE(firstPageRequests(again), 2);
+        QVERIFY(page->model()->total() >= page->model()->rowCount());
+        QTRY_COMPARE(tabs.tabText(0), QStringLiteral("Заявки - %1").arg(page->model()->total()));
     }
 };
 

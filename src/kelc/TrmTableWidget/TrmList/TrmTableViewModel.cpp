@@ -4,6 +4,7 @@
 #include "LiabilityShortText.h"
 #include "MoxLogFile.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TrmListModel.h"
 #include "TrmCellValues.h"
@@ -186,7 +187,7 @@ QVariant TrmTableViewModel::data(const QModelIndex& index, int role) const
         return liveValue(*row, index.column(), role);
     if (role != Qt::DisplayRole)
         return QVariant();
-    return displayValue(*row, index.column());
+    return ShownText::bounded(displayValue(*row, index.column()));
 }
 
 QVariant TrmTableViewModel::displayValue(const TrmTableRow& row, int column) const
