@@ -839,19 +839,15 @@ private slots:
             const Frame hashes = take(*client, 4, 2);
             client->send(frame(4, 5, bytes("Trm") + le32(0) + le32(10000)));
             QTRY_VERIFY(heard(*client, 4, 6));
-            const Frame page = take(*client, 4, 6);
-            QByteArray name;
-            TrmTable table;
-            QVERIFY(readRecord(recordOf(page.body, &name), &table));
-            QCOMPARE(name, QByteArray("Trm"));
-            for (const TrmTableRow* row : table.rows())
-                got.insert(row->id);
+            int checksum = 0;
+            got = trmIdsOf(take(*client, 4, 6), &checksum);
             // The hash told is that of the rows given.
             MoxFixedBuf buf = bufferOf(hashes.body);
             MoxIStream in(&buf, 0);
+            QByteArray name;
             qint32 hash = 0;
             QVERIFY(in.readByteArray(name) && in.readInt32(hash));
-            QCOMPARE(hash, qint32(table.checksum()));
+            QCOMPARE(hash, qint32(checksum));
         } else if (what == QLatin1String("4/4 Trm")) {
             for (const TrmTableRow* row : terminalRows())
                 all.insert(row->id);
@@ -879,13 +875,8 @@ private slots:
             changed.descrip = QStringLiteral("Заменён картридер");
             QVERIFY(m_server->putRow("Trm", changed));
             QTRY_VERIFY(heard(*client, 4, 4));
-            const Frame pushed = take(*client, 4, 4);
-            QByteArray name;
-            TrmTable table;
-            QVERIFY(readRecord(recordOf(pushed.body, &name), &table));
-            QCOMPARE(name, QByteArray("Trm"));
-            for (const TrmTableRow* row : table.rows())
-                got.insert(row->id);
+            int checksum = 0;
+            got = trmIdsOf(take(*client, 4, 4), &checksum);
         } else if (what == QLatin1String("10/7 branch")) {
             // A branch of organisation 3 with terminals out of the bank
             // specialist's reach.
@@ -1115,6 +1106,21 @@ private:
             return ids;
         for (const TrmTableRow* row : table.rows())
             ids.insert(row->id);
+        return ids;
+    }
+
+    // The terminal ids of a "Trm" record (4/4, 4/6) and the hash of its
+    // rows; none when it is no such record.
+    static QSet<int> trmIdsOf(const Frame& f, int* checksum)
+    {
+        QSet<int> ids;
+        QByteArray name;
+        TrmTable table;
+        if (!readRecord(recordOf(f.body, &name), &table) || name != "Trm")
+            return ids;
+        for (const TrmTableRow* row : table.rows())
+            ids.insert(row->id);
+        *checksum = table.checksum();
         return ids;
     }
 
