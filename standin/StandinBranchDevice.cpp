@@ -4,6 +4,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
+#include "StandinTerminalReach.h"
 #include "StaticTableModel.h"
 
 #include <QMap>
@@ -184,8 +185,13 @@ void StandinBranchDevice::list(StandinConnection* connection, CommMsgHeader::Msg
     MoxOStream out;
     out.writeInt32(0);
     out.writeInt32(m_listScript.branchId ? m_listScript.branchId : branchId);
-    for (int id : bound.value(branchId))
-        out.writeInt32(id);
+    // A terminal the user does not reach does not exist for him, bound or
+    // not; a change (9) names what it removes and adds, so the others stay.
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
+    for (int id : bound.value(branchId)) {
+        if (request != 7 || reach.reaches(id))
+            out.writeInt32(id);
+    }
     QByteArray bytes = bytesOf(out);
     bytes.append(QByteArray(qMax(0, m_listScript.strayBytes), '\0'));
     reply(connection, request, bytes);

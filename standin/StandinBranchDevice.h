@@ -13,6 +13,7 @@ class StandinServer;
 // cfgEdit or trmEdit, a name and an existing organisation), and the
 // terminals and users bound to each branch:
 //   7 / 11   int32 branch id → 8 / 12: code, branch id, the bound ids to the end
+//            (of the terminals, those the user reaches)
 //   9 / 13   branch id, removed ids, 0, added ids to the end → 10 / 14: code
 // At the first question each organisation's terminals and users are spread
 // over its branches. Any terminal and any person may be bound to any branch;

@@ -8,6 +8,7 @@
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 #include "StandinTrmTableDevice.h"
 
 #include <QSet>
@@ -336,8 +337,10 @@ void StandinLiabilityDevice::sendTrms(StandinConnection* connection, MoxIStream&
     const StandinSchema::Table* trm = StandinSchema::find(QByteArrayLiteral("Trm"));
     if (known && trm && standinTableValues(data(), QByteArrayLiteral("Trm"), &terminals)) {
         const int liability = StandinSchema::fieldIndex(*trm, QStringLiteral("liabilityId"));
+        // The terminals the user reaches, no others.
+        StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
         for (const StandinSchema::Values& row : qAsConst(terminals)) {
-            if (row.at(liability).toInt() == termId)
+            if (row.at(liability).toInt() == termId && reach.reaches(row.at(0).toInt()))
                 out.writeInt32(row.at(0).toInt());
         }
     }

@@ -102,7 +102,7 @@ private:
 
 // Device 17 besides its rows: the terminals a term covers. 7 (int32 term
 // id) is answered by 8: int32 0, the term id, then the id of every terminal
-// whose term it is. 9 (term id, removed ids then 0, added ids then 0)
+// whose term it is that the user reaches. 9 (term id, removed ids then 0, added ids then 0)
 // rebinds them, the removed to no term, tells every logged-in connection
 // as a terminal edit does (7/11), and is answered by 10 with a code: 3 for
 // a user without cfgEdit or trmEdit, 5 for an unknown term, a terminal that

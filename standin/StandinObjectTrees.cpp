@@ -432,6 +432,17 @@ void StandinObjectTrees::setPending(quintptr session, const Key& subject, const 
     m_pending[session][object][subject] = word & WordMask;
 }
 
+QList<StandinObjectTrees::Change> StandinObjectTrees::pending(quintptr session) const
+{
+    QList<Change> changes;
+    const RightsTable table = m_pending.value(session);
+    for (auto o = table.constBegin(); o != table.constEnd(); ++o) {
+        for (auto s = o->constBegin(); s != o->constEnd(); ++s)
+            changes.append(Change{o.key(), s.key(), s.value()});
+    }
+    return changes;
+}
+
 void StandinObjectTrees::commit(quintptr session)
 {
     const RightsTable pending = m_pending.take(session);

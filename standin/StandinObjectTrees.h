@@ -90,7 +90,7 @@ public:
     // does not hold itself; 0 when it has none or is unknown.
     using LeafProjectSource = std::function<int(const QString& type, int id)>;
     void setLeafProjectSource(const LeafProjectSource& source) { m_leafProjects = source; }
-    // Whether a user may read a leaf ("request", "task") that the tree
+    // Whether a user may read a leaf ("request", "task", "device") that the tree
     // does not hold itself: a leaf is listed only to its readers. Without
     // a reader every leaf is listed.
     using LeafReader = std::function<bool(const QString& type, int id, int userId)>;
@@ -149,6 +149,14 @@ public:
                           QMap<quint64, QStringList>* sources = nullptr) const;
     void setPending(quintptr session, const Key& subject, const Key& object, quint64 word);
     bool hasPending(quintptr session) const { return m_pending.contains(session); }
+    // What a session has set and not committed: object, subject, word.
+    struct Change
+    {
+        Key object;
+        Key subject;
+        quint64 word = 0;
+    };
+    QList<Change> pending(quintptr session) const;
     void commit(quintptr session);
     void discard(quintptr session);
 

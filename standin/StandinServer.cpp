@@ -13,6 +13,7 @@
 #include "StandinSettlementsDevice.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTaskDevice.h"
+#include "StandinTerminalReach.h"
 #include "StandinTreeDevices.h"
 #include "StandinZipDevices.h"
 #include "StandinTrmCmdDevice.h"
@@ -58,6 +59,7 @@ StandinServer::StandinServer(QObject* parent)
     registerStandinAccountDevices(this);
     registerDevice(std::make_unique<StandinSettlementsDevice>());
     registerStandinPayViews(this);
+    registerStandinTerminalRows(this);
     // The projects tree shows the issues of the issue store as its "task"
     // nodes, owned by their creators. Looked up per call: the store can be
     // regenerated with another size.
@@ -117,9 +119,9 @@ StandinServer::StandinServer(QObject* parent)
         }
         return 0;
     });
-    // A project's issues and requests are listed to those who may read
-    // them on their own devices (25/11 and 11/11 answer them), whatever
-    // their rights on the project.
+    // A project's issues, requests and terminals are listed to those who
+    // may read them on their own devices (25/11, 11/11 and 7/8 give them),
+    // whatever their rights on the project.
     standinObjectTrees(this)->setLeafReader([this](const QString& type, int id, int userId) {
         if (type == QLatin1String("request")) {
             auto* tasks = static_cast<StandinTaskDevice*>(device(11));
@@ -131,6 +133,8 @@ StandinServer::StandinServer(QObject* parent)
             const StandinIssueStore::Issue* issue = store ? store->issue(id) : nullptr;
             return issue && store->rightsOf(*issue, userId) != 0;
         }
+        if (type == QLatin1String("device"))
+            return StandinTerminalReach(this, userId).reaches(id);
         return true;
     });
     standinObjectTrees(this)->setIssueMover([this](int issueId, int projectId, int userId) {

@@ -6,6 +6,7 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTreeDevices.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ void StandinAuthDevice::handle(StandinConnection* connection, const CommMsgHeade
 {
     if (header.msgId != 1 || m_silent)
         return;
+    // Rights changes the connection set and did not commit are not for
+    // whoever logs in now, nor for the same user after a refused login.
+    if (StandinObjectTrees* trees = server() ? standinObjectTrees(server()) : nullptr)
+        trees->discard(quintptr(connection));
     qint16 tag = 0;
     QString login;
     QString password;

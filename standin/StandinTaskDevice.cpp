@@ -812,7 +812,10 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
         return;
     }
     auto it = m_indexById.constFind(taskId);
-    if (it == m_indexById.constEnd()) {
+    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
+    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
+    // A request the sender does not see is unknown to him, as on 11/11.
+    if (it == m_indexById.constEnd() || (userId != 0 && !isVisible(m_requests.at(it.value()), reach))) {
         answerCode(connection, command, CodeUnknownRequest);
         return;
     }
@@ -829,7 +832,6 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
     }
     Request& r = m_requests[it.value()];
     const QSet<StandinConnection*> before = watchersOf(r);
-    const int userId = server()->authDevice() ? server()->authDevice()->userId(connection) : 0;
     // Without a login (a test server) there is nobody whose rights count.
     if ((userId != 0 && !mayStep(r, userId, step)) || (assign && !mayReceive(executorId, userId))) {
         server()->log(QStringLiteral("#%1: step %2 on request %3 refused").arg(connection->id()).arg(step).arg(taskId));
@@ -918,7 +920,10 @@ bool StandinTaskDevice::mayReceive(int executorId, int userId) const
         return false;
     const GroupTableRow* own = set->groupTableModel->table()->rowById(groupOf(userId));
     const quint64 rights = own ? own->masks[TaskMask] : 0;
-    if (!hasRight(rights, TaskRight::Assign) && hasRight(rights, TaskRight::AssignSelf) && executorId != userId)
+    // Another executor takes the assign right, oneself assign-self will do.
+    // Without a login (a test server) there is nobody whose rights count.
+    if (userId != 0 && !hasRight(rights, TaskRight::Assign)
+        && !(hasRight(rights, TaskRight::AssignSelf) && executorId == userId))
         return false;
     const GroupTableRow* group = set->groupTableModel->table()->rowById(executor->extraInt);
     return group && hasRight(group->masks[TaskMask], TaskRight::Recept);

@@ -133,6 +133,8 @@ public:
     // as 500) on the request, by the client's workflow rules; for an
     // assignment also whether the executor may receive it.
     bool mayStep(const Request& r, int userId, int step) const;
+    // Whether the user may hand a request to the executor: one who receives
+    // requests, and the user holds assign (assign-self for himself).
     bool mayReceive(int executorId, int userId) const;
     // Whether the user may read the request (its log on 11/11).
     bool mayRead(int requestId, int userId) const;

@@ -10,8 +10,10 @@ class StandinConnection;
 class StandinServer;
 
 // Which terminals one user reaches, and so hears of: their rows and changes
-// (device 7), live states (3), logs (6), bound users (20), watchdog commands
-// (5) and the service requests on them (11). A user reaches
+// (device 7 and the replicated "Trm" table of device 4), live states (3),
+// logs (6), bound users (20), watchdog commands (5), the service requests on
+// them (11), the terminals of branches (10) and terms (17) and those in the
+// projects tree (30). A user reaches
 //  - every terminal as an administrator (admin) or with allTrm;
 //  - the terminals of the user's own organisation with allOrgTrm;
 //  - the terminals the user is bound to (device 20), and those of the

@@ -438,6 +438,23 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     reply(connection, 11, rootJson());
 }
 
+quint64 StandinTreeDevice::grantableOn(const Key& user, const Key& edited) const
+{
+    // Rights on a node are handed out by those who may write it (the rights
+    // dialog opens editable on write), by the committed rights alone: what a
+    // session has set but not committed grants nothing, so nobody raises his
+    // own rights step by step. Nobody grants a right he does not hold
+    // himself; ownership is passed on only by an owner, and a lock, which
+    // takes rights away, by anyone who may write the node.
+    quint64 held = m_store->effectiveWord(user, edited, 0);
+    if (held & StandinObjectTrees::Owner)
+        held |= StandinObjectTrees::Read | StandinObjectTrees::Notify | StandinObjectTrees::Create
+            | StandinObjectTrees::Write;
+    if (!(held & StandinObjectTrees::Write))
+        return 0;
+    return held | StandinObjectTrees::Lock;
+}
+
 void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonObject& request)
 {
     const Key edited(request.value(QLatin1String("type")).toString(), intOf(request, "id"));
@@ -445,6 +462,18 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
     const Key user(QStringLiteral("user"), sessionUser(connection));
     const quintptr session = quintptr(connection);
     if (mode == 16) {
+        // Checked again at the commit, by the committed rights of whoever
+        // commits now: a right lost since the change was set, or a login as
+        // another user, leaves nothing that may be handed out.
+        for (const StandinObjectTrees::Change& change : m_store->pending(session)) {
+            const quint64 grantable = grantableOn(user, change.object);
+            if (!grantable || (change.word & ~grantable)) {
+                const StandinObjectTrees::Object* o = m_store->object(change.object);
+                refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение прав доступа «%1»")
+                                                          .arg(o ? o->title : QString()));
+                return;
+            }
+        }
         m_store->commit(session);
         reply(connection, 11, rootJson(16));
         return;
@@ -459,24 +488,14 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
         refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
         return;
     }
-    // Rights on a node are handed out by those who may write it (the rights
-    // dialog opens editable on write), by the committed rights alone: what a
-    // session has set but not committed grants nothing, so nobody raises his
-    // own rights step by step. Nobody grants a right he does not hold
-    // himself; ownership is passed on only by an owner, and a lock, which
-    // takes rights away, by anyone who may write the node.
-    quint64 held = m_store->effectiveWord(user, edited, 0);
-    if (held & StandinObjectTrees::Owner)
-        held |= StandinObjectTrees::Read | StandinObjectTrees::Notify | StandinObjectTrees::Create
-            | StandinObjectTrees::Write;
     const auto refuseRights = [&] {
         refuse(connection, 11, StatusRefused, QStringLiteral("Нет прав на изменение прав доступа «%1»").arg(o->title));
     };
-    if (!(held & StandinObjectTrees::Write)) {
+    const quint64 grantable = grantableOn(user, edited);
+    if (!grantable) {
         refuseRights();
         return;
     }
-    const quint64 grantable = held | StandinObjectTrees::Lock;
     QList<QPair<Key, quint64>> changes;
     for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
         const QJsonObject child = v.toObject();

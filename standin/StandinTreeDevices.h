@@ -66,6 +66,9 @@ private:
     void remove(StandinConnection* connection, const QJsonObject& request);
     void move(StandinConnection* connection, const QJsonObject& request);
     void changeRights(StandinConnection* connection, const QJsonObject& request);
+    // The rights a user may hand out on a node, at the staging and again at
+    // the commit; 0 when none.
+    quint64 grantableOn(const Key& user, const Key& edited) const;
     void editNode(StandinConnection* connection, const QJsonObject& request);
     void createNode(StandinConnection* connection, const QJsonObject& request);
     void slice(StandinConnection* connection, const QJsonObject& request);

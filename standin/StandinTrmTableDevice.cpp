@@ -7,6 +7,7 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTableDataDevice.h"
 #include "StandinTerminalReach.h"
 
 #include <QDateTime>
@@ -89,6 +90,29 @@ QVariant field(const QByteArray& table, const StandinSchema::Values& row, const 
 bool standinTableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows)
 {
     return tableValues(data, name, rows);
+}
+
+void registerStandinTerminalRows(StandinServer* server)
+{
+    StandinTableDataDevice* tables = server ? server->tableData() : nullptr;
+    if (!tables)
+        return;
+    tables->setSessionRows(QByteArrayLiteral("Trm"), [server](StandinConnection* connection) {
+        QByteArrayList rows;
+        const StandinSchema::Table* schema = StandinSchema::find(QByteArrayLiteral("Trm"));
+        QVector<StandinSchema::Values> values;
+        if (!schema || !tableValues(&server->data(), QByteArrayLiteral("Trm"), &values))
+            return rows;
+        StandinTerminalReach reach = StandinTerminalReach::of(server, connection);
+        for (const StandinSchema::Values& row : qAsConst(values)) {
+            if (!reach.reaches(row.at(0).toInt()))
+                continue;
+            MoxOStream out;
+            StandinSchema::writeRow(*schema, row, out);
+            rows.append(bytesOf(out));
+        }
+        return rows;
+    });
 }
 
 

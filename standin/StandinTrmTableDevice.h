@@ -11,6 +11,7 @@
 #include <QVector>
 
 class StandinData;
+class StandinServer;
 
 // Device 7: the terminal table. Serves the whole table in pages of
 // TablePageRows on command 7, the filtered JSON list in pages of
@@ -113,5 +114,9 @@ private:
 // The rows of a replicated table of the data as values, read through the
 // table's field list; false for an unknown table.
 bool standinTableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows);
+
+// The replicated terminal table (device 4's "Trm") of a session holds the
+// terminals its user reaches, as 7/8 gives them.
+void registerStandinTerminalRows(StandinServer* server);
 
 #endif // STANDINTRMTABLEDEVICE_H

@@ -9,6 +9,7 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTaskDevice.h"
+#include "StandinTerminalReach.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinZipDevices.h"
@@ -322,6 +323,21 @@ private slots:
         QTest::newRow("26/12 members, cfgEdit, read and create") << Dispatcher << "cfgEdit: remove demo from project 1"
                                                                   << 1;
         QTest::newRow("26/12 members, cfgEdit and write") << Dispatcher << "cfgEdit: remove demo from project 4" << 0;
+        // Rights changes count the committed rights of whoever commits: a
+        // change one has set and not committed grants nothing, a right lost
+        // before the commit stops what was set with it, and a new login on
+        // the connection finds nothing set (its commit changes nothing).
+        QTest::newRow("32/11 rights through one's own uncommitted change")
+            << Dispatcher << "grant through an uncommitted change" << 3010;
+        QTest::newRow("32/11 commit after the right was taken") << Engineer2 << "commit after losing write" << 3010;
+        QTest::newRow("32/11 commit after a refused login") << Demo << "commit after a refused login" << 0;
+        QTest::newRow("32/11 commit after a login as another user") << Demo << "commit as another user" << 0;
+        // A step takes a request its sender sees; handing a new request to
+        // another executor takes the assign right.
+        QTest::newRow("11/5 take a request one does not see") << Engineer2 << "take unseen request" << 1;
+        QTest::newRow("11/5 take a request one sees") << Engineer2 << "take seen request" << 0;
+        QTest::newRow("11/1 register for an engineer, no assign") << BankSpecialist << "register for engineer" << 3;
+        QTest::newRow("11/1 register for an engineer, dispatcher") << Dispatcher << "register for engineer" << 0;
     }
 
     void refusals()
@@ -367,6 +383,9 @@ private slots:
         QVERIFY(status->setState(m_trmId, quint64(1) << 28));   // online
         const Snapshot before = snapshot();
         int got = -1;
+        // Accepted, yet nothing may change; or what changed is checked in place.
+        bool changesNothing = false;
+        bool checkedInPlace = false;
         if (what == QLatin1String("rename project")) {
             client.send(frame(26, 3, projectRow(1, QStringLiteral("Переименован"))));
             got = int32At(reply(client, 26, 4).body);
@@ -467,7 +486,10 @@ private slots:
                 }
             }
             QVERIFY(trmId != 0);
-            client.send(frame(11, 1, newRequest(trmId, what == QLatin1String("register for observer") ? 16 : 1)));
+            const int executor = what == QLatin1String("register for observer") ? 16
+                : what == QLatin1String("register for engineer")                 ? 13
+                                                                                 : 1;
+            client.send(frame(11, 1, newRequest(trmId, executor)));
             got = int32At(reply(client, 11, 2).body);
         } else if (what.startsWith(QLatin1String("new issue in project"))) {
             client.send(frame(25, 1, newIssue(what.section(QLatin1Char(' '), -1).toInt())));
@@ -573,6 +595,76 @@ private slots:
             QVERIFY(store->isMember(project, 10));
             client.send(frame(26, 12, le32(project) + le32(10) + le32(0) + le32(0)));
             got = int32At(reply(client, 26, 13).body);
+        } else if (what == QLatin1String("grant through an uncommitted change")) {
+            // She owns project 2; its sub-project 103 is demo's, where her
+            // team only reads. Her team's ownership of project 2, set and
+            // not committed, would give her write there.
+            client.send(frame(32, 11, treeRequest(node("project", 2, 0, {node("team", 2, 32)}))));
+            client.send(frame(32, 11, treeRequest(node("project", 103, 0, {node("user", 15, 2)}))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
+            QCOMPARE(treeStatus(frameAt(client, 32, 12, 0).body), 0);
+            got = treeStatus(frameAt(client, 32, 12, 1).body);
+        } else if (what == QLatin1String("commit after losing write")) {
+            // The dispatcher, owner of project 4, gives the engineer write on
+            // it; he sets read there for another engineer; she takes his
+            // write back before he commits.
+            RawClient* owner = loggedIn(Dispatcher);
+            QVERIFY(owner);
+            owner->send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 13, 2 | 16)}))));
+            owner->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(*owner, 32, 12) == 2; }, 20000));
+            QCOMPARE(treeStatus(frameAt(*owner, 32, 12, 1).body), 0);
+            client.send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 12, 2)}))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 1; }, 20000));
+            QCOMPARE(treeStatus(frameAt(client, 32, 12, 0).body), 0);
+            owner->send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 13, 0)}))));
+            owner->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(*owner, 32, 12) == 4; }, 20000));
+            QCOMPARE(treeStatus(frameAt(*owner, 32, 12, 3).body), 0);
+            client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
+            got = treeStatus(frameAt(client, 32, 12, 1).body);
+        } else if (what == QLatin1String("commit after a refused login") || what == QLatin1String("commit as another user")) {
+            // Demo sets read on project 1 for the bank specialist, then the
+            // connection logs in again before the commit.
+            client.send(frame(32, 11, treeRequest(node("project", 1, 0, {node("user", 15, 2)}))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 1; }, 20000));
+            QCOMPARE(treeStatus(frameAt(client, 32, 12, 0).body), 0);
+            if (what == QLatin1String("commit after a refused login")) {
+                client.send(frame(2, 1, hex("12 00") + text(Demo) + text(QStringLiteral("неверный"))));
+                QVERIFY(waitFor([&] { return replies(client, 2, 3) == 1; }, 20000));
+                client.send(loginRequest(Demo));
+            } else {
+                client.send(loginRequest(BankSpecialist));
+            }
+            QVERIFY(waitFor([&] { return replies(client, 2, 2) == 2; }, 20000));
+            client.send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(client, 32, 12) == 2; }, 20000));
+            got = treeStatus(frameAt(client, 32, 12, 1).body);
+            changesNothing = true;
+        } else if (what == QLatin1String("take unseen request") || what == QLatin1String("take seen request")) {
+            // A registered request nobody has yet, on a terminal the engineer
+            // reaches or not; he assigns it to himself.
+            auto* tasks = static_cast<StandinTaskDevice*>(m_server->device(11));
+            tasks->ensureGenerated();
+            StandinTerminalReach reach(m_server.get(), 13);
+            const bool seen = what == QLatin1String("take seen request");
+            int requestId = 0;
+            for (const StandinTaskDevice::Request& r : tasks->requests()) {
+                if (!requestId && r.state == 100 && r.creatorId != 13 && r.executorId != 13
+                    && reach.reaches(r.trmId) == seen)
+                    requestId = r.id;
+            }
+            QVERIFY(requestId != 0);
+            const StandinTaskDevice::Request old = *tasks->request(requestId);
+            client.send(frame(11, 5, le32(13) + le32(0) + le64(0) + le64(0) + le64(0) + le32(requestId) + le32(200)
+                                         + le32(13) + text(QStringLiteral("Беру")) + text(QString()) + text(QString())));
+            got = int32At(reply(client, 11, 6).body);
+            const StandinTaskDevice::Request* now = tasks->request(requestId);
+            QCOMPARE(now->executorId, seen ? 13 : old.executorId);
+            QCOMPARE(now->state, seen ? 200 : old.state);
+            QCOMPARE(now->log.size(), old.log.size() + (seen ? 1 : 0));
+            checkedInPlace = true;
         }
         QCOMPARE(got, expected);
         const Snapshot after = snapshot();
@@ -581,10 +673,10 @@ private slots:
             || what.startsWith(QLatin1String("members of")) || what.startsWith(QLatin1String("rights of"))
             // The administrator's word is the same with the lock and without.
             || what == QLatin1String("locked out: lift the lock");
-        if (refused)
+        if (refused || changesNothing)
             QVERIFY(after == before);
         else
-            QVERIFY(after != before || readOnly);
+            QVERIFY(after != before || readOnly || checkedInPlace);
         QCOMPARE(m_server->data().account(Demo)->password.matches(QStringLiteral("demo")), true);
     }
 

@@ -25,6 +25,7 @@
 #include "WireTestUtil.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -792,6 +793,181 @@ private slots:
         QCOMPARE(name, table);
     }
 
+    // Every other list of terminal ids holds those the user reaches, as
+    // 7/8 does: the replicated "Trm" table (4/5) with its hash and pushes
+    // (4/4: none for a change out of reach), a branch's (10/7) and a term's
+    // (17/7) terminals, a project's terminals in the projects tree (30/1),
+    // with the children each project node counts; and rights set and not
+    // committed widen no reach.
+    void terminalListsFollowReach_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("login");
+        for (const char* what : {"4/5 Trm", "4/4 Trm", "10/7 branch", "17/7 term", "30/1 project terminals",
+                                 "30/1 children counted"}) {
+            QTest::addRow("%s, bank specialist", what) << what << BankSpecialist;
+            QTest::addRow("%s, administrator", what) << what << Demo;
+        }
+        QTest::newRow("rights not committed, engineer") << "uncommitted rights" << Engineer;
+    }
+
+    void terminalListsFollowReach()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, login);
+        const bool admin = login == Demo;
+        QSet<int> reach = admin ? expectedTerminals(true, 0, 0, 10)
+                                : expectedTerminals(false, 2, BanksProject, BankSpecialistId);
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        if (what == QLatin1String("uncommitted rights")) {
+            // Write alone on project 1 hides the read his team gives him
+            // there; setting that word back to nothing, uncommitted, must not
+            // bring project 1's terminals back.
+            trees->setDirectWord(StandinObjectTrees::Key(QStringLiteral("user"), EngineerId),
+                                 StandinObjectTrees::Key(QStringLiteral("project"), EngineersProject), 16);
+            reach = expectedTerminals(false, 0, 0, EngineerId);
+        }
+        RawClient* client = logIn(login);
+        QVERIFY(client);
+        QSet<int> all;   // what the list holds for whoever reaches everything
+        QSet<int> got;
+        if (what == QLatin1String("4/5 Trm")) {
+            for (const TrmTableRow* row : terminalRows())
+                all.insert(row->id);
+            client->send(frame(4, 1, bytes("Trm")));
+            QTRY_VERIFY(heard(*client, 4, 2));
+            const Frame hashes = take(*client, 4, 2);
+            client->send(frame(4, 5, bytes("Trm") + le32(0) + le32(10000)));
+            QTRY_VERIFY(heard(*client, 4, 6));
+            int checksum = 0;
+            got = trmIdsOf(take(*client, 4, 6), &checksum);
+            // The hash told is that of the rows given.
+            MoxFixedBuf buf = bufferOf(hashes.body);
+            MoxIStream in(&buf, 0);
+            QByteArray name;
+            qint32 hash = 0;
+            QVERIFY(in.readByteArray(name) && in.readInt32(hash));
+            QCOMPARE(hash, qint32(checksum));
+        } else if (what == QLatin1String("4/4 Trm")) {
+            for (const TrmTableRow* row : terminalRows())
+                all.insert(row->id);
+            client->send(frame(4, 1, bytes("Trm")));
+            QTRY_VERIFY(heard(*client, 4, 2));
+            take(*client, 4, 2);
+            // A terminal out of the bank specialist's reach changes, then
+            // one of his bank.
+            const TrmTableRow* away = nullptr;
+            const TrmTableRow* own = nullptr;
+            for (const TrmTableRow* row : terminalRows()) {
+                if (!away && !expectedTerminals(false, 2, BanksProject, BankSpecialistId).contains(row->id))
+                    away = row;
+                if (!own && row->orgId == 2)
+                    own = row;
+            }
+            QVERIFY(away && own);
+            TrmTableRow changed = *away;
+            changed.descrip = QStringLiteral("Переставлен к входу");
+            QVERIFY(m_server->putRow("Trm", changed));
+            settle(*client);
+            QCOMPARE(heard(*client, 4, 4), admin);
+            client->frames().clear();
+            changed = *own;
+            changed.descrip = QStringLiteral("Заменён картридер");
+            QVERIFY(m_server->putRow("Trm", changed));
+            QTRY_VERIFY(heard(*client, 4, 4));
+            int checksum = 0;
+            got = trmIdsOf(take(*client, 4, 4), &checksum);
+        } else if (what == QLatin1String("10/7 branch")) {
+            // A branch of organisation 3 with terminals out of the bank
+            // specialist's reach.
+            StandinBranchDevice* branches = StandinBranchDevice::of(m_server.get());
+            const QSet<int> bankReach = expectedTerminals(false, 2, BanksProject, BankSpecialistId);
+            int branchId = 0;
+            for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
+                const QVector<int> ids = branches->terminalsOf(branch->id);
+                if (!branchId && branch->orgId == 3
+                    && std::any_of(ids.cbegin(), ids.cend(), [&](int id) { return !bankReach.contains(id); }))
+                    branchId = branch->id;
+            }
+            QVERIFY(branchId);
+            for (int id : branches->terminalsOf(branchId))
+                all.insert(id);
+            client->send(frame(10, 7, le32(branchId)));
+            QTRY_VERIFY(heard(*client, 10, 8));
+            const Frame answer = take(*client, 10, 8);
+            QCOMPARE(int32At(answer.body), 0);
+            for (int at = 8; at + 4 <= answer.body.size(); at += 4)
+                got.insert(int32At(answer.body, at));
+        } else if (what == QLatin1String("17/7 term")) {
+            // A term with terminals out of the bank specialist's reach.
+            const QSet<int> bankReach = expectedTerminals(false, 2, BanksProject, BankSpecialistId);
+            int termId = 0;
+            for (const TrmTableRow* row : terminalRows()) {
+                if (!termId && row->liabilityId != 0 && !bankReach.contains(row->id))
+                    termId = row->liabilityId;
+            }
+            QVERIFY(termId);
+            for (const TrmTableRow* row : terminalRows()) {
+                if (row->liabilityId == termId)
+                    all.insert(row->id);
+            }
+            client->send(frame(17, 7, le32(termId)));
+            QTRY_VERIFY(heard(*client, 17, 8));
+            const Frame answer = take(*client, 17, 8);
+            QCOMPARE(int32At(answer.body), 0);
+            for (int at = 8; at + 4 <= answer.body.size(); at += 4)
+                got.insert(int32At(answer.body, at));
+        } else if (what == QLatin1String("30/1 project terminals")) {
+            for (const StandinObjectTrees::Object& leaf : trees->leavesOfProject(EngineersProject, QStringLiteral("device")))
+                all.insert(leaf.key.second);
+            const QJsonObject node = treeNode(*client, QStringLiteral("project"), EngineersProject, "device");
+            for (const QJsonValue& kid : node.value(QLatin1String("children")).toArray()) {
+                if (kid.toObject().value(QLatin1String("type")).toString() == QLatin1String("device"))
+                    got.insert(kid.toObject().value(QLatin1String("id")).toInt());
+            }
+        } else if (what == QLatin1String("30/1 children counted")) {
+            // Each project below organisation 1 counts the children a
+            // question about it lists.
+            const QJsonObject org = treeNode(*client, QStringLiteral("org"), 1, "task,request,device");
+            int projects = 0;
+            int fewer = 0;
+            for (const QJsonValue& value : org.value(QLatin1String("children")).toArray()) {
+                const QJsonObject kid = value.toObject();
+                if (kid.value(QLatin1String("type")).toString() != QLatin1String("project"))
+                    continue;
+                ++projects;
+                const int id = kid.value(QLatin1String("id")).toInt();
+                const QJsonObject own = treeNode(*client, QStringLiteral("project"), id, "task,request,device");
+                const int listed = own.value(QLatin1String("children")).toArray().size();
+                QCOMPARE(kid.value(QLatin1String("children_count")).toInt(), listed);
+                const StandinObjectTrees::Key key(QStringLiteral("project"), id);
+                fewer += listed < trees->childrenOf(30, key, {"task", "request", "device"}).size();
+            }
+            QVERIFY(projects > 0);
+            // The bank specialist may not read everything there.
+            if (!admin)
+                QVERIFY(fewer > 0);
+            return;
+        } else if (what == QLatin1String("uncommitted rights")) {
+            for (const TrmTableRow* row : terminalRows())
+                all.insert(row->id);
+            const QJsonObject change{{"type", "project"},
+                                     {"id", EngineersProject},
+                                     {"children", QJsonArray{QJsonObject{{"type", "user"}, {"id", EngineerId},
+                                                                         {"permission", 0}}}}};
+            client->send(frame(32, 11, bytes(QJsonDocument(change).toJson(QJsonDocument::Compact))));
+            QTRY_VERIFY(heard(*client, 32, 12));
+            const Frame answer = take(*client, 32, 12);
+            QCOMPARE(QJsonDocument::fromJson(answer.body.mid(4)).object().value(QLatin1String("status")).toInt(-1), 0);
+            QVERIFY(trees->hasPending(quintptr(m_server->connections().last())));
+            got = tableIds(*client);
+        }
+        // The row tells something: the list has terminals out of reach.
+        if (!admin)
+            QVERIFY(!(all - reach).isEmpty());
+        QCOMPARE(got, all & reach);
+    }
+
     // Another user downloading a file learns its name, not where its
     // uploader kept it, whatever the uploader's system; the uploader gets
     // the path back.
@@ -935,6 +1111,31 @@ private:
         for (const TrmTableRow* row : table.rows())
             ids.insert(row->id);
         return ids;
+    }
+
+    // The terminal ids of a "Trm" record (4/4, 4/6) and the hash of its
+    // rows; none when it is no such record.
+    static QSet<int> trmIdsOf(const Frame& f, int* checksum)
+    {
+        QSet<int> ids;
+        QByteArray name;
+        TrmTable table;
+        if (!readRecord(recordOf(f.body, &name), &table) || name != "Trm")
+            return ids;
+        for (const TrmTableRow* row : table.rows())
+            ids.insert(row->id);
+        *checksum = table.checksum();
+        return ids;
+    }
+
+    // The node a 30/1 question about it gives, with its children.
+    QJsonObject treeNode(RawClient& client, const QString& type, int id, const char* desc)
+    {
+        client.send(frame(30, 1, bytes(QJsonDocument(QJsonObject{{"type", type}, {"id", id}, {"desc", desc}})
+                                           .toJson(QJsonDocument::Compact))));
+        [&] { QTRY_VERIFY(heard(client, 30, 2)); }();
+        const Frame answer = take(client, 30, 2);
+        return QJsonDocument::fromJson(answer.body.mid(4)).object().value(QLatin1String("data")).toObject();
     }
 
     // Changes the table on the server so that its subscribers hear of it.

@@ -194,10 +194,11 @@ private slots:
 
     // The server refuses a user without cfgEdit or trmEdit: "Ошибка 3", the
     // dialog enabled with its ticks, nothing changed on the server. The page
-    // offers such a user no entry at all.
+    // offers such a user no entry at all. An observer, who reaches every
+    // terminal, so that the dialog lists all of the term's.
     void refused()
     {
-        login(QStringLiteral("ikuznetsov"));
+        login(QStringLiteral("tnovikova"));
         LiabilityWidget page(nullptr, 0);
         page.resize(900, 400);
         page.show();
