@@ -293,6 +293,7 @@ void MainWindow::createMenus()
     addMenuAction(m_userMenu, tr("Выход"), "CloseAction", QKeySequence(QStringLiteral("Alt+F4")));
 
     QMenu* params = bar->addMenu(tr("Параметры"));
+    m_paramsMenu = params;
     if (debugMode)
         addMenuAction(params, tr("&Модель"), "showModelTreeWidget", QKeySequence(QStringLiteral("Ctrl+M")));
     if ((generalRights() & FileManagerRight) && ShellRegistry::toolOpener(ShellTool::FileManager))
@@ -485,6 +486,13 @@ void MainWindow::updateToolActions(quint64 zipBit)
         m_zipTypeTableAction->setVisible(zip);
     if (m_zipTypeTreeAction)
         m_zipTypeTreeAction->setVisible(zip);
+    // A menu with nothing the user may do would open empty: it is not shown.
+    if (m_paramsMenu) {
+        const QList<QAction*> entries = m_paramsMenu->actions();
+        m_paramsMenu->menuAction()->setVisible(std::any_of(entries.begin(), entries.end(), [](const QAction* entry) {
+            return entry->isVisible() && !entry->isSeparator();
+        }));
+    }
 }
 
 void MainWindow::scheduleLoginDialog()

@@ -91,6 +91,7 @@ private:
     MoxLogFile m_log;
     QPointer<QMenu> m_userMenu;
     QPointer<QMenu> m_helpMenu;
+    QPointer<QMenu> m_paramsMenu;
     QPointer<QAction> m_systemParamsAction;
     QPointer<QAction> m_zipTypeTableAction;
     QPointer<QAction> m_zipTypeTreeAction;
