@@ -275,8 +275,10 @@ inline QStringList inCells(const QAbstractItemView* view, const QList<int>& colu
                 option.font = view->font();
                 option.fontMetrics = view->fontMetrics();
                 option.rect = cell;
-                if (view->iconSize().isValid())
-                    option.decorationSize = view->iconSize();
+                // As the view lays its items out: its icon size, else the style's small one.
+                const int small = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+                option.showDecorationSelected = view->style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, view);
                 const int needed = view->itemDelegate(index)->sizeHint(option, index).width();
                 if (needed > cell.width())
                     cut << report(view, view->window(), index.data().toString(), needed, cell.width());

@@ -13,18 +13,25 @@ ColumnFit::ColumnFit(QAbstractItemView* view, QHeaderView* header, const QList<i
     , m_header(header)
     , m_columns(columns)
 {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ColumnFit::fitNow);
 }
 
 ColumnFit* ColumnFit::attach(QAbstractItemView* view, QHeaderView* header, const QList<int>& columns)
 {
     auto* fit = new ColumnFit(view, header, columns);
     connect(header, &QHeaderView::sectionResized, fit, [fit](int logical) { fit->sectionResized(logical); });
-    // Rows arriving, not values changing: a live feed must not measure the
-    // view again and again.
     if (QAbstractItemModel* model = view->model()) {
         connect(model, &QAbstractItemModel::modelReset, fit, &ColumnFit::schedule);
         connect(model, &QAbstractItemModel::layoutChanged, fit, &ColumnFit::schedule);
         connect(model, &QAbstractItemModel::rowsInserted, fit, &ColumnFit::schedule);
+        // Values filling rows already there (a page that arrives) are
+        // measured at most twice a second: a live feed must not measure
+        // the view again and again.
+        connect(model, &QAbstractItemModel::dataChanged, fit, [fit] {
+            if (!fit->m_timer.isActive())
+                fit->m_timer.start(ValuesDelay);
+        });
     }
     if (auto* tree = qobject_cast<QTreeView*>(view))
         connect(tree, &QTreeView::expanded, fit, &ColumnFit::schedule);
@@ -62,13 +69,8 @@ void ColumnFit::sectionResized(int logical)
 void ColumnFit::schedule()
 {
     // Rows come in bursts; one measure after the burst is enough.
-    if (m_scheduled)
-        return;
-    m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_scheduled = false;
-        fitNow();
-    });
+    if (!m_timer.isActive() || m_timer.remainingTime() > 0)
+        m_timer.start(0);
 }
 
 int ColumnFit::neededLength() const

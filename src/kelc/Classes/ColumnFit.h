@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 class QAbstractItemView;
 class QHeaderView;
@@ -36,7 +37,8 @@ private:
     QHeaderView* m_header;
     QList<int> m_columns;
     QSet<int> m_userSized;
-    bool m_scheduled = false;
+    static constexpr int ValuesDelay = 500;
+    QTimer m_timer;
     bool m_fitting = false;
     bool m_roomShort = false;
 };

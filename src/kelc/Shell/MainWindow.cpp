@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -244,6 +245,21 @@ MainWindow::~MainWindow()
             model->geometry->setValueQuietly(geometry);
     }
     MoxUserSettings().setValue(tabIndexKey(), m_tabWidget->currentIndex());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // A page or dock that needs more room widens the window from its left
+    // edge; it moves back onto the screen rather than reach past it.
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !m_fitting) {
+        const QRect available = MoxWindowFit::availableArea(this, geometry());
+        if (available.isValid() && !available.contains(geometry())) {
+            m_fitting = true;
+            MoxWindowFit::fit(this);
+            m_fitting = false;
+        }
+    }
 }
 
 QColor MainWindow::backgroundColor()

@@ -8,6 +8,8 @@
 #include "CurrentUser.h"
 #include "CutTexts.h"
 #include "DictionaryWindows.h"
+#include "DropTableView.h"
+#include "DropTreeView.h"
 #include "EditIssueWidget.h"
 #include "FileManagerWindows.h"
 #include "IssueListWindows.h"
@@ -337,7 +339,8 @@ private slots:
         QTRY_VERIFY2(cutIn(tab->tableView()).isEmpty(), qPrintable(cutIn(tab->tableView())));
     }
 
-    // The monitoring dock shows at least one whole tile beside its filter.
+    // The monitoring dock shows at least one whole tile beside its filter,
+    // or scrolls sideways to it where the screen has too little room.
     void monitoringDock()
     {
         QDockWidget* dock = m_window->monitoringDock();
@@ -347,8 +350,11 @@ private slots:
         QVERIFY(grid);
         QTRY_VERIFY(grid->model()->rowCount() > 0);
         TrmGridView* view = grid->view();
-        QVERIFY2(view->viewport()->width() >= view->cellSize().width(),
-                 qPrintable(QStringLiteral("%1 px for a tile of %2").arg(view->viewport()->width()).arg(view->cellSize().width())));
+        QTRY_VERIFY2(view->viewport()->width() + view->horizontalScrollBar()->maximum() >= view->cellSize().width(),
+                     qPrintable(QStringLiteral("%1 px and %2 to scroll for a tile of %3")
+                                    .arg(view->viewport()->width())
+                                    .arg(view->horizontalScrollBar()->maximum())
+                                    .arg(view->cellSize().width())));
         QTRY_VERIFY2(cutIn(dock).isEmpty(), qPrintable(cutIn(dock)));
     }
 
@@ -530,7 +536,7 @@ private slots:
         m_window.reset(new MainWindow);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QVERIFY(showIssueOffering(0));
+        QVERIFY(showIssueOffering(TaskState::Comment));
         IssueTableWidget* tab = issuesTab();
         QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->buttonPanel()->isVisible(), 30000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
