@@ -2,6 +2,8 @@
 #define CUTTEXTS_H
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 
 // What a window shows cut: every visible label, field, combo box, button,
@@ -245,6 +248,50 @@ inline void checkList(const QListView* list, const QWidget* root, QStringList& c
     const int width = list->viewport()->width();
     if (needed > width)
         cut << report(list, root, QStringLiteral("longest row"), needed, width);
+}
+
+// The cells of the given columns (all when empty) in the rows a view shows
+// whose content is wider than the cell, measured by the view's delegate.
+inline QStringList inCells(const QAbstractItemView* view, const QList<int>& columns = {})
+{
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return cut;
+    QList<QModelIndex> pending{view->rootIndex()};
+    int seen = 0;
+    while (!pending.isEmpty() && seen < 200) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model->rowCount(parent) && seen < 200; ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                if (!columns.isEmpty() && !columns.contains(column))
+                    continue;
+                const QModelIndex index = model->index(row, column, parent);
+                const QRect cell = view->visualRect(index);
+                if (cell.isEmpty() || !view->viewport()->rect().intersects(cell))
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.font = view->font();
+                option.fontMetrics = view->fontMetrics();
+                option.rect = cell;
+                // As the view lays its items out: its icon size, else the style's small one.
+                const int small = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+                option.showDecorationSelected = view->style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, view);
+                const int needed = view->itemDelegate(index)->sizeHint(option, index).width();
+                if (needed > cell.width())
+                    cut << report(view, view->window(), index.data().toString(), needed, cell.width());
+                ++seen;
+            }
+            const QModelIndex first = model->index(row, 0, parent);
+            if (auto* tree = qobject_cast<const QTreeView*>(view)) {
+                if (tree->isExpanded(first))
+                    pending << first;
+            }
+        }
+    }
+    return cut;
 }
 
 // Every cut text in the window and its visible children, one line each.

@@ -4,31 +4,60 @@
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QStyle>
+#include <QTreeView>
 
 namespace {
 
-// The file dialog's model writes the modified column in the system's
-// locale; the proxy writes it in Russian and passes everything else on.
+// The file dialog's model writes the size and modified columns in the
+// system's locale; the proxy writes them in Russian and passes everything
+// else on.
 class RussianFileTimes : public QIdentityProxyModel
 {
 public:
+    static constexpr int SizeColumn = 1;
+    static constexpr int ModifiedColumn = 3;
+
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.column() == ModifiedColumn) {
+        if (role == Qt::DisplayRole && (index.column() == ModifiedColumn || index.column() == SizeColumn)) {
             if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
-                const QDateTime modified = files->lastModified(mapToSource(index));
+                const QModelIndex source = mapToSource(index);
+                if (index.column() == SizeColumn)
+                    return files->isDir(source) ? QString() : russianLocale().formattedDataSize(files->size(source));
+                const QDateTime modified = files->lastModified(source);
                 return modified.isValid() ? russianLocale().toString(modified, QLocale::ShortFormat) : QString();
             }
         }
         return QIdentityProxyModel::data(index, role);
     }
-
-private:
-    static constexpr int ModifiedColumn = 3;
 };
+
+// The file list's first widths, made for shorter English texts, cut the
+// Russian date and size: those columns start as wide as their widest text.
+void widenFileColumns(QFileDialog* dialog)
+{
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics(list->font());
+    // The room a cell's text has less than its column: the delegate's margins.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 4;
+    const QDateTime widestTime(QDate(2026, 12, 28), QTime(23, 58));
+    const int date = metrics.horizontalAdvance(russianLocale().toString(widestTime, QLocale::ShortFormat));
+    const int size = metrics.horizontalAdvance(russianLocale().formattedDataSize(1023 * 1024 + 1000));
+    const QList<QPair<int, int>> widths{{RussianFileTimes::ModifiedColumn, date}, {RussianFileTimes::SizeColumn, size}};
+    for (const auto& column : widths) {
+        if (column.first < header->count())
+            header->resizeSection(column.first, qMax(header->sectionSize(column.first),
+                                                     qMax(column.second + margins, header->sectionSizeHint(column.first))));
+    }
+}
 
 QString firstChosen(QFileDialog& dialog)
 {
@@ -81,6 +110,7 @@ void useRussianDates(QFileDialog* dialog)
 {
     if (!dynamic_cast<RussianFileTimes*>(dialog->proxyModel()))
         dialog->setProxyModel(new RussianFileTimes(dialog));
+    widenFileColumns(dialog);
 }
 
 QString chooseExistingFolder(QWidget* parent, const QString& start)

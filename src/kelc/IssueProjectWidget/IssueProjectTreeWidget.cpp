@@ -1,5 +1,6 @@
 #include "IssueProjectTreeWidget.h"
 
+#include "ColumnFit.h"
 #include "DropTreeView.h"
 #include "IssueProjectEditDialog.h"
 #include "IssueProjectTreeModel.h"
@@ -43,6 +44,8 @@ IssueProjectTreeWidget::IssueProjectTreeWidget(QWidget* parent)
     m_model = new IssueProjectTreeModel(this);
     m_treeView->setModel(m_model);
     m_treeView->setColumnWidth(0, 200);
+    // The names as wide as they are, the description taking what is left.
+    ColumnFit::attach(m_treeView, m_treeView->header(), {0});
 
     connect(m_model, &TeamTableModel::signal_error, this, &IssueProjectTreeWidget::slot_updateError);
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &IssueProjectTreeWidget::slot_saveExpanded);

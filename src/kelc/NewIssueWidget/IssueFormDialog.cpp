@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolTip>
@@ -54,6 +55,37 @@ int widthShowing(const QLineEdit* edit, const QString& text)
     const QSize contents(edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right(),
                          edit->fontMetrics().height());
     return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
+}
+
+// The widest display text of a model's rows at every depth: a combo box
+// that offers a tree measures only the rows at its root.
+int widestText(const QAbstractItemModel* model, const QModelIndex& parent, const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        widest = qMax(widest, metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()));
+        if (model->hasChildren(index))
+            widest = qMax(widest, widestText(model, index, metrics));
+    }
+    return widest;
+}
+
+// The width at which a combo box shows every one of its texts whole, as
+// the combo box itself would size its contents, within half the screen.
+int widthShowingAll(const QComboBox* combo)
+{
+    const QAbstractItemModel* model = combo->model();
+    if (!model)
+        return 0;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    const QSize contents(widestText(model, QModelIndex(), combo->fontMetrics()), combo->fontMetrics().height());
+    const int width = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+    const QScreen* screen = combo->screen();
+    return screen ? qMin(width, screen->availableGeometry().width() / 2) : width;
 }
 
 } // namespace
@@ -169,7 +201,12 @@ void IssueFormDialog::setProjectField(QWidget* field)
     // A project named in a read-only field shows its whole name.
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->setMinimumWidth(widthShowing(edit, edit->text()));
+    // A project combo box shows the longest of its nested project names.
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        combo->setMinimumWidth(qMax(combo->minimumWidth(), widthShowingAll(combo)));
     m_panel->addWidget(field, 0, 1);
+    // Room the dialog has beyond its fields goes to the project's name.
+    m_panel->setColumnStretch(1, 1);
 }
 
 void IssueFormDialog::setOkButtonText(const QString& text)
@@ -200,8 +237,10 @@ int IssueFormDialog::durationSeconds(const QString& text)
 
 QString IssueFormDialog::durationText(int seconds)
 {
-    const int minutes = seconds / 60;
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60);
+    // Minutes always in two digits, as the field's first text "1:00"; a
+    // negative estimate from the server is no time at all.
+    const int minutes = qMax(0, seconds) / 60;
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QDateTime IssueFormDialog::chosenDeadline() const

@@ -1,5 +1,6 @@
 #include "SettlementsTableWidget.h"
 
+#include "ColumnFit.h"
 #include "DropTableView.h"
 #include "MoxWidgetCreator.h"
 #include "SettlementsTableCvdh.h"
@@ -62,6 +63,9 @@ SettlementsTableWidget::SettlementsTableWidget(QWidget* parent, Qt::WindowFlags 
     header->setMinimumSectionSize(qMin(header->minimumSectionSize(), ColumnWidths[0]));
     for (int column = 0; column < 8; ++column)
         m_view->setColumnWidth(column, qMax(ColumnWidths[column], header->sectionSizeHint(column)));
+    // Then each column takes the width of what its rows show, as far as
+    // there is room.
+    ColumnFit::attach(m_view, header);
 
     connect(m_view, &TableView::mouseMove, this, &SettlementsTableWidget::slot_mouseMoveView);
     connect(m_view, &TableView::mousePress, this, &SettlementsTableWidget::slot_mousePressView);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -246,6 +247,21 @@ MainWindow::~MainWindow()
     MoxUserSettings().setValue(tabIndexKey(), m_tabWidget->currentIndex());
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // A page or dock that needs more room widens the window from its left
+    // edge; it moves back onto the screen rather than reach past it.
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !m_fitting) {
+        const QRect available = MoxWindowFit::availableArea(this, geometry());
+        if (available.isValid() && !available.contains(geometry())) {
+            m_fitting = true;
+            MoxWindowFit::fit(this);
+            m_fitting = false;
+        }
+    }
+}
+
 QColor MainWindow::backgroundColor()
 {
     return QColor(236, 233, 216);
@@ -293,6 +309,7 @@ void MainWindow::createMenus()
     addMenuAction(m_userMenu, tr("Выход"), "CloseAction", QKeySequence(QStringLiteral("Alt+F4")));
 
     QMenu* params = bar->addMenu(tr("Параметры"));
+    m_paramsMenu = params;
     if (debugMode)
         addMenuAction(params, tr("&Модель"), "showModelTreeWidget", QKeySequence(QStringLiteral("Ctrl+M")));
     if ((generalRights() & FileManagerRight) && ShellRegistry::toolOpener(ShellTool::FileManager))
@@ -485,6 +502,13 @@ void MainWindow::updateToolActions(quint64 zipBit)
         m_zipTypeTableAction->setVisible(zip);
     if (m_zipTypeTreeAction)
         m_zipTypeTreeAction->setVisible(zip);
+    // A menu with nothing the user may do would open empty: it is not shown.
+    if (m_paramsMenu) {
+        const QList<QAction*> entries = m_paramsMenu->actions();
+        m_paramsMenu->menuAction()->setVisible(std::any_of(entries.begin(), entries.end(), [](const QAction* entry) {
+            return entry->isVisible() && !entry->isSeparator();
+        }));
+    }
 }
 
 void MainWindow::scheduleLoginDialog()

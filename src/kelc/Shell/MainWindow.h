@@ -66,6 +66,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
@@ -91,6 +92,8 @@ private:
     MoxLogFile m_log;
     QPointer<QMenu> m_userMenu;
     QPointer<QMenu> m_helpMenu;
+    QPointer<QMenu> m_paramsMenu;
+    bool m_fitting = false;
     QPointer<QAction> m_systemParamsAction;
     QPointer<QAction> m_zipTypeTableAction;
     QPointer<QAction> m_zipTypeTreeAction;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QTimerEvent>
 
 #include <limits>
@@ -41,8 +42,10 @@ TrmGridView::TrmGridView(QWidget* parent)
     framePen().setWidth(1);
     currentTilePen().setColor(Qt::blue);
     currentTilePen().setWidth(2);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only when the view is narrower than one tile.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
     setSelectionMode(NoSelection);
     fitFont(m_font, m_cellHeight);
 }
@@ -59,16 +62,19 @@ void TrmGridView::setCellSize(const QSize& size)
         m_cellHeight = qBound(int(MinCellHeight), size.height(), int(MaxCellHeight));
     }
     fitFont(m_font, m_cellHeight);
+    updateHorizontalScrollBar();
     updateGeometry();
 }
 
-QSize TrmGridView::minimumSizeHint() const
+QSize TrmGridView::sizeHint() const
 {
-    // One whole tile beside the scroll bar; a tile widened past twice the
-    // default (a damaged setting) asks no more than that.
+    // One whole tile beside the scroll bar where there is room for it; a
+    // tile widened past twice the default (a damaged setting) asks no more
+    // than that. The minimum stays the scroll area's: a window must fit
+    // its screen whatever the tiles, and a narrower view scrolls sideways.
     const int tile = qMin(m_cellWidth, 2 * int(DefaultCellWidth));
     const int width = tile + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return QSize(width, QAbstractItemView::minimumSizeHint().height());
+    return QSize(width, QAbstractItemView::sizeHint().height());
 }
 
 void TrmGridView::fitFont(QFont& font, int height)
@@ -107,7 +113,7 @@ QModelIndex TrmGridView::tileIndexAt(const QPoint& contentPoint, int column) con
 
 QModelIndex TrmGridView::indexAt(const QPoint& point) const
 {
-    return tileIndexAt(QPoint(point.x(), point.y() + verticalScrollBar()->value()), IdColumn);
+    return tileIndexAt(QPoint(point.x() + horizontalOffset(), point.y() + verticalScrollBar()->value()), IdColumn);
 }
 
 QRect TrmGridView::visualRect(const QModelIndex&) const
@@ -126,7 +132,7 @@ QModelIndex TrmGridView::moveCursor(CursorAction, Qt::KeyboardModifiers)
 
 int TrmGridView::horizontalOffset() const
 {
-    return 0;
+    return horizontalScrollBar()->value();
 }
 
 int TrmGridView::verticalOffset() const
@@ -166,13 +172,15 @@ void TrmGridView::keyPressEvent(QKeyEvent* event)
         return;
     }
     fitFont(m_font, m_cellHeight);
+    updateHorizontalScrollBar();
+    updateGeometry();
     viewport()->repaint();
 }
 
 void TrmGridView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        const QPoint point(event->pos().x(), event->pos().y() + verticalScrollBar()->value());
+        const QPoint point(event->pos().x() + horizontalOffset(), event->pos().y() + verticalScrollBar()->value());
         const QModelIndex index = tileIndexAt(point, IdColumn);
         if (index.isValid() && index != m_current) {
             m_current = index;
@@ -189,6 +197,22 @@ void TrmGridView::updateScrollBar(int contentHeight)
     bar->setPageStep(qMin(viewHeight, contentHeight));
     bar->setSingleStep(m_cellHeight / 2);
     bar->setRange(0, qMax(0, contentHeight - viewHeight));
+}
+
+void TrmGridView::updateHorizontalScrollBar()
+{
+    // A tile wider than the view can be scrolled into sight.
+    QScrollBar* bar = horizontalScrollBar();
+    const int viewWidth = viewport()->width();
+    bar->setPageStep(qMax(1, qMin(viewWidth, m_cellWidth)));
+    bar->setSingleStep(qMax(1, m_cellWidth / 10));
+    bar->setRange(0, qMax(0, m_cellWidth - viewWidth));
+}
+
+void TrmGridView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateHorizontalScrollBar();
 }
 
 void TrmGridView::paintEvent(QPaintEvent*)
@@ -208,13 +232,14 @@ void TrmGridView::paintEvent(QPaintEvent*)
     painter.setFont(m_font);
     painter.setPen(framePen());
     const int s = verticalScrollBar()->value();
+    const int left = -horizontalOffset();
     const int bottom = qMin(viewport()->height(), contentHeight);
     const int firstLine = s / h;
     for (int k = 0, y = -(s % h); y < bottom; ++k, y += h) {
         const qint64 lineRow = qint64(firstLine + k) * c;
         for (int col = 0; col < c; ++col)
             paintTile(painter, int(qMin<qint64>(lineRow + col, std::numeric_limits<int>::max())),
-                      QRect(col * w, y, w, h));
+                      QRect(left + col * w, y, w, h));
     }
 }
 

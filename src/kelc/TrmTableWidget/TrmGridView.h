@@ -8,9 +8,10 @@
 #include <QSize>
 
 // The terminals of the monitoring grid as equal tiles in reading order,
-// scrolled vertically. A tile is filled with the background of column 10
-// (the state colour) and shows two lines: "wdha: number organisation city"
-// and the state text. Only the visible lines are painted, and each tile asks
+// scrolled vertically, and sideways only when the view is narrower than a
+// tile. A tile is filled with the background of column 10 (the state
+// colour) and shows two lines: "wdha: number organisation city" and the
+// state text. Only the visible lines are painted, and each tile asks
 // the model for at most seven values, so a status feed of thousands of
 // records per second costs only what is on screen.
 class TrmGridView : public QAbstractItemView
@@ -58,7 +59,7 @@ public:
 
     void setBlink(int trmId, bool on);
 
-    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -76,8 +77,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateHorizontalScrollBar();
     void updateScrollBar(int contentHeight);
     void paintTile(QPainter& painter, int row, const QRect& tile);
 

@@ -1,5 +1,6 @@
 #include "UserOfTrmTableWidget.h"
 
+#include "ColumnFit.h"
 #include "CurrentUser.h"
 #include "DictionaryPage.h"
 #include "MoxSettings.h"
@@ -88,7 +89,11 @@ UserOfTrmTableWidget::UserOfTrmTableWidget(QWidget* parent, Qt::WindowFlags flag
     m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &UserOfTrmTableWidget::tableViewItemCurrentChanged);
-    m_view->restoreHeaderState(MoxUserSettings().value(headerKey()).toByteArray());
+    const QByteArray header = MoxUserSettings().value(headerKey()).toByteArray();
+    // Without saved widths each column is as wide as what it shows.
+    if (header.isEmpty())
+        ColumnFit::attach(m_view, m_view->horizontalHeader());
+    m_view->restoreHeaderState(header);
 }
 
 UserOfTrmTableWidget::~UserOfTrmTableWidget()

@@ -1,5 +1,6 @@
 #include "UserTableWidget.h"
 
+#include "ColumnFit.h"
 #include "CurrentUser.h"
 #include "DropTableView.h"
 #include "EnableObjectWidget.h"
@@ -88,6 +89,9 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view->setSortingEnabled(true);
 
     m_view->setColumnHidden(UserViewModel::RateColumn, true);
+    // Without saved widths each column is as wide as what it shows.
+    if (MoxUserSettings().value(headerKey()).isNull())
+        ColumnFit::attach(m_view, m_view->horizontalHeader());
     MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader());
 
     connect(m_view, &TableView::mouseMove, this, &UserTableWidget::slot_mouseMoveView);

@@ -559,11 +559,28 @@ private slots:
             QTEST(IssueFormDialog::durationSeconds(text), "seconds");
     }
 
+    // The edit dialog's first text for a loaded estimate: minutes in two
+    // digits, and a text the field accepts back as the same whole minutes.
+    void durationTexts_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one hour") << 3600 << "1:00";
+        QTest::newRow("1:05") << 3900 << "1:05";
+        QTest::newRow("1:30") << 5400 << "1:30";
+        QTest::newRow("under a minute") << 30 << "0:00";
+        QTest::newRow("59 minutes 59 s") << 3599 << "0:59";
+        QTest::newRow("100 hours") << 360000 << "100:00";
+        QTest::newRow("negative") << -3660 << "0:00";
+    }
+
     void durationTexts()
     {
-        QCOMPARE(IssueFormDialog::durationText(5400), QStringLiteral("1:30"));
-        QCOMPARE(IssueFormDialog::durationText(30), QStringLiteral("0:0"));
-        QCOMPARE(IssueFormDialog::durationText(3900), QStringLiteral("1:5"));
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(IssueFormDialog::durationText(seconds), text);
+        QVERIFY(IssueFormDialog::isDurationAcceptable(text));
+        QCOMPARE(IssueFormDialog::durationSeconds(text), qMax(0, seconds) / 60 * 60);
     }
 };
 

@@ -58,10 +58,14 @@ private slots:
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
-        // The widths, or the title's where that is wider.
+        // The widths, or the title's where that is wider; a view too narrow
+        // for all of them gives the spare room back, down to the titles.
         const int widths[] = {30, 100, 120, 80, 40, 60, 100, 100};
-        for (int column = 0; column < 8; ++column)
-            QCOMPARE(view->columnWidth(column), qMax(widths[column], view->horizontalHeader()->sectionSizeHint(column)));
+        for (int column = 0; column < 8; ++column) {
+            const int title = view->horizontalHeader()->sectionSizeHint(column);
+            QVERIFY(view->columnWidth(column) >= title);
+            QVERIFY(view->columnWidth(column) <= qMax(widths[column], title));
+        }
     }
 
     // Widths changed in one tab are not kept for the next.

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 // Pages with the members through which the main window wires them.
 class StubIssuePage : public QWidget
 {
@@ -454,6 +456,12 @@ void TestMainWindow::menus()
 
     QCOMPARE(entries(menuAt(window, 0)), user);
     QCOMPARE(entries(menuAt(window, 1)), params);
+    // "Параметры" is shown only with an entry the user may use.
+    const QList<QAction*> paramEntries = menuAt(window, 1)->actions();
+    const bool usable = std::any_of(paramEntries.begin(), paramEntries.end(),
+                                    [](const QAction* entry) { return entry->isVisible(); });
+    QCOMPARE(menuAt(window, 1)->menuAction()->isVisible(), usable);
+    QCOMPARE(usable, debug || !masks.isEmpty());
     QCOMPARE(entries(menuAt(window, 2)), windows);
     QCOMPARE(entries(menuAt(window, 3)), (QStringList{"About", "History"}));
 
@@ -503,6 +511,11 @@ void TestMainWindow::toolActionsFollowZipRights()
     QVERIFY(!actions.at(0)->isVisible());
     QVERIFY(!actions.at(1)->isVisible());
     QVERIFY(!actions.at(2)->isVisible());
+    // With no entry left the menu goes from the bar, and comes back with one.
+    QVERIFY(menuAt(window, 1)->menuAction()->isVisible() == false);
+    setRights({0, 0, 0, 0, 0x1, 0});
+    m_root->dataModel->staticTableModel->groupTableModel->emitChanged(nullptr);
+    QVERIFY(menuAt(window, 1)->menuAction()->isVisible());
 }
 
 void TestMainWindow::toolEntriesOpenTheirWindows()

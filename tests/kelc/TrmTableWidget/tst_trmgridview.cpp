@@ -192,6 +192,34 @@ private slots:
         QVERIFY(grid.model.maxRow < 2 * 3 + visibleTiles);
     }
 
+    // A view narrower than a tile asks no more of its window: it scrolls
+    // the rest of the tile into sight, and clicks follow the scrolling.
+    void narrowViewScrollsSideways()
+    {
+        Grid grid(5, 120);
+        TrmGridView& view = grid.view;
+        QVERIFY2(view.minimumSizeHint().width() < 120,
+                 qPrintable(QString::number(view.minimumSizeHint().width())));
+        view.setCellSize(QSize(300, 40));
+        QVERIFY(view.minimumSizeHint().width() < 120);
+        QScrollBar* bar = view.horizontalScrollBar();
+        QTRY_COMPARE(bar->maximum(), 300 - view.viewport()->width());
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue(bar->maximum());
+        QCOMPARE(view.indexAt(QPoint(view.viewport()->width() - 1, 5)).row(), 0);
+        QCOMPARE(view.indexAt(QPoint(5, 45)).row(), 1);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view.viewport()->width() - 1, 45));
+        QCOMPARE(view.currentTile(), grid.model.index(1, 0));
+        // The "+" key widens the tile and the range with it.
+        QTest::keyClick(&view, Qt::Key_Plus);
+        QTRY_COMPARE(bar->maximum(), view.cellSize().width() - view.viewport()->width());
+        // Room for a whole tile: no sideways scrolling.
+        view.resize(view.cellSize().width() + 20, 300);
+        QTRY_COMPARE(bar->maximum(), 0);
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(view.indexAt(QPoint(5, 5)).row(), 0);
+    }
+
     void fewTilesCollapseTheScrollBar()
     {
         Grid grid(4, 3 * 196, 200);

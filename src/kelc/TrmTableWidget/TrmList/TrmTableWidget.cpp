@@ -1,5 +1,6 @@
 #include "TrmTableWidget.h"
 
+#include "ColumnFit.h"
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "FilterComboBox.h"
@@ -207,6 +208,8 @@ void TrmTableWidget::restoreSettings()
     const QByteArray header = settings.value(objectName() + QStringLiteral("/headerState")).toByteArray();
     if (!header.isEmpty())
         m_view->restoreHeaderState(header);
+    else
+        ColumnFit::attach(m_view, m_view->horizontalHeader()); // each column as wide as what it shows
     bool ok = false;
     int index = settings.value(settingsKey(m_blockedCombo->objectName()), DefaultBlockedIndex).toInt(&ok);
     if (!ok || index < 0 || index >= m_blockedCombo->count())

@@ -8,6 +8,8 @@
 #include "CurrentUser.h"
 #include "CutTexts.h"
 #include "DictionaryWindows.h"
+#include "DropTableView.h"
+#include "DropTreeView.h"
 #include "EditIssueWidget.h"
 #include "FileManagerWindows.h"
 #include "IssueListWindows.h"
@@ -16,16 +18,22 @@
 #include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
 #include "IssueTableWindows.h"
+#include "IssueProjectTreeWidget.h"
 #include "IssueVocabulary.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
 #include "MoxValueModelModifyDialogs.h"
+#include "NewIssueWidget.h"
+#include "RootModel.h"
 #include "OrgCardWindows.h"
 #include "ProjectTreeWindows.h"
+#include "RussianDates.h"
 #include "ScrollTableView.h"
 #include "ServerConfigWindows.h"
+#include "SettlementsTableWidget.h"
 #include "SettlementsUserWidget.h"
 #include "SettlementsWindows.h"
+#include "ShownDates.h"
 #include "ShellRegistry.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
@@ -34,7 +42,9 @@
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "TrmGridWidget.h"
+#include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
+#include "UserTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
 #include "UserWindows.h"
@@ -42,9 +52,15 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
@@ -191,15 +207,126 @@ private slots:
         ShellRegistry::clear();
     }
 
+    // Once its pending layouts have run: the window on the screen, and the
+    // monitoring tiles whole or reachable by scrolling sideways.
+    QString outsideScreen()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QRect available = m_window->screen()->availableGeometry();
+        QString wrong;
+        if (!available.contains(m_window->frameGeometry()))
+            wrong = QStringLiteral("window %1,%2 %3x%4, minimum %5")
+                        .arg(m_window->x())
+                        .arg(m_window->y())
+                        .arg(m_window->width())
+                        .arg(m_window->height())
+                        .arg(m_window->minimumSizeHint().width());
+        QDockWidget* dock = m_window->monitoringDock();
+        auto* grid = dock ? qobject_cast<TrmGridWidget*>(dock->widget()) : nullptr;
+        if (grid && grid->isVisible()) {
+            TrmGridView* view = grid->view();
+            const int reach = view->viewport()->width() + view->horizontalScrollBar()->maximum();
+            if (reach < view->cellSize().width())
+                wrong += QStringLiteral(" tile of %1 px, %2 within reach").arg(view->cellSize().width()).arg(reach);
+        }
+        return wrong;
+    }
+
+    static bool tilesArrived(TrmGridWidget* grid)
+    {
+        const QAbstractItemModel* tiles = grid->model();
+        return tiles->rowCount() > 0 && tiles->index(0, TrmGridView::StateColumn).data().isValid();
+    }
+
+    // At the first start and once the tiles and their states are in, after
+    // the tiles grow and with the monitoring dock off and on again.
     void mainWindowOnTheScreen()
     {
-        const QRect available = m_window->screen()->availableGeometry();
-        QVERIFY2(available.contains(m_window->frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(m_window->x())
-                                .arg(m_window->y())
-                                .arg(m_window->width())
-                                .arg(m_window->height())));
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+        QDockWidget* dock = m_window->monitoringDock();
+        QVERIFY(dock);
+        auto* grid = qobject_cast<TrmGridWidget*>(dock->widget());
+        QVERIFY(grid);
+        QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+
+        TrmGridView* view = grid->view();
+        const QSize first = view->cellSize();
+        view->setCellSize(QSize(2 * TrmGridView::DefaultCellWidth, TrmGridView::DefaultCellHeight));
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Plus);
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+        view->setCellSize(first);
+
+        MoxBoolModel* shown = rootModelPtr.typed()->mainWindowModel->isVisibleTrmGridWidget.typed();
+        QVERIFY(shown);
+        shown->setValue(false, nullptr);
+        QTRY_VERIFY(!m_window->monitoringDock());
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+        shown->setValue(true, nullptr);
+        QTRY_VERIFY(m_window->monitoringDock());
+        grid = qobject_cast<TrmGridWidget*>(m_window->monitoringDock()->widget());
+        QVERIFY(grid);
+        QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+    }
+
+    // "Добавить": the project chosen and every project offered show whole.
+    void newIssueDialog()
+    {
+        QVERIFY(showIssueOffering(0));
+        IssueTableWidget* tab = issuesTab();
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->issuePane()->projectNodes.isEmpty(), 30000);
+        QString cut = QStringLiteral("no dialog");
+        tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Добавить"))
+                    return action;
+            }
+            return nullptr;
+        });
+        tab->setDialogRunner([&cut](QDialog* dialog) {
+            if (auto* add = qobject_cast<NewIssueWidget*>(dialog)) {
+                add->show();
+                if (QTest::qWaitForWindowExposed(add)) {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    cut = cutIn(add);
+                    // Every project offered fits the box, not only the one chosen.
+                    QComboBox* projects = add->projectCombo();
+                    QStringList texts;
+                    QList<QModelIndex> pending{QModelIndex()};
+                    while (projects && !pending.isEmpty()) {
+                        const QModelIndex parent = pending.takeFirst();
+                        for (int row = 0; row < projects->model()->rowCount(parent); ++row) {
+                            const QModelIndex index = projects->model()->index(row, 0, parent);
+                            texts << index.data().toString();
+                            pending << index;
+                        }
+                    }
+                    QStyleOptionComboBox option;
+                    if (projects) {
+                        option.initFrom(projects);
+                        option.rect = projects->rect();
+                        const int room = projects->style()
+                                             ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, projects)
+                                             .width();
+                        for (const QString& text : texts) {
+                            if (projects->fontMetrics().horizontalAdvance(text) > room)
+                                cut += QStringLiteral("\nproject \"%1\" in %2 px").arg(text).arg(room);
+                        }
+                    }
+                }
+            }
+            return int(QDialog::Rejected);
+        });
+        ScrollTableView* table = tab->tableView();
+        tab->taskListTableViewCustomContextMenuRequested(table->visualRect(tab->model()->index(0, 0)).center());
+        tab->setMenuChooser([](QMenu*, const QPoint&) { return nullptr; });
+        tab->setDialogRunner([](QDialog* dialog) { return dialog->exec(); });
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     // The pane shows its captions and the issue's values whole, the table
@@ -212,7 +339,8 @@ private slots:
         QTRY_VERIFY2(cutIn(tab->tableView()).isEmpty(), qPrintable(cutIn(tab->tableView())));
     }
 
-    // The monitoring dock shows at least one whole tile beside its filter.
+    // The monitoring dock shows at least one whole tile beside its filter,
+    // or scrolls sideways to it where the screen has too little room.
     void monitoringDock()
     {
         QDockWidget* dock = m_window->monitoringDock();
@@ -222,8 +350,11 @@ private slots:
         QVERIFY(grid);
         QTRY_VERIFY(grid->model()->rowCount() > 0);
         TrmGridView* view = grid->view();
-        QVERIFY2(view->viewport()->width() >= view->cellSize().width(),
-                 qPrintable(QStringLiteral("%1 px for a tile of %2").arg(view->viewport()->width()).arg(view->cellSize().width())));
+        QTRY_VERIFY2(view->viewport()->width() + view->horizontalScrollBar()->maximum() >= view->cellSize().width(),
+                     qPrintable(QStringLiteral("%1 px and %2 to scroll for a tile of %3")
+                                    .arg(view->viewport()->width())
+                                    .arg(view->horizontalScrollBar()->maximum())
+                                    .arg(view->cellSize().width())));
         QTRY_VERIFY2(cutIn(dock).isEmpty(), qPrintable(cutIn(dock)));
     }
 
@@ -294,6 +425,125 @@ private slots:
         QVERIFY(paid);
         QTRY_VERIFY(!paid->text().isEmpty());
         QTRY_VERIFY2(cutIn(page).isEmpty(), qPrintable(cutIn(page)));
+    }
+
+    // The terminal list: numbers and organisations whole once they are in.
+    void terminalList()
+    {
+        auto* page = showPage<TrmTableWidget>(ShellPage::TrmTable);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->view()->model()->rowCount() > 0, 30000);
+        const QList<int> columns{TrmTableViewModel::IdColumn, TrmTableViewModel::OrgColumn};
+        QEXPECT_FAIL("", "the terminal numbers' column does not yet widen to the numbers that arrive", Continue);
+        QTRY_VERIFY2(CutTexts::inCells(page->view(), columns).isEmpty(),
+                     qPrintable(CutTexts::inCells(page->view(), columns).join(QLatin1Char('\n'))));
+        QVERIFY2(cutIn(page->view()).isEmpty(), qPrintable(cutIn(page->view())));
+    }
+
+    // The projects tab: the names whole beside their descriptions.
+    void projectTree()
+    {
+        auto* page = showPage<IssueProjectTreeWidget>(ShellPage::IssueProjectTree);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->treeView()->model()->rowCount() > 0, 30000);
+        page->treeView()->expandAll();
+        QTRY_VERIFY2(CutTexts::inCells(page->treeView(), {0}).isEmpty(),
+                     qPrintable(CutTexts::inCells(page->treeView(), {0}).join(QLatin1Char('\n'))));
+    }
+
+    // The settlements tab: the users' names and the settlements' columns
+    // whole once both lists are in.
+    void settlementColumns()
+    {
+        auto* page = showPage<SettlementsUserWidget>(ShellPage::Settlements);
+        QVERIFY(page);
+        auto* users = page->findChild<UserTableWidget*>();
+        auto* settlements = page->findChild<SettlementsTableWidget*>();
+        QVERIFY(users);
+        QVERIFY(settlements);
+        QTRY_VERIFY_WITH_TIMEOUT(users->view()->model()->rowCount() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(settlements->view()->model()->rowCount() > 0, 30000);
+        QTRY_VERIFY2(CutTexts::inCells(users->view()).isEmpty(),
+                     qPrintable(CutTexts::inCells(users->view()).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(CutTexts::inCells(settlements->view()).isEmpty(),
+                     qPrintable(CutTexts::inCells(settlements->view()).join(QLatin1Char('\n'))));
+        QVERIFY2(cutIn(page).isEmpty(), qPrintable(cutIn(page)));
+    }
+
+    // Qt's file dialog as the program sets it up: a file's size and date
+    // in Russian and whole in their columns.
+    void fileDialog()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = QStringLiteral("отчёт.txt");
+        {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write("шесть"), qint64(10));
+            file.flush();
+            QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(11, 28, 41)), QFileDevice::FileModificationTime));
+        }
+        QFileDialog dialog(nullptr, QString(), folder.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        useRussianDates(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(ShownDates::modified(&dialog, folder.path(), name), QStringLiteral("15.12.2026 11:28"));
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(list);
+        const QModelIndex root = list->rootIndex();
+        int row = 0;
+        while (row < list->model()->rowCount(root) && list->model()->index(row, 0, root).data().toString() != name)
+            ++row;
+        QVERIFY(row < list->model()->rowCount(root));
+        const QString size = list->model()->index(row, 1, root).data().toString();
+        QVERIFY2(!size.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(size));
+        QVERIFY2(size.startsWith(QStringLiteral("10 ")), qPrintable(size));
+        QStringList cut;
+        for (int column : {1, 3}) {
+            const QModelIndex cell = list->model()->index(row, column, root);
+            const QString text = cell.data().toString();
+            const int needed = list->fontMetrics().horizontalAdvance(text);
+            const int room = list->visualRect(cell).width()
+                             - 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+            if (needed > room)
+                cut << QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room);
+        }
+        cut << CutTexts::inWindow(&dialog);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Users whose issue pane shows step buttons: the table beside the pane
+    // keeps its column titles whole once the buttons are there. Runs last,
+    // as each row logs in anew.
+    void issueTableBesidePaneButtons_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("plebedev") << QStringLiteral("plebedev");
+        QTest::newRow("ikuznetsov") << QStringLiteral("ikuznetsov");
+    }
+
+    void issueTableBesidePaneButtons()
+    {
+        QFETCH(QString, user);
+        m_window.reset();
+        m_session.stopClient();
+        LoopbackSession::clearSettings();
+        m_session.createModels();
+        m_session.createHandler();
+        m_session.login(user);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 30000);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(showIssueOffering(TaskState::Comment));
+        IssueTableWidget* tab = issuesTab();
+        QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->buttonPanel()->isVisible(), 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY2(cutIn(tab->tableView()).isEmpty(), qPrintable(cutIn(tab->tableView())));
+        QTRY_VERIFY2(cutIn(tab->issuePane()).isEmpty(), qPrintable(cutIn(tab->issuePane())));
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
     }
 };
 

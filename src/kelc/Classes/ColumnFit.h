@@ -1,0 +1,46 @@
+#ifndef COLUMNFIT_H
+#define COLUMNFIT_H
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+class QAbstractItemView;
+class QHeaderView;
+
+// Gives the columns of a view their first widths from what they show: each
+// column as wide as its title and its rows, as far as the view has room,
+// measured again as rows arrive. A column the user (or restored settings)
+// has sized is left alone from then on. Owned by the view.
+class ColumnFit : public QObject
+{
+    Q_OBJECT
+public:
+    // Fits the given columns (all when empty) of the view's horizontal
+    // header: its QTableView or QTreeView header.
+    static ColumnFit* attach(QAbstractItemView* view, QHeaderView* header, const QList<int>& columns = {});
+
+    // Measures now instead of on the next pass of the event loop.
+    void fitNow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ColumnFit(QAbstractItemView* view, QHeaderView* header, const QList<int>& columns);
+    void schedule();
+    void sectionResized(int logical);
+    bool wanted(int logical) const;
+    int neededLength() const;
+
+    QAbstractItemView* m_view;
+    QHeaderView* m_header;
+    QList<int> m_columns;
+    QSet<int> m_userSized;
+    static constexpr int ValuesDelay = 500;
+    QTimer m_timer;
+    bool m_fitting = false;
+    bool m_roomShort = false;
+};
+
+#endif // COLUMNFIT_H
