@@ -15,7 +15,9 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -524,13 +526,26 @@ QVector<QVariant> ranksOf(const QList<TrmTableRow*>& rows, qint32 TrmTableRow::*
 {
     if (!order || order->isEmpty())
         return {};
-    QHash<qint32, int> rankOf;
-    rankOf.reserve(order->size());
-    for (int k = order->size() - 1; k >= 0; --k)
-        rankOf.insert(order->at(k), k);
     const int missing = order->size();
     QVector<QVariant> keys;
     keys.reserve(rows.size());
+    // Dictionary ids are small numbers: a table by id costs one read per
+    // terminal where a hash would cost a lookup.
+    const auto [least, most] = std::minmax_element(order->cbegin(), order->cend());
+    if (*least >= 0 && *most < 4 * missing + 4096) {
+        std::vector<int> rankOf(size_t(*most) + 1, missing);
+        for (int k = missing - 1; k >= 0; --k)
+            rankOf[size_t(order->at(k))] = k;
+        for (const TrmTableRow* row : rows) {
+            const qint32 id = row->*field;
+            keys.append(id >= 0 && id <= *most ? rankOf[size_t(id)] : missing);
+        }
+        return keys;
+    }
+    QHash<qint32, int> rankOf;
+    rankOf.reserve(missing);
+    for (int k = missing - 1; k >= 0; --k)
+        rankOf.insert(order->at(k), k);
     for (const TrmTableRow* row : rows)
         keys.append(rankOf.value(row->*field, missing));
     return keys;
