@@ -13,7 +13,12 @@
 //   QTableView of the same size, then repaints it;
 // - pages: 40 command 10 replies of 500 terminals through the model's real
 //   reply path (its requests go to a stand-in whose terminal device stays
-//   silent), against QJsonDocument::fromJson of the same 40 texts alone.
+//   silent), against QJsonDocument::fromJson of the same 40 texts alone;
+// - header clicks: a list of 60,000 terminals sorted by organisation and by
+//   address, each direction in turn, through the model's sort (keys taken,
+//   rows put in order, the model reset), against std::stable_sort over the
+//   same keys prepared beforehand (the organisations' ranks by name, the
+//   addresses case-folded). Target: within 3x.
 //
 // The ratios are printed at the end.
 
@@ -45,6 +50,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -52,6 +58,7 @@
 namespace {
 
 constexpr int TerminalCount = 20000;
+constexpr int LongListCount = 60000;
 constexpr int PageRows = 500;
 constexpr int PageCount = TerminalCount / PageRows;
 constexpr int RecordsPerSet = 2000;
@@ -124,13 +131,13 @@ QJsonObject jsonOf(const TrmTableRow& row)
 }
 
 // The JSON text of page p, as JsonHandler writes it.
-QByteArray pageText(const std::vector<TrmTableRow>& terminals, int page)
+QByteArray pageText(const std::vector<TrmTableRow>& terminals, int page, int total = TerminalCount)
 {
     QJsonArray devices;
     for (int i = page * PageRows; i < (page + 1) * PageRows; ++i)
         devices.append(jsonOf(terminals[size_t(i)]));
     MoxOStream out;
-    JsonHandler::writeData(out, QJsonObject{{"total", TerminalCount}, {"devices", devices}});
+    JsonHandler::writeData(out, QJsonObject{{"total", total}, {"devices", devices}});
     MoxFixedBuf buf;
     buf.data = QByteArray(out.buffer()->constData(), out.buffer()->len);
     buf.len = buf.data.size();
@@ -529,20 +536,104 @@ void BM_Pages_FromJson(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * TerminalCount);
 }
 
+// A model holding the long list, loaded through its reply path.
+std::unique_ptr<TrmTableViewModel> longList()
+{
+    std::vector<TrmTableRow> terminals;
+    terminals.reserve(LongListCount);
+    for (int i = 0; i < LongListCount; ++i)
+        terminals.push_back(makeTerminal(i));
+    auto model = std::make_unique<TrmTableViewModel>();
+    model->setFilter(TrmTableFilter());
+    for (int page = 0; page < LongListCount / PageRows; ++page)
+        session->deliver(pageMessage(pageText(terminals, page, LongListCount)));
+    QCoreApplication::processEvents();
+    if (model->isLoading() || model->rowCount() != LongListCount)
+        return nullptr;
+    return model;
+}
+
+void sortClicks(benchmark::State& state, int column)
+{
+    const std::unique_ptr<TrmTableViewModel> model = longList();
+    if (!model) {
+        state.SkipWithError("the terminals did not load");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        model->sort(column, n++ % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        benchmark::DoNotOptimize(model->rowAt(0));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * LongListCount);
+}
+
+template<class Key>
+void stableSortClicks(benchmark::State& state, const std::vector<Key>& prepared)
+{
+    int n = 0;
+    for (auto _ : state) {
+        std::vector<Key> keys = prepared;
+        if (n++ % 2)
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return b < a; });
+        else
+            std::stable_sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * LongListCount);
+}
+
+void BM_SortByOrg60k_TrmTableViewModel(benchmark::State& state)
+{
+    sortClicks(state, TrmTableViewModel::OrgColumn);
+}
+
+void BM_SortByOrg60k_StableSortPreparedKeys(benchmark::State& state)
+{
+    const QVector<int>* byName = session->tables()->orgTableModel->table()->orderByName();
+    QHash<int, int> rankOf;
+    for (int k = 0; k < byName->size(); ++k)
+        rankOf.insert(byName->at(k), k);
+    std::vector<int> ranks;
+    ranks.reserve(LongListCount);
+    for (int i = 0; i < LongListCount; ++i)
+        ranks.push_back(rankOf.value(makeTerminal(i).orgId, byName->size()));
+    stableSortClicks(state, ranks);
+}
+
+void BM_SortByAddress60k_TrmTableViewModel(benchmark::State& state)
+{
+    sortClicks(state, TrmTableViewModel::AddressColumn);
+}
+
+void BM_SortByAddress60k_StableSortPreparedKeys(benchmark::State& state)
+{
+    std::vector<QString> addresses;
+    addresses.reserve(LongListCount);
+    for (int i = 0; i < LongListCount; ++i)
+        addresses.push_back(makeTerminal(i).cityAddr.toString().toCaseFolded());
+    stableSortClicks(state, addresses);
+}
+
 BENCHMARK(BM_LocalPassSortByOrg_TrmTableViewModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocalPassSortByOrg_SortFilterProxy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusRecords_TrmTableViewModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusRecords_PlainTableView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pages_TrmTableViewModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pages_FromJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByOrg60k_TrmTableViewModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByOrg60k_StableSortPreparedKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByAddress60k_TrmTableViewModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByAddress60k_StableSortPreparedKeys)->Unit(benchmark::kMillisecond);
 
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& base)
+void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& base,
+                double target = 2)
 {
     const double a = reporter.bytesPerSecond(ours);
     const double b = reporter.bytesPerSecond(base);
     // A time ratio: how much longer ours took.
     if (a > 0 && b > 0)
-        std::printf("%s: %.2f (target at most 2)\n", what, b / a);
+        std::printf("%s: %.2f (target at most %g)\n", what, b / a, target);
 }
 
 } // namespace
@@ -571,6 +662,10 @@ int main(int argc, char** argv)
                "BM_StatusRecords_TrmTableViewModel", "BM_StatusRecords_PlainTableView");
     printRatio(reporter, "40 pages of 500 terminals, model / QJsonDocument::fromJson",
                "BM_Pages_TrmTableViewModel", "BM_Pages_FromJson");
+    printRatio(reporter, "60000 terminals sorted by organisation, model / stable_sort over prepared keys",
+               "BM_SortByOrg60k_TrmTableViewModel", "BM_SortByOrg60k_StableSortPreparedKeys", 3);
+    printRatio(reporter, "60000 terminals sorted by address, model / stable_sort over prepared keys",
+               "BM_SortByAddress60k_TrmTableViewModel", "BM_SortByAddress60k_StableSortPreparedKeys", 3);
     s.stop();
     session = nullptr;
     return 0;

@@ -28,7 +28,11 @@ StandinConnection::StandinConnection(QTcpSocket* socket, QObject* parent)
     , m_id(s_nextConnectionId++)
 {
     socket->setParent(this);
+    // Bounded, so that a paused connection leaves the client's further
+    // requests in the network rather than in memory here.
+    socket->setReadBufferSize(ReadChunk);
     connect(socket, &QTcpSocket::readyRead, this, &StandinConnection::readAvailable);
+    connect(socket, &QTcpSocket::bytesWritten, this, &StandinConnection::written);
     // Queued, so that closed() never fires inside a caller's stack.
     connect(socket, &QTcpSocket::disconnected, this, &StandinConnection::socketGone, Qt::QueuedConnection);
     // Bytes may have arrived before anybody listened to readyRead.
@@ -49,6 +53,14 @@ quint16 StandinConnection::peerPort() const
 
 void StandinConnection::readAvailable()
 {
+    if (m_closing || m_readingPaused)
+        return;
+    if (!m_unfed.isEmpty()) {
+        const QByteArray unfed = m_unfed;
+        m_unfed.clear();
+        if (!feed(unfed.constData(), unfed.size()))
+            return;
+    }
     if (m_readChunk.size() < ReadChunk)
         m_readChunk.resize(int(ReadChunk));
     while (!m_closing && m_socket->bytesAvailable() > 0) {
@@ -56,20 +68,46 @@ void StandinConnection::readAvailable()
         if (n <= 0)
             break;
         m_bytesReceived += n;
-        const char* data = m_readChunk.constData();
-        qint64 size = n;
-        while (size > 0 && !m_closing) {
-            const CommFrameAssembler::Result result = m_assembler.feed(data, size);
-            if (result == CommFrameAssembler::NeedMore)
-                break;
-            if (result == CommFrameAssembler::Failed || !m_assembler.unpack()) {
-                close(QStringLiteral("malformed frame: ") + frameErrorText(m_assembler.error()));
-                return;
-            }
-            ++m_messagesReceived;
-            emit messageReceived(this, m_rx);
-        }
+        if (!feed(m_readChunk.constData(), n))
+            return;
     }
+}
+
+bool StandinConnection::feed(const char* data, qint64 size)
+{
+    while (size > 0 && !m_closing) {
+        if (backlogHigh()) {
+            // The replies so far go out first; written() reads on.
+            m_readingPaused = true;
+            m_unfed = QByteArray(data, int(size));
+            return false;
+        }
+        const CommFrameAssembler::Result result = m_assembler.feed(data, size);
+        if (result == CommFrameAssembler::NeedMore)
+            break;
+        if (result == CommFrameAssembler::Failed || !m_assembler.unpack()) {
+            close(QStringLiteral("malformed frame: ") + frameErrorText(m_assembler.error()));
+            return false;
+        }
+        ++m_messagesReceived;
+        emit messageReceived(this, m_rx);
+    }
+    return !m_closing;
+}
+
+bool StandinConnection::backlogHigh() const
+{
+    return m_socket->bytesToWrite() > m_writeLimit / PauseShare;
+}
+
+void StandinConnection::written()
+{
+    // Half the pause level, so that a client asking without end is read in
+    // runs rather than one message per write.
+    if (!m_readingPaused || m_closing || m_socket->bytesToWrite() > m_writeLimit / (2 * PauseShare))
+        return;
+    m_readingPaused = false;
+    readAvailable();
 }
 
 bool StandinConnection::send(quint8 devId, quint8 msgId, const QByteArray& body)
@@ -98,7 +136,7 @@ bool StandinConnection::send(MoxFixedBuf& buf)
         close(QStringLiteral("write failed: ") + m_socket->errorString());
         return false;
     }
-    if (m_socket->bytesToWrite() > MaxPendingWrite) {
+    if (m_socket->bytesToWrite() > m_writeLimit) {
         close(QStringLiteral("client reads nothing"));
         return false;
     }

@@ -21,6 +21,17 @@ public:
     // A client that reads nothing while replies pile up is dropped once this
     // many bytes wait to be written.
     static constexpr qint64 MaxPendingWrite = 64 * 1024 * 1024;
+    // A client that asks faster than it reads is not read from while this
+    // share of the limit waits to be written: its requests wait in the
+    // network until the replies before them are out, so that asking fast
+    // never counts as reading nothing.
+    static constexpr int PauseShare = 8;
+
+    // Tests lower the limit to reach it with little traffic.
+    void setWriteLimit(qint64 bytes) { m_writeLimit = qMax<qint64>(PauseShare, bytes); }
+    qint64 writeLimit() const { return m_writeLimit; }
+    // Whether requests wait for the replies before them to go out.
+    bool isReadingPaused() const { return m_readingPaused; }
 
     int id() const { return m_id; }
     QHostAddress peerAddress() const;
@@ -50,6 +61,11 @@ signals:
 
 private:
     void readAvailable();
+    // Hands on the complete messages of data; false when reading pauses or
+    // the connection closes, with the bytes not yet framed kept for later.
+    bool feed(const char* data, qint64 size);
+    bool backlogHigh() const;
+    void written();
     void socketGone();
 
     QTcpSocket* m_socket;
@@ -57,6 +73,10 @@ private:
     CommFrameAssembler m_assembler;
     MoxFixedBuf m_tx;
     QByteArray m_readChunk;
+    // Bytes read but not yet framed while reading is paused.
+    QByteArray m_unfed;
+    qint64 m_writeLimit = MaxPendingWrite;
+    bool m_readingPaused = false;
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
     int m_messagesReceived = 0;

@@ -172,6 +172,7 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
 {
     if (m_script.emptyTable) {
         connection->send(TrmTableDev, ResTable);
+        ++m_tablesSent;
         return;
     }
     QVector<StandinSchema::Values> rows;
@@ -207,8 +208,21 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
 
     if (m_script.pagesReversed)
         std::reverse(pages.begin(), pages.end());
+    if (m_script.tableDelayMs > 0) {
+        // Every table waits alike, so they keep the order of their requests.
+        const QPointer<StandinConnection> target(connection);
+        QTimer::singleShot(m_script.tableDelayMs, connection, [this, target, pages] {
+            if (!target)
+                return;
+            for (const QByteArray& page : pages)
+                target->send(TrmTableDev, ResTable, page);
+            ++m_tablesSent;
+        });
+        return;
+    }
     for (const QByteArray& page : pages)
         connection->send(TrmTableDev, ResTable, page);
+    ++m_tablesSent;
 }
 
 void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& body)

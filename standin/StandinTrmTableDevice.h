@@ -59,6 +59,8 @@ public:
         bool repeatIdAcrossListPages = false;
         // Command 10 goes out this many ms after its request.
         int listDelayMs = 0;
+        // The pages of command 7 go out this many ms after their request.
+        int tableDelayMs = 0;
     };
 
     explicit StandinTrmTableDevice(StandinData* data);
@@ -66,6 +68,8 @@ public:
     void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override;
 
     Script& script() { return m_script; }
+    // Whole tables sent in answer to command 7 so far.
+    int tablesSent() const { return m_tablesSent; }
     void setTablePageRows(int rows) { m_tablePageRows = qMax(1, rows); }
     void setListPageRows(int rows) { m_listPageRows = qMax(1, rows); }
 
@@ -109,6 +113,7 @@ private:
     Script m_script;
     int m_tablePageRows = TablePageRows;
     int m_listPageRows = ListPageRows;
+    int m_tablesSent = 0;
 };
 
 // The rows of a replicated table of the data as values, read through the

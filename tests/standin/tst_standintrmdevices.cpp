@@ -1,5 +1,6 @@
 // The stand-in's terminal table (device 7) and watchdog command (device 5)
 // devices over loopback, with the demo data's generated terminals.
+#include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinTrmCmdDevice.h"
 #include "StandinTrmStatusDevice.h"
@@ -316,6 +317,37 @@ private slots:
         client.send(frame(7, 1, rowBytes(TrmTableRow())));
         QTest::qWait(100);
         QCOMPARE(client.frames().size(), 4 + pages);
+    }
+
+    // A client that asks for the whole table far faster than the replies
+    // can go out is still served: every request is answered in turn, a
+    // request after the burst too, and the connection stays. The write
+    // limit is lowered so that a few hundred tables pass it.
+    void fastAskerIsServed()
+    {
+        RawClient& client = loggedIn(QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connections().size(), 1, 10000);
+        StandinConnection* connection = m_server->connections().first();
+        connection->setWriteLimit(256 * 1024);
+        const int requests = 300;
+        QByteArray burst;
+        for (int i = 0; i < requests; ++i)
+            burst += frame(7, 7);
+        burst += listRequest(0, 0, 255, 0);
+        client.send(burst);
+
+        QVERIFY(client.waitFrames(1 + requests + 1, 60000));
+        QVERIFY(client.isConnected());
+        QVERIFY(connection->isOpen());
+        QCOMPARE(m_server->receivedCount(7, 7), requests);
+        for (int i = 1; i <= requests; ++i)
+            QCOMPARE(int(client.frames().at(i).cmd), 8);
+        QCOMPARE(int(client.frames().at(requests + 1).cmd), 10);
+        QCOMPARE(jsonData(client.frames().at(requests + 1).body).value("status").toInt(), 0);
+        // Answered in turn, the connection reads on.
+        QVERIFY(!connection->isReadingPaused());
+        client.send(listRequest(0, 0, 255, 0));
+        QVERIFY(client.waitFrames(1 + requests + 2));
     }
 
     void serverSideAdd()

@@ -5,14 +5,21 @@
 
 #include "MoxModelPtr.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+
 class TrmTableModel;
 class TrmTableRow;
 
 // Device 7: the table of all terminals. The server sends it in command 8
 // pages after command 7 and announces every change with command 11, on
-// which the whole table is asked for again. The other commands are the
-// requests of the terminal windows; their replies go to the windows
-// through the receive buffer.
+// which the whole table is asked for again. Changes may come far faster
+// than a whole table travels: one request is out at a time, the next goes
+// no sooner than MinReloadInterval after the one before, and notices that
+// come meanwhile make one more request, so that the last change is always
+// read. The other commands are the requests of the terminal windows; their
+// replies go to the windows through the receive buffer.
 class TrmTableCvdh : public VirtualDevHandler
 {
     Q_OBJECT
@@ -31,11 +38,18 @@ public:
         PushChanged = 11
     };
 
+    // Least time between two requests of the table on change notices.
+    static constexpr int MinReloadInterval = 300;
+    // A table asked for that has not come whole by then is asked again
+    // when a change is still to be read.
+    static constexpr int ReloadReplyTimeout = 30000;
+
     explicit TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model);
     ~TrmTableCvdh() override;
 
     // Claims command 8 always and command 11 when the table request went
-    // out; leaves everything else to the receive-buffer observers.
+    // out or waits for its turn; leaves everything else to the
+    // receive-buffer observers.
     bool recvMsg(CommTcpSocket* socket) override;
 
     // A null socket means commSocket(); false without one.
@@ -48,10 +62,26 @@ public:
     // 0 in service, 1 out of service) and how many terminals the asker holds.
     static bool sendReqPage(qint32 projectId, qint32 orgId, quint8 blocked, qint32 offset);
 
+    // Whether a table asked for on a change notice is still on its way.
+    bool isReloadPending() const { return m_reloadInFlight; }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     bool recvTable(CommTcpSocket* socket);
+    bool changeNoticed(CommTcpSocket* socket);
+    bool askReload();
+    void tableArrived();
+    void scheduleReload();
 
     MoxTModelPtr<TrmTableModel> m_model;
+    QPointer<CommTcpSocket> m_socket;
+    bool m_reloadInFlight = false;
+    bool m_reloadAgain = false;
+    QElapsedTimer m_lastReload;
+    QBasicTimer m_reloadDelay;
+    QBasicTimer m_reloadTimeout;
 };
 
 #endif // TRMTABLECVDH_H

@@ -198,7 +198,10 @@ private slots:
         QCOMPARE(client.wire.sent(), hex("fe 08 00 00 00 00 07 07"));
     }
 
-    void eachChangeNoticeAsksOnce()
+    // Notices that come while the table asked for is on its way make one
+    // request more once it has come whole, not one each; a page that
+    // leaves the table incomplete is not the end of it.
+    void noticesWhileAskingAskOnceMore()
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -206,18 +209,32 @@ private slots:
         client.wire.socket.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), 0);
         QVERIFY(waitFor([&] { return client.wire.socket.isConnected() && server.hasPendingConnections(); }));
         std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        QByteArray got;
+        const auto requests = [&] {
+            client.wire.socket.flush();
+            got += peer->readAll();
+            return got.count(hex("fe 08 00 00 00 00 07 07"));
+        };
+        const QByteArray request = hex("fe 08 00 00 00 00 07 07");
 
         QVERIFY(client.take(QByteArray(), 11));
-        QVERIFY(client.take(QByteArray(), 11));
-        client.wire.socket.flush();
-        QByteArray got;
-        QVERIFY(waitFor([&] {
-            got += peer->readAll();
-            return got.size() >= 16;
-        }));
-        QTest::qWait(50);
-        got += peer->readAll();
-        QCOMPARE(got.toHex(' '), hex("fe 08 00 00 00 00 07 07 fe 08 00 00 00 00 07 07").toHex(' '));
+        QVERIFY(waitFor([&] { return requests() == 1; }));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(client.take(QByteArray(), 11));
+        QVERIFY(client.handler.isReloadPending());
+        QVERIFY(client.take(record(2, 0, 1, rows(1, 1))));
+        QVERIFY(client.handler.isReloadPending());
+        QTest::qWait(TrmTableCvdh::MinReloadInterval + 100);
+        QCOMPARE(requests(), 1);
+
+        QVERIFY(client.take(record(2, 1, 1, rows(2, 1))));
+        QVERIFY(!client.handler.isReloadPending());
+        QVERIFY(waitFor([&] { return requests() == 2; }));
+        QVERIFY(client.handler.isReloadPending());
+        QVERIFY(client.take(record(2, 0, 2, rows(1, 2))));
+        QTest::qWait(TrmTableCvdh::MinReloadInterval + 100);
+        QCOMPARE(requests(), 2);
+        QCOMPARE(got, request + request);
     }
 
     void sendersNeedASocket()

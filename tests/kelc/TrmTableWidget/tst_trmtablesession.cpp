@@ -410,6 +410,51 @@ private slots:
         QCOMPARE(window.viewModel()->rowCount(), shown);
     }
 
+    // A first page slower than the time-out is asked again, the list says
+    // it is loading meanwhile, and the terminals show once a reply comes; a
+    // list that never answers ends saying so.
+    void slowPagesAreAskedAgain_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("first page after 7 s") << true;
+        QTest::newRow("no page at all") << false;
+    }
+
+    void slowPagesAreAskedAgain()
+    {
+        QFETCH(bool, answers);
+        login(QStringLiteral("demo"));
+        auto* device = static_cast<StandinTrmTableDevice*>(m_session.server->device(7));
+        device->script().listDelayMs = answers ? TrmTableViewModel::ReplyTimeout + 2000 : 0;
+        device->script().silent = !answers;
+        TrmTableWidget window;
+        window.resize(1000, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) >= 1, 10000);
+        QVERIFY(window.viewModel()->isLoading());
+        QCOMPARE(window.loadTipText(), QStringLiteral("Загрузка ..."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) >= 2, 30000);
+        // Both requests ask for the same first page.
+        for (const StandinServer::Received& r : m_session.server->received()) {
+            if (r.devId == 7 && r.msgId == 9)
+                QCOMPARE(r.body.toHex(' '), m_session.server->lastReceived(7, 9).body.toHex(' '));
+        }
+        if (answers) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 30000);
+            QCOMPARE(window.viewModel()->rowCount(), inServiceCount());
+            QCOMPARE(window.titleText(), QStringLiteral("Оборудование - %1").arg(inServiceCount()));
+            QVERIFY(window.loadTipText().isEmpty());
+            QVERIFY(!window.viewModel()->hasFailed());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 60000);
+        QCOMPARE(m_session.server->receivedCount(7, 9), TrmTableViewModel::MaxPageAttempts);
+        QVERIFY(window.viewModel()->hasFailed());
+        QCOMPARE(window.loadTipText(), QStringLiteral("Не отвечает"));
+        QCOMPARE(window.titleText(), QStringLiteral("Оборудование - 0"));
+    }
+
 private:
     void login(const QString& user)
     {

@@ -251,6 +251,63 @@ private slots:
         QCOMPARE(resets.count(), 1);
     }
 
+    // A header click sorts by the column's key (organisations by name,
+    // unknown ones after the others; texts without regard to case; times
+    // to the millisecond, none as the epoch); terminals with equal keys keep
+    // the order they were loaded in, in both directions.
+    void sortKeepsLoadOrderOfEqualKeys_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("organisation") << int(TrmTableViewModel::OrgColumn) << 0 << QList<int>{3, 1, 2, 4, 5};
+        QTest::newRow("organisation descending") << int(TrmTableViewModel::OrgColumn) << 1 << QList<int>{4, 5, 1, 2, 3};
+        QTest::newRow("serial") << int(TrmTableViewModel::SrnumColumn) << 0 << QList<int>{3, 1, 2, 4, 5};
+        QTest::newRow("serial descending") << int(TrmTableViewModel::SrnumColumn) << 1 << QList<int>{4, 5, 1, 2, 3};
+        QTest::newRow("address") << int(TrmTableViewModel::AddressColumn) << 0 << QList<int>{4, 1, 2, 3, 5};
+        QTest::newRow("address descending") << int(TrmTableViewModel::AddressColumn) << 1 << QList<int>{3, 5, 1, 2, 4};
+        QTest::newRow("added") << int(TrmTableViewModel::CtsColumn) << 0 << QList<int>{5, 4, 2, 3, 1};
+        QTest::newRow("added descending") << int(TrmTableViewModel::CtsColumn) << 1 << QList<int>{1, 3, 2, 4, 5};
+        QTest::newRow("number descending") << int(TrmTableViewModel::IdColumn) << 1 << QList<int>{5, 4, 3, 2, 1};
+        QTest::newRow("project keeps the order") << int(TrmTableViewModel::ProjectColumn) << 1
+                                                 << QList<int>{1, 2, 3, 4, 5};
+    }
+
+    void sortKeepsLoadOrderOfEqualKeys()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QList<int>, ids);
+        OrgTable* orgs = m_root->dataModel->staticTableModel->orgTableModel->table();
+        for (const auto& named : {qMakePair(1, QStringLiteral("Восход")), qMakePair(2, QStringLiteral("Альфа"))}) {
+            OrgTableRow org;
+            org.id = named.first;
+            org.name = named.second;
+            orgs->append(org);
+        }
+        const auto make = [](int id, int org, const QString& srnum, const QString& address, double cts) {
+            QJsonObject object = terminal(id, srnum, org);
+            object.insert("cityAddr", address);
+            if (cts > 0)
+                object.insert("cts", cts);
+            return object;
+        };
+        const double day = 86400000.0;
+        const QJsonArray devices{make(1, 1, "b", QStringLiteral("Ленина"), 1.6e12 + 3 * day),
+                                 make(2, 1, "B", QStringLiteral("ленина"), 1.6e12 + 1),
+                                 make(3, 2, "a", QStringLiteral("Мира"), 1.6e12 + 2 * day),
+                                 make(4, 9, "C", QStringLiteral("арбат"), 1.6e12),
+                                 make(5, 9, "c", QStringLiteral("Мира"), 0)};
+        TrmTableViewModel model;
+        model.setFilter(TrmTableFilter());
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
+        announceReply(comm(), 7, 10, pageBody(5, devices));
+        QCOMPARE(shownIds(model), (QList<int>{1, 2, 3, 4, 5}));
+
+        model.sort(column, Qt::SortOrder(order));
+        QCOMPARE(shownIds(model), ids);
+    }
+
     // Terminals the list holds take the values of the terminal table that
     // follows a pushed change. The table names no project: a changed one is
     // named from the project dictionary, else as the pages named it for

@@ -9,13 +9,16 @@
 #include "TrmListModel.h"
 #include "TrmCellValues.h"
 #include "TrmTableCvdh.h"
+#include "ViewModelSort.h"
 
 #include <QTimerEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -278,10 +281,11 @@ bool TrmTableViewModel::requestPage(bool send)
 
 bool TrmTableViewModel::sendPage()
 {
+    if (m_offset == 0)
+        m_failed = false;
+    m_attempts = 0;
     setLoading(true);
-    const qint32 project = m_filter.projects.isEmpty() ? 0 : m_filter.projects.first();
-    const qint32 org = m_filter.orgs.isEmpty() ? 0 : m_filter.orgs.first();
-    if (!TrmTableCvdh::sendReqPage(project, org, m_filter.blockedFilter, m_offset)) {
+    if (!askPage()) {
         // Nothing will answer: stay idle, so that the next filter or refresh
         // tries again instead of waiting for a reply that never comes.
         m_offset = 0;
@@ -289,8 +293,18 @@ bool TrmTableViewModel::sendPage()
         setLoading(false);
         return false;
     }
+    return true;
+}
+
+bool TrmTableViewModel::askPage()
+{
+    const qint32 project = m_filter.projects.isEmpty() ? 0 : m_filter.projects.first();
+    const qint32 org = m_filter.orgs.isEmpty() ? 0 : m_filter.orgs.first();
+    if (!TrmTableCvdh::sendReqPage(project, org, m_filter.blockedFilter, m_offset))
+        return false;
     PageReplyQueue::instance().enqueue(this);
     ++m_outstanding;
+    ++m_attempts;
     m_replyTimer.start(ReplyTimeout, this);
     return true;
 }
@@ -311,8 +325,10 @@ void TrmTableViewModel::readPage(RxCommMsg message)
             finishLoad();
         return;
     }
-    if (m_outstanding > 0)
-        return; // a later reply of this model answers the newer request
+    // The first reply answers the page; the copies of the request sent
+    // after a time-out bring the same page again, and their replies come
+    // before those of any later request.
+    m_stale = m_outstanding;
     m_replyTimer.stop();
     if (m_offset == 0)
         m_loaded.clear();
@@ -397,8 +413,13 @@ void TrmTableViewModel::timerEvent(QTimerEvent* event)
         return;
     }
     m_replyTimer.stop();
+    // A slow server may still answer the request sent: the page is asked
+    // again, and whichever reply comes first is taken.
+    if (m_loading && m_attempts < MaxPageAttempts && askPage())
+        return;
     // Late answers to the requests sent so far are not this load's any more.
     m_stale = m_outstanding;
+    m_failed = m_loading;
     finishLoad();
 }
 
@@ -491,43 +512,105 @@ void TrmTableViewModel::sort(int column, Qt::SortOrder order)
 
 void TrmTableViewModel::sortShown()
 {
+    // One key per terminal and one stable sort: a click on a header of a
+    // long list must not stall the window. Terminals with equal keys keep
+    // the order they were loaded in.
+    const QVector<QVariant> keys = sortKeys(m_sortColumn);
+    if (keys.size() == m_shown.size() && keys.size() > 1)
+        m_shown.arrange(viewModelSortOrder(keys, m_sortOrder));
+}
+
+namespace {
+
+// Position of each id in a dictionary order, ids not in it after all others.
+QVector<QVariant> ranksOf(const QList<TrmTableRow*>& rows, qint32 TrmTableRow::*field, const QVector<int>* order)
+{
+    if (!order || order->isEmpty())
+        return {};
+    const int missing = order->size();
+    QVector<QVariant> keys;
+    keys.reserve(rows.size());
+    // Dictionary ids are small numbers: a table by id costs one read per
+    // terminal where a hash would cost a lookup.
+    const auto [least, most] = std::minmax_element(order->cbegin(), order->cend());
+    if (*least >= 0 && *most < 4 * missing + 4096) {
+        std::vector<int> rankOf(size_t(*most) + 1, missing);
+        for (int k = missing - 1; k >= 0; --k)
+            rankOf[size_t(order->at(k))] = k;
+        for (const TrmTableRow* row : rows) {
+            const qint32 id = row->*field;
+            keys.append(id >= 0 && id <= *most ? rankOf[size_t(id)] : missing);
+        }
+        return keys;
+    }
+    QHash<qint32, int> rankOf;
+    rankOf.reserve(missing);
+    for (int k = missing - 1; k >= 0; --k)
+        rankOf.insert(order->at(k), k);
+    for (const TrmTableRow* row : rows)
+        keys.append(rankOf.value(row->*field, missing));
+    return keys;
+}
+
+// Texts compared without regard to case.
+QVector<QVariant> foldedTexts(const QList<TrmTableRow*>& rows, MoxText TrmTableRow::*field)
+{
+    QVector<QVariant> keys;
+    keys.reserve(rows.size());
+    for (const TrmTableRow* row : rows)
+        keys.append((row->*field).toString().toCaseFolded());
+    return keys;
+}
+
+// A date-time as four UTF-16 code units that order as its milliseconds do
+// (no date-time as the epoch), since the sort orders whole numbers only as
+// far as 32 bits.
+QVector<QVariant> timeKeys(const QList<TrmTableRow*>& rows, MoxTimestamp TrmTableRow::*field)
+{
+    QVector<QVariant> keys;
+    keys.reserve(rows.size());
+    for (const TrmTableRow* row : rows) {
+        const quint64 value = quint64((row->*field).msecs()) ^ (quint64(1) << 63);
+        const QChar units[4] = {QChar(ushort(value >> 48)), QChar(ushort(value >> 32)), QChar(ushort(value >> 16)),
+                                QChar(ushort(value))};
+        keys.append(QString(units, 4));
+    }
+    return keys;
+}
+
+} // namespace
+
+QVector<QVariant> TrmTableViewModel::sortKeys(int column) const
+{
     StaticTableModel* tables = m_tables.typed();
-    const QVector<int> none;
-    auto orderOf = [&](const QVector<int>* order) -> const QVector<int>& { return order ? *order : none; };
-    switch (m_sortColumn) {
-    case IdColumn:
-        m_shown.sortByColumn(0, m_sortOrder);
-        break;
+    const QList<TrmTableRow*>& rows = m_shown.rows();
+    switch (column) {
+    case IdColumn: {
+        QVector<QVariant> keys;
+        keys.reserve(rows.size());
+        for (const TrmTableRow* row : rows)
+            keys.append(row->id);
+        return keys;
+    }
     case CtsColumn:
-        m_shown.sortByColumn(1, m_sortOrder);
-        break;
+        return timeKeys(rows, &TrmTableRow::cts);
     case OrgColumn:
-        m_shown.sortByIdOrder(5, m_sortOrder,
-                              orderOf(tables ? tableOf(tables->orgTableModel)->orderByName() : nullptr));
-        break;
+        return ranksOf(rows, &TrmTableRow::orgId, tables ? tableOf(tables->orgTableModel)->orderByName() : nullptr);
     case TrmTypeColumn:
-        m_shown.sortByIdOrder(6, m_sortOrder,
-                              orderOf(tables ? tableOf(tables->trmTypeTableModel)->orderByName() : nullptr));
-        break;
+        return ranksOf(rows, &TrmTableRow::trmTypeId,
+                       tables ? tableOf(tables->trmTypeTableModel)->orderByName() : nullptr);
     case SrnumColumn:
-        m_shown.sortByColumn(14, m_sortOrder);
-        break;
+        return foldedTexts(rows, &TrmTableRow::srnum);
     case PcnumColumn:
-        m_shown.sortByColumn(15, m_sortOrder);
-        break;
+        return foldedTexts(rows, &TrmTableRow::pcnum);
     case RegionColumn:
-        m_shown.sortByIdOrder(9, m_sortOrder,
-                              orderOf(tables ? tableOf(tables->cityTableModel)->orderByRegion() : nullptr));
-        break;
+        return ranksOf(rows, &TrmTableRow::cityId, tables ? tableOf(tables->cityTableModel)->orderByRegion() : nullptr);
     case CityColumn:
-        m_shown.sortByIdOrder(9, m_sortOrder,
-                              orderOf(tables ? tableOf(tables->cityTableModel)->orderByName() : nullptr));
-        break;
+        return ranksOf(rows, &TrmTableRow::cityId, tables ? tableOf(tables->cityTableModel)->orderByName() : nullptr);
     case AddressColumn:
-        m_shown.sortByColumn(10, m_sortOrder);
-        break;
+        return foldedTexts(rows, &TrmTableRow::cityAddr);
     default:
-        break;
+        return {};
     }
 }
 

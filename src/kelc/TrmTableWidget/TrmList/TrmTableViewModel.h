@@ -49,8 +49,10 @@ class TrmTableViewModel : public QAbstractTableModel, public MoxHandler, public 
 public:
     static constexpr int ColumnCount = 16;
     static constexpr int PermissionRole = Qt::UserRole + 1;
-    // How long a page may go unanswered before the load gives up.
+    // How long a page may go unanswered before it is asked again, and how
+    // often it is asked before the load gives up.
     static constexpr int ReplyTimeout = 5000;
+    static constexpr int MaxPageAttempts = 3;
 
     enum Column {
         IdColumn = 0,
@@ -91,6 +93,9 @@ public:
     bool requestPage(bool send);
 
     bool isLoading() const { return m_loading; }
+    // The last load ended because a page did not come however often it
+    // was asked; the list holds what came before it.
+    bool hasFailed() const { return m_failed; }
     bool hasPendingLoad() const { return m_pendingLoad; }
 
     // Check mode, for the pickers; nothing switches it off again.
@@ -132,9 +137,13 @@ protected:
 
 private:
     bool sendPage();
+    bool askPage();
     void finishLoad();
     void applyLocalFilters();
     void sortShown();
+    // Sort keys of the shown terminals for a view column; empty for a
+    // column that keeps the order.
+    QVector<QVariant> sortKeys(int column) const;
     bool passes(const TrmTableRow& row);
     QVariant displayValue(const TrmTableRow& row, int column) const;
     QVariant liveValue(const TrmTableRow& row, int column, int role) const;
@@ -142,13 +151,25 @@ private:
 
     bool m_loading = false;
     bool m_pendingLoad = false;
+    bool m_failed = false;
+    // Requests sent for the page awaited; a reply to any of them answers it.
+    int m_attempts = 0;
     qint32 m_offset = 0;
-    // Requests of this model still queued; replies to those sent before a
-    // time-out are dropped when they come late.
+    // Requests of this model still queued; replies to those sent before the
+    // load gave up, and to the copies of a page already answered, are
+    // dropped when they come.
     int m_outstanding = 0;
     int m_stale = 0;
+    // The terminals shown, put in the order of a sort.
+    class ShownTable : public TrmTable
+    {
+    public:
+        using TrmTable::TrmTable;
+        void arrange(const QVector<int>& order) { reorder(order); }
+    };
+
     TrmTable m_loaded;
-    TrmTable m_shown;
+    ShownTable m_shown;
     QStringList m_headers;
     MoxTModelPtr<StaticTableModel> m_tables;
     MoxTModelPtr<TrmListModel> m_trmList;

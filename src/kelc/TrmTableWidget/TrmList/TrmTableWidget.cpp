@@ -240,6 +240,11 @@ QString TrmTableWidget::titleText() const
     return tr("Оборудование") + QStringLiteral(" - ") + QString::number(qMax(0, m_model->rowCount()));
 }
 
+QString TrmTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+}
+
 void TrmTableWidget::viewModelReset()
 {
     showPageTitle(this, titleText());
@@ -247,14 +252,16 @@ void TrmTableWidget::viewModelReset()
 
 void TrmTableWidget::loadingChanged(bool loading)
 {
-    if (!loading) {
+    // A load that gave up says so until the next one starts, so that an
+    // empty list is never taken for a list without terminals.
+    if (!loading && !m_model->hasFailed()) {
         if (m_tipLabel)
             m_tipLabel->hide();
         return;
     }
     if (!m_tipLabel)
         m_tipLabel = new TipLabel(this);
-    m_tipLabel->setState(TipLabel::Loading);
+    m_tipLabel->setState(loading ? TipLabel::Loading : TipLabel::NoAnswer);
 }
 
 void TrmTableWidget::tableViewCurrentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -59,6 +59,9 @@ public:
     const ProjectList& projectList() const { return m_projects; }
     int currentId() const { return m_currentId; }
     QString titleText() const;
+    // What the list says of its load in the corner of the window: empty
+    // when it says nothing.
+    QString loadTipText() const;
 
     QTreeView* projectTree() const { return m_projectTree; }
     QComboBox* blockedCombo() const { return m_blockedCombo; }
