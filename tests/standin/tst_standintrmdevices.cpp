@@ -6,6 +6,7 @@
 #include "StandinTrmTableDevice.h"
 
 #include "JsonHandler.h"
+#include "StaticTableModel.h"
 #include "TrmTable.h"
 
 #include "StreamTestUtil.h"

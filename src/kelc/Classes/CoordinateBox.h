@@ -22,9 +22,10 @@ public:
     // What to send: the user's value once edited, else the stored one.
     float valueToSend(float stored) const { return m_edited ? float(value()) : stored; }
 
+    void stepBy(int steps) override;
+
 protected:
     QString textFromValue(double value) const override;
-    void stepBy(int steps) override;
 
 private:
     void takeUserInput();

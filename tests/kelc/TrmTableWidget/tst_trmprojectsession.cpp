@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr int Terminal = 5001;
+// The terminal of watchdog 5001, the first demo terminal with a unit.
+constexpr int Watchdog = 5001;
 // Demo projects: one under the dispatchers' team, one under a bank, and a
 // sub-project of the first project.
 constexpr int TeamProject = 4;
@@ -113,10 +114,7 @@ private slots:
     void cleanup()
     {
         QToolTip::hideText();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TrmPropWidget*>(widget))
-                delete widget;
-        }
+        // A card goes with the main window's list that opened it.
         m_window.reset();
         m_session.stop();
     }
@@ -127,11 +125,12 @@ private slots:
         ShellRegistry::clear();
     }
 
-    // demo puts terminal 5001 in another project from the list's editor and
+    // demo puts the terminal of watchdog 5001 in another project from the list's editor and
     // from the card's; the list and its filter show the project.
     void demoMovesATerminalBetweenProjects()
     {
         TrmTableWidget* list = openMainWindow(QStringLiteral("demo"));
+        QVERIFY(list);
         // The filter holds the projects inside the organisations and teams,
         // nested ones too; the editors get every one of them.
         for (int id : {TeamProject, BankProject, SubProject}) {
@@ -140,11 +139,13 @@ private slots:
         }
         QCOMPARE(m_window->projectList(), list->projectList());
 
+        const int terminal = terminalOfWatchdog();
+        QVERIFY(terminal > 0);
         list->blockedCombo()->setCurrentIndex(0);  // "Все"
-        QTRY_VERIFY_WITH_TIMEOUT(list->viewModel()->indexOfId(Terminal).isValid()
+        QTRY_VERIFY_WITH_TIMEOUT(list->viewModel()->indexOfId(terminal).isValid()
                                      && !list->viewModel()->isLoading(),
                                  30000);
-        const int before = trmRow(Terminal)->project_id;
+        const int before = trmRow(terminal)->project_id;
         const int first = before == TeamProject ? 2 : TeamProject;
 
         // "Редактировать" in the list.
@@ -157,7 +158,7 @@ private slots:
                 editor->projectCombo()->setCurrentIndex(editor->projectCombo()->findData(first));
                 editor->okButton()->click();
             });
-            const QModelIndex row = list->viewModel()->indexOfId(Terminal);
+            const QModelIndex row = list->viewModel()->indexOfId(terminal);
             list->view()->setCurrentIndex(row);
             std::unique_ptr<QMenu> menu(list->contextMenuAt(list->view()->visualRect(row).center()));
             QAction* edit = entry(menu.get(), QStringLiteral("Редактировать\tAlt+E"));
@@ -167,19 +168,19 @@ private slots:
             QCOMPARE(offered, list->projectList().size());
             QCOMPARE(shown, offers(list->projectList(), before) ? before : 0);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(trmRow(Terminal)->project_id, first, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list), projectName(first), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, first, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), projectName(first), 30000);
 
         // The filter on that project shows the terminal with it.
         list->slot_selectProject(projectIndex(list, first));
         QCOMPARE(list->filter().projects, QList<int>{first});
-        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && list->viewModel()->indexOfId(Terminal).isValid(),
+        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && list->viewModel()->indexOfId(terminal).isValid(),
                                  30000);
         for (int row = 0; row < list->viewModel()->rowCount(); ++row)
             QCOMPARE(list->viewModel()->rowAt(row)->project_id, first);
 
         // "Действие" -> "Редактировать" in the card opened from the list.
-        list->tableViewDoubleClicked(list->viewModel()->indexOfId(Terminal));
+        list->tableViewDoubleClicked(list->viewModel()->indexOfId(terminal));
         TrmPropWidget* card = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* found = qobject_cast<TrmPropWidget*>(widget))
@@ -198,13 +199,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
             QCOMPARE(offered, list->projectList().size());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(trmRow(Terminal)->project_id, BankProject, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, BankProject, 30000);
         // It leaves the list filtered by its old project, and shows under
         // its new one.
-        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && !list->viewModel()->indexOfId(Terminal).isValid(),
+        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && !list->viewModel()->indexOfId(terminal).isValid(),
                                  30000);
         list->slot_selectProject(projectIndex(list, BankProject));
-        QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list), projectName(BankProject), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), projectName(BankProject), 30000);
     }
 
     // An observer may create in no project: the list still filters by all
@@ -212,7 +213,7 @@ private slots:
     void userWithoutProjectsIsTold()
     {
         TrmTableWidget* list = openMainWindow(QStringLiteral("tnovikova"));
-        QVERIFY(projectIndex(list, TeamProject).isValid());
+        QVERIFY(list);
         QVERIFY(list->projectList().isEmpty());
         QVERIFY(m_window->projectList().isEmpty());
 
@@ -239,7 +240,7 @@ private slots:
         // Whatever was sent before the list's next request has arrived by
         // the time that one does.
         const int loads = m_session.server->receivedCount(7, 9);
-        list->reload();
+        list->viewModel()->requestPage(true);
         QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) > loads, 30000);
         QCOMPARE(m_session.server->receivedCount(7, 1), added);
     }
@@ -258,7 +259,8 @@ private:
         if (!list)
             return nullptr;
         // The projects tab delivers its whole tree to the list.
-        QTest::qWaitFor([list] { return projectIndex(list, TeamProject).isValid(); }, 30000);
+        if (!QTest::qWaitFor([list] { return projectIndex(list, TeamProject).isValid(); }, 30000))
+            return nullptr;
         return list;
     }
 
@@ -270,9 +272,9 @@ private:
 
     // The project column of the terminal's row in the list; a null string
     // while the list does not hold it.
-    static QString projectShownInList(const TrmTableWidget* list)
+    static QString projectShownInList(const TrmTableWidget* list, int terminal)
     {
-        const QModelIndex row = list->viewModel()->indexOfId(Terminal);
+        const QModelIndex row = list->viewModel()->indexOfId(terminal);
         if (!row.isValid() || list->viewModel()->isLoading())
             return QString();
         return list->viewModel()
@@ -286,6 +288,15 @@ private:
         const IssueProjectTableRow* row =
             m_session.data()->staticTableModel->issueProjectTableModel->table()->rowById(id);
         return row ? QString(row->name) : QString();
+    }
+
+    int terminalOfWatchdog()
+    {
+        for (const TrmTableRow* row : m_session.data()->staticTableModel->trmTableModel->table()->rows()) {
+            if (row->wdha == Watchdog)
+                return row->id;
+        }
+        return 0;
     }
 
     const TrmTableRow* trmRow(int id)

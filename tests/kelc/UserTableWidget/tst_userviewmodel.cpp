@@ -239,16 +239,16 @@ private slots:
         QVERIFY(!model.data(model.index(0, 1), Qt::FontRole).isValid());
     }
 
-    // Coordinates that read as no numbers (JSON has no word for them, but
-    // an overflowing number reads as infinite) show as absent.
+    // Coordinates that are no numbers show as absent: JSON has no word for
+    // them, but a number beyond a float's range reads as infinite.
     void coordinatesThatAreNoNumbers_data()
     {
         QTest::addColumn<QByteArray>("lat");
         QTest::addColumn<QByteArray>("lon");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("both infinite") << QByteArray("1e999") << QByteArray("1e999") << QString();
-        QTest::newRow("opposite infinities") << QByteArray("-1e999") << QByteArray("1e999") << QString();
-        QTest::newRow("latitude only") << QByteArray("1e999") << QByteArray("37.5") << QString();
+        QTest::newRow("both infinite") << QByteArray("1e300") << QByteArray("1e300") << QString();
+        QTest::newRow("opposite infinities") << QByteArray("-1e300") << QByteArray("1e300") << QString();
+        QTest::newRow("latitude only") << QByteArray("1e300") << QByteArray("37.5") << QString();
         QTest::newRow("placed") << QByteArray("55.75") << QByteArray("37.5") << QStringLiteral("55.7500, 37.5000");
     }
 
