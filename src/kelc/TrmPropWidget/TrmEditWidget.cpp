@@ -401,8 +401,8 @@ void TrmEditWidget::request()
     if (isWaiting())
         return;
     if (m_projectCombo->count() == 0) {
-        // Whatever else is filled in, the server would take the terminal
-        // into no project: say why rather than ask for a choice there is not.
+        // No project is open to the user, so nothing filled in could be
+        // sent: say so first rather than ask for a choice there is none of.
         m_tabs->setCurrentWidget(m_propertiesPage);
         m_projectCombo->setFocus(Qt::OtherFocusReason);
         showWidgetTip(m_projectCombo, noProjectText());
