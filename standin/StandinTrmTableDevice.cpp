@@ -9,6 +9,7 @@
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTerminalReach.h"
+#include "StandinTreeDevices.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -161,6 +162,22 @@ bool StandinTrmTableDevice::mayEdit(int userId) const
             || (field(QByteArrayLiteral("Group"), group, QStringLiteral("mask0")).toULongLong() & CfgEditRight);
     }
     return false;
+}
+
+bool StandinTrmTableDevice::mayPutInProject(int userId, int projectId) const
+{
+    StandinServer* srv = server();
+    StandinObjectTrees* trees = srv ? standinObjectTrees(srv) : nullptr;
+    // A device served on its own has no trees to ask.
+    if (!trees)
+        return true;
+    if (!trees->isBuilt())
+        trees->build(srv->data());
+    const StandinObjectTrees::Key project(QStringLiteral("project"), projectId);
+    return trees->contains(project)
+        && StandinObjectTrees::grants(trees->effectiveWord(StandinObjectTrees::Key(QStringLiteral("user"), userId),
+                                                           project, 0),
+                                      StandinObjectTrees::Create);
 }
 
 bool StandinTrmTableDevice::readRows(QVector<StandinSchema::Values>* rows) const
@@ -369,6 +386,8 @@ void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, Mo
         return;
     }
     QSet<StandinConnection*> before;
+    const int projectField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("project_id"));
+    int storedProject = 0;
     if (add) {
         completeNewRow(values, userId);
     } else {
@@ -385,6 +404,14 @@ void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, Mo
             const int f = StandinSchema::fieldIndex(*m_schema, QLatin1String(key));
             values[f] = stored.at(f);
         }
+        storedProject = stored.value(projectField).toInt();
+    }
+    // A terminal takes the rights of its project: it goes only into a
+    // project its editor may create in. One left where it was stays.
+    const int project = values.value(projectField).toInt();
+    if (project != 0 && project != storedProject && !mayPutInProject(userId, project)) {
+        answer(connection, reply, Denied);
+        return;
     }
     if (!putValues(values)) {
         answer(connection, reply, BadRequest);

@@ -104,6 +104,9 @@ private:
     // Fills id, cts, owner and intnum of a new row.
     void completeNewRow(StandinSchema::Values& values, int ownerId) const;
     bool mayEdit(int userId) const;
+    // Whether a user may put a terminal in a project: one the projects tree
+    // holds, on which the user's committed rights grant create.
+    bool mayPutInProject(int userId, int projectId) const;
     int userIdOf(const StandinConnection* connection) const;
     QJsonObject jsonOf(const StandinSchema::Values& values, quint64 permission,
                        const QHash<int, QString>& projectNames) const;

@@ -7,6 +7,7 @@
 #include "StandinTrmTableDevice.h"
 
 #include "JsonHandler.h"
+#include "StaticTableModel.h"
 #include "TrmTable.h"
 
 #include "StreamTestUtil.h"
@@ -214,6 +215,49 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(client.frames().size(), 2);
         QCOMPARE(m_server->data().table("Trm")->size(), n);
+    }
+
+    // A terminal goes only into a project the projects tree lets its editor
+    // create in: a dispatcher given the terminal editing right may use the
+    // service company's projects, not a bank's nor one the tree lacks.
+    void projectsATerminalMayGoIn_data()
+    {
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<int>("project");
+        QTest::addColumn<int>("code");
+        QTest::newRow("add, own company's project") << 1 << 1 << 0;
+        QTest::newRow("add, project under her team") << 1 << 4 << 0;
+        QTest::newRow("add, no project") << 1 << 0 << 0;
+        QTest::newRow("add, a bank's project") << 1 << 3 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("add, unknown project") << 1 << 9999 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("edit, into a bank's project") << 3 << 3 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("edit, into her team's project") << 3 << 4 << 0;
+    }
+
+    void projectsATerminalMayGoIn()
+    {
+        QFETCH(int, cmd);
+        QFETCH(int, project);
+        QFETCH(int, code);
+        m_server->data().tableSet()->groupTableModel->table()->rowById(10)->masks[2] |= 0x2;  // trmEdit
+        RawClient& client = loggedIn(QStringLiteral("asmirnova"));
+        const int n = m_server->data().table("Trm")->size();
+        TrmTableRow row = lastRow();
+        if (cmd == 1) {
+            row.id = 0;
+        } else {
+            // A terminal of the company's first project, which she reaches.
+            row.project_id = 1;
+            QVERIFY(m_server->data().putRow("Trm", rowBytes(row)));
+        }
+        const TrmTableRow before = lastRow();
+        row.project_id = project;
+        client.send(frame(7, quint8(cmd), rowBytes(row)));
+        QVERIFY(client.waitFrames(2));
+        QCOMPARE(int(client.frames().at(1).cmd), cmd + 1);
+        QCOMPARE(client.frames().at(1).body, le32(code));
+        QCOMPARE(m_server->data().table("Trm")->size(), cmd == 1 && code == 0 ? n + 1 : n);
+        QCOMPARE(lastRow().project_id, code == 0 ? project : before.project_id);
     }
 
     void malformedRowIsRefused()

@@ -186,8 +186,7 @@ void IssueProjectTreeWidget::slot_showTask(const QModelIndex& index)
         runDialog(&window);
     } else if (node.type == QLatin1String("device")) {
         WindowContext context;
-        for (const NodeInfo& top : m_model->rootItems())
-            context.projects.append(top.listOfType(QStringLiteral("project")));
+        context.projects = terminalProjectsOf(m_model->rootItems());
         WindowOpeners::open(WindowKind::TrmCard, this, node.id, 0, Qt::NonModal, context);
     } else if (node.type == QLatin1String("request")) {
         WindowOpeners::open(WindowKind::TaskCard, this, node.id, 0, Qt::ApplicationModal);

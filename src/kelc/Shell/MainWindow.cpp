@@ -538,10 +538,9 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::slot_loadProject(NodeInfoList list)
 {
-    // The projects of every received subtree, for the new-terminal dialog.
-    m_projects.clear();
-    for (const NodeInfo& node : list)
-        m_projects.append(node.listOfType(QStringLiteral("project")));
+    // The projects of every received subtree a terminal may go in, for the
+    // new-terminal dialog.
+    m_projects = terminalProjectsOf(list);
 }
 
 bool MainWindow::builtForCurrentUser() const

@@ -356,6 +356,20 @@ QList<QPair<int, QString>> NodeInfo::listOfType(const QString& type) const
     return result;
 }
 
+QList<QPair<int, QString>> NodeInfo::listOfType(const NodeInfoList& nodes, const QString& type, int right)
+{
+    QList<QPair<int, QString>> result;
+    const std::function<void(const NodeInfo&)> walk = [&](const NodeInfo& node) {
+        if (node.info.type == type && Permission(node.info.permission).has(right))
+            result.append(qMakePair(int(node.info.id), node.info.title));
+        for (const NodeInfo& child : node.children)
+            walk(child);
+    };
+    for (const NodeInfo& node : nodes)
+        walk(node);
+    return result;
+}
+
 NodeInfoList NodeInfo::pruneByRight(quint64 right)
 {
     return prune([right](const NodeInfo& node) { return Permission(node.info.permission).has(int(right)); });
@@ -399,4 +413,9 @@ void NodeInfo::rebuildParents(NodeInfoList& nodes)
         node.m_row = row++;
         node.rebuildParents();
     }
+}
+
+QList<QPair<int, QString>> terminalProjectsOf(const NodeInfoList& nodes)
+{
+    return NodeInfo::listOfType(nodes, QStringLiteral("project"), Permission::Create);
 }

@@ -173,6 +173,9 @@ public:
     bool keepType(const QString& type);
     // (id, title) of every node of the type, pre-order.
     QList<QPair<int, QString>> listOfType(const QString& type) const;
+    // The same over a whole tree, keeping only the nodes whose rights word
+    // has the right (the owner has every right but lock).
+    static QList<QPair<int, QString>> listOfType(const NodeInfoList& nodes, const QString& type, int right);
     // Replaces every node without the right by the nodes kept below it;
     // parent pointers are left for the caller to rebuild.
     NodeInfoList pruneByRight(quint64 right);
@@ -201,5 +204,9 @@ private:
 
 Q_DECLARE_METATYPE(TreeItem::ItemInfo)
 Q_DECLARE_METATYPE(NodeInfoList)
+
+// The projects of a projects tree a user may put a terminal in, pre-order:
+// those the user may create in, as for issues. The server takes no other.
+QList<QPair<int, QString>> terminalProjectsOf(const NodeInfoList& nodes);
 
 #endif // TREEITEM_H

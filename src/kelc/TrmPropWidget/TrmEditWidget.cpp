@@ -1,5 +1,6 @@
 #include "TrmEditWidget.h"
 
+#include "CoordinateBox.h"
 #include "KmxParams.h"
 #include "KmxParamsPage.h"
 #include "LiabilityShortText.h"
@@ -63,7 +64,7 @@ int chosenId(const QComboBox* combo)
     return combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
 }
 
-QDoubleSpinBox* makeCoordinateBox(QDoubleSpinBox* box, double limit)
+CoordinateBox* makeCoordinateBox(CoordinateBox* box, double limit)
 {
     box->setDecimals(CoordinateDecimals);
     box->setRange(-limit, limit);
@@ -219,6 +220,13 @@ void TrmEditWidget::fillProjects(const ProjectList& projects)
     // choose.
     const bool hasProject = m_stored && m_stored->project_id != 0;
     m_projectCombo->setCurrentIndex(hasProject ? m_projectCombo->findData(m_stored->project_id) : -1);
+    if (projects.isEmpty())
+        m_projectCombo->setPlaceholderText(noProjectText());
+}
+
+QString TrmEditWidget::noProjectText()
+{
+    return tr("Нет проекта, в который вам разрешено поместить оборудование");
 }
 
 void TrmEditWidget::fillOrganisations()
@@ -286,8 +294,8 @@ void TrmEditWidget::showStoredValues()
     m_pcNumberEdit->setText(m_stored->pcnum);
     m_addressEdit->setText(m_stored->cityAddr);
     m_descriptionEdit->setText(m_stored->descrip);
-    m_latitudeBox->setValue(double(m_stored->lat));
-    m_longitudeBox->setValue(double(m_stored->lon));
+    m_latitudeBox->showCoordinate(double(m_stored->lat));
+    m_longitudeBox->showCoordinate(double(m_stored->lon));
     m_wdhaBox->setValue(m_stored->wdha);
     m_blockedBox->setChecked(m_stored->blocked);
 }
@@ -378,8 +386,10 @@ TrmTableRow TrmEditWidget::rowToSend() const
     row.cityId = chosenId(m_cityCombo);
     row.cityAddr = m_addressEdit->text();
     row.descrip = m_descriptionEdit->text();
-    row.lat = float(m_latitudeBox->value());
-    row.lon = float(m_longitudeBox->value());
+    // A coordinate the user left alone goes back as stored, also one that
+    // is no number or lies beyond the field's range.
+    row.lat = m_latitudeBox->valueToSend(m_stored ? m_stored->lat : 0.0f);
+    row.lon = m_longitudeBox->valueToSend(m_stored ? m_stored->lon : 0.0f);
     row.wdha = m_wdhaBox->value();
     row.blocked = m_blockedBox->isChecked();
     row.kmxParams = kmxParamsToSend();
@@ -390,6 +400,14 @@ void TrmEditWidget::request()
 {
     if (isWaiting())
         return;
+    if (m_projectCombo->count() == 0) {
+        // No project is open to the user, so nothing filled in could be
+        // sent: say so first rather than ask for a choice there is none of.
+        m_tabs->setCurrentWidget(m_propertiesPage);
+        m_projectCombo->setFocus(Qt::OtherFocusReason);
+        showWidgetTip(m_projectCombo, noProjectText());
+        return;
+    }
     if (QComboBox* missing = firstUnchosen()) {
         m_tabs->setCurrentWidget(m_propertiesPage);
         refuseRequiredField(missing);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CityTableModel;
+class CoordinateBox;
 class KmxParamsPage;
 class QCheckBox;
 class QComboBox;
@@ -39,7 +40,10 @@ public:
     static constexpr int DescriptionMaxLength = 255;
     static constexpr int WdhaMax = 65534;
 
+    // projects: those the user may put the terminal in; none makes a
+    // dialog that tells so and sends nothing.
     TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId);
+    static QString noProjectText();
 
     // Runs the editor modally and destroys it; true when the server took
     // the terminal.
@@ -64,8 +68,8 @@ public:
     QLineEdit* pcNumberEdit() const { return m_pcNumberEdit; }
     QLineEdit* addressEdit() const { return m_addressEdit; }
     QLineEdit* descriptionEdit() const { return m_descriptionEdit; }
-    QDoubleSpinBox* latitudeBox() const { return m_latitudeBox; }
-    QDoubleSpinBox* longitudeBox() const { return m_longitudeBox; }
+    CoordinateBox* latitudeBox() const { return m_latitudeBox; }
+    CoordinateBox* longitudeBox() const { return m_longitudeBox; }
     QSpinBox* wdhaBox() const { return m_wdhaBox; }
     QCheckBox* blockedBox() const { return m_blockedBox; }
     QPushButton* okButton() const { return m_okButton; }
@@ -122,8 +126,8 @@ private:
     QLineEdit* m_pcNumberEdit = nullptr;
     QLineEdit* m_addressEdit = nullptr;
     QLineEdit* m_descriptionEdit = nullptr;
-    QDoubleSpinBox* m_latitudeBox = nullptr;
-    QDoubleSpinBox* m_longitudeBox = nullptr;
+    CoordinateBox* m_latitudeBox = nullptr;
+    CoordinateBox* m_longitudeBox = nullptr;
     QSpinBox* m_wdhaBox = nullptr;
     QCheckBox* m_blockedBox = nullptr;
     QPushButton* m_okButton = nullptr;

@@ -1,6 +1,7 @@
 #include "UserEditWidget.h"
 
 #include "ComboBox.h"
+#include "CoordinateBox.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
@@ -152,8 +153,8 @@ void UserEditWidget::buildGeneralTab()
         m_loginField->setText(m_given->login);
         m_phoneField->setText(m_given->phone);
         m_emailField->setText(m_given->email);
-        m_latitudeField->setValue(double(m_given->lat));
-        m_longitudeField->setValue(double(m_given->lon));
+        m_latitudeField->showCoordinate(double(m_given->lat));
+        m_longitudeField->showCoordinate(double(m_given->lon));
         m_rateField->setValue(double(m_given->ratePerHour));
     }
 
@@ -315,8 +316,10 @@ void UserEditWidget::writeFieldsTo(UserTableRow& row) const
     row.email = m_emailField->text();
     row.job_id = m_jobField->currentData().toInt();
     row.city_id = m_cityField->currentData().toInt();
-    row.lat = float(m_latitudeField->value());
-    row.lon = float(m_longitudeField->value());
+    // A coordinate the user left alone stays as the row has it, also one
+    // that is no number.
+    row.lat = m_latitudeField->valueToSend(row.lat);
+    row.lon = m_longitudeField->valueToSend(row.lon);
     row.ratePerHour = float(m_rateField->value());
     // The event types the table does not offer keep their bits.
     row.emailMask = (row.emailMask & ~offeredMaskBits()) | m_maskField->mask().value();

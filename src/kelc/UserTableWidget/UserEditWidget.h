@@ -10,6 +10,7 @@
 
 class ComboBox;
 class MoxWidgetCreator;
+class CoordinateBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -60,8 +61,8 @@ public:
     ComboBox* cityField() const { return m_cityField; }
     QLineEdit* phoneField() const { return m_phoneField; }
     QLineEdit* emailField() const { return m_emailField; }
-    QDoubleSpinBox* latitudeField() const { return m_latitudeField; }
-    QDoubleSpinBox* longitudeField() const { return m_longitudeField; }
+    CoordinateBox* latitudeField() const { return m_latitudeField; }
+    CoordinateBox* longitudeField() const { return m_longitudeField; }
     QDoubleSpinBox* rateField() const { return m_rateField; }
     TaskStateMaskCheckWidget* maskField() const { return m_maskField; }
     // The label of a field of the "Общее" tab; null for another widget.
@@ -107,8 +108,8 @@ private:
     ComboBox* m_cityField = nullptr;
     QLineEdit* m_phoneField = nullptr;
     QLineEdit* m_emailField = nullptr;
-    QDoubleSpinBox* m_latitudeField = nullptr;
-    QDoubleSpinBox* m_longitudeField = nullptr;
+    CoordinateBox* m_latitudeField = nullptr;
+    CoordinateBox* m_longitudeField = nullptr;
     QDoubleSpinBox* m_rateField = nullptr;
     TaskStateMaskCheckWidget* m_maskField = nullptr;
 };

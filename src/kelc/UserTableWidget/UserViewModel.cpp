@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 
 StaticTableModel* tables()
@@ -108,8 +110,9 @@ QVariant UserViewModel::cellData(int row, int column) const
     case CityColumn: return set ? nameIn(set->cityTableModel, user->city_id) : QString();
     case PhoneColumn: return user->phone;
     case CoordinatesColumn:
-        // A user placed nowhere shows nothing rather than "0.0000, 0.0000".
-        if (user->lat == 0 && user->lon == 0)
+        // A user placed nowhere shows nothing rather than "0.0000, 0.0000",
+        // and so does one whose coordinates are no numbers.
+        if ((user->lat == 0 && user->lon == 0) || !std::isfinite(user->lat) || !std::isfinite(user->lon))
             return QString();
         return QStringLiteral("%1, %2").arg(double(user->lat), 0, 'f', 4).arg(double(user->lon), 0, 'f', 4);
     case RateColumn: return user->ratePerHour;

@@ -1,6 +1,7 @@
 // The terminal editor over a model tree filled by hand: the KMX parameter
 // text it reads and sends, the order of its checks, the dependent combos,
 // what an edit keeps of the stored terminal, and how it takes the replies.
+#include "CoordinateBox.h"
 #include "KmxParamsPage.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
@@ -28,6 +29,9 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -376,13 +380,19 @@ private slots:
         QTest::addColumn<bool>("withProjects");
         QTest::addColumn<int>("chosen");   // organisation, project, contract, terms, region, city
         QTest::addColumn<int>("focused");  // 0 organisation ... 5 city
-        QTest::newRow("organisation first") << true << 0 << 0;
-        QTest::newRow("project") << true << 1 << 1;
-        QTest::newRow("no project offered") << false << 1 << 1;
-        QTest::newRow("contract") << true << 2 << 2;
-        QTest::newRow("terms") << true << 3 << 3;
-        QTest::newRow("region") << true << 4 << 4;
-        QTest::newRow("city") << true << 5 << 5;
+        QTest::addColumn<QString>("tip");
+        const QString required = QStringLiteral("Заполните обязательное поле");
+        const QString noProject = QStringLiteral("Нет проекта, в который вам разрешено поместить оборудование");
+        QTest::newRow("organisation first") << true << 0 << 0 << required;
+        QTest::newRow("project") << true << 1 << 1 << required;
+        QTest::newRow("contract") << true << 2 << 2 << required;
+        QTest::newRow("terms") << true << 3 << 3 << required;
+        QTest::newRow("region") << true << 4 << 4 << required;
+        QTest::newRow("city") << true << 5 << 5 << required;
+        // No project the user may put a terminal in: said before anything
+        // else, however much is filled in.
+        QTest::newRow("no project offered") << false << 0 << 1 << noProject;
+        QTest::newRow("no project offered, all else filled") << false << 6 << 1 << noProject;
     }
 
     void checkOrder()
@@ -390,6 +400,7 @@ private slots:
         QFETCH(bool, withProjects);
         QFETCH(int, chosen);
         QFETCH(int, focused);
+        QFETCH(QString, tip);
         TrmEditWidget dialog(withProjects ? projects() : TrmEditWidget::ProjectList(), nullptr, NewTrm);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -408,9 +419,65 @@ private slots:
         dialog.okButton()->click();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(required.at(focused)));
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
+        QCOMPARE(QToolTip::text(), tip);
         QVERIFY(!dialog.isWaiting());
         QVERIFY(dialog.isEnabled());
+    }
+
+    // A stored coordinate that is no number shows as an empty field, not as
+    // the field's limit, and goes back as it came until the user gives one;
+    // so does one beyond the field's range.
+    void coordinatesThatAreNoNumbers_data()
+    {
+        QTest::addColumn<float>("lat");
+        QTest::addColumn<float>("lon");
+        QTest::addColumn<double>("latShown");   // NaN: an empty field
+        QTest::addColumn<double>("lonShown");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("NaN") << nan << nan << none << none;
+        QTest::newRow("infinite") << inf << -inf << none << none;
+        QTest::newRow("latitude only") << nan << 37.5f << none << 37.5;
+        QTest::newRow("beyond the range") << 95.0f << -200.0f << 90.0 << -180.0;
+    }
+
+    void coordinatesThatAreNoNumbers()
+    {
+        QFETCH(float, lat);
+        QFETCH(float, lon);
+        QFETCH(double, latShown);
+        QFETCH(double, lonShown);
+        TrmTableRow stored = storedTerminal(0, QString());
+        stored.lat = lat;
+        stored.lon = lon;
+        addTerminal(stored);
+        TrmEditWidget dialog(projects(), nullptr, StoredTrm);
+        const auto shown = [](const CoordinateBox* box, double value) {
+            return std::isnan(value) ? QString() : box->locale().toString(value, 'f', 8);
+        };
+        QCOMPARE(dialog.latitudeBox()->text(), shown(dialog.latitudeBox(), latShown));
+        QCOMPARE(dialog.longitudeBox()->text(), shown(dialog.longitudeBox(), lonShown));
+        dialog.addressEdit()->setText(QStringLiteral("ул. Гагарина, д. 1"));
+        TrmTableRow sent = dialog.rowToSend();
+        QVERIFY(sameBits(sent.lat, lat));
+        QVERIFY(sameBits(sent.lon, lon));
+
+        // A value the user types is sent; the other field stays as stored.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::setActiveWindow(&dialog);
+        dialog.longitudeBox()->setFocus();
+        dialog.longitudeBox()->selectAll();
+        QTest::keyClicks(dialog.longitudeBox(), QStringLiteral("44") + dialog.longitudeBox()->locale().decimalPoint()
+                                                    + QStringLiteral("25"));
+        QCOMPARE(dialog.longitudeBox()->value(), 44.25);
+        sent = dialog.rowToSend();
+        QVERIFY(sameBits(sent.lat, lat));
+        QCOMPARE(sent.lon, 44.25f);
+        // Stepping an empty field starts from 0.
+        dialog.latitudeBox()->stepBy(1);
+        QCOMPARE(dialog.rowToSend().lat, std::isnan(latShown) ? 1.0f : 90.0f);
     }
 
     void newOrganisationClearsContract()
@@ -609,6 +676,8 @@ private:
         row.kmxParams = params;
         return row;
     }
+
+    static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
     static void chooseAll(TrmEditWidget& dialog)
     {

@@ -478,6 +478,7 @@ private:
             project.id = p.first;
             project.title = p.second;
             project.type = QStringLiteral("project");
+            project.permission = 32;  // owned: the editors offer it
             nodes.append(NodeInfo(project, nullptr));
         }
         window.slot_startLoad(nodes);

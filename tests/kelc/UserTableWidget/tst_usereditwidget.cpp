@@ -1,4 +1,5 @@
 #include <QtTest>
+
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 
 #include "../OrgWidget/DictionaryTestUtil.h"
 #include "ComboBox.h"
+#include "CoordinateBox.h"
 #include "LinkHandler.h"
 #include "MoxSettings.h"
 #include "ReplyWaiter.h"
@@ -21,6 +23,7 @@
 #include "WireBytes.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace DictionaryTest;
 
@@ -319,6 +322,42 @@ private slots:
                                     + wire::le64(qint64(ExtraMask)) + f32(350.5f);
         QCOMPARE(m_link.server->lastReceived(8, 5).body, expected);
         QVERIFY(dialog.waiter()->isWaiting());
+    }
+
+    // Coordinates that are no numbers show as empty fields, not as the
+    // fields' limits, and go back to the server as they are until the user
+    // types one.
+    void coordinatesThatAreNoNumbers()
+    {
+        connectLink();
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        UserTableRow placed = petrov();
+        placed.lat = inf;
+        placed.lon = nan;
+        UserTable* users = tables(m_root.data())->userTableModel->table();
+        users->clear();
+        users->append(placed);
+        UserEditWidget dialog(nullptr, UserId, UserEditWidget::EditMode);
+        QCOMPARE(dialog.latitudeField()->text(), QString());
+        QCOMPARE(dialog.longitudeField()->text(), QString());
+        dialog.request();
+        QTRY_COMPARE(m_link.server->receivedCount(8, 5), 1);
+        const QByteArray prefix = wire::le32(UserId) + wire::le64(Stamp) + wire::le32(11)
+                                  + wire::text(QStringLiteral("Петров Иван")) + wire::text(QStringLiteral("ipetrov"))
+                                  + u8(1) + wire::text(QStringLiteral("+7 495")) + wire::text(QStringLiteral("ip@bank.ru"))
+                                  + wire::le32(11) + wire::le32(2);
+        QByteArray body = m_link.server->lastReceived(8, 5).body;
+        QVERIFY(body.startsWith(prefix));
+        QCOMPARE(body.mid(prefix.size(), 8), f32(inf) + f32(nan));
+
+        // A latitude the user gives goes with the untouched longitude.
+        UserEditWidget again(nullptr, UserId, UserEditWidget::EditMode);
+        again.latitudeField()->setValue(-33.5);
+        again.request();
+        QTRY_COMPARE(m_link.server->receivedCount(8, 5), 2);
+        body = m_link.server->lastReceived(8, 5).body;
+        QCOMPARE(body.mid(prefix.size(), 8), f32(-33.5f) + f32(nan));
     }
 
     // The user changed on the server while the dialog was open: what the

@@ -13,6 +13,7 @@
 #include "WireTestUtil.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 using namespace DictionaryTest;
@@ -236,6 +237,39 @@ private slots:
         for (int column = 0; column < model.columnCount(); ++column)
             QVERIFY(model.data(model.index(1, column), Qt::FontRole).value<QFont>().bold());
         QVERIFY(!model.data(model.index(0, 1), Qt::FontRole).isValid());
+    }
+
+    // Coordinates that are no numbers show as absent: JSON has no word for
+    // them, but a number beyond a float's range reads as infinite.
+    void coordinatesThatAreNoNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("lat");
+        QTest::addColumn<QByteArray>("lon");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both infinite") << QByteArray("1e300") << QByteArray("1e300") << QString();
+        QTest::newRow("opposite infinities") << QByteArray("-1e300") << QByteArray("1e300") << QString();
+        QTest::newRow("latitude only") << QByteArray("1e300") << QByteArray("37.5") << QString();
+        QTest::newRow("placed") << QByteArray("55.75") << QByteArray("37.5") << QStringLiteral("55.7500, 37.5000");
+    }
+
+    void coordinatesThatAreNoNumbers()
+    {
+        QFETCH(QByteArray, lat);
+        QFETCH(QByteArray, lon);
+        QFETCH(QString, shown);
+        UserViewModel model;
+        QJsonObject placed = user(11, QStringLiteral("A"));
+        placed.insert(QStringLiteral("lat"), 11111.5);
+        placed.insert(QStringLiteral("lon"), 22222.5);
+        QJsonObject envelope;
+        envelope.insert(QStringLiteral("status"), 0);
+        envelope.insert(QStringLiteral("data"), QJsonArray{placed});
+        QByteArray text = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        text.replace("11111.5", lat);
+        text.replace("22222.5", lon);
+        announceReply(comm(), 8, UserTableCvdh::ResList, written([&](MoxOStream& out) { out.writeByteArray(text); }));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.cellData(0, UserViewModel::CoordinatesColumn).toString(), shown);
     }
 
     void filters()

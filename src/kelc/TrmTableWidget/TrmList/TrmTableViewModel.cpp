@@ -447,6 +447,10 @@ bool TrmTableViewModel::passes(const TrmTableRow& row)
 {
     if (m_filter.blockedFilter < 128 && row.blocked != (m_filter.blockedFilter != 0))
         return false;
+    // The server chose the terminals of the project; one moved to another
+    // project since leaves the list as the server would have left it out.
+    if (!inFilter(m_filter.projects, row.project_id))
+        return false;
     addPresent(m_presentOrgs, row.orgId);
     if (!inFilter(m_filter.orgs, row.orgId))
         return false;

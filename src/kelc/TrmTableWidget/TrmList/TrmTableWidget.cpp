@@ -346,15 +346,14 @@ void TrmTableWidget::slot_selectProject(const QModelIndex& index)
 
 void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
 {
-    m_projects.clear();
-    NodeInfoList projects(nodes);
-    for (int i = 0; i < projects.size();) {
-        if (projects[i].keepType(QStringLiteral("project"))) {
-            m_projects.append(projects[i].listOfType(QStringLiteral("project")));
-            ++i;
-        } else {
-            projects.removeAt(i);
-        }
+    // The server's projects tree starts with organisations and teams, which
+    // hand their rights down: the projects inside them make the filter, each
+    // with its sub-projects, and the editor offers those a terminal may go in.
+    m_projects = terminalProjectsOf(nodes);
+    NodeInfoList projects;
+    for (const NodeInfo& node : nodes) {
+        NodeInfo copy = node;
+        projects.append(copy.pruneByType(QStringLiteral("project")));
     }
     NodeInfo::rebuildParents(projects);
     CompoBoxTreeModel* old = m_projectModel;

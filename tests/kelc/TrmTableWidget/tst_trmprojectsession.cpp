@@ -1,0 +1,314 @@
+// The projects of the terminal list and its editor in the main window
+// against the stand-in, with the projects tree the server really serves:
+// organisations and teams at the top, the projects below them. The list's
+// filter shows those projects, the editors offer those the user may put a
+// terminal in, and a user who may put one in none is told so.
+#include "CompoBoxTreeModel.h"
+#include "LoopbackSession.h"
+#include "MainWindow.h"
+#include "ProjectTreeWindows.h"
+#include "ShellRegistry.h"
+#include "StaticTableModel.h"
+#include "TrmCardWindows.h"
+#include "TrmEditWidget.h"
+#include "TrmPropWidget.h"
+#include "TrmTableViewModel.h"
+#include "TrmTableWidget.h"
+#include "WindowOpeners.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The terminal of watchdog 5001, the first demo terminal with a unit.
+constexpr int Watchdog = 5001;
+// Demo projects: one under the dispatchers' team, one under a bank, and a
+// sub-project of the first project.
+constexpr int TeamProject = 4;
+constexpr int BankProject = 3;
+constexpr int SubProject = 101;
+
+// While it lives, hands the next terminal editor that runs modally to
+// answer once; an editor still open after the deadline is closed, so that
+// a test never hangs on it.
+class EditorAnswer
+{
+public:
+    explicit EditorAnswer(std::function<void(TrmEditWidget*)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start(10);
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [] {
+            if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
+                editor->reject();
+        });
+        m_deadline.start(30000);
+    }
+
+    bool answered() const { return m_answered; }
+
+private:
+    void poll()
+    {
+        auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget());
+        if (!editor || m_answered)
+            return;
+        m_answered = true;
+        m_poll.stop();
+        m_answer(editor);
+    }
+
+    std::function<void(TrmEditWidget*)> m_answer;
+    QTimer m_poll;
+    QTimer m_deadline;
+    bool m_answered = false;
+};
+
+QAction* entry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+bool offers(const TrmEditWidget::ProjectList& projects, int id)
+{
+    for (const auto& project : projects) {
+        if (project.first == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestTrmProjectSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_session.initApp();
+        registerProjectTreeWindows();
+        registerTrmListWindows();
+        registerTrmCardWindows();
+    }
+
+    void init() { LOOPBACK_START(m_session); }
+
+    void cleanup()
+    {
+        QToolTip::hideText();
+        // A card goes with the main window's list that opened it.
+        m_window.reset();
+        m_session.stop();
+    }
+
+    void cleanupTestCase()
+    {
+        WindowOpeners::clear();
+        ShellRegistry::clear();
+    }
+
+    // demo puts the terminal of watchdog 5001 in another project from the list's editor and
+    // from the card's; the list and its filter show the project.
+    void demoMovesATerminalBetweenProjects()
+    {
+        TrmTableWidget* list = openMainWindow(QStringLiteral("demo"));
+        QVERIFY(list);
+        // The filter holds the projects inside the organisations and teams,
+        // nested ones too; the editors get every one of them.
+        for (int id : {TeamProject, BankProject, SubProject}) {
+            QVERIFY2(projectIndex(list, id).isValid(), qPrintable(QString::number(id)));
+            QVERIFY(offers(list->projectList(), id));
+        }
+        QCOMPARE(m_window->projectList(), list->projectList());
+
+        const int terminal = terminalOfWatchdog();
+        QVERIFY(terminal > 0);
+        list->blockedCombo()->setCurrentIndex(0);  // "Все"
+        QTRY_VERIFY_WITH_TIMEOUT(list->viewModel()->indexOfId(terminal).isValid()
+                                     && !list->viewModel()->isLoading(),
+                                 30000);
+        const int before = trmRow(terminal)->project_id;
+        const int first = before == TeamProject ? 2 : TeamProject;
+
+        // "Редактировать" in the list.
+        {
+            int offered = -1;
+            int shown = -2;
+            EditorAnswer answer([&](TrmEditWidget* editor) {
+                offered = editor->projectCombo()->count();
+                shown = editor->projectCombo()->currentIndex() < 0 ? 0 : editor->projectCombo()->currentData().toInt();
+                editor->projectCombo()->setCurrentIndex(editor->projectCombo()->findData(first));
+                editor->okButton()->click();
+            });
+            const QModelIndex row = list->viewModel()->indexOfId(terminal);
+            list->view()->setCurrentIndex(row);
+            std::unique_ptr<QMenu> menu(list->contextMenuAt(list->view()->visualRect(row).center()));
+            QAction* edit = entry(menu.get(), QStringLiteral("Редактировать\tAlt+E"));
+            QVERIFY(edit && edit->isEnabled());
+            edit->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+            QCOMPARE(offered, list->projectList().size());
+            QCOMPARE(shown, offers(list->projectList(), before) ? before : 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, first, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), projectName(first), 30000);
+
+        // The filter on that project shows the terminal with it.
+        list->slot_selectProject(projectIndex(list, first));
+        QCOMPARE(list->filter().projects, QList<int>{first});
+        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && list->viewModel()->indexOfId(terminal).isValid(),
+                                 30000);
+        for (int row = 0; row < list->viewModel()->rowCount(); ++row)
+            QCOMPARE(list->viewModel()->rowAt(row)->project_id, first);
+
+        // "Действие" -> "Редактировать" in the card opened from the list.
+        list->tableViewDoubleClicked(list->viewModel()->indexOfId(terminal));
+        TrmPropWidget* card = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<TrmPropWidget*>(widget))
+                card = found;
+        }
+        QVERIFY(card && card->editAction());
+        {
+            int offered = -1;
+            EditorAnswer answer([&](TrmEditWidget* editor) {
+                offered = editor->projectCombo()->count();
+                QCOMPARE(editor->projectCombo()->currentData().toInt(), first);
+                editor->projectCombo()->setCurrentIndex(editor->projectCombo()->findData(BankProject));
+                editor->okButton()->click();
+            });
+            QTimer::singleShot(0, card->editAction(), &QAction::trigger);
+            QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+            QCOMPARE(offered, list->projectList().size());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, BankProject, 30000);
+        // It leaves the list filtered by its old project, and shows under
+        // its new one.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && !list->viewModel()->indexOfId(terminal).isValid(),
+                                 30000);
+        list->slot_selectProject(projectIndex(list, BankProject));
+        QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), projectName(BankProject), 30000);
+    }
+
+    // An observer may create in no project: the list still filters by all
+    // projects, but the editor offers none, says so and sends nothing.
+    void userWithoutProjectsIsTold()
+    {
+        TrmTableWidget* list = openMainWindow(QStringLiteral("tnovikova"));
+        QVERIFY(list);
+        QVERIFY(list->projectList().isEmpty());
+        QVERIFY(m_window->projectList().isEmpty());
+
+        const int added = m_session.server->receivedCount(7, 1);
+        QString tip;
+        bool waiting = true;
+        {
+            EditorAnswer answer([&](TrmEditWidget* editor) {
+                QCOMPARE(editor->projectCombo()->count(), 0);
+                QCOMPARE(editor->projectCombo()->placeholderText(), TrmEditWidget::noProjectText());
+                editor->orgCombo()->setCurrentIndex(0);
+                editor->okButton()->click();
+                QTRY_VERIFY(QToolTip::isVisible());
+                tip = QToolTip::text();
+                waiting = editor->isWaiting() || !editor->isEnabled();
+                editor->closeButton()->click();
+            });
+            std::unique_ptr<QMenu> menu(list->contextMenuAt(QPoint(5, 5)));
+            entry(menu.get(), QStringLiteral("Добавить"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+        }
+        QCOMPARE(tip, QStringLiteral("Нет проекта, в который вам разрешено поместить оборудование"));
+        QVERIFY(!waiting);
+        // Whatever was sent before the list's next request has arrived by
+        // the time that one does.
+        const int loads = m_session.server->receivedCount(7, 9);
+        list->viewModel()->requestPage(true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) > loads, 30000);
+        QCOMPARE(m_session.server->receivedCount(7, 1), added);
+    }
+
+private:
+    TrmTableWidget* openMainWindow(const QString& user)
+    {
+        m_session.login(user, QStringLiteral("demo"));
+        if (!QTest::qWaitFor([this] { return m_session.data()->appStateModel->value() == APPSTATE_LOGIN_SUCCESS; },
+                             30000))
+            return nullptr;
+        m_window.reset(new MainWindow);
+        m_window->resize(1400, 900);
+        m_window->show();
+        auto* list = qobject_cast<TrmTableWidget*>(m_window->page(ShellPage::TrmTable));
+        if (!list)
+            return nullptr;
+        // The projects tab delivers its whole tree to the list.
+        if (!QTest::qWaitFor([list] { return projectIndex(list, TeamProject).isValid(); }, 30000))
+            return nullptr;
+        return list;
+    }
+
+    static QModelIndex projectIndex(const TrmTableWidget* list, int id)
+    {
+        auto* model = qobject_cast<CompoBoxTreeModel*>(list->projectTree()->model());
+        return model ? model->findIndex(QStringLiteral("project"), id) : QModelIndex();
+    }
+
+    // The project column of the terminal's row in the list; a null string
+    // while the list does not hold it.
+    static QString projectShownInList(const TrmTableWidget* list, int terminal)
+    {
+        const QModelIndex row = list->viewModel()->indexOfId(terminal);
+        if (!row.isValid() || list->viewModel()->isLoading())
+            return QString();
+        return list->viewModel()
+            ->index(row.row(), TrmTableViewModel::ProjectColumn)
+            .data()
+            .toString();
+    }
+
+    QString projectName(int id)
+    {
+        const IssueProjectTableRow* row =
+            m_session.data()->staticTableModel->issueProjectTableModel->table()->rowById(id);
+        return row ? QString(row->name) : QString();
+    }
+
+    int terminalOfWatchdog()
+    {
+        for (const TrmTableRow* row : m_session.data()->staticTableModel->trmTableModel->table()->rows()) {
+            if (row->wdha == Watchdog)
+                return row->id;
+        }
+        return 0;
+    }
+
+    const TrmTableRow* trmRow(int id)
+    {
+        static const TrmTableRow none;
+        const TrmTableRow* row = m_session.data()->staticTableModel->trmTableModel->table()->rowById(id);
+        return row ? row : &none;
+    }
+
+    LoopbackSession m_session;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QTEST_MAIN(TestTrmProjectSession)
+#include "tst_trmprojectsession.moc"
