@@ -36,7 +36,8 @@ ColumnFit* ColumnFit::attach(QAbstractItemView* view, QHeaderView* header, const
     if (auto* tree = qobject_cast<QTreeView*>(view))
         connect(tree, &QTreeView::expanded, fit, &ColumnFit::schedule);
     // The room is known once the view is laid out on the screen.
-    view->viewport()->installEventFilter(fit);
+    fit->m_viewport = view->viewport();
+    fit->m_viewport->installEventFilter(fit);
     fit->schedule();
     return fit;
 }
@@ -44,7 +45,10 @@ ColumnFit* ColumnFit::attach(QAbstractItemView* view, QHeaderView* header, const
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
     // A view that gains room gives it to a column that had too little.
-    if (watched == m_view->viewport()
+    // Compared with the viewport kept at the start: while the view is being
+    // destroyed its viewport still gets events, and the view is no longer
+    // one to ask.
+    if (watched == m_viewport
         && (event->type() == QEvent::Show || (event->type() == QEvent::Resize && m_roomShort)))
         schedule();
     return QObject::eventFilter(watched, event);

@@ -34,6 +34,7 @@ private:
     int neededLength() const;
 
     QAbstractItemView* m_view;
+    QObject* m_viewport = nullptr;
     QHeaderView* m_header;
     QList<int> m_columns;
     QSet<int> m_userSized;
