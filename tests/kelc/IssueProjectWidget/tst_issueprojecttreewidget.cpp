@@ -271,7 +271,9 @@ private slots:
         tab.slot_showTask(tab.model()->findIndex("request", 60));
         QCOMPARE(opened, (QStringList{"trm:50:0", QStringLiteral("task:60:%1").arg(int(Qt::ApplicationModal))}));
         using Projects = QList<QPair<int, QString>>;
-        QCOMPARE(trmContext.projects, (Projects{{3, "Банкоматы"}, {5, "Москва"}, {7, "Закрытый"}}));
+        // The card offers the projects a terminal may be put in: those the
+        // user creates in ("Закрытый" he may not).
+        QCOMPARE(trmContext.projects, (Projects{{3, "Банкоматы"}, {5, "Москва"}}));
 
         int issueOpened = 0;
         tab.setDialogRunner([&](QDialog* dialog) {

@@ -352,15 +352,18 @@ void TestMainWindow::pagesAreWiredByName()
     QSignalSpy filters(m_issues.data(), &StubIssuePage::signal_setTaskFilter);
     emit m_projects->signal_setTaskFilter(7);
     QCOMPARE(filters.count(), 1);
-    // The project list: every project of every received subtree, pre-order.
+    // The project list: every project of every received subtree that the
+    // user creates in (read 2 and create 8), pre-order; a project he only
+    // reads is left out.
     NodeInfoList tree;
     NodeInfo& org = tree.append(NodeInfo(TreeItem::ItemInfo{1, QStringLiteral("Банк"), {}, 0, {}, 2, 2, QStringLiteral("org"), {}}, nullptr));
     NodeInfo& project = org.children.append(
-        NodeInfo(TreeItem::ItemInfo{3, QStringLiteral("Банкоматы"), {}, 0, {}, 2, 1, QStringLiteral("project"), {}}, &org));
+        NodeInfo(TreeItem::ItemInfo{3, QStringLiteral("Банкоматы"), {}, 0, {}, 10, 1, QStringLiteral("project"), {}}, &org));
     project.children.append(
-        NodeInfo(TreeItem::ItemInfo{5, QStringLiteral("Москва"), {}, 0, {}, 2, 0, QStringLiteral("project"), {}}, &project));
+        NodeInfo(TreeItem::ItemInfo{5, QStringLiteral("Москва"), {}, 0, {}, 10, 0, QStringLiteral("project"), {}}, &project));
     org.children.append(NodeInfo(TreeItem::ItemInfo{4, QStringLiteral("Выездная"), {}, 0, {}, 2, 0, QStringLiteral("team"), {}}, &org));
-    tree.append(NodeInfo(TreeItem::ItemInfo{7, QStringLiteral("Ремонт"), {}, 0, {}, 2, 0, QStringLiteral("project"), {}}, nullptr));
+    org.children.append(NodeInfo(TreeItem::ItemInfo{6, QStringLiteral("Архив"), {}, 0, {}, 2, 0, QStringLiteral("project"), {}}, &org));
+    tree.append(NodeInfo(TreeItem::ItemInfo{7, QStringLiteral("Ремонт"), {}, 0, {}, 10, 0, QStringLiteral("project"), {}}, nullptr));
     emit m_projects->signal_loadAll(tree);
     QCOMPARE(m_issues->loads, 1);
     using Projects = QList<QPair<int, QString>>;

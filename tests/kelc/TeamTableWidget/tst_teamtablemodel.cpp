@@ -459,7 +459,9 @@ private slots:
         QVERIFY(model.isExpanded("team", 4));
 
         // Without rights the server refuses, and the tree is not reloaded:
-        // no word of the administrators' team, and teams another user owns.
+        // the user no administrator, no word of the administrators' team,
+        // and teams another user owns.
+        trees()->setAdministratorCheck([](int) { return false; });
         trees()->setDirectWord(Key("team", 1), trees()->allObjects(), 0);
         for (int team : {2, 3}) {
             const StandinObjectTrees::Object* o = trees()->object(Key("team", team));

@@ -5,6 +5,7 @@
 
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
+#include "Permission.h"
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
 #include "MoxSettings.h"
@@ -635,12 +636,16 @@ private:
         return ids;
     }
 
-    static TreeItem::ItemInfo info(int id, const QString& title, const char* type)
+    // A node the user reads and creates in: a project he may put a
+    // terminal in.
+    static TreeItem::ItemInfo info(int id, const QString& title, const char* type,
+                                   quint64 permission = Permission::Read | Permission::Create)
     {
         TreeItem::ItemInfo item;
         item.id = id;
         item.title = title;
         item.type = QLatin1String(type);
+        item.permission = permission;
         return item;
     }
 
