@@ -518,7 +518,16 @@ void TrmTableViewModel::sortShown()
 {
     // One key per terminal and one stable sort: a click on a header of a
     // long list must not stall the window. Terminals with equal keys keep
-    // the order they were loaded in.
+    // the order they were loaded in. A dictionary column's key is a rank
+    // below the dictionary's size: the terminals are counted into place.
+    if (m_sortOrder != Qt::AscendingOrder && m_sortOrder != Qt::DescendingOrder)
+        return;
+    RankKeys ranks;
+    if (dictionaryRanks(m_sortColumn, &ranks)) {
+        if (int(ranks.ranks.size()) == m_shown.size() && ranks.ranks.size() > 1)
+            m_shown.arrange(countedOrder(ranks, m_sortOrder == Qt::DescendingOrder));
+        return;
+    }
     const QVector<QVariant> keys = sortKeys(m_sortColumn);
     if (keys.size() == m_shown.size() && keys.size() > 1)
         m_shown.arrange(viewModelSortOrder(keys, m_sortOrder));
@@ -527,13 +536,15 @@ void TrmTableViewModel::sortShown()
 namespace {
 
 // Position of each id in a dictionary order, ids not in it after all others.
-QVector<QVariant> ranksOf(const QList<TrmTableRow*>& rows, qint32 TrmTableRow::*field, const QVector<int>* order)
+void ranksOf(const QList<TrmTableRow*>& rows, qint32 TrmTableRow::*field, const QVector<int>* order,
+             TrmTableViewModel::RankKeys* keys)
 {
+    keys->ranks.clear();
     if (!order || order->isEmpty())
-        return {};
+        return;
     const int missing = order->size();
-    QVector<QVariant> keys;
-    keys.reserve(rows.size());
+    keys->count = missing + 1;
+    keys->ranks.reserve(size_t(rows.size()));
     // Dictionary ids are small numbers: a table by id costs one read per
     // terminal where a hash would cost a lookup.
     const auto [least, most] = std::minmax_element(order->cbegin(), order->cend());
@@ -543,17 +554,16 @@ QVector<QVariant> ranksOf(const QList<TrmTableRow*>& rows, qint32 TrmTableRow::*
             rankOf[size_t(order->at(k))] = k;
         for (const TrmTableRow* row : rows) {
             const qint32 id = row->*field;
-            keys.append(id >= 0 && id <= *most ? rankOf[size_t(id)] : missing);
+            keys->ranks.push_back(id >= 0 && id <= *most ? rankOf[size_t(id)] : missing);
         }
-        return keys;
+        return;
     }
     QHash<qint32, int> rankOf;
     rankOf.reserve(missing);
     for (int k = missing - 1; k >= 0; --k)
         rankOf.insert(order->at(k), k);
     for (const TrmTableRow* row : rows)
-        keys.append(rankOf.value(row->*field, missing));
-    return keys;
+        keys->ranks.push_back(rankOf.value(row->*field, missing));
 }
 
 // Texts compared without regard to case.
@@ -586,7 +596,6 @@ QVector<QVariant> timeKeys(const QList<TrmTableRow*>& rows, MoxTimestamp TrmTabl
 
 QVector<QVariant> TrmTableViewModel::sortKeys(int column) const
 {
-    StaticTableModel* tables = m_tables.typed();
     const QList<TrmTableRow*>& rows = m_shown.rows();
     switch (column) {
     case IdColumn: {
@@ -598,24 +607,55 @@ QVector<QVariant> TrmTableViewModel::sortKeys(int column) const
     }
     case CtsColumn:
         return timeKeys(rows, &TrmTableRow::cts);
-    case OrgColumn:
-        return ranksOf(rows, &TrmTableRow::orgId, tables ? tableOf(tables->orgTableModel)->orderByName() : nullptr);
-    case TrmTypeColumn:
-        return ranksOf(rows, &TrmTableRow::trmTypeId,
-                       tables ? tableOf(tables->trmTypeTableModel)->orderByName() : nullptr);
     case SrnumColumn:
         return foldedTexts(rows, &TrmTableRow::srnum);
     case PcnumColumn:
         return foldedTexts(rows, &TrmTableRow::pcnum);
-    case RegionColumn:
-        return ranksOf(rows, &TrmTableRow::cityId, tables ? tableOf(tables->cityTableModel)->orderByRegion() : nullptr);
-    case CityColumn:
-        return ranksOf(rows, &TrmTableRow::cityId, tables ? tableOf(tables->cityTableModel)->orderByName() : nullptr);
     case AddressColumn:
         return foldedTexts(rows, &TrmTableRow::cityAddr);
     default:
         return {};
     }
+}
+
+bool TrmTableViewModel::dictionaryRanks(int column, RankKeys* keys) const
+{
+    StaticTableModel* tables = m_tables.typed();
+    const QList<TrmTableRow*>& rows = m_shown.rows();
+    switch (column) {
+    case OrgColumn:
+        ranksOf(rows, &TrmTableRow::orgId, tables ? tableOf(tables->orgTableModel)->orderByName() : nullptr, keys);
+        return true;
+    case TrmTypeColumn:
+        ranksOf(rows, &TrmTableRow::trmTypeId, tables ? tableOf(tables->trmTypeTableModel)->orderByName() : nullptr,
+                keys);
+        return true;
+    case RegionColumn:
+        ranksOf(rows, &TrmTableRow::cityId, tables ? tableOf(tables->cityTableModel)->orderByRegion() : nullptr, keys);
+        return true;
+    case CityColumn:
+        ranksOf(rows, &TrmTableRow::cityId, tables ? tableOf(tables->cityTableModel)->orderByName() : nullptr, keys);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVector<int> TrmTableViewModel::countedOrder(const RankKeys& keys, bool descending)
+{
+    // A counting sort: stable, and descending takes the ranks from the last
+    // with each rank's terminals still in their own order.
+    std::vector<int> start(size_t(keys.count) + 1, 0);
+    for (int rank : keys.ranks)
+        ++start[size_t(descending ? keys.count - 1 - rank : rank) + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    QVector<int> order(int(keys.ranks.size()));
+    for (int i = 0; i < int(keys.ranks.size()); ++i) {
+        const int rank = keys.ranks[size_t(i)];
+        order[start[size_t(descending ? keys.count - 1 - rank : rank)]++] = i;
+    }
+    return order;
 }
 
 void TrmTableViewModel::setCheckLists(const CheckIdLists& lists)

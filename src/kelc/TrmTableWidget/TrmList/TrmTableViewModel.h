@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 class StaticTableModel;
 class TrmListModel;
 
@@ -47,6 +49,14 @@ class TrmTableViewModel : public QAbstractTableModel, public MoxHandler, public 
 {
     Q_OBJECT
 public:
+    // A dictionary column's sort keys: each terminal's rank in the
+    // dictionary's order, below count.
+    struct RankKeys
+    {
+        std::vector<int> ranks;
+        int count = 0;
+    };
+
     static constexpr int ColumnCount = 16;
     static constexpr int PermissionRole = Qt::UserRole + 1;
     // How long a page may go unanswered before it is asked again, and how
@@ -144,6 +154,10 @@ private:
     // Sort keys of the shown terminals for a view column; empty for a
     // column that keeps the order.
     QVector<QVariant> sortKeys(int column) const;
+    // Whether the column sorts by a dictionary's order; the terminals'
+    // ranks in it then, each below count.
+    bool dictionaryRanks(int column, RankKeys* keys) const;
+    static QVector<int> countedOrder(const RankKeys& keys, bool descending);
     bool passes(const TrmTableRow& row);
     QVariant displayValue(const TrmTableRow& row, int column) const;
     QVariant liveValue(const TrmTableRow& row, int column, int role) const;
