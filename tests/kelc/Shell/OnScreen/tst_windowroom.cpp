@@ -434,9 +434,12 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->view()->model()->rowCount() > 0, 30000);
         const QList<int> columns{TrmTableViewModel::IdColumn, TrmTableViewModel::OrgColumn};
+        // The columns are fitted half a second after their values arrive;
+        // an expected failure is checked once, not waited out.
+        QTest::qWait(1500);
         QEXPECT_FAIL("", "the terminal numbers' column does not yet widen to the numbers that arrive", Continue);
-        QTRY_VERIFY2(CutTexts::inCells(page->view(), columns).isEmpty(),
-                     qPrintable(CutTexts::inCells(page->view(), columns).join(QLatin1Char('\n'))));
+        QVERIFY2(CutTexts::inCells(page->view(), columns).isEmpty(),
+                 qPrintable(CutTexts::inCells(page->view(), columns).join(QLatin1Char('\n'))));
         QVERIFY2(cutIn(page->view()).isEmpty(), qPrintable(cutIn(page->view())));
     }
 
