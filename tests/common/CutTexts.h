@@ -272,6 +272,12 @@ inline QStringList inCells(const QAbstractItemView* view, const QList<int>& colu
                     continue;
                 QStyleOptionViewItem option;
                 option.initFrom(view);
+                // The delegate measures with the view's style, as it paints:
+                // under a style sheet that is not the application's style.
+                option.widget = view;
+                // Numbers as the view shows them: without group separators.
+                option.locale = view->locale();
+                option.locale.setNumberOptions(QLocale::OmitGroupSeparator);
                 option.font = view->font();
                 option.fontMetrics = view->fontMetrics();
                 option.rect = cell;

@@ -42,12 +42,15 @@
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "TrmGridWidget.h"
+#include "TrmPropWidget.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "UserTableWidget.h"
+#include "UserOfTrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
 #include "UserWindows.h"
+#include "WindowOpeners.h"
 #include "ZipWindows.h"
 
 #include <QApplication>
@@ -439,13 +442,24 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->view()->model()->rowCount() > 0, 30000);
         const QList<int> columns{TrmTableViewModel::IdColumn, TrmTableViewModel::OrgColumn};
-        // The columns are fitted half a second after their values arrive;
-        // an expected failure is checked once, not waited out.
-        QTest::qWait(1500);
-        QEXPECT_FAIL("", "the terminal numbers' column does not yet widen to the numbers that arrive", Continue);
-        QVERIFY2(CutTexts::inCells(page->view(), columns).isEmpty(),
-                 qPrintable(CutTexts::inCells(page->view(), columns).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(CutTexts::inCells(page->view(), columns).isEmpty(),
+                     qPrintable(CutTexts::inCells(page->view(), columns).join(QLatin1Char('\n'))));
         QVERIFY2(cutIn(page->view()).isEmpty(), qPrintable(cutIn(page->view())));
+    }
+
+    // The terminal card's users: names whole beside the numbers once the
+    // users of the terminal are in.
+    void terminalCardUsers()
+    {
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, m_window.get(), 1001));
+        TrmPropWidget* card = nullptr;
+        QTRY_VERIFY((card = m_window->findChild<TrmPropWidget*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(card->window()));
+        card->tabWidget()->setCurrentWidget(card->usersTab());
+        TableView* users = card->usersTab()->view();
+        QTRY_VERIFY_WITH_TIMEOUT(users->model()->rowCount() > 0, 20000);
+        QTRY_VERIFY2(CutTexts::inCells(users).isEmpty(), qPrintable(CutTexts::inCells(users).join(QLatin1Char('\n'))));
+        card->window()->close();
     }
 
     // The projects tab: the names whole beside their descriptions.
