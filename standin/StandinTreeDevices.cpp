@@ -8,9 +8,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -79,12 +81,21 @@ void StandinTreeDevice::connectionClosed(StandinConnection* connection)
 
 void StandinTreeDevice::reply(StandinConnection* connection, int command, const QJsonObject& data)
 {
-    connection->send(devId(), quint8(replyCommand(command)), envelope(0, data));
+    send(connection, command, envelope(0, data));
 }
 
 void StandinTreeDevice::refuse(StandinConnection* connection, int command, int status, const QString& text)
 {
-    connection->send(devId(), quint8(replyCommand(command)), envelope(status, text));
+    send(connection, command, envelope(status, text));
+}
+
+void StandinTreeDevice::send(StandinConnection* connection, int command, const QByteArray& body)
+{
+    const quint8 answer = quint8(replyCommand(command));
+    if (m_holding)
+        m_held.append({connection, answer, body});
+    else
+        connection->send(devId(), answer, body);
 }
 
 QJsonObject StandinTreeDevice::nodeJson(const Key& key, const QString& title, const QString& desc, int ownerId,
@@ -111,20 +122,32 @@ void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeade
 {
     ensureBuilt();
     const int command = header.msgId;
+    // Answers held back by a Late script follow the answer to this request.
+    const QVector<HeldReply> held = std::exchange(m_held, {});
+    const auto sendHeld = qScopeGuard([this, held] {
+        m_holding = false;
+        for (const HeldReply& reply : held) {
+            if (reply.connection)
+                reply.connection->send(devId(), reply.answer, reply.body);
+        }
+    });
     auto script = m_scripts.find(command);
     if (script != m_scripts.end() && script->kind != Script::None && script->after > 0) {
         --script->after;
     } else if (script != m_scripts.end() && script->kind != Script::None) {
         const quint8 answer = quint8(replyCommand(command));
-        switch (script->kind) {
+        const Script current = *script;
+        if (script->times > 0 && --script->times == 0)
+            m_scripts.erase(script);
+        switch (current.kind) {
         case Script::Status:
-            connection->send(devId(), answer, envelope(script->status, script->text));
+            connection->send(devId(), answer, envelope(current.status, current.text));
             return;
         case Script::Status1000:
             connection->send(devId(), answer, envelope(1000, rootJson()));
             return;
         case Script::NotObject:
-            connection->send(devId(), answer, envelope(0, script->text));
+            connection->send(devId(), answer, envelope(0, current.text));
             return;
         case Script::BrokenJson: {
             MoxOStream out;
@@ -132,6 +155,9 @@ void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeade
             connection->send(devId(), answer, bytesOf(out));
             return;
         }
+        case Script::Late:
+            m_holding = true;
+            break;
         case Script::Silence:
         case Script::None:
             return;

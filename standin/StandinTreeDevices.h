@@ -5,6 +5,8 @@
 #include "StandinObjectTrees.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QVector>
 #include <QJsonObject>
 
 #include <memory>
@@ -22,12 +24,18 @@ public:
     // What a scripted command answers instead of the normal reply.
     struct Script
     {
-        enum Kind { None, Status, Status1000, NotObject, BrokenJson, Silence };
+        // Late: the normal answer, held back until the device's next
+        // request has been answered (as a reply overtaken by the answer to
+        // a repeated request arrives).
+        enum Kind { None, Status, Status1000, NotObject, BrokenJson, Silence, Late };
         Kind kind = None;
         int status = 0;
         QString text;
         // Requests answered normally before the script takes over.
         int after = 0;
+        // Requests answered this way before the normal answers come back
+        // (0: until cleared).
+        int times = 0;
     };
 
     StandinTreeDevice(CommMsgHeader::DevId devId, std::shared_ptr<StandinObjectTrees> store, StandinData* data);
@@ -54,6 +62,8 @@ private:
     int sessionUser(StandinConnection* connection) const;
     void reply(StandinConnection* connection, int command, const QJsonObject& data);
     void refuse(StandinConnection* connection, int command, int status, const QString& text);
+    // Sends an answer now, or holds it back for a Late script.
+    void send(StandinConnection* connection, int command, const QByteArray& body);
     QJsonObject nodeJson(const Key& key, const QString& title, const QString& desc, int ownerId,
                          const QString& ownerName, quint64 permission, int childrenCount) const;
     QJsonObject rootJson(quint64 permission = 0) const;
@@ -83,6 +93,16 @@ private:
     std::shared_ptr<StandinObjectTrees> m_store;
     StandinData* m_data;
     QHash<int, Script> m_scripts;
+    // Answers a Late script holds back, and whether the answer being made
+    // is one.
+    struct HeldReply
+    {
+        QPointer<StandinConnection> connection;
+        quint8 answer;
+        QByteArray body;
+    };
+    QVector<HeldReply> m_held;
+    bool m_holding = false;
 };
 
 // Registers devices 30, 31 and 32 with one shared store.

@@ -393,17 +393,28 @@ void TeamTableModel::reloadTree()
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         m_waitCursor = true;
     }
-    if (!requestChildren(QString(), 0)) {
+    if (!requestPending()) {
         // The caller may still be connecting to our signals (a model that
         // loads from its constructor): the error follows from the event loop.
         abortLoad(tr(NoConnectionText), true);
     }
 }
 
-bool TeamTableModel::requestChildren(const QString& type, int id)
+bool TeamTableModel::requestPending()
 {
-    if (!sendReqChildren(type, id))
+    m_attempts = 0;
+    return askAgain();
+}
+
+bool TeamTableModel::askAgain()
+{
+    if (m_attempts >= MaxAttempts)
         return false;
+    const bool sent = m_rootPending || !m_pending ? sendReqChildren(QString(), 0)
+                                                  : sendReqChildren(m_pending->info.type, m_pending->info.id);
+    if (!sent)
+        return false;
+    ++m_attempts;
     int timeout = 5000;
     if (CommClientModel* comm = commClientModel())
         timeout = comm->rxTimeout->value();
@@ -439,6 +450,10 @@ void TeamTableModel::timerEvent(QTimerEvent* event)
         return;
     }
     m_replyTimer.stop();
+    // A busy server or machine may answer late rather than never: the node
+    // is asked again a few times before the load gives up.
+    if (m_loading && askAgain())
+        return;
     abortLoad(serverNoAnswerText());
 }
 
@@ -496,7 +511,10 @@ void TeamTableModel::handleChildren(const TreeItem& reply)
         if (!m_tree.isEmpty())
             m_tree.sortSiblings();
     } else {
-        if (!m_pending)
+        // An answer for another node is one a repeated request made
+        // late: the node it answers has been read already.
+        if (!m_pending || reply.info.id != m_pending->info.id
+            || (!reply.info.type.isEmpty() && reply.info.type != m_pending->info.type))
             return;
         NodeInfo* pending = m_pending;
         m_pending = nullptr;
@@ -524,7 +542,7 @@ void TeamTableModel::requestNextOrFinish()
     for (NodeInfo& top : m_tree) {
         if (NodeInfo* next = top.firstNotLoaded()) {
             m_pending = next;
-            if (!requestChildren(next->info.type, next->info.id))
+            if (!requestPending())
                 abortLoad(tr(NoConnectionText));
             return;
         }

@@ -38,6 +38,8 @@ public:
 
     // Levels of the tree that a load follows; real trees have a handful.
     static constexpr int MaxDepth = 64;
+    // Requests for one node before a load that hears nothing gives up.
+    static constexpr int MaxAttempts = 3;
 
     TeamTableModel(QObject* parent, int device);
     ~TeamTableModel() override;
@@ -113,7 +115,12 @@ private:
     // Ends a load that cannot go on; the last complete tree stays.
     void abortLoad(const QString& error, bool deferSignal = false);
     void restoreCursor();
-    bool requestChildren(const QString& type, int id);
+    // Asks for the children of the node the load waits for (the root
+    // while m_rootPending); false without a connection.
+    bool requestPending();
+    // Asks again for the node whose answer is overdue; false when it has
+    // been asked MaxAttempts times or cannot be asked.
+    bool askAgain();
     static NodeInfo* nodeOf(const QModelIndex& index);
 
     int m_device;
@@ -122,6 +129,8 @@ private:
     NodeInfo* m_pending = nullptr;
     // The root request of the running load is unanswered.
     bool m_rootPending = false;
+    // Requests sent for the node now awaited.
+    int m_attempts = 0;
     NodeInfoList m_previous;
     NodeInfoList m_tree;
     QBasicTimer m_replyTimer;

@@ -37,6 +37,19 @@ QStringList titlesUnder(const QAbstractItemModel& model, const QModelIndex& pare
     return result;
 }
 
+// Every node of the tree with the titles above it, depth first.
+QStringList wholeTree(const QAbstractItemModel& model, const QModelIndex& parent = {}, const QString& above = {})
+{
+    QStringList result;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex index = model.index(r, 0, parent);
+        const QString path = above + QLatin1Char('/') + index.data().toString();
+        result.append(path);
+        result.append(wholeTree(model, index, path));
+    }
+    return result;
+}
+
 QStringList typesUnder(const QAbstractItemModel& model, const QModelIndex& parent)
 {
     QStringList result;
@@ -363,6 +376,56 @@ private slots:
         f.comm()->rxTimeout->setValue(5000, nullptr);
         QVERIFY(load(model));
         QCOMPARE(titlesUnder(model, model.index(0, 0)), before);
+    }
+
+    // A node whose answer is overdue is asked again, a few times, before
+    // the load gives up; an answer that comes after the node was read from
+    // a repeated request grafts nothing onto the node asked next.
+    void overdueAnswersAreAskedAgain_data()
+    {
+        using Script = StandinTreeDevice::Script;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("extraRequests");
+        QTest::newRow("root lost once") << int(Script::Silence) << 0 << 1 << 1;
+        QTest::newRow("node lost once") << int(Script::Silence) << 2 << 1 << 1;
+        QTest::newRow("node lost twice") << int(Script::Silence) << 3 << 2 << 2;
+        QTest::newRow("node answered late") << int(Script::Late) << 2 << 1 << 1;
+        QTest::newRow("root answered late") << int(Script::Late) << 0 << 1 << 1;
+    }
+
+    void overdueAnswersAreAskedAgain()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, after);
+        QFETCH(int, times);
+        QFETCH(int, extraRequests);
+        TeamTableModel model(nullptr, 31);
+        f.server->clearReceived();
+        QVERIFY(load(model));
+        const QStringList whole = wholeTree(model);
+        QVERIFY(whole.size() > 3);
+        const int plainRequests = f.requests(31, 1).size();
+
+        StandinTreeDevice::Script script;
+        script.kind = StandinTreeDevice::Script::Kind(kind);
+        script.after = after;
+        script.times = times;
+        // A late answer arrives right after the answer to the request made
+        // again, while the load waits for the next node.
+        f.comm()->rxTimeout->setValue(kelctest::testTimeout(400), nullptr);
+        f.treeDevice(31)->setScript(1, script);
+        f.server->clearReceived();
+        QSignalSpy done(&model, &TeamTableModel::signal_loadAll);
+        QSignalSpy errors(&model, &TeamTableModel::signal_error);
+        model.reloadTree();
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+        for (const QList<QVariant>& error : qAsConst(errors))
+            QVERIFY2(error.at(0).toString().isEmpty(), qPrintable(error.at(0).toString()));
+        QVERIFY(f.requests(31, 1).size() >= plainRequests + extraRequests);
+        QCOMPARE(wholeTree(model), whole);
+        QCOMPARE(done.count(), 1);
     }
 
     void noConnectionEndsTheLoad()

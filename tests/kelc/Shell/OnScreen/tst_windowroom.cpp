@@ -281,12 +281,8 @@ private slots:
     {
         QVERIFY(showIssueOffering(0));
         IssueTableWidget* tab = issuesTab();
-        // Under a sanitizer the projects tree does not always reach the
-        // issues tab (a reply slower than the tree's wait): nothing to offer
-        // in the dialog then, so nothing of its room to check.
-        if (!QTest::qWaitFor([tab] { return !tab->issuePane()->projectNodes.isEmpty(); },
-                             kelctest::testTimeout(20000)))
-            QSKIP("the projects tree has not reached the issues tab");
+        // The dialog offers the projects of the tree the tab was given.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->issuePane()->projectNodes.isEmpty(), 20000);
         QString cut = QStringLiteral("no dialog");
         tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
             for (QAction* action : menu->actions()) {
