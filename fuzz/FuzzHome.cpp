@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 QString& homePath()
@@ -42,7 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     const QString scratch = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    QTemporaryDir home(scratch + QStringLiteral("/kelc-fuzz-XXXXXX"));
+    // Named after the process, so that whoever runs it can tell its folder
+    // from those of other runs going on at the same time.
+    QTemporaryDir home(scratch + QStringLiteral("/kelc-fuzz-%1-XXXXXX").arg(qint64(getpid())));
     if (!home.isValid())
         std::abort();
     home.setAutoRemove(false);

@@ -118,6 +118,17 @@ inline void dropDeadObservers(RootModel* root)
     dropDeadObservers(root, root->commClientModel->rxBuf.typed());
 }
 
+// The receive buffer's dead entries, for a target whose per-run models
+// observe it: an empty message makes it speak, and nobody takes one.
+inline void dropDeadReceivers(MoxFixedBufModel* rxBuf)
+{
+    const QVector<MoxHandler*> handlers = rxBuf->handlers();
+    if (std::find(handlers.begin(), handlers.end(), nullptr) == handlers.end())
+        return;
+    rxBuf->buffer().len = 0;
+    rxBuf->emitChanged(nullptr);
+}
+
 // The input as records; at most 200 of them.
 class Records
 {

@@ -166,8 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
     feed(rxBuf, data, size);
     // What the models sent reaches the far end and is dropped there, and
-    // what they left to deleteLater() goes with them: an input that ends
-    // with more allocations than it freed costs a whole leak scan.
+    // what they left to deleteLater() goes with them, as do their entries
+    // in the receive buffer's list: an input that ends with more
+    // allocations than it freed costs a whole leak scan, and after a
+    // thousand such scans libFuzzer gives its leak checks up.
+    fuzz::settle();
+    fuzz::dropDeadObservers(env.root.get());
+    fuzz::dropDeadReceivers(rxBuf);
     fuzz::settle();
     return 0;
 }

@@ -21,11 +21,22 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 asan_options=${ASAN_OPTIONS:-}
 failed=0
 passed=0
-# Each target keeps what it writes in a home of its own and removes it at
-# the end: it runs here with an empty HOME that must stay empty, and leaves
-# nothing in the scratch folders.
+# Each target keeps what it writes in a home of its own, named after its
+# process, and removes it at the end: it runs here with an empty HOME that
+# must stay empty, and leaves nothing in the scratch folders. Only the
+# folders of this script's own runs count: other runs may be going on.
+target_pids=
+run_target() {
+    HOME="$home" "$exe" "$@" &
+    pid=$!
+    target_pids="$target_pids $pid"
+    wait "$pid"
+}
 leftovers() {
-    find /dev/shm "${TMPDIR:-/tmp}" -maxdepth 1 \( -name 'kelc-fuzz-*' -o -name 'fuzz_*' \) 2>/dev/null | sort
+    for pid in $target_pids; do
+        find /dev/shm "${TMPDIR:-/tmp}" -maxdepth 1 -name "kelc-fuzz-$pid-*" 2>/dev/null
+    done
+    find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'fuzz_*' 2>/dev/null | sort
 }
 for exe in "$build"/bin/fuzz/fuzz_*; do
     name=$(basename "$exe")
@@ -47,13 +58,14 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
         *) export ASAN_OPTIONS="$asan_options" ;;
     esac
     home=$(mktemp -d)
+    target_pids=
     before=$(leftovers)
     if [ -n "${FUZZ_SECONDS:-}" ]; then
         work=$(mktemp -d)
-        HOME="$home" "$exe" -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
+        run_target -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
         rm -rf "$work"
     else
-        if HOME="$home" "$exe" -runs=0 "$corpus" >/dev/null 2>&1 || HOME="$home" "$exe" -runs=0 "$corpus"; then
+        if run_target -runs=0 "$corpus" >/dev/null 2>&1 || run_target -runs=0 "$corpus"; then
             passed=$((passed + 1))
         else
             failed=$((failed + 1))
