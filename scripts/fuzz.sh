@@ -14,7 +14,8 @@ if ! ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     echo "no fuzz targets"
     exit 0
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BUILD_TESTS=OFF \
+generator=$(kelc_generator "$build")
+CC=clang CXX=clang++ cmake ${generator:+-G "$generator"} -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs" --target fuzzers
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"

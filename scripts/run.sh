@@ -17,7 +17,8 @@ fi
 build=${BUILD_DIR:-$root/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" >/dev/null
+generator=$(kelc_generator "$build")
+cmake ${generator:+-G "$generator"} -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs" --target kelc kels-standin
 
 fifo=$(mktemp -u)

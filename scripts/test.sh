@@ -17,7 +17,8 @@ if [ "${KELC_SANITIZE:-OFF}" = ON ]; then
 else
     build_type=${KELC_BUILD_TYPE:-RelWithDebInfo}
 fi
-cmake -S "$root" -B "$build" \
+generator=$(kelc_generator "$build")
+cmake ${generator:+-G "$generator"} -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DKELC_SANITIZE="${KELC_SANITIZE:-OFF}" \
     -DKELC_BUILD_FUZZ="${KELC_BUILD_FUZZ:-OFF}" \
