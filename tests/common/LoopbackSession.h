@@ -11,6 +11,7 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "TestApplication.h"
+#include "TestTimeouts.h"
 
 #include <QScopedPointer>
 #include <QSettings>
@@ -62,6 +63,11 @@ public:
         return true;
     }
 
+    // The client's reply time-out. The stand-in answers in the test's own
+    // thread: under the sanitizers, beside a loaded build, a login took
+    // longer than 5 s, and the session ended with "Сервер не отвечает".
+    static constexpr int ReplyTimeout = KELC_TEST_TIMEOUT_FACTOR > 3 ? 15000 : 5000;
+
     // The client's models, aimed at the server; no session controller yet,
     // so handlers attached now see the receive buffer before it does.
     void createModels()
@@ -70,7 +76,7 @@ public:
         rootModelPtr = root.data();
         comm()->hostAddressPort->setValue(MoxHostAddressPort(QStringLiteral("127.0.0.1"), server->serverPort()),
                                           nullptr);
-        comm()->rxTimeout->setValue(5000, nullptr);
+        comm()->rxTimeout->setValue(ReplyTimeout, nullptr);
     }
 
     void createHandler() { handler.reset(new KelcClientHandler(nullptr, root->commClientModel, root->dataModel)); }

@@ -315,7 +315,7 @@ private slots:
         QVERIFY(whole.isEnabled());
 
         device()->clearBindingScripts();
-        m_session.comm()->rxTimeout->setValue(5000, nullptr);
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
         whole.request();
         QTRY_COMPARE_WITH_TIMEOUT(whole.result(), int(QDialog::Accepted), 10000);
         QVERIFY(!device()->terminalsOf(4).contains(whole.lists.ids.first()));

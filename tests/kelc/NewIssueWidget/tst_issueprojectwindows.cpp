@@ -73,7 +73,7 @@ private slots:
     void init()
     {
         m_picker.install();
-        m_session.comm()->rxTimeout->setValue(5000, nullptr);
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
     }
 
     void cleanup()

@@ -154,7 +154,7 @@ private slots:
         QVERIFY(dialog.isVisible());
 
         device()->setScript(StandinDictionaryDevice::Script());
-        m_session.comm()->rxTimeout->setValue(5000, nullptr);
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
         dialog.request();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(branches()->rowById(4)->name, QStringLiteral("Филиал «Балтийский»"), 10000);

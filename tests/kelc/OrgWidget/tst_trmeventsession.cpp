@@ -234,7 +234,7 @@ private slots:
         userDevice()->setScript(9, silent);
         m_session.comm()->rxTimeout->setValue(300, nullptr);
         TetmaskCheckWidget dialog(nullptr, 2, trmId, users, Tetmask());
-        m_session.comm()->rxTimeout->setValue(5000, nullptr);
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         for (int row : {3, 16})

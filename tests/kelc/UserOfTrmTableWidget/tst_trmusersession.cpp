@@ -49,7 +49,7 @@ private slots:
     void init()
     {
         m_picker.install();
-        m_session.comm()->rxTimeout->setValue(5000, nullptr);
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
     }
 
     void cleanup()
@@ -134,7 +134,7 @@ private slots:
             QCOMPARE(boundIds(trmId), before);
 
         device()->clearScripts();
-        m_session.comm()->rxTimeout->setValue(5000, nullptr);
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
         dialog.request();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_session.server->lastReceived(20, 7).body.toHex(' '),

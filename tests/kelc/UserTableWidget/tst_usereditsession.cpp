@@ -50,7 +50,7 @@ private slots:
             QVERIFY(!userByLogin(QStringLiteral("pnovikov")));
 
             usersDevice()->setScript({});
-            m_session.comm()->rxTimeout->setValue(5000, nullptr);
+            m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
             dialog.request();
             QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(userByLogin(QStringLiteral("pnovikov")), 10000);
