@@ -22,7 +22,7 @@
 
 namespace {
 
-const ColorScheme colors;
+const ColorScheme viewColors;
 
 // Pixels beyond which a moment counts as far outside the scale. Any box
 // or tick out there is clipped anyway; holding it here keeps every sum of
@@ -157,9 +157,11 @@ QString IssueCalendarView::toolTipAt(const QPoint& position) const
 
 const IssueCalendarView::HitBox* IssueCalendarView::hitTest(const QPoint& point) const
 {
-    for (const HitBox& box : m_hitBoxes) {
-        if (box.rect.contains(point))
-            return &box;
+    // Boxes of one executor may overlap; the one painted last is the one
+    // the user sees there.
+    for (auto box = m_hitBoxes.crbegin(); box != m_hitBoxes.crend(); ++box) {
+        if (box->rect.contains(point))
+            return &*box;
     }
     return nullptr;
 }
@@ -533,11 +535,11 @@ QPixmap IssueCalendarView::dragImage() const
     const int w = qMax(1, m_dragRect.width());
     const int h = qMax(1, m_dragRect.height());
     QPixmap image(w, h);
-    image.fill(colors.greenBrush.color());
+    image.fill(viewColors.greenBrush.color());
     QPainter painter(&image);
-    painter.setPen(colors.green);
+    painter.setPen(viewColors.green);
     painter.drawRect(QRect(QPoint(0, 0), QPoint(w - 2, h - 2)));
-    painter.setPen(colors.black);
+    painter.setPen(viewColors.black);
     const QString shown = painter.fontMetrics().elidedText(m_dragTitle, Qt::ElideRight, w);
     painter.drawText(QRect(QPoint(0, 0), QPoint(w - 1, h - 1)), Qt::AlignCenter, shown);
     return image;

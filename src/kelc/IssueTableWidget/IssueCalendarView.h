@@ -120,7 +120,7 @@ public:
     int resizeLimit() const { return m_resizeLimit; }
     void appendHitBox(const HitBox& box) { m_hitBoxes.append(box); }
     const QList<HitBox>& hitBoxes() const { return m_hitBoxes; }
-    // The first box containing the point (view coordinates); null for none.
+    // The box on top at the point (view coordinates); null for none.
     const HitBox* hitTest(const QPoint& point) const;
     int rulerHeight() const;
 

@@ -321,6 +321,44 @@ private slots:
         QCOMPARE(opened.count(), 1);
     }
 
+    // Two boxes of one executor overlap: the later one is painted over the
+    // earlier, and a press, a double click or a tip there is about it.
+    void overlappingBoxesAnswerForTheOneOnTop()
+    {
+        const QList<Planned> plan = {
+            {201, QStringLiteral("Под низом"), Now.addSecs(3600 * 24), Now.addSecs(3600 * 72), QDateTime()},
+            {202, QStringLiteral("Сверху, с очень длинным названием"), Now.addSecs(3600 * 48),
+             Now.addSecs(3600 * 96), QDateTime()},
+        };
+        std::unique_ptr<IssueCalendarView> view = makeView({calendarRowOf(15, QStringLiteral("Сидоров"), plan)});
+        QVERIFY(view);
+        QTRY_COMPARE(view->hitBoxes().size(), 2);
+        const IssueCalendarView::HitBox below = view->hitBoxes().at(0);
+        const IssueCalendarView::HitBox above = view->hitBoxes().at(1);
+        QCOMPARE(below.issue.issueId, 201);
+        QCOMPARE(above.issue.issueId, 202);
+        QVERIFY(below.rect.intersects(above.rect));
+
+        QWidget* viewport = view->viewport();
+        QSignalSpy opened(view.get(), &IssueCalendarView::issueDoubleClicked);
+        const struct {
+            int hours;
+            int issueId;
+        } points[] = {{30, 201}, {60, 202}, {90, 202}};
+        for (const auto& point : points) {
+            const QPoint at = boxPoint(view.get(), below, IssueCalendarView::NameColumnWidth + point.hours);
+            sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            QCOMPARE(view->dragIssueId(), point.issueId);
+            sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            sendMouse(viewport, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            QCOMPARE(opened.count(), 1);
+            QCOMPARE(opened.takeFirst().at(0).toInt(), point.issueId);
+        }
+        const QPoint overlap = boxPoint(view.get(), below, IssueCalendarView::NameColumnWidth + 60);
+        QVERIFY(view->toolTipAt(overlap).contains(QStringLiteral("Сверху")));
+    }
+
     void resizeStopsAtTheViewport()
     {
         const QList<Planned> plan = {{201, QStringLiteral("Без предела"), Now, Now.addSecs(3600 * 10), QDateTime()}};
