@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang and runs each once over its seed
 # corpus (a regression run). FUZZ_SECONDS=N fuzzes each target for N seconds
-# instead.
+# instead. FUZZ_BUILD_DIR picks the build folder (default: build-fuzz/).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -14,9 +14,13 @@ if ! ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     echo "no fuzz targets"
     exit 0
 fi
-generator=$(kelc_generator "$build")
-CC=clang CXX=clang++ cmake ${generator:+-G "$generator"} -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BUILD_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A folder already configured with the fuzz targets (CI's sanitizer build,
+# which has them beside the tests) keeps its own settings.
+if ! grep -qx 'KELC_BUILD_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    generator=$(kelc_generator "$build")
+    CC=clang CXX=clang++ cmake ${generator:+-G "$generator"} -S "$root" -B "$build" -DKELC_BUILD_FUZZ=ON -DKELC_BUILD_TESTS=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build "$build" -j "$jobs" --target fuzzers
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 asan_options=${ASAN_OPTIONS:-}

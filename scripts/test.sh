@@ -2,7 +2,8 @@
 # Builds the project and runs every test. BUILD_DIR picks the build folder
 # (default: build/ at the repository root); KELC_SANITIZE=ON builds with
 # AddressSanitizer and UndefinedBehaviorSanitizer; KELC_BUILD_BENCH=ON builds
-# the benchmarks too (without running them).
+# the benchmarks too (without running them); KELC_UNITY_BUILD=OFF compiles
+# the libraries' sources one by one.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -23,6 +24,7 @@ cmake ${generator:+-G "$generator"} -S "$root" -B "$build" \
     -DKELC_SANITIZE="${KELC_SANITIZE:-OFF}" \
     -DKELC_BUILD_FUZZ="${KELC_BUILD_FUZZ:-OFF}" \
     -DKELC_BUILD_BENCH="${KELC_BUILD_BENCH:-OFF}" \
+    -DKELC_UNITY_BUILD="${KELC_UNITY_BUILD:-ON}" \
     -DKELC_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"

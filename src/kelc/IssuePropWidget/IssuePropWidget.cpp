@@ -82,13 +82,6 @@ QString blockText(QString text)
     return text;
 }
 
-bool isBlankComment(const QString& text)
-{
-    QString rest = text;
-    rest.remove(QStringLiteral("<br />"));
-    return rest.simplified().isEmpty();
-}
-
 QString trimBreaks(QString text)
 {
     static const QString tag = QStringLiteral("<br />");

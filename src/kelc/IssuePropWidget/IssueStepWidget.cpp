@@ -31,15 +31,14 @@ bool needsText(int code)
     return code == 2 || code == 700 || code == 710 || code == 900;
 }
 
-// A comment of nothing but blanks and line breaks is no comment.
+} // namespace
+
 bool isBlankComment(const QString& text)
 {
     QString rest = text;
     rest.remove(QStringLiteral("<br />"));
     return rest.simplified().isEmpty();
 }
-
-} // namespace
 
 IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candidates, const IssueTableRow& issue,
                                  int code, const QString& title)

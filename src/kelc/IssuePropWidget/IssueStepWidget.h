@@ -13,6 +13,9 @@ class QListWidget;
 class QPushButton;
 class IssueChangeWait;
 
+// A comment of nothing but blanks and line breaks is no comment.
+bool isBlankComment(const QString& text);
+
 // Confirms one change of an issue's state with its details (the new
 // executor, the SMS notification, a comment) and sends it as a step.
 class IssueStepWidget : public QDialog

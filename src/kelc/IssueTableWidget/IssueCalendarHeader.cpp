@@ -9,7 +9,7 @@
 
 namespace {
 
-const ColorScheme colors;
+const ColorScheme headerColors;
 
 } // namespace
 
@@ -70,7 +70,7 @@ void IssueCalendarHeader::paintSection(QPainter* painter, const QRect& rect, int
 
     const QFontMetrics metrics = painter->fontMetrics();
     const auto drawMajor = [painter, &metrics](const QString& text, const QRect& r) {
-        painter->setPen(colors.black);
+        painter->setPen(headerColors.black);
         painter->drawText(r, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, r.width()));
     };
     QString pending;
@@ -89,7 +89,7 @@ void IssueCalendarHeader::paintSection(QPainter* painter, const QRect& rect, int
             prevX = qMax(tick.x, 0);
         }
         if (!tick.minorLabel.isEmpty()) {
-            painter->setPen(colors.black);
+            painter->setPen(headerColors.black);
             painter->drawText(QRect(QPoint(tick.x, band - 1), QPoint(tick.x + tick.width - 1, 2 * band - 3)),
                               Qt::AlignCenter, tick.minorLabel);
         }

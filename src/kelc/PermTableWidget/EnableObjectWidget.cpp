@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const StyleSheet =
+const char* const ViewStyleSheet =
     "QTreeView::indicator:checked{image: url(:Icon/checkbox_direct_perm.png)} "
     "QTreeView::indicator:indeterminate{image: url(:Icon/checkbox_inherit_perm.png)} "
     "QTreeView::indicator:unchecked{image: url(:Icon/checkbox_uncheck_perm.png)} ";
@@ -79,7 +79,7 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
         view->setWordWrap(true);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setStyleSheet(QLatin1String(StyleSheet));
+        view->setStyleSheet(QLatin1String(ViewStyleSheet));
         m_models[i] = new EnableObjectModel(userId, this);
         view->setModel(m_models[i]);
         view->setHeader(new MyHeaderView(tr(Tabs[i].caption), view));

@@ -13,7 +13,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr CommMsgHeader::DevId TaskDev = 11;
+constexpr CommMsgHeader::DevId StepTaskDev = 11;
 }
 
 TaskStepDialog::TaskStepDialog(QWidget* parent, const TaskTableRow& request, int stepCode, const QString& title,
@@ -162,7 +162,7 @@ void TaskStepDialog::fillNotifications(int creatorId, int executorId)
 void TaskStepDialog::waitForReply(bool sent)
 {
     setEnabled(false);
-    m_waiter->wait(sent, TaskDev, {m_replyCommand});
+    m_waiter->wait(sent, StepTaskDev, {m_replyCommand});
 }
 
 void TaskStepDialog::takeResultCode(int code)

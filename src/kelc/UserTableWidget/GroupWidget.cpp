@@ -22,7 +22,7 @@ const QString GroupWidget::ViewName = QStringLiteral("UserTableView");
 
 namespace {
 
-QString headerKey()
+QString groupHeaderKey()
 {
     return GroupWidget::ObjectName + QLatin1String("/headerState");
 }
@@ -38,7 +38,7 @@ bool isEditable(const std::optional<GroupTableRow>& group)
     return group && group->id >= GroupEditWidget::FirstEditableId;
 }
 
-MoxTModelPtr<GroupTableModel> groupTable()
+MoxTModelPtr<GroupTableModel> groupRows()
 {
     return DictionaryRows::tableModel(&StaticTableModel::groupTableModel);
 }
@@ -80,12 +80,12 @@ GroupWidget::GroupWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view->setColumnWidth(0, 50);
     m_view->setColumnWidth(1, 256);
     m_view->setColumnWidth(2, 512);
-    m_view->restoreHeaderState(MoxUserSettings().value(headerKey(), m_view->saveHeaderState()).toByteArray());
+    m_view->restoreHeaderState(MoxUserSettings().value(groupHeaderKey(), m_view->saveHeaderState()).toByteArray());
 }
 
 GroupWidget::~GroupWidget()
 {
-    MoxUserSettings().setValue(headerKey(), m_view->saveHeaderState());
+    MoxUserSettings().setValue(groupHeaderKey(), m_view->saveHeaderState());
     m_view->setModel(nullptr);
     delete m_model;
 }
@@ -103,7 +103,7 @@ void GroupWidget::tableViewItemCurrentChanged(const QModelIndex& current, const 
 
 std::optional<GroupTableRow> GroupWidget::rowAt(const QModelIndex& index) const
 {
-    return DictionaryRows::copyById(groupTable(), DictionaryPage::idAt(index));
+    return DictionaryRows::copyById(groupRows(), DictionaryPage::idAt(index));
 }
 
 int GroupWidget::editableIdAt(const QModelIndex& index) const
@@ -176,7 +176,7 @@ void GroupWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
 
 void GroupWidget::deleteGroup(int groupId)
 {
-    const auto group = DictionaryRows::copyById(groupTable(), groupId);
+    const auto group = DictionaryRows::copyById(groupRows(), groupId);
     if (!isEditable(group))
         return;
     if (DictionaryPage::confirmDelete(this, group->name))

@@ -16,7 +16,7 @@ namespace {
 
 // Emptying a line edit through setText also drops its undo history, which
 // clear() would fill with the removed text.
-void forget(QLineEdit* field)
+void forgetText(QLineEdit* field)
 {
     if (field)
         field->setText(QString());
@@ -237,9 +237,9 @@ void UserSelfEditWidget::takeResultCode(int code)
 
 void UserSelfEditWidget::forgetPasswords()
 {
-    forget(m_passwordField);
-    forget(m_newPasswordField);
-    forget(m_confirmationField);
+    forgetText(m_passwordField);
+    forgetText(m_newPasswordField);
+    forgetText(m_confirmationField);
 }
 
 void UserSelfEditWidget::done(int result)

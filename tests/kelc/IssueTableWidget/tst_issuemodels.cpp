@@ -87,8 +87,9 @@ private slots:
         QCOMPARE(table.sortWord(), quint16(0x4042));
         // The table reloads even for a column it cannot sort by.
         QVERIFY(table.isReloadPending());
-        table.sort(3, Qt::SortOrder(5));
-        QCOMPARE(table.sortWord(), quint16(0x4203));
+        // A new column keeps the last one as the second key.
+        table.sort(3, Qt::AscendingOrder);
+        QCOMPARE(table.sortWord(), quint16(0x4243));
 
         // The request carries the word after the block's count, cookie,
         // offset and page size.
@@ -96,7 +97,7 @@ private slots:
         QTRY_VERIFY(!table.isReloadPending());
         table.fetchMore(QModelIndex());
         QTRY_COMPARE(f.received(25, 9), before + 1);
-        QCOMPARE(f.lastBody(25, 9).mid(16, 4), QByteArray::fromHex("03420000"));
+        QCOMPARE(f.lastBody(25, 9).mid(16, 4), QByteArray::fromHex("43420000"));
 
         IssueListViewModel list;
         QCOMPARE(list.sortWord(), quint16(0x0080));
