@@ -167,29 +167,31 @@ private slots:
         // The server's push brings the box into the executor's row.
         QTRY_VERIFY_WITH_TIMEOUT(plans(plan, executorRow, issueId), 10000);
 
-        // Double-clicking the box shows the issue in the pane.
-        QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(issueId) >= 0 && !m_tab->model()->isReloadPending(), 10000);
+        // Double-clicking the box shows the issue in the pane. The table
+        // finds it among its rows: a double click while the stand-in's live
+        // changes reload the table does nothing, and the user clicks again.
         // Painting records the boxes; the plan may still be reloading.
-        IssueCalendarView::HitBox box;
-        const auto findBox = [&] {
+        QWidget* viewport = calendar->viewport();
+        const auto openFromPlan = [&] {
+            if (tableRowOf(issueId) < 0 || m_tab->model()->isReloadPending())
+                return false;
             calendar->scrollTo(plan->index(executorRow, 1));
             calendar->viewport()->repaint();
+            const IssueCalendarView::HitBox* box = nullptr;
             for (const IssueCalendarView::HitBox& hit : calendar->hitBoxes()) {
-                if (hit.issue.issueId == issueId) {
-                    box = hit;
-                    return true;
-                }
+                if (hit.issue.issueId == issueId)
+                    box = &hit;
             }
-            return false;
+            if (!box)
+                return false;
+            const QPoint inside(box->rect.center().x(), box->rect.center().y() - calendar->rulerHeight());
+            sendMouse(viewport, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+            sendMouse(viewport, QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton);
+            sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+            return m_tab->issuePane()->issueId() == issueId;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(findBox(), 10000);
-        const QPoint inside(box.rect.center().x(), box.rect.center().y() - calendar->rulerHeight());
-        QWidget* viewport = calendar->viewport();
-        sendMouse(viewport, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
-        sendMouse(viewport, QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
-        QTRY_COMPARE(m_tab->issuePane()->issueId(), issueId);
+        QTRY_VERIFY_WITH_TIMEOUT(openFromPlan(), 20000);
         QCOMPARE(m_tab->lastIssueId(), issueId);
         QTRY_VERIFY_WITH_TIMEOUT(m_tab->issuePane()->titleLabel()->text().contains(QString::number(issueId))
                                      || !m_tab->issuePane()->isLoading(),
