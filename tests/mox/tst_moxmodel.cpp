@@ -421,7 +421,10 @@ private slots:
         MoxTModelPtr<MoxIntModel> p(x);
         p = y;
         QCOMPARE(p->value(), 2);
-        p = p; // self-assignment keeps the target
+        // Self-assignment keeps the target (through a reference, which the
+        // compiler does not take for a slip).
+        const MoxTModelPtr<MoxIntModel>& same = p;
+        p = same;
         QCOMPARE(p->value(), 2);
         delete y;
         QVERIFY(p.get() == nullptr);

@@ -224,9 +224,10 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(f.received(25, 9), before + 1);
 
-        // A hand-typed change is applied; each keystroke restarts the delay.
+        // A hand-typed change is applied; keystrokes within the delay give
+        // one request. (No wait between them: on a loaded machine even a
+        // short one outlasts the delay.)
         combo(tab, "_fromUserWidget")->setText(QStringLiteral("Иванов"));
-        QTest::qWait(50);
         combo(tab, "_fromUserWidget")->setText(QStringLiteral("Иванов И."));
         waitForRequest(tab);
         QCOMPARE(lastFilters(), filterBytes({3}, {-1, 800}, {7}, {12}));

@@ -104,7 +104,10 @@ private slots:
 
     void cleanup()
     {
+        // A tip goes some time after it is hidden: gone before the next case,
+        // which checks that it shows none.
         QToolTip::hideText();
+        QTRY_VERIFY(QToolTip::text().isEmpty());
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<TrmPropWidget*>(w))
                 delete w;

@@ -32,7 +32,7 @@ public:
             return false;
         device()->ensureGenerated();
         session.login();
-        if (!QTest::qWaitFor([this] { return appState() == APPSTATE_LOGIN_SUCCESS; }, kelctest::testTimeout(10000))) {
+        if (!QTest::qWaitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, kelctest::testTimeout(10000))) {
             *error = QStringLiteral("no login");
             return false;
         }

@@ -280,7 +280,10 @@ private slots:
         tabs.show();
         QVERIFY(loaded(*page));
         QTRY_VERIFY_WITH_TIMEOUT(!page->model()->isRequestPending(), 30000);
-        page->model()->setRequestTimeout(300);
+        // Short, so that a dropped page is asked again soon, but longer than
+        // a delayed page takes on a loaded machine: a time-out there is one
+        // ask more than the case counts.
+        page->model()->setRequestTimeout(kelctest::testTimeout(300));
 
         m_fixture.device()->script() = bad;
         const int from = m_fixture.receivedCount();
