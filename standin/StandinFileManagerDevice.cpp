@@ -1,5 +1,6 @@
 #include "StandinFileManagerDevice.h"
 
+#include "PortableFileName.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
@@ -91,20 +92,6 @@ void writeText(MoxOStream& out, const QString& s)
 qint32 daysAgo(int days)
 {
     return qint32(QDateTime::currentSecsSinceEpoch() - qint64(days) * 86400);
-}
-
-// The name at the end of a path, whichever system's separator the uploader
-// used ("/" or "\"), without a drive before it ("C:name"); empty when what
-// ends the path is no file's name ("", "." or "..").
-QString nameOnly(const QString& path)
-{
-    const int cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    QString name = path.mid(cut + 1);
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
-        name.remove(0, 2);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        name.clear();
-    return name;
 }
 
 } // namespace
@@ -265,6 +252,14 @@ bool StandinFileManagerDevice::mayAccess(StandinConnection* connection, qint32 p
                             right);
 }
 
+bool StandinFileManagerDevice::mayUpload(StandinConnection* connection, const FileInfoBody& info) const
+{
+    // The owner of a file is who sends it (0: a project's file of nobody in
+    // particular).
+    const bool ownOrNobodys = info.ownerId == 0 || info.ownerId == sessionUser(connection);
+    return ownOrNobodys && mayAccess(connection, info.projectId, info.ownerId, StandinObjectTrees::Write);
+}
+
 bool StandinFileManagerDevice::dropIfScripted(StandinConnection* connection, int chunkIndex)
 {
     if (m_script.dropAtChunk >= 0 && chunkIndex == m_script.dropAtChunk) {
@@ -315,12 +310,9 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
     if (!request.read(body))
         return;
     FileInfoBody answer = request;
-    // The owner of a file is who sends it (0: a project's file of nobody in
-    // particular), and an upload is a file: its source names one, which is
-    // all that other users ever get of it.
-    const bool ownOrNobodys = request.ownerId == 0 || request.ownerId == sessionUser(connection);
-    const bool allowed = ownOrNobodys && !nameOnly(request.sourcePath).isEmpty()
-        && mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Write);
+    // An upload is a file: its source names one that every system the
+    // client runs on can write, which is all other users ever get of it.
+    const bool allowed = !PortableFileName::nameOf(request.sourcePath).isEmpty() && mayUpload(connection, request);
     if (m_script.uploadRefusal || !allowed) {
         answer.status = m_script.uploadRefusal ? m_script.uploadRefusal : Forbidden;
         connection->send(DevFileManager, 2, answer.encode());
@@ -358,6 +350,15 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
     ack.id = transfer.info.id;
     ack.status = Continue;
     ack.size = transfer.info.size;
+    // Each chunk takes what the upload's opening took: a right withdrawn
+    // (or another login on the connection) since ends the upload unstored.
+    if (!mayUpload(connection, transfer.info)) {
+        ack.status = Forbidden;
+        ack.offset = transfer.offset;
+        m_uploads.erase(it);
+        connection->send(DevFileManager, 4, ack.encode());
+        return;
+    }
     const bool good = chunk.offset == transfer.offset && crc16x25(chunk.data) == chunk.checksum
         && qint64(transfer.offset) + chunk.data.size() <= qint64(quint32(transfer.info.size));
     if (good) {
@@ -466,7 +467,7 @@ void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, Mo
     // else learns the file's name alone.
     QString path = stored->path;
     if (stored->uploaderId != 0 && stored->uploaderId != sessionUser(connection))
-        path = nameOnly(path);
+        path = PortableFileName::nameOf(path);
     answer.sourcePath = m_script.sourcePathOverride.isEmpty() ? path : m_script.sourcePathOverride;
     answer.created = stored->created;
     answer.modified = stored->modified;
@@ -498,6 +499,14 @@ void StandinFileManagerDevice::downloadAck(StandinConnection* connection, MoxISt
     chunk.status = Continue;
     chunk.size = transfer.info.size;
     chunk.offset = ack.offset;
+    // Each chunk takes the read right the download's opening took: one
+    // withdrawn since ends the download.
+    if (!mayAccess(connection, transfer.info.projectId, transfer.info.ownerId, StandinObjectTrees::Read)) {
+        chunk.status = Forbidden;
+        m_downloads.erase(it);
+        connection->send(DevFileManager, 10, chunk.encode());
+        return;
+    }
     chunk.data = transfer.content.mid(ack.offset, m_chunkSize);
     chunk.checksum = crc16x25(chunk.data);
     if (index >= m_script.badCrcChunk && m_script.badCrcChunk >= 0 && transfer.badCrcLeft > 0) {

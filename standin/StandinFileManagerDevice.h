@@ -16,8 +16,10 @@
 // taken chunk by chunk and kept only when their CRCs and MD5 match; downloads
 // are sent in chunks of a settable size. A file in no project is its owner's
 // alone; a project's file needs the read right on the project to download
-// and the write right to upload; anything else is refused with 204. Tests
-// script faults through script().
+// and the write right to upload, for every chunk; anything else is refused
+// with 204, and so is an upload whose source ends in no name that Windows
+// and Linux both take (PortableFileName). Tests script faults through
+// script().
 class StandinFileManagerDevice : public StandinDevice
 {
 public:
@@ -123,6 +125,8 @@ private:
     bool dropIfScripted(StandinConnection* connection, int chunkIndex);
     int sessionUser(const StandinConnection* connection) const;
     bool mayAccess(StandinConnection* connection, qint32 projectId, qint32 ownerId, quint64 right) const;
+    // What an upload needs, at its opening and for each chunk.
+    bool mayUpload(StandinConnection* connection, const FileInfoBody& info) const;
 
     QMap<Key, StoredFile> m_files;
     QHash<qint64, Transfer> m_uploads;

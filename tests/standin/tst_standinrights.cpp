@@ -23,6 +23,7 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include "FileNameCases.h"
 #include "StreamTestUtil.h"
 #include "WireTestUtil.h"
 
@@ -76,6 +77,7 @@ struct FileInfo
 {
     QString remoteName, sourcePath, md5;
     qint32 size = 0, projectId = 0, ownerId = 0, status = 0;
+    qint64 id = 0;
 };
 
 FileInfo readFileInfo(const QByteArray& body)
@@ -83,7 +85,6 @@ FileInfo readFileInfo(const QByteArray& body)
     MoxFixedBuf buf = bufferOf(body);
     MoxIStream in(&buf, 0);
     FileInfo info;
-    qint64 id = 0;
     qint32 created = 0, modified = 0;
     in.readString(info.remoteName);
     in.readString(info.sourcePath);
@@ -92,7 +93,7 @@ FileInfo readFileInfo(const QByteArray& body)
     in.readInt32(info.projectId);
     in.readInt32(info.ownerId);
     in.readInt32(info.status);
-    in.readInt64(id);
+    in.readInt64(info.id);
     in.readInt32(created);
     in.readInt32(modified);
     return info;
@@ -168,6 +169,31 @@ quint16 chunkCrc(const QByteArray& data)
             crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
     }
     return quint16(~crc);
+}
+
+QString md5Of(const QByteArray& content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+// Device 29's upload chunk (3) of a transfer, or a download acknowledgement
+// (9) asking for the chunk at the offset when the data is empty.
+QByteArray chunkRecord(qint64 id, int size, int offset, const QByteArray& data = QByteArray())
+{
+    const quint16 crc = chunkCrc(data);
+    return le64(id) + le32(201) + le32(size) + le32(offset) + QByteArray(1, char(crc & 0xFF))
+        + QByteArray(1, char(crc >> 8)) + bytes(data);
+}
+
+// A chunk record's status, and the byte count of its data; -1 when none came.
+qint32 chunkStatus(const QByteArray& body)
+{
+    return int32At(body, 8);
+}
+
+qint32 chunkDataSize(const QByteArray& body)
+{
+    return int32At(body, 22);
 }
 
 } // namespace
@@ -901,6 +927,97 @@ private slots:
         }
     }
 
+    // The engineer's upload from a path keeps the name the path ends in,
+    // and the administrator's download gets that name; a path that ends in
+    // no name both systems take is refused and nothing is stored (the same
+    // table runs against the client's local names).
+    void uploadedNames_data() { addFileNameCases(); }
+
+    void uploadedNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        const QByteArray content("Акт проверки");
+        engineer->send(frame(29, 1, fileInfo(QStringLiteral("акт"), path, md5Of(content), content.size(), 101, 12)));
+        const FileInfo opened = readFileInfo(reply(*engineer, 29, 2).body);
+        QCOMPARE(opened.status, name.isEmpty() ? 204 : 201);
+        if (name.isEmpty()) {
+            QVERIFY(!m_files->file(101, 12, QStringLiteral("акт")));
+            return;
+        }
+        engineer->send(frame(29, 3, chunkRecord(opened.id, content.size(), 0, content)));
+        QCOMPARE(chunkStatus(reply(*engineer, 29, 4).body), 201);
+        QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 12, QStringLiteral("акт")), 10000);
+
+        RawClient* demo = loggedIn(Demo);
+        QVERIFY(demo);
+        demo->send(frame(29, 7, fileInfo(QStringLiteral("акт"), QString(), QString(), 0, 101, 12)));
+        const FileInfo shown = readFileInfo(reply(*demo, 29, 8).body);
+        QCOMPARE(shown.status, 201);
+        QCOMPARE(shown.sourcePath, name);
+    }
+
+    // Every chunk of an upload needs what its opening needed: the engineer
+    // writes in project 101 through his team until the administrator, in
+    // another session, locks him out of it between two chunks.
+    void uploadEndsWhenWriteIsWithdrawn()
+    {
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        const QByteArray content(20000, 'a');
+        engineer->send(frame(29, 1, fileInfo(QStringLiteral("акт"), QStringLiteral("/home/ik/акт.txt"),
+                                             md5Of(content), content.size(), 101, 12)));
+        const FileInfo opened = readFileInfo(reply(*engineer, 29, 2).body);
+        QCOMPARE(opened.status, 201);
+        engineer->send(frame(29, 3, chunkRecord(opened.id, content.size(), 0, content.left(10000))));
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 4) == 1; }, 20000));
+        QCOMPARE(chunkStatus(frameAt(*engineer, 29, 4, 0).body), 201);
+
+        QVERIFY(lockOut(12, Key("project", 101)));
+        engineer->send(frame(29, 3, chunkRecord(opened.id, content.size(), 10000, content.mid(10000))));
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 4) == 2; }, 20000));
+        QCOMPARE(chunkStatus(frameAt(*engineer, 29, 4, 1).body), 204);
+        QVERIFY(!m_files->file(101, 12, QStringLiteral("акт")));
+        // The transfer is gone: a chunk sent again is not its.
+        engineer->send(frame(29, 3, chunkRecord(opened.id, content.size(), 10000, content.mid(10000))));
+        engineer->send(frame(1, 10));
+        QVERIFY(waitFor([&] { return replies(*engineer, 1, 11) == 1; }, 20000));
+        QCOMPARE(replies(*engineer, 29, 4), 2);
+        QVERIFY(!m_files->file(101, 12, QStringLiteral("акт")));
+    }
+
+    // Every chunk of a download needs the read right its opening needed.
+    void downloadEndsWhenReadIsWithdrawn()
+    {
+        const QByteArray content(25000, 'r');
+        m_files->putFile(101, 0, QStringLiteral("схема"), stored(QStringLiteral("/home/demo/схема.pdf"), content));
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        engineer->send(frame(29, 7, fileInfo(QStringLiteral("схема"), QString(), QString(), 0, 101, 0)));
+        const FileInfo opened = readFileInfo(reply(*engineer, 29, 8).body);
+        QCOMPARE(opened.status, 201);
+        QCOMPARE(opened.size, content.size());
+        engineer->send(frame(29, 9, chunkRecord(opened.id, opened.size, 0)));
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 10) == 1; }, 20000));
+        QCOMPARE(chunkStatus(frameAt(*engineer, 29, 10, 0).body), 201);
+        QCOMPARE(chunkDataSize(frameAt(*engineer, 29, 10, 0).body), StandinFileManagerDevice::DefaultChunkSize);
+
+        QVERIFY(lockOut(12, Key("project", 101)));
+        const int sent = m_files->chunksSent();
+        engineer->send(frame(29, 9, chunkRecord(opened.id, opened.size, StandinFileManagerDevice::DefaultChunkSize)));
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 10) == 2; }, 20000));
+        QCOMPARE(chunkStatus(frameAt(*engineer, 29, 10, 1).body), 204);
+        QCOMPARE(chunkDataSize(frameAt(*engineer, 29, 10, 1).body), 0);
+        QCOMPARE(m_files->chunksSent(), sent);
+        // The transfer is gone: asking again gets nothing.
+        engineer->send(frame(29, 9, chunkRecord(opened.id, opened.size, StandinFileManagerDevice::DefaultChunkSize)));
+        engineer->send(frame(1, 10));
+        QVERIFY(waitFor([&] { return replies(*engineer, 1, 11) == 1; }, 20000));
+        QCOMPARE(replies(*engineer, 29, 10), 2);
+    }
+
     // A login that does not get through fails the case it is in, not the
     // whole run.
     void failedLoginFailsOnlyItsCase()
@@ -1105,6 +1222,19 @@ private:
                 return c;
         }
         return nullptr;
+    }
+
+    // The administrator, in a session of his own, locks the user out of the
+    // object and commits it.
+    bool lockOut(int userId, const Key& object)
+    {
+        RawClient* demo = loggedIn(Demo);
+        if (!demo)
+            return false;
+        demo->send(frame(32, 11, treeRequest(node(object.first, object.second, 0, {node("user", userId, 1)}))));
+        demo->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+        return waitFor([&] { return replies(*demo, 32, 12) == 2; }, 20000)
+            && treeStatus(frameAt(*demo, 32, 12, 0).body) == 0 && treeStatus(frameAt(*demo, 32, 12, 1).body) == 0;
     }
 
     // The index-th frame of the device and command; an empty one when none.

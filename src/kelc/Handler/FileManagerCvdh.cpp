@@ -6,6 +6,7 @@
 #include "FileManagerUi.h"
 #include "MoxHelpers.h"
 #include "MoxPrivateFiles.h"
+#include "PortableFileName.h"
 #include "RootModel.h"
 
 #include <QDateTime>
@@ -32,8 +33,6 @@ constexpr CommMsgHeader::MsgId CmdDownloadRequest = 7;
 constexpr CommMsgHeader::MsgId CmdDownloadAnswer = 8;
 constexpr CommMsgHeader::MsgId CmdDownloadAck = 9;
 constexpr CommMsgHeader::MsgId CmdDownloadChunk = 10;
-
-constexpr int MaxFileNameBytes = 255;
 
 // Files the manager writes are never executable. Those in its own cache
 // are private; a copy saved where the user chose reads like the user's
@@ -462,20 +461,7 @@ void FileManagerCvdh::handleUpload(CommTcpSocket* socket, int cmd, bool& claimed
 
 QString FileManagerCvdh::localFileName(const QString& serverPath)
 {
-    const int cut = qMax(serverPath.lastIndexOf(QLatin1Char('/')), serverPath.lastIndexOf(QLatin1Char('\\')));
-    const QString name = serverPath.mid(cut + 1);
-    // A leading dot would plant a hidden file (a shell's start-up file, the
-    // cache marker, a temporary download); a leading colon is how Qt names
-    // its built-in resources.
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(':')))
-        return QString();
-    if (name.toUtf8().size() > MaxFileNameBytes)
-        return QString();
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c == QChar(0))
-            return QString();
-    }
-    return name;
+    return PortableFileName::nameOf(serverPath);
 }
 
 QString FileManagerCvdh::getTempFolder() const

@@ -80,8 +80,8 @@ public:
     void setStallTimeout(int ms) { m_stallTimeout = ms; }
 
     // The last component of a server path, or an empty string when it
-    // cannot name a local file (empty, beginning with "." or ":", control
-    // characters, more than 255 bytes). Both "/" and "\" separate.
+    // cannot name a local file: the rule the server stores names by
+    // (PortableFileName).
     static QString localFileName(const QString& serverPath);
 
 signals:

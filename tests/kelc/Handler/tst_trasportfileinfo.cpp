@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "FileManagerCvdh.h"
+#include "FileNameCases.h"
 #include "MoxStream.h"
 #include "StreamTestUtil.h"
 #include "TrasportFileInfo.h"
@@ -132,40 +133,15 @@ private slots:
             QVERIFY(TrasportFileInfo::statusText(silent, path).isEmpty());
     }
 
-    void localFileNames_data()
-    {
-        QTest::addColumn<QString>("serverPath");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("nested") << QStringLiteral("Отчёты/2026/отчёт.txt") << QStringLiteral("отчёт.txt");
-        QTest::newRow("parent slashes") << QStringLiteral("../../x") << QStringLiteral("x");
-        QTest::newRow("parent backslashes") << QStringLiteral("..\\..\\x") << QStringLiteral("x");
-        QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
-        QTest::newRow("mixed") << QStringLiteral("a\\b/c") << QStringLiteral("c");
-        QTest::newRow("folder") << QStringLiteral("dir/") << QString();
-        QTest::newRow("dot") << QStringLiteral("a/.") << QString();
-        QTest::newRow("dotdot") << QStringLiteral("..") << QString();
-        QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("line feed") << QStringLiteral("a\nb") << QString();
-        QTest::newRow("nul") << QString::fromLatin1("a\0b", 3) << QString();
-        QTest::newRow("255 bytes") << QString(255, QLatin1Char('n')) << QString(255, QLatin1Char('n'));
-        QTest::newRow("256 bytes") << QString(128, QChar(0x0434)) << QString();
-        // Nothing hidden (shell start-up files, the cache marker, temporary
-        // downloads) and nothing read as a resource path.
-        QTest::newRow(".bashrc") << QStringLiteral(".bashrc") << QString();
-        QTest::newRow("hidden nested") << QStringLiteral("home/.profile") << QString();
-        QTest::newRow(".html") << QStringLiteral(".html") << QString();
-        QTest::newRow("cache marker") << QStringLiteral(".kelc-cache") << QString();
-        QTest::newRow(":x") << QStringLiteral(":x") << QString();
-        QTest::newRow("resource after backslash") << QStringLiteral("a\\:x") << QString();
-        QTest::newRow("report.PDF") << QStringLiteral("report.PDF") << QStringLiteral("report.PDF");
-        QTest::newRow("inner dot and colon") << QStringLiteral("a.b:c") << QStringLiteral("a.b:c");
-    }
+    // The name a download is written under: what the server would store,
+    // nothing else (the same table runs against the stand-in's uploads).
+    void localFileNames_data() { addFileNameCases(); }
 
     void localFileNames()
     {
-        QFETCH(QString, serverPath);
+        QFETCH(QString, path);
         QFETCH(QString, name);
-        QCOMPARE(FileManagerCvdh::localFileName(serverPath), name);
+        QCOMPARE(FileManagerCvdh::localFileName(path), name);
     }
 };
 

@@ -1,0 +1,27 @@
+#ifndef PORTABLEFILENAME_H
+#define PORTABLEFILENAME_H
+
+#include <QString>
+
+// The file server keeps the path an uploader sent and hands its last part
+// to everyone who downloads the file, who writes it under that name on
+// Windows or Linux. The server stores a name only when this gives one, and
+// the client writes only what this gives: one rule on both sides.
+namespace PortableFileName {
+
+// Longest name, in UTF-8 bytes: what Linux file systems take (Windows
+// takes 255 UTF-16 units, never more than the UTF-8 bytes).
+constexpr int MaxBytes = 255;
+
+// The name at the end of a path written with "/" or "\" (a drive letter may
+// open the path, "C:name"), when both systems take it as a plain file in a
+// folder: not empty, no character Windows refuses or a control character,
+// no trailing dot or space (Windows drops them: "a." is "a"), no device
+// name of Windows ("CON", "nul.txt", "COM1"), nothing hidden (a leading dot:
+// a shell's start-up file, a marker of the client's own), valid UTF-16, at
+// most MaxBytes. Anything else gives an empty string.
+QString nameOf(const QString& path);
+
+} // namespace PortableFileName
+
+#endif // PORTABLEFILENAME_H
