@@ -67,6 +67,29 @@ class TestTeamTableModel : public QObject
 private:
     TreeSessionFixture f;
 
+    // How the node asked next stands to a node whose answer comes late.
+    enum Follower { AnyNode, SiblingOfTheSameType, SameIdOtherType };
+
+    // The index, among the requests of the last load, of the first node
+    // that the next node asked follows so; -1 when there is none.
+    int lateNodeFollowedBy(const TeamTableModel& model, Follower follower)
+    {
+        QList<Key> asked;
+        for (const QJsonObject& r : f.requests(31, 1))
+            asked.append(keyOf(r));
+        for (int i = 1; i + 1 < asked.size(); ++i) {
+            const Key& late = asked.at(i);
+            const Key& next = asked.at(i + 1);
+            const bool sameType = late.first == next.first;
+            const bool sameId = late.second == next.second;
+            const bool siblings =
+                model.findIndex(late.first, late.second).parent() == model.findIndex(next.first, next.second).parent();
+            if (follower == SiblingOfTheSameType ? sameType && !sameId && siblings : sameId && !sameType)
+                return i;
+        }
+        return -1;
+    }
+
     // Builds the store now so that tests can change it before the first load.
     StandinObjectTrees* trees()
     {
@@ -380,7 +403,10 @@ private slots:
 
     // A node whose answer is overdue is asked again, a few times, before
     // the load gives up; an answer that comes after the node was read from
-    // a repeated request grafts nothing onto the node asked next.
+    // a repeated request grafts nothing onto the node asked next, even one
+    // of the same type or of the same id. The late node is the one asked
+    // after "after" others, or the first that the next node asked follows
+    // as "next" says.
     void overdueAnswersAreAskedAgain_data()
     {
         using Script = StandinTreeDevice::Script;
@@ -388,11 +414,16 @@ private slots:
         QTest::addColumn<int>("after");
         QTest::addColumn<int>("times");
         QTest::addColumn<int>("extraRequests");
-        QTest::newRow("root lost once") << int(Script::Silence) << 0 << 1 << 1;
-        QTest::newRow("node lost once") << int(Script::Silence) << 2 << 1 << 1;
-        QTest::newRow("node lost twice") << int(Script::Silence) << 3 << 2 << 2;
-        QTest::newRow("node answered late") << int(Script::Late) << 2 << 1 << 1;
-        QTest::newRow("root answered late") << int(Script::Late) << 0 << 1 << 1;
+        QTest::addColumn<int>("next");
+        QTest::newRow("root lost once") << int(Script::Silence) << 0 << 1 << 1 << int(AnyNode);
+        QTest::newRow("node lost once") << int(Script::Silence) << 2 << 1 << 1 << int(AnyNode);
+        QTest::newRow("node lost twice") << int(Script::Silence) << 3 << 2 << 2 << int(AnyNode);
+        QTest::newRow("node answered late") << int(Script::Late) << 2 << 1 << 1 << int(AnyNode);
+        QTest::newRow("root answered late") << int(Script::Late) << 0 << 1 << 1 << int(AnyNode);
+        QTest::newRow("node answered late, a sibling of its type next")
+            << int(Script::Late) << -1 << 1 << 1 << int(SiblingOfTheSameType);
+        QTest::newRow("node answered late, its id next in another type")
+            << int(Script::Late) << -1 << 1 << 1 << int(SameIdOtherType);
     }
 
     void overdueAnswersAreAskedAgain()
@@ -401,12 +432,17 @@ private slots:
         QFETCH(int, after);
         QFETCH(int, times);
         QFETCH(int, extraRequests);
+        QFETCH(int, next);
         TeamTableModel model(nullptr, 31);
         f.server->clearReceived();
         QVERIFY(load(model));
         const QStringList whole = wholeTree(model);
         QVERIFY(whole.size() > 3);
         const int plainRequests = f.requests(31, 1).size();
+        if (next != AnyNode) {
+            after = lateNodeFollowedBy(model, Follower(next));
+            QVERIFY(after > 0);
+        }
 
         StandinTreeDevice::Script script;
         script.kind = StandinTreeDevice::Script::Kind(kind);
@@ -426,6 +462,32 @@ private slots:
         QVERIFY(f.requests(31, 1).size() >= plainRequests + extraRequests);
         QCOMPARE(wholeTree(model), whole);
         QCOMPARE(done.count(), 1);
+    }
+
+    // A node that is never answered is asked three times in all; then the
+    // load gives up and says so, and asks nothing more.
+    void silentNodeIsAskedThreeTimes()
+    {
+        TeamTableModel model(nullptr, 31);
+        QVERIFY(load(model));
+        StandinTreeDevice::Script script;
+        script.kind = StandinTreeDevice::Script::Silence;
+        script.after = 2;
+        f.treeDevice(31)->setScript(1, script);
+        const int timeout = kelctest::testTimeout(300);
+        f.comm()->rxTimeout->setValue(timeout, nullptr);
+        f.server->clearReceived();
+        QSignalSpy errors(&model, &TeamTableModel::signal_error);
+        model.reloadTree();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 20 * timeout);
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(errors.last().at(0).toString(), QString("Сервер не отвечает"));
+        QTest::qWait(2 * timeout);
+        QList<Key> asked;
+        for (const QJsonObject& r : f.requests(31, 1))
+            asked.append(keyOf(r));
+        QCOMPARE(asked.size(), 2 + 3);
+        QCOMPARE(asked.mid(2), QList<Key>() << asked.at(2) << asked.at(2) << asked.at(2));
     }
 
     void noConnectionEndsTheLoad()
