@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QCalendarWidget>
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,36 @@ inline QStringList dayNames(QCalendarWidget* calendar)
             names << name;
     }
     return names;
+}
+
+// The colour the calendar's page draws the day in; invalid when the page
+// does not show the day.
+inline QColor dayColour(QCalendarWidget* calendar, const QDate& day)
+{
+    calendar->setCurrentPage(day.year(), day.month());
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return QColor();
+    QAbstractItemModel* model = view->model();
+    // Row 0 names the days; a column without a name numbers the weeks.
+    // The page's first "1" is the first of its month.
+    QList<QModelIndex> cells;
+    for (int row = 1; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!model->index(0, column).data().toString().isEmpty())
+                cells << model->index(row, column);
+        }
+    }
+    int first = -1;
+    for (int i = 0; i < cells.size() && first < 0; ++i) {
+        if (cells.at(i).data().toInt() == 1)
+            first = i;
+    }
+    const int at = first + day.day() - 1;
+    if (first < 0 || at >= cells.size() || cells.at(at).data().toInt() != day.day())
+        return QColor();
+    const QVariant colour = cells.at(at).data(Qt::ForegroundRole);
+    return colour.userType() == QMetaType::QColor ? colour.value<QColor>() : colour.value<QBrush>().color();
 }
 
 // Makes a folder or an empty file at path, modified on 15 December 2026

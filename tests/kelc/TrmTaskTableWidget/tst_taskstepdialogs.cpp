@@ -4,6 +4,7 @@
 
 #include "LimitedTextEdit.h"
 #include "ReplyWaiter.h"
+#include "ShownDates.h"
 #include "TaskAssignWidget.h"
 #include "TaskNewWidget.h"
 #include "TaskSessionFixture.h"
@@ -28,36 +29,6 @@ quint64 bit(int n)
 }
 
 const quint64 InternalUser = bit(InternalUserRight);
-
-// The colour the calendar's page draws the day in; invalid when the page
-// does not show the day.
-QColor dayColour(QCalendarWidget* calendar, const QDate& day)
-{
-    calendar->setCurrentPage(day.year(), day.month());
-    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    if (!view)
-        return QColor();
-    QAbstractItemModel* model = view->model();
-    // Row 0 names the days; a column without a name numbers the weeks.
-    // The page's first "1" is the first of its month.
-    QList<QModelIndex> cells;
-    for (int row = 1; row < model->rowCount(); ++row) {
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (!model->index(0, column).data().toString().isEmpty())
-                cells << model->index(row, column);
-        }
-    }
-    int first = -1;
-    for (int i = 0; i < cells.size() && first < 0; ++i) {
-        if (cells.at(i).data().toInt() == 1)
-            first = i;
-    }
-    const int at = first + day.day() - 1;
-    if (first < 0 || at >= cells.size() || cells.at(at).data().toInt() != day.day())
-        return QColor();
-    const QVariant colour = cells.at(at).data(Qt::ForegroundRole);
-    return colour.userType() == QMetaType::QColor ? colour.value<QColor>() : colour.value<QBrush>().color();
-}
 
 } // namespace
 
@@ -171,12 +142,12 @@ private slots:
         const QDate edge = fromEdge > 0 ? QDate::currentDate() : row.registered.date();
         const QDate outside = edge.addDays(fromEdge);
         QVERIFY(outside < calendar->minimumDate() || outside > calendar->maximumDate());
-        const QColor inRange = dayColour(calendar, edge);
-        const QColor outOfRange = dayColour(calendar, outside);
+        const QColor inRange = ShownDates::dayColour(calendar, edge);
+        const QColor outOfRange = ShownDates::dayColour(calendar, outside);
         QVERIFY(inRange.isValid() && outOfRange.isValid());
         QVERIFY2(inRange != outOfRange, qPrintable(outOfRange.name()));
         // Back on the edge's page the day inside keeps its colour.
-        QCOMPARE(dayColour(calendar, edge), inRange);
+        QCOMPARE(ShownDates::dayColour(calendar, edge), inRange);
         calendar->window()->hide();
     }
 
