@@ -71,6 +71,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QMenu>
@@ -196,6 +197,21 @@ private:
         if (!QTest::qWaitFor([&done] { return done; }, 25000))
             return false;
         return seen;
+    }
+
+    // The spare-part tree window as the main window's menu opens it, once
+    // on the screen; null when it did not come.
+    ZipTypeTreeWidget* openSparePartTree()
+    {
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::ZipTypeTree);
+        if (!open)
+            return nullptr;
+        open(m_window.get());
+        ZipTypeTreeWidget* tree = nullptr;
+        if (!QTest::qWaitFor([&] { return (tree = m_window->findChild<ZipTypeTreeWidget*>()) != nullptr; }, 5000)
+            || !QTest::qWaitForWindowExposed(tree))
+            return nullptr;
+        return tree;
     }
 
     // Brings every tab and stacked page that holds the widget forward.
@@ -526,7 +542,29 @@ private slots:
                 }
             }
         }
-        QTRY_VERIFY2(CutTexts::inCells(tree).isEmpty(), qPrintable(CutTexts::inCells(tree).join(QLatin1Char('\n'))));
+        QVERIFY(tree->isVisible());
+        // Each name in one line, as wide as its font draws it, within its
+        // cell beside its branch.
+        const auto cutNames = [tree] {
+            QStringList cut;
+            const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+            QList<QModelIndex> pending{QModelIndex()};
+            while (!pending.isEmpty()) {
+                const QModelIndex parent = pending.takeFirst();
+                for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+                    const QModelIndex index = tree->model()->index(row, 0, parent);
+                    const QString text = index.data().toString();
+                    const int needed = tree->fontMetrics().horizontalAdvance(text) + margins;
+                    const int room = tree->visualRect(index).width();
+                    if (needed > room)
+                        cut << QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room);
+                    if (tree->isExpanded(index))
+                        pending << index;
+                }
+            }
+            return cut;
+        };
+        QTRY_VERIFY2(cutNames().isEmpty(), qPrintable(cutNames().join(QLatin1Char('\n'))));
         QVERIFY2(page->view()->width() > page->width() / 2,
                  qPrintable(QStringLiteral("table %1 of %2 px").arg(page->view()->width()).arg(page->width())));
     }
@@ -627,8 +665,8 @@ private slots:
 
     // The spare-part types: names and their titles whole beside the
     // numbers, once the first rows are in; in the tree also once a branch
-    // is open. The tree window closes itself.
-    void spareParts()
+    // is open.
+    void sparePartTypes()
     {
         ShellRegistry::ToolOpener openTable = ShellRegistry::toolOpener(ShellTool::ZipTypeTable);
         QVERIFY(openTable);
@@ -642,22 +680,32 @@ private slots:
         QVERIFY2(cutIn(types->view()).isEmpty(), qPrintable(cutIn(types->view())));
         types->close();
         QTRY_VERIFY(!m_window->findChild<ZipTypeTableWidget*>());
+    }
 
-        ShellRegistry::ToolOpener openTree = ShellRegistry::toolOpener(ShellTool::ZipTypeTree);
-        QVERIFY(openTree);
-        openTree(m_window.get());
-        ZipTypeTreeWidget* tree = nullptr;
-        QTRY_VERIFY((tree = m_window->findChild<ZipTypeTreeWidget*>()) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(tree));
+    void sparePartTree()
+    {
+        ZipTypeTreeWidget* tree = openSparePartTree();
+        QVERIFY(tree);
         TreeView* view = tree->view();
         QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount() > 0, 20000);
         view->expand(view->model()->index(0, 0));
         QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(view->model()->index(0, 0)) > 0, 20000);
         QTRY_VERIFY2(CutTexts::inCells(view).isEmpty(), qPrintable(CutTexts::inCells(view).join(QLatin1Char('\n'))));
         QVERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
+        tree->close();
+        QTRY_VERIFY(!m_window->findChild<ZipTypeTreeWidget*>());
+    }
 
-        // Its own control, in its menu bar, closes it, and the main window
-        // takes clicks again.
+    // The tree window is application-modal: its own control, in its menu
+    // bar, closes it, and the main window takes clicks again.
+    void sparePartTreeCloses()
+    {
+        ZipTypeTreeWidget* tree = openSparePartTree();
+        QVERIFY(tree);
+        const auto closeAnyway = qScopeGuard([this] {
+            if (auto* left = m_window->findChild<ZipTypeTreeWidget*>())
+                left->close();
+        });
         QAction* close = nullptr;
         for (QAction* menu : tree->menuBar()->actions()) {
             for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>()) {
