@@ -180,6 +180,27 @@ bool StandinTrmTableDevice::mayPutInProject(int userId, int projectId) const
                                       StandinObjectTrees::Create);
 }
 
+void StandinTrmTableDevice::nameTreeProjects(const QVector<StandinSchema::Values>& rows, const QVector<int>& page,
+                                             int projectField, QHash<int, QString>& names) const
+{
+    // The issue projects are the table's; their sub-projects, and projects
+    // made in the projects tree, exist in the tree alone. A terminal may be
+    // put in any of them, and shows whichever it is in by name.
+    StandinServer* srv = server();
+    StandinObjectTrees* trees = srv ? standinBuiltObjectTrees(srv) : nullptr;
+    if (!trees)
+        return;
+    for (int index : page) {
+        const int projectId = rows.at(index).at(projectField).toInt();
+        if (projectId == 0 || names.contains(projectId))
+            continue;
+        const StandinObjectTrees::Object* node =
+            trees->object(StandinObjectTrees::Key(QStringLiteral("project"), projectId));
+        if (node)
+            names.insert(projectId, node->title);
+    }
+}
+
 bool StandinTrmTableDevice::readRows(QVector<StandinSchema::Values>* rows) const
 {
     return tableValues(m_data, QByteArrayLiteral("Trm"), rows);
@@ -289,7 +310,9 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
     // The page after the first starts again with the last row the asker holds.
     if (m_script.repeatIdAcrossListPages && start > 0)
         --start;
-    for (int k = start; k < matches.size() && k < start + m_listPageRows; ++k)
+    const int end = qMin(int(matches.size()), start + m_listPageRows);
+    nameTreeProjects(rows, matches.mid(start, qMax(0, end - start)), projectField, projectNames);
+    for (int k = start; k < end; ++k)
         devices.append(jsonOf(rows.at(matches.at(k)), permission, projectNames));
     QJsonObject data;
     data.insert(QStringLiteral("total"), matches.size() + m_script.totalExcess);

@@ -108,6 +108,10 @@ private:
     // holds, on which the user's committed rights grant create.
     bool mayPutInProject(int userId, int projectId) const;
     int userIdOf(const StandinConnection* connection) const;
+    // Adds the names of the page's projects that only the projects tree
+    // holds.
+    void nameTreeProjects(const QVector<StandinSchema::Values>& rows, const QVector<int>& page, int projectField,
+                          QHash<int, QString>& names) const;
     QJsonObject jsonOf(const StandinSchema::Values& values, quint64 permission,
                        const QHash<int, QString>& projectNames) const;
 

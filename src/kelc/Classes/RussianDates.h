@@ -17,6 +17,11 @@ class QWidget;
 // point, so each place that shows a date asks for Russian itself.
 const QLocale& russianLocale();
 
+// A file's size in Russian: bytes below 1024 in the plural form their
+// number takes ("1 байт", "2 байта", "327 байт"), larger sizes in binary
+// units with two decimals ("1,81 КиБ").
+QString russianDataSize(qint64 bytes);
+
 // t (or d) in a Qt date-time format, with Russian names.
 QString russianDateText(const QDateTime& t, const QString& format);
 QString russianDateText(const QDate& d, const QString& format);

@@ -8,6 +8,8 @@
 #include "NewIssueWidget.h"
 #include "PermTableWidget.h"
 #include "Permission.h"
+#include "RootModel.h"
+#include "StaticTableModel.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
 #include "WindowOpeners.h"
@@ -44,12 +46,14 @@ IssueProjectTreeWidget::IssueProjectTreeWidget(QWidget* parent)
     m_model = new IssueProjectTreeModel(this);
     m_treeView->setModel(m_model);
     m_treeView->setColumnWidth(0, 200);
-    // The names as wide as they are, the description taking what is left.
-    ColumnFit::attach(m_treeView, m_treeView->header(), {0});
+    // The names and their creators as wide as they are, the description
+    // taking what is left.
+    ColumnFit::attach(m_treeView, m_treeView->header(), {0, 1});
 
     connect(m_model, &TeamTableModel::signal_error, this, &IssueProjectTreeWidget::slot_updateError);
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &IssueProjectTreeWidget::slot_saveExpanded);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &IssueProjectTreeWidget::signal_loadAll);
+    connect(m_model, &TeamTableModel::signal_loadAll, this, &IssueProjectTreeWidget::followTopRights);
     connect(m_treeView, &QAbstractItemView::doubleClicked, this, &IssueProjectTreeWidget::slot_showTask);
     connect(m_treeView, &QWidget::customContextMenuRequested, this, &IssueProjectTreeWidget::slot_contextMenu);
     connect(m_treeView, &DropTreeView::signal_dragPoint, this, &IssueProjectTreeWidget::slot_dragPoint);
@@ -144,6 +148,32 @@ void IssueProjectTreeWidget::editNode(const TreeItem::ItemInfo& record, bool cre
         m_model->reloadTree();
 }
 
+void IssueProjectTreeWidget::followTopRights(const NodeInfoList& tree)
+{
+    // A project at the top goes into "Все объекты", whose rights every
+    // organisation and team at the top inherits: where one of them is
+    // hidden from the user or does not let him create, neither does the
+    // whole.
+    QSet<int> creatableOrgs;
+    bool creates = !tree.isEmpty();
+    for (const NodeInfo& top : tree) {
+        const bool create = Permission(top.info.permission).has(Permission::Create);
+        creates = creates && create;
+        if (create && top.info.type == QLatin1String("org"))
+            creatableOrgs.insert(top.info.id);
+    }
+    DataModel* data = dataModel();
+    const StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    const OrgTableModel* orgs = tables ? tables->orgTableModel.typed() : nullptr;
+    if (orgs) {
+        for (const OrgTableRow* org : orgs->table()->rows())
+            creates = creates && creatableOrgs.contains(org->id);
+    }
+    m_topProjectRefusal = creates ? QString() : tr("Нет прав на добавление в «Все объекты»");
+    m_buttonCreate->setEnabled(creates);
+    m_buttonCreate->setToolTip(m_topProjectRefusal);
+}
+
 void IssueProjectTreeWidget::slot_createProject()
 {
     editNode(TreeItem::ItemInfo(), true);
@@ -203,7 +233,11 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
     menu->addAction(tr("Обновить"), m_model, &TeamTableModel::reloadTree);
     menu->addSeparator();
     QAction* add = menu->addAction(tr("Добавить проект"), this, [this, node] { editNode(node, true); });
-    add->setEnabled(node.id == 0 || has(node, Permission::Create));
+    add->setEnabled(node.id == 0 ? m_topProjectRefusal.isEmpty() : has(node, Permission::Create));
+    if (node.id == 0) {
+        menu->setToolTipsVisible(true);
+        add->setToolTip(m_topProjectRefusal);
+    }
     if (node.id == 0)
         return menu;
 

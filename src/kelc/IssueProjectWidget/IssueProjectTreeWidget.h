@@ -61,6 +61,9 @@ public:
     // The context menu for a node (an invalid index: empty space); the
     // caller owns it.
     QMenu* createContextMenu(const QModelIndex& index);
+    // Why the server would refuse a project at the top of the tree; empty
+    // while it may take one or while the tree is not in.
+    QString topProjectRefusal() const { return m_topProjectRefusal; }
     void cut(const QModelIndex& clicked);
     void paste(const QModelIndex& clicked);
 
@@ -81,6 +84,7 @@ public slots:
     void slot_saveUserList(const QMap<int, QString>& users);
 
 private:
+    void followTopRights(const NodeInfoList& tree);
     void buildForm();
     int runDialog(QDialog* dialog);
     // The users of the teams tab as the issue windows offer them.
@@ -96,6 +100,7 @@ private:
     QCheckBox* m_checkAllDevices = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_buttonCreate = nullptr;
+    QString m_topProjectRefusal;
     DropTreeView* m_treeView = nullptr;
 };
 

@@ -56,14 +56,13 @@ CityTableWidget::CityTableWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view->setColumnWidth(0, 60);
     m_view->setColumnWidth(1, 255);
     m_view->setColumnWidth(2, 255);
-    MoxUserSettings settings;
-    settings.restoreHeaderState(headerKey(), m_view->horizontalHeader());
+    DictionaryPage::restoreOrFitColumns(m_view, headerKey());
 
     if (isWindowPage()) {
         const QRect desktop = desktopRect();
         const int w = desktop.width();
         const int h = desktop.height();
-        settings.restoreWidgetGeometry(this, QRect(w / 4, h / 4, w / 2, h / 2));
+        MoxUserSettings().restoreWidgetGeometry(this, QRect(w / 4, h / 4, w / 2, h / 2));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "DictionaryPage.h"
 
+#include "ColumnFit.h"
 #include "KeyMatcher.h"
+#include "MoxSettings.h"
 #include "TableView.h"
 
 #include <QAction>
@@ -22,6 +24,15 @@ void DictionaryPage::setUpView(TableView* view, int rowHeight)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setTabKeyNavigation(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void DictionaryPage::restoreOrFitColumns(TableView* view, const QString& headerKey)
+{
+    MoxUserSettings settings;
+    if (settings.value(headerKey).isNull())
+        ColumnFit::attach(view, view->horizontalHeader());
+    else
+        settings.restoreHeaderState(headerKey, view->horizontalHeader());
 }
 
 int DictionaryPage::idAt(const QModelIndex& index)

@@ -20,6 +20,10 @@ enum Action { AddAction = 1, EditAction, DeleteAction, PropertiesAction, Refresh
 // whole rows selected, no Tab navigation, a custom context menu.
 void setUpView(TableView* view, int rowHeight);
 
+// The widths the user left under the settings key, or, at a first start,
+// each column as wide as what it shows (ColumnFit).
+void restoreOrFitColumns(TableView* view, const QString& headerKey);
+
 // The id shown in column 0 of the index's row; 0 for an invalid index.
 int idAt(const QModelIndex& index);
 

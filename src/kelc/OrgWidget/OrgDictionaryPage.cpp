@@ -65,7 +65,7 @@ void OrgDictionaryPage::setUpModel(QAbstractItemModel* model, bool sortable)
     connect(m_view, &QAbstractItemView::doubleClicked, this, &OrgDictionaryPage::tableViewDoubleClicked);
     connect(m_view, &TableView::keyPress, this, &OrgDictionaryPage::tableViewKeyPress);
 
-    MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader());
+    DictionaryPage::restoreOrFitColumns(m_view, headerKey());
 }
 
 void OrgDictionaryPage::editRow(const QModelIndex& index)

@@ -1,5 +1,6 @@
 #include "OrgWidget.h"
 
+#include "ColumnFit.h"
 #include "DictionaryPage.h"
 #include "DictionaryRows.h"
 #include "DropTableView.h"
@@ -44,6 +45,9 @@ OrgWidget::OrgWidget(QWidget* parent, Qt::WindowFlags flags)
     const int widths[] = {60, 260, 60, 200, 200, 200};
     for (int column = 0; column < 6; ++column)
         m_view->setColumnWidth(column, widths[column]);
+    // The page keeps no widths: a column too narrow for its title or its
+    // values ("Создатель") widens to them.
+    ColumnFit::attach(m_view, m_view->horizontalHeader());
 
     connect(m_view, &QWidget::customContextMenuRequested, this, &OrgWidget::tableViewCustomContextMenuRequested);
     connect(m_view, &QAbstractItemView::doubleClicked, this, &OrgWidget::tableViewDoubleClicked);

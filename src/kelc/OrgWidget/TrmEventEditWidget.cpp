@@ -7,6 +7,7 @@
 #include "TetmaskComboBoxWidget.h"
 #include "TrmEventCvdh.h"
 #include "TrmStateMaskWidget.h"
+#include "WidgetTips.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -159,6 +160,13 @@ void TrmEventEditWidget::request()
     // "&ОК" is hidden while locked; a call from elsewhere sends nothing.
     if (isLocked())
         return;
+    // The watchdog units report events by their code: the server takes no
+    // event without one. Its field is on "Параметры", brought forward first.
+    if (m_codeField->text().trimmed().isEmpty()) {
+        m_tabs->setCurrentWidget(m_parametersPage);
+        refuseRequiredField(m_codeField);
+        return;
+    }
     TrmEventTableRow row = collectRow();
     bool sent = false;
     if (m_found) {

@@ -419,3 +419,8 @@ QList<QPair<int, QString>> terminalProjectsOf(const NodeInfoList& nodes)
 {
     return NodeInfo::listOfType(nodes, QStringLiteral("project"), Permission::Create);
 }
+
+QString noTerminalProjectText()
+{
+    return QObject::tr("Нет проекта, в который вам разрешено поместить оборудование");
+}

@@ -208,5 +208,7 @@ Q_DECLARE_METATYPE(NodeInfoList)
 // The projects of a projects tree a user may put a terminal in, pre-order:
 // those the user may create in, as for issues. The server takes no other.
 QList<QPair<int, QString>> terminalProjectsOf(const NodeInfoList& nodes);
+// Why a terminal can be put in no project: the tree has none of those.
+QString noTerminalProjectText();
 
 #endif // TREEITEM_H

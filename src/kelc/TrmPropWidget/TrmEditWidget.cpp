@@ -9,6 +9,7 @@
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "StaticTableModel.h"
+#include "TreeItem.h"
 #include "TrmTableCvdh.h"
 #include "VirtualDevHandler.h"
 #include "WidgetTips.h"
@@ -226,7 +227,7 @@ void TrmEditWidget::fillProjects(const ProjectList& projects)
 
 QString TrmEditWidget::noProjectText()
 {
-    return tr("Нет проекта, в который вам разрешено поместить оборудование");
+    return noTerminalProjectText();
 }
 
 void TrmEditWidget::fillOrganisations()

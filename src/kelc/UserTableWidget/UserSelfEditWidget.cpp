@@ -7,9 +7,12 @@
 #include "UserTableCvdh.h"
 #include "WidgetTips.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 
 namespace {
@@ -92,11 +95,30 @@ UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
 
     addButtonRow(outer);
     okButton()->setHidden(m_mode == ViewMode);
+    fitNameField();
 }
 
 UserSelfEditWidget::~UserSelfEditWidget()
 {
     forgetPasswords();
+}
+
+void UserSelfEditWidget::fitNameField()
+{
+    // A long name shows whole: the field asks for its text's width (what a
+    // line edit adds around its text, as its own size hint counts it), up
+    // to most of the screen, and the dialog widens with it.
+    const QFontMetrics metrics = m_nameField->fontMetrics();
+    const int around = m_nameField->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 3 / 4 : Width;
+    const int needed = around + metrics.horizontalAdvance(m_nameField->text()) + 1;
+    if (needed <= m_nameField->minimumSizeHint().width())
+        return;
+    m_nameField->setMinimumWidth(qMin(needed, most));
+    if (layout())
+        layout()->activate();
+    resize(qMax(width(), minimumSizeHint().width()), height());
 }
 
 template<class Field>

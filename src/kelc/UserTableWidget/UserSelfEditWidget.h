@@ -66,6 +66,7 @@ private:
     template<class Field>
     Field* addField(MoxWidgetCreator& grid, const QString& label, Field*& field);
     void setRowHidden(QWidget* field, bool hidden);
+    void fitNameField();
     bool isView() const { return m_mode == ViewMode && m_user; }
 
     void fillJobs();

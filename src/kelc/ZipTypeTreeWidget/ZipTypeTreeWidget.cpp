@@ -1,5 +1,6 @@
 #include "ZipTypeTreeWidget.h"
 
+#include "ColumnFit.h"
 #include "MoxSettings.h"
 #include "ShellHelpers.h"
 #include "TreeView.h"
@@ -8,7 +9,9 @@
 #include "ZipTypeTreeViewModel.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 
 ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
     : QMainWindow(parent)
@@ -43,7 +46,18 @@ ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
     MoxUserSettings settings;
     settings.restoreWidgetGeometry(this);
     settings.restoreWidgetState(this);
-    m_view->restoreHeaderState(settings.value(headerKey(), m_view->saveHeaderState()).toByteArray());
+    const QByteArray header = settings.value(headerKey()).toByteArray();
+    if (!header.isEmpty())
+        m_view->restoreHeaderState(header);
+    else
+        ColumnFit::attach(m_view, m_view->header()); // the names whole, the numbers as narrow as they are
+
+    // Application-modal, the window takes every click: it closes itself,
+    // also where no window manager draws a close button.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QAction* closeAction = file->addAction(QStringLiteral("Закрыть"), this, &QWidget::close);
+    closeAction->setObjectName(QStringLiteral("CloseAction"));
+    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Alt+F4"))});
 }
 
 ZipTypeTreeWidget::~ZipTypeTreeWidget()

@@ -1,5 +1,6 @@
 #include "ZipTypeTableWidget.h"
 
+#include "ColumnFit.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ShellHelpers.h"
@@ -76,7 +77,11 @@ ZipTypeTableWidget::ZipTypeTableWidget(QWidget* parent, Qt::WindowFlags flags, c
 
     m_splitter->setSizes({300, 1024});
     m_splitter->restoreState(settings.value(splitterKey(), m_splitter->saveState()).toByteArray());
-    m_view->restoreHeaderState(settings.value(headerKey(), m_view->saveHeaderState()).toByteArray());
+    const QByteArray header = settings.value(headerKey()).toByteArray();
+    if (!header.isEmpty())
+        m_view->restoreHeaderState(header);
+    else
+        ColumnFit::attach(m_view, m_view->horizontalHeader()); // the names whole, the numbers as narrow as they are
 
     connect(m_categories, &ZipCategoryTableWidget::changeCurrentId, m_model, &ZipTypeTableViewModel::setZipCategoryId);
 }

@@ -49,6 +49,38 @@ private slots:
             QCOMPARE(russianDateText(QDate(2021, 3, 14), format), text);
     }
 
+    // A file's size: the byte count in the form its number takes, larger
+    // sizes in Russian binary units.
+    void dataSizes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "0 байт";
+        QTest::newRow("one") << qint64(1) << "1 байт";
+        QTest::newRow("two") << qint64(2) << "2 байта";
+        QTest::newRow("four") << qint64(4) << "4 байта";
+        QTest::newRow("five") << qint64(5) << "5 байт";
+        QTest::newRow("eleven") << qint64(11) << "11 байт";
+        QTest::newRow("twelve") << qint64(12) << "12 байт";
+        QTest::newRow("twenty-one") << qint64(21) << "21 байт";
+        QTest::newRow("twenty-two") << qint64(22) << "22 байта";
+        QTest::newRow("three hundred twenty-seven") << qint64(327) << "327 байт";
+        QTest::newRow("one hundred twelve") << qint64(112) << "112 байт";
+        QTest::newRow("last below a kibibyte") << qint64(1023) << "1 023 байта";
+        QTest::newRow("a kibibyte") << qint64(1024) << "1,00 КиБ";
+        QTest::newRow("1.81 KiB") << qint64(1853) << "1,81 КиБ";
+        QTest::newRow("a mebibyte and a half") << qint64(3 * 512 * 1024) << "1,50 МиБ";
+        QTest::newRow("gibibytes") << qint64(5) * 1024 * 1024 * 1024 << "5,00 ГиБ";
+    }
+
+    void dataSizes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        // Russian groups thousands with a no-break space.
+        QCOMPARE(russianDataSize(bytes).replace(QChar(0xA0), QLatin1Char(' ')), text);
+    }
+
     void edits_data()
     {
         QTest::addColumn<bool>("withTime");

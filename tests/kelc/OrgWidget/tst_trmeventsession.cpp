@@ -1,9 +1,11 @@
 #include <QtTest>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolTip>
@@ -175,7 +177,6 @@ private slots:
         QTest::addColumn<QString>("tip");
 
         QTest::newRow("no right: refused") << "ikuznetsov" << "X" << 0 << "Ошибка 3";
-        QTest::newRow("no code: invalid") << "demo" << "  " << 0 << "Ошибка 5";
         QTest::newRow("a fixed code") << "demo" << "X" << int(StandinDictionaryDevice::Script::FixedCode)
                                       << "Ошибка 7";
         QTest::newRow("silence") << "demo" << "X" << int(StandinDictionaryDevice::Script::Silent)
@@ -215,6 +216,50 @@ private slots:
             add.request();
             QTRY_COMPARE_WITH_TIMEOUT(add.result(), int(QDialog::Accepted), 10000);
         }
+    }
+
+    // "Добавить" on the page with a name and no code: the dialog brings the
+    // code's tab forward, puts the focus in the field and says why, and
+    // sends nothing until a code is typed; blanks are no code.
+    void missingCodeIsFoundBeforeSending()
+    {
+        login(QStringLiteral("demo"));
+        TrmEventWidget page;
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int added = m_session.server->receivedCount(18, 1);
+        QStringList tips;
+        bool accepted = false;
+        {
+            ModalWatcher<TrmEventEditWidget> watcher([&](TrmEventEditWidget* dialog) {
+                QCOMPARE(dialog->tabs()->currentIndex(), 0);
+                dialog->nameField()->setText(QStringLiteral("Проверка ИБП"));
+                for (const QString& code : {QString(), QStringLiteral("  ")}) {
+                    QToolTip::hideText();
+                    dialog->tabs()->setCurrentIndex(0);
+                    dialog->codeField()->setText(code);
+                    dialog->okButton()->click();
+                    QTRY_VERIFY(QToolTip::isVisible());
+                    tips << QToolTip::text();
+                    QCOMPARE(dialog->tabs()->currentWidget(), dialog->parametersPage());
+                    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->codeField()));
+                    QVERIFY(!dialog->waiter()->isWaiting());
+                }
+                dialog->codeField()->setText(QStringLiteral("UPS_TEST"));
+                dialog->okButton()->click();
+                accepted = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; },
+                                           kelctest::testTimeout(10000));
+            });
+            MenuChooser chooser(DictionaryPage::AddAction);
+            page.tableViewCustomContextMenuRequested(QPoint(5, 5));
+        }
+        const QString required = QStringLiteral("Заполните обязательное поле");
+        QCOMPARE(tips, QStringList({required, required}));
+        QVERIFY(accepted);
+        QCOMPARE(m_session.server->receivedCount(18, 1), added + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(events()->size(), DemoEvents + 1, 10000);
+        QCOMPARE(events()->rowById(DemoEvents + 1)->code, QStringLiteral("UPS_TEST"));
     }
 
     // The SMS rules of two users of a terminal, set from the dialog; the

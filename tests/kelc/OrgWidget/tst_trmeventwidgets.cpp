@@ -471,9 +471,11 @@ private slots:
         connectSocket();
         comm()->rxTimeout->setValue(100000, nullptr);
         TrmEventEditWidget dialog(nullptr, nullptr, true);
+        dialog.codeField()->setText(QStringLiteral("X"));
         dialog.request();
         QTRY_COMPARE(m_link.server->receivedCount(18, 1), 1);
-        // id 0, four empty strings around 8-byte masks, the bytes 0 and 0xFF.
+        // id 0, the code and three empty strings around 8-byte masks, the
+        // bytes 0 and 0xFF.
         const QByteArray body = m_link.server->lastReceived(18, 1).body;
         QVERIFY(body.startsWith(QByteArray::fromHex("00000000")));
         QVERIFY(body.endsWith(QByteArray::fromHex("0000000000000000" "00" "ff")));
@@ -517,6 +519,7 @@ private slots:
         connectSocket();
         comm()->rxTimeout->setValue(100000, nullptr);
         TrmEventEditWidget dialog(nullptr, nullptr, true);
+        dialog.codeField()->setText(QStringLiteral("X"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.request();

@@ -4,6 +4,7 @@
 // filter shows those projects, the editors offer those the user may put a
 // terminal in, and a user who may put one in none is told so.
 #include "CompoBoxTreeModel.h"
+#include "IssueProjectTreeWidget.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
 #include "ProjectTreeWindows.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
@@ -208,8 +210,102 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), projectName(BankProject), 30000);
     }
 
+    // demo puts the terminal of watchdog 5001 in a top project and then in
+    // each sub-project, by turns from the list's editor and from the
+    // card's: the list names the project, also loaded afresh through the
+    // project's filter, and so do the filter and the card's editor.
+    void everyProjectIsNamed()
+    {
+        TrmTableWidget* list = openMainWindow(QStringLiteral("demo"));
+        QVERIFY(list);
+        const int terminal = terminalOfWatchdog();
+        QVERIFY(terminal > 0);
+        list->blockedCombo()->setCurrentIndex(0); // "Все"
+        QTRY_VERIFY_WITH_TIMEOUT(list->viewModel()->indexOfId(terminal).isValid()
+                                     && !list->viewModel()->isLoading(),
+                                 30000);
+        const int top = trmRow(terminal)->project_id == TeamProject ? 2 : TeamProject;
+        bool fromCard = false;
+        for (int project : {top, 101, 102, 103, 104, 105}) {
+            const QModelIndex node = projectIndex(list, project);
+            QVERIFY2(node.isValid(), qPrintable(QString::number(project)));
+            const QString name = node.data().toString();
+            QVERIFY(!name.isEmpty());
+            // Back to every project, so that the terminal stays in the list.
+            list->slot_selectProject(list->projectTree()->model()->index(0, 0)); // "Все проекты"
+            QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading()
+                                         && list->viewModel()->indexOfId(terminal).isValid(),
+                                     30000);
+            if (fromCard)
+                moveFromCard(list, terminal, project);
+            else
+                moveFromList(list, terminal, project);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, project, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), name, 30000);
+
+            list->slot_selectProject(node);
+            QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading()
+                                         && list->viewModel()->indexOfId(terminal).isValid(),
+                                     30000);
+            QCOMPARE(projectShownInList(list, terminal), name);
+            QCOMPARE(projectShownInCard(list, terminal), name);
+            fromCard = !fromCard;
+        }
+    }
+
+    // Once the projects tree is in, what the server would refuse whatever
+    // the user chose is disabled with the reason as its tip: a new
+    // terminal for users who may change none, a request for those who may
+    // register none, a project at the top for those who may not create in
+    // "Все объекты".
+    void narrowUsersAreNotOffered_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("newTerminal");
+        QTest::addColumn<QString>("newRequest");
+        QTest::addColumn<QString>("topProject");
+        const QString noTerminals = QStringLiteral("Нет прав на добавление оборудования");
+        const QString noRequests = QStringLiteral("Нет прав на регистрацию заявок");
+        const QString noTop = QStringLiteral("Нет прав на добавление в «Все объекты»");
+        QTest::newRow("demo") << "demo" << QString() << QString() << QString();
+        QTest::newRow("asmirnova") << "asmirnova" << noTerminals << QString() << noTop;
+        QTest::newRow("ikuznetsov") << "ikuznetsov" << noTerminals << noRequests << noTop;
+        QTest::newRow("dvolkov") << "dvolkov" << noTerminals << noRequests << noTop;
+        QTest::newRow("plebedev") << "plebedev" << noTerminals << QString() << noTop;
+        QTest::newRow("tnovikova") << "tnovikova" << noTerminals << noRequests << noTop;
+    }
+
+    void narrowUsersAreNotOffered()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, newTerminal);
+        QFETCH(QString, newRequest);
+        QFETCH(QString, topProject);
+        TrmTableWidget* list = openMainWindow(user);
+        QVERIFY(list);
+        list->blockedCombo()->setCurrentIndex(0); // "Все"
+        QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && list->viewModel()->rowCount() > 0, 30000);
+        const QModelIndex row = list->viewModel()->index(0, 0);
+        std::unique_ptr<QMenu> menu(list->contextMenuAt(list->view()->visualRect(row).center()));
+        QVERIFY(menu->toolTipsVisible());
+        const auto refusal = [](const QAction* action) {
+            return !action ? QStringLiteral("no entry") : action->isEnabled() ? QString() : action->toolTip();
+        };
+        QCOMPARE(refusal(entry(menu.get(), QStringLiteral("Добавить"))), newTerminal);
+        QCOMPARE(refusal(entry(menu.get(), QStringLiteral("Создать заявку"))), newRequest);
+
+        auto* projects = qobject_cast<IssueProjectTreeWidget*>(m_window->page(ShellPage::IssueProjectTree));
+        QVERIFY(projects);
+        QCOMPARE(projects->createButton()->isEnabled(), topProject.isEmpty());
+        QCOMPARE(projects->createButton()->toolTip(), topProject);
+        std::unique_ptr<QMenu> treeMenu(projects->createContextMenu(QModelIndex()));
+        QCOMPARE(refusal(entry(treeMenu.get(), QStringLiteral("Добавить проект"))), topProject);
+    }
+
     // An observer may create in no project: the list still filters by all
-    // projects, but the editor offers none, says so and sends nothing.
+    // projects, but an editor offers none, says so and sends nothing.
     void userWithoutProjectsIsTold()
     {
         TrmTableWidget* list = openMainWindow(QStringLiteral("tnovikova"));
@@ -231,8 +327,11 @@ private slots:
                 waiting = editor->isWaiting() || !editor->isEnabled();
                 editor->closeButton()->click();
             });
-            std::unique_ptr<QMenu> menu(list->contextMenuAt(QPoint(5, 5)));
-            entry(menu.get(), QStringLiteral("Добавить"))->trigger();
+            // The list's "Добавить" is disabled for her; an editor opened
+            // elsewhere says why it sends nothing.
+            QTimer::singleShot(0, list, [list] {
+                WindowOpeners::open(WindowKind::TrmEditor, list, 0, 0, Qt::ApplicationModal);
+            });
             QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
         }
         QCOMPARE(tip, QStringLiteral("Нет проекта, в который вам разрешено поместить оборудование"));
@@ -258,8 +357,8 @@ private:
         auto* list = qobject_cast<TrmTableWidget*>(m_window->page(ShellPage::TrmTable));
         if (!list)
             return nullptr;
-        // The projects tab delivers its whole tree to the list.
-        if (!QTest::qWaitFor([list] { return projectIndex(list, TeamProject).isValid(); }, 30000))
+        // The projects tab delivers its whole tree to the list at once.
+        if (!QTest::qWaitFor([list] { return list->projectTree()->model() != nullptr; }, 30000))
             return nullptr;
         return list;
     }
@@ -268,6 +367,71 @@ private:
     {
         auto* model = qobject_cast<CompoBoxTreeModel*>(list->projectTree()->model());
         return model ? model->findIndex(QStringLiteral("project"), id) : QModelIndex();
+    }
+
+    // Moves the terminal with "Редактировать" in the list's menu.
+    void moveFromList(TrmTableWidget* list, int terminal, int project)
+    {
+        EditorAnswer answer([project](TrmEditWidget* editor) {
+            editor->projectCombo()->setCurrentIndex(editor->projectCombo()->findData(project));
+            editor->okButton()->click();
+        });
+        const QModelIndex row = list->viewModel()->indexOfId(terminal);
+        list->view()->setCurrentIndex(row);
+        std::unique_ptr<QMenu> menu(list->contextMenuAt(list->view()->visualRect(row).center()));
+        QAction* edit = entry(menu.get(), QStringLiteral("Редактировать\tAlt+E"));
+        QVERIFY(edit && edit->isEnabled());
+        edit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+    }
+
+    // The card the list opens for the terminal; null when none opened.
+    static TrmPropWidget* openCard(TrmTableWidget* list, int terminal)
+    {
+        list->tableViewDoubleClicked(list->viewModel()->indexOfId(terminal));
+        TrmPropWidget* card = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<TrmPropWidget*>(widget))
+                card = found;
+        }
+        return card;
+    }
+
+    // Moves the terminal with "Действие" -> "Редактировать" in its card.
+    void moveFromCard(TrmTableWidget* list, int terminal, int project)
+    {
+        QPointer<TrmPropWidget> card = openCard(list, terminal);
+        QVERIFY(card && card->editAction());
+        EditorAnswer answer([project](TrmEditWidget* editor) {
+            editor->projectCombo()->setCurrentIndex(editor->projectCombo()->findData(project));
+            editor->okButton()->click();
+        });
+        QTimer::singleShot(0, card->editAction(), &QAction::trigger);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
+        delete card.data();
+    }
+
+    // The project the editor of the terminal's card shows; a null string
+    // when no editor came.
+    QString projectShownInCard(TrmTableWidget* list, int terminal)
+    {
+        QPointer<TrmPropWidget> card = openCard(list, terminal);
+        if (!card || !card->editAction())
+            return QString();
+        QString shown;
+        {
+            EditorAnswer answer([&shown](TrmEditWidget* editor) {
+                shown = editor->projectCombo()->currentText();
+                editor->closeButton()->click();
+            });
+            QTimer::singleShot(0, card->editAction(), &QAction::trigger);
+            if (!QTest::qWaitFor([&answer] { return answer.answered(); }, 30000))
+                return QString();
+        }
+        const bool closed = QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000);
+        delete card.data();
+        return closed ? shown : QString();
     }
 
     // The project column of the terminal's row in the list; a null string

@@ -304,9 +304,10 @@ private slots:
             << quint64(0) << TrmEdit << false << 1
             << QStringList{"Обновить", "Создать заявку", "-", "Добавить", edit + " [off]", "Удалить [off]",
                            "Права доступа", "-", "-", "Карточка оборудования", "-"};
+        // The server adds no terminal for a user who may change none.
         QTest::newRow("no editing rights, own row")
             << quint64(0) << quint64(0) << false << 0
-            << QStringList{"Обновить", "Создать заявку", "-", "Добавить", edit, "Права доступа", "-", "-",
+            << QStringList{"Обновить", "Создать заявку", "-", "Добавить [off]", edit, "Права доступа", "-", "-",
                            "Карточка оборудования", "-"};
         QTest::newRow("cfgEdit, empty space")
             << CfgEdit << quint64(0) << false << -1

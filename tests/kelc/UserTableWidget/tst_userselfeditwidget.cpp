@@ -134,7 +134,8 @@ private slots:
         QFETCH(bool, showsUser);
         UserSelfEditWidget dialog(nullptr, id, mode);
         QCOMPARE(dialog.objectName(), QStringLiteral("UserSelfEditWidget"));
-        QCOMPARE(dialog.width(), 300);
+        // 300 px, wider where the user's name needs it.
+        QVERIFY(dialog.width() >= 300);
         QCOMPARE(dialog.windowTitle(), QString());
         QCOMPARE(dialog.hasUser(), showsUser);
 

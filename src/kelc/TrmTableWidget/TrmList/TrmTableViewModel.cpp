@@ -11,6 +11,7 @@
 #include "TrmTableCvdh.h"
 #include "ViewModelSort.h"
 
+#include <QHash>
 #include <QTimerEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -371,6 +372,9 @@ void TrmTableViewModel::followTable(const TrmTable& table)
     auto projectName = [&](int projectId) -> MoxText {
         if (const IssueProjectTableRow* project = projects ? projects->rowById(projectId) : nullptr)
             return project->name;
+        const auto inTree = m_treeProjectNames.constFind(projectId);
+        if (inTree != m_treeProjectNames.constEnd())
+            return MoxText(inTree.value());
         if (!pagesRead) {
             pagesRead = true;
             for (const TrmTableRow* row : m_loaded.rows()) {

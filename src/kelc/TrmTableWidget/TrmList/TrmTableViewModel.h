@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QBasicTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -131,8 +132,12 @@ public:
     // change the server pushed (an edit made in a card or by another
     // client) shows without loading the list again. The table carries no
     // project name: a changed project is named from the project dictionary,
-    // else as the pages named it for other terminals.
+    // else from the projects tree, else as the pages named it for other
+    // terminals.
     void followTable(const TrmTable& table);
+    // The names of the projects tree's projects: sub-projects and projects
+    // made in the tree are not in the project dictionary.
+    void setTreeProjectNames(const QHash<int, QString>& names) { m_treeProjectNames = names; }
 
     // A page reply meant for this model (the reply queue decides).
     void readPage(RxCommMsg message);
@@ -192,6 +197,7 @@ private:
     QList<int> m_presentCities;
     QList<int> m_presentTrmTypes;
     QList<int> m_presentLiabilityTypes;
+    QHash<int, QString> m_treeProjectNames;
     int m_sortColumn = -1;
     int m_sortOrder = 0;
     TrmTableFilter m_filter;

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -61,6 +62,7 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("_splitter"));
     page.addWidget(m_splitter);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_paneSized = true; });
 
     m_filterBox = new QGroupBox(tr("Фильтр"), m_splitter);
     {
@@ -75,6 +77,7 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
         m_projectTree->setAllColumnsShowFocus(true);
         m_projectTree->setHeaderHidden(true);
         connect(m_projectTree, &QTreeView::activated, this, &TrmTableWidget::slot_selectProject);
+        connect(m_projectTree, &QTreeView::expanded, this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
 
         filter.addLabel(tr("Статус"));
         filter.create(m_blockedCombo);
@@ -204,7 +207,7 @@ void TrmTableWidget::restoreSettings()
     m_splitter->setSizes(QList<int>{200, 1024});
     const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
     if (!state.isEmpty())
-        m_splitter->restoreState(state);
+        m_paneSized = m_splitter->restoreState(state);
     const QByteArray header = settings.value(objectName() + QStringLiteral("/headerState")).toByteArray();
     if (!header.isEmpty())
         m_view->restoreHeaderState(header);
@@ -356,6 +359,14 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
         projects.append(copy.pruneByType(QStringLiteral("project")));
     }
     NodeInfo::rebuildParents(projects);
+    // A terminal in a sub-project is named from the tree: the project
+    // dictionary holds the top projects alone.
+    QHash<int, QString> names;
+    for (const NodeInfo& node : projects) {
+        for (const auto& project : node.listOfType(QStringLiteral("project")))
+            names.insert(project.first, project.second);
+    }
+    m_model->setTreeProjectNames(names);
     CompoBoxTreeModel* old = m_projectModel;
     m_projectModel = new CompoBoxTreeModel(this, projects, true);
     // A delivery replaces the whole tree: the previous copy goes, and with
@@ -366,6 +377,31 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
     delete old;
     m_projectModel->slot_loadAllNodes();
     m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
+    fitFilterPane();
+}
+
+void TrmTableWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Laid out once shown: the pane's room is known then.
+    QMetaObject::invokeMethod(this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
+}
+
+void TrmTableWidget::fitFilterPane()
+{
+    if (m_paneSized || !isVisible() || !m_projectModel)
+        return;
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const QAbstractItemView* names = m_projectTree; // the tree hides its measure, the view shows it
+    const int shortBy = names->sizeHintForColumn(0) - m_projectTree->viewport()->width();
+    // The table keeps most of the page.
+    const int most = (sizes.at(0) + sizes.at(1)) * 2 / 5;
+    const int pane = qMin(sizes.at(0) + shortBy, most);
+    if (shortBy <= 0 || pane <= sizes.at(0))
+        return;
+    m_splitter->setSizes({pane, sizes.at(0) + sizes.at(1) - pane});
 }
 
 void TrmTableWidget::setOrgFilter(int orgId)
@@ -530,10 +566,20 @@ QMenu* TrmTableWidget::contextMenuAt(const QPoint& pos)
         return action;
     };
     const int id = row.id;
+    // An entry the server would refuse whatever the user chose is disabled,
+    // its tip saying why.
+    menu->setToolTipsVisible(true);
+    const auto refuse = [](QAction* action, const QString& reason) {
+        if (reason.isEmpty())
+            return;
+        action->setEnabled(false);
+        action->setToolTip(reason);
+    };
     add(tr("Обновить"), true, [this] { reload(); });
-    add(tr("Создать заявку"), permission.has(Permission::Create), [this, id] { openNewTask(id); });
+    QAction* newTask = add(tr("Создать заявку"), permission.has(Permission::Create), [this, id] { openNewTask(id); });
+    refuse(newTask, newTaskRefusal());
     menu->addSeparator();
-    add(tr("Добавить"), true, [this] { openEditor(0); });
+    refuse(add(tr("Добавить"), true, [this] { openEditor(0); }), addRefusal());
     add(tr("Редактировать\tAlt+E"), permission.has(Permission::Write), [this, id] {
         if (id > 0)
             openEditor(id);
@@ -559,6 +605,21 @@ QMenu* TrmTableWidget::contextMenuAt(const QPoint& pos)
         add(tr("Снять Все"), true, [this] { m_model->markAll(false); });
     }
     return menu;
+}
+
+QString TrmTableWidget::addRefusal() const
+{
+    if (!canEditCfgOrTrm())
+        return tr("Нет прав на добавление оборудования");
+    // Known once the projects tree is in.
+    if (m_projectModel && m_projects.isEmpty())
+        return noTerminalProjectText();
+    return QString();
+}
+
+QString TrmTableWidget::newTaskRefusal()
+{
+    return taskRights() & RegRight ? QString() : tr("Нет прав на регистрацию заявок");
 }
 
 void TrmTableWidget::tableViewCustomContextMenuRequested(const QPoint& pos)

@@ -93,6 +93,7 @@ public slots:
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What a row allows, as the menu and the keys see it.
@@ -105,6 +106,13 @@ private:
 
     RowRights rightsAt(const QModelIndex& index) const;
     bool deleteShown(const RowRights& row) const;
+    // Why the server would refuse any new terminal, or any new request;
+    // empty when it may take one.
+    QString addRefusal() const;
+    // At a first start the filter pane widens, within a bound, until the
+    // project names it shows are whole: the table beside it has room.
+    void fitFilterPane();
+    static QString newTaskRefusal();
     void applyFilterFrom(QObject* source);
     void openCard(int id);
     void openLog(int id);
@@ -125,6 +133,8 @@ private:
     // Restoring the settings sets several fields; the filter is applied
     // once, after all of them.
     bool m_restoring = false;
+    // The pane's width is the user's (restored or dragged): it is kept.
+    bool m_paneSized = false;
     bool m_orgFixed = false;
     QSplitter* m_splitter = nullptr;
     QGroupBox* m_filterBox = nullptr;

@@ -50,6 +50,13 @@
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
 #include "UserWindows.h"
+#include "ServerConfigWidget.h"
+#include "OrgWidget.h"
+#include "UserSelfEditWidget.h"
+#include "ZipTypeTableWidget.h"
+#include "ZipTypeTreeWidget.h"
+#include "TreeView.h"
+#include "TableView.h"
 #include "WindowOpeners.h"
 #include "ZipWindows.h"
 
@@ -64,8 +71,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -144,7 +158,19 @@ private:
     template<class Dialog>
     bool cutInModal(QPushButton* button, const std::function<bool(Dialog*)>& ready, QString& cut)
     {
+        return lookAtModal<Dialog>([button] { button->click(); }, ready, [&cut](Dialog* dialog) { cut = cutIn(dialog); });
+    }
+
+    // Runs open, which brings up a modal dialog of its own at once or from
+    // a queued call, and lets look at the dialog once it is on the screen
+    // and ready; the dialog is closed then. False when no such dialog came
+    // up ready in time.
+    template<class Dialog>
+    bool lookAtModal(const std::function<void()>& open, const std::function<bool(Dialog*)>& ready,
+                     const std::function<void(Dialog*)>& look)
+    {
         bool seen = false;
+        bool done = false;
         QElapsedTimer clock;
         clock.start();
         QTimer poll;
@@ -160,14 +186,41 @@ private:
                 || (!ready(dialog) && clock.elapsed() < 20000))
                 return;
             poll.stop();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             seen = ready(dialog);
-            cut = cutIn(dialog);
+            look(dialog);
+            done = true;
             dialog->reject();
         });
         poll.start();
-        button->click();
-        poll.stop();
+        open();
+        if (!QTest::qWaitFor([&done] { return done; }, 25000))
+            return false;
         return seen;
+    }
+
+    // The spare-part tree window as the main window's menu opens it, once
+    // on the screen; null when it did not come.
+    ZipTypeTreeWidget* openSparePartTree()
+    {
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::ZipTypeTree);
+        if (!open)
+            return nullptr;
+        open(m_window.get());
+        ZipTypeTreeWidget* tree = nullptr;
+        if (!QTest::qWaitFor([&] { return (tree = m_window->findChild<ZipTypeTreeWidget*>()) != nullptr; }, 5000)
+            || !QTest::qWaitForWindowExposed(tree))
+            return nullptr;
+        return tree;
+    }
+
+    // Brings every tab and stacked page that holds the widget forward.
+    static void bringForward(QWidget* widget)
+    {
+        for (QWidget* child = widget; child && child->parentWidget(); child = child->parentWidget()) {
+            if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
+                stack->setCurrentWidget(child);
+        }
     }
 
 private slots:
@@ -465,8 +518,207 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->treeView()->model()->rowCount() > 0, 30000);
         page->treeView()->expandAll();
-        QTRY_VERIFY2(CutTexts::inCells(page->treeView(), {0}).isEmpty(),
-                     qPrintable(CutTexts::inCells(page->treeView(), {0}).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(CutTexts::inCells(page->treeView(), {0, 1}).isEmpty(),
+                     qPrintable(CutTexts::inCells(page->treeView(), {0, 1}).join(QLatin1Char('\n'))));
+    }
+
+    // The terminal list's project filter: organisations, teams and their
+    // projects whole once the tree is in and its branches are open, the
+    // table beside it keeping most of the page.
+    void terminalProjectFilter()
+    {
+        auto* page = showPage<TrmTableWidget>(ShellPage::TrmTable);
+        QVERIFY(page);
+        QTreeView* tree = page->projectTree();
+        QTRY_VERIFY_WITH_TIMEOUT(tree->model() && tree->model()->rowCount() > 1, 30000);
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeFirst();
+            for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+                const QModelIndex index = tree->model()->index(row, 0, parent);
+                if (tree->model()->rowCount(index) > 0) {
+                    tree->expand(index);
+                    pending << index;
+                }
+            }
+        }
+        QVERIFY(tree->isVisible());
+        // Each name in one line, as wide as its font draws it, within its
+        // cell beside its branch.
+        const auto cutNames = [tree] {
+            QStringList cut;
+            const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+            QList<QModelIndex> pending{QModelIndex()};
+            while (!pending.isEmpty()) {
+                const QModelIndex parent = pending.takeFirst();
+                for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+                    const QModelIndex index = tree->model()->index(row, 0, parent);
+                    const QString text = index.data().toString();
+                    const int needed = tree->fontMetrics().horizontalAdvance(text) + margins;
+                    const int room = tree->visualRect(index).width();
+                    if (needed > room)
+                        cut << QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room);
+                    if (tree->isExpanded(index))
+                        pending << index;
+                }
+            }
+            return cut;
+        };
+        QTRY_VERIFY2(cutNames().isEmpty(), qPrintable(cutNames().join(QLatin1Char('\n'))));
+        QVERIFY2(page->view()->width() > page->width() / 2,
+                 qPrintable(QStringLiteral("table %1 of %2 px").arg(page->view()->width()).arg(page->width())));
+    }
+
+    // "Менеджер файлов": a window over the main window, not in the
+    // screen's corner over its menus, and the save dialog it opens at once
+    // over it, its list's columns whole.
+    void fileManager()
+    {
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::FileManager);
+        QVERIFY(open);
+        const QRect main = m_window->frameGeometry();
+        const QRect available = m_window->screen()->availableGeometry();
+        QRect files;
+        QRect dialogRect;
+        QStringList cut;
+        QVERIFY(lookAtModal<QFileDialog>([&] { open(m_window.get()); }, [](QFileDialog*) { return true; },
+                                         [&](QFileDialog* dialog) {
+                                             files = dialog->parentWidget()->window()->frameGeometry();
+                                             dialogRect = dialog->frameGeometry();
+                                             cut = CutTexts::inWindow(dialog);
+                                         }));
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QStringLiteral("Менеджер файлов"))
+                widget->close();
+        }
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        const QString where = QStringLiteral("main %1, files %2, dialog %3, screen %4")
+                                  .arg(text(main), text(files), text(dialogRect), text(available));
+        QVERIFY2(files.width() >= 400 && files.height() >= 300, qPrintable(where));
+        QVERIFY2(main.contains(files.center()) && (files.center() - main.center()).manhattanLength() <= 4,
+                 qPrintable(where));
+        QVERIFY2(m_window->menuBar()->geometry().bottom() + m_window->geometry().top() < files.top(), qPrintable(where));
+        QVERIFY2(available.contains(dialogRect) && (dialogRect.center() - files.center()).manhattanLength() <= 4,
+                 qPrintable(where));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The dictionaries of "Параметры системы": contracts' organisations and
+    // cities' regions whole beside the room of the page.
+    void systemParameterColumns_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("cities") << QStringLiteral("Населенные пункты");
+        QTest::newRow("contracts") << QStringLiteral("Договоры");
+    }
+
+    void systemParameterColumns()
+    {
+        QFETCH(QString, section);
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::SystemParameters);
+        QVERIFY(open);
+        open(m_window.get());
+        ServerConfigWidget* parameters = nullptr;
+        QTRY_VERIFY((parameters = m_window->findChild<ServerConfigWidget*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(parameters));
+        QTreeWidgetItem* item = parameters->sectionItem(section);
+        QVERIFY(item);
+        parameters->sectionTree()->setCurrentItem(item);
+        QTRY_VERIFY(parameters->currentPage() != nullptr);
+        auto* view = parameters->currentPage()->findChild<TableView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount() > 0, 20000);
+        QTRY_VERIFY2(CutTexts::inCells(view).isEmpty(), qPrintable(CutTexts::inCells(view).join(QLatin1Char('\n'))));
+        QVERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
+        parameters->close();
+        QTRY_VERIFY(!m_window->findChild<ServerConfigWidget*>());
+    }
+
+    // The organisations of "Пользователи/Группы": the creator whole.
+    void organisationColumns()
+    {
+        auto* page = showPage<QWidget>(ShellPage::TeamUser);
+        QVERIFY(page);
+        OrgWidget* orgs = nullptr;
+        QTRY_VERIFY((orgs = page->findChild<OrgWidget*>()) != nullptr);
+        bringForward(orgs);
+        QTRY_VERIFY_WITH_TIMEOUT(orgs->view()->model()->rowCount() > 0, 20000);
+        QTRY_VERIFY(orgs->view()->isVisible());
+        QTRY_VERIFY2(CutTexts::inCells(orgs->view()).isEmpty(),
+                     qPrintable(CutTexts::inCells(orgs->view()).join(QLatin1Char('\n'))));
+        QVERIFY2(cutIn(orgs->view()).isEmpty(), qPrintable(cutIn(orgs->view())));
+    }
+
+    // "Сменить пароль": the user's name whole.
+    void changePasswordDialog()
+    {
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::UserChangePassword);
+        QVERIFY(open);
+        QString cut = QStringLiteral("no dialog");
+        QVERIFY(lookAtModal<UserSelfEditWidget>([&] { open(m_window.get()); },
+                                                [](UserSelfEditWidget* dialog) { return !dialog->nameField()->text().isEmpty(); },
+                                                [&](UserSelfEditWidget* dialog) { cut = cutIn(dialog); }));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    // The spare-part types: names and their titles whole beside the
+    // numbers, once the first rows are in; in the tree also once a branch
+    // is open.
+    void sparePartTypes()
+    {
+        ShellRegistry::ToolOpener openTable = ShellRegistry::toolOpener(ShellTool::ZipTypeTable);
+        QVERIFY(openTable);
+        openTable(m_window.get());
+        ZipTypeTableWidget* types = nullptr;
+        QTRY_VERIFY((types = m_window->findChild<ZipTypeTableWidget*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(types));
+        QTRY_VERIFY_WITH_TIMEOUT(types->view()->model()->rowCount() > 0, 20000);
+        QTRY_VERIFY2(CutTexts::inCells(types->view()).isEmpty(),
+                     qPrintable(CutTexts::inCells(types->view()).join(QLatin1Char('\n'))));
+        QVERIFY2(cutIn(types->view()).isEmpty(), qPrintable(cutIn(types->view())));
+        types->close();
+        QTRY_VERIFY(!m_window->findChild<ZipTypeTableWidget*>());
+    }
+
+    void sparePartTree()
+    {
+        ZipTypeTreeWidget* tree = openSparePartTree();
+        QVERIFY(tree);
+        TreeView* view = tree->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount() > 0, 20000);
+        view->expand(view->model()->index(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(view->model()->index(0, 0)) > 0, 20000);
+        QTRY_VERIFY2(CutTexts::inCells(view).isEmpty(), qPrintable(CutTexts::inCells(view).join(QLatin1Char('\n'))));
+        QVERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
+        tree->close();
+        QTRY_VERIFY(!m_window->findChild<ZipTypeTreeWidget*>());
+    }
+
+    // The tree window is application-modal: its own control, in its menu
+    // bar, closes it, and the main window takes clicks again.
+    void sparePartTreeCloses()
+    {
+        ZipTypeTreeWidget* tree = openSparePartTree();
+        QVERIFY(tree);
+        const auto closeAnyway = qScopeGuard([this] {
+            if (auto* left = m_window->findChild<ZipTypeTreeWidget*>())
+                left->close();
+        });
+        QAction* close = nullptr;
+        for (QAction* menu : tree->menuBar()->actions()) {
+            for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>()) {
+                if (action->text() == QStringLiteral("Закрыть"))
+                    close = action;
+            }
+        }
+        QVERIFY(close);
+        QVERIFY(tree->menuBar()->isVisible());
+        QVERIFY(close->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+        close->trigger();
+        QTRY_VERIFY(!m_window->findChild<ZipTypeTreeWidget*>());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // The settlements tab: the users' names and the settlements' columns
