@@ -219,24 +219,28 @@ private slots:
 
     // A terminal goes only into a project the projects tree lets its editor
     // create in: a dispatcher given the terminal editing right may use the
-    // service company's projects, not a bank's nor one the tree lacks.
+    // service company's projects, not a bank's nor one the tree lacks. A
+    // terminal edited where it is stays there, whatever the project.
     void projectsATerminalMayGoIn_data()
     {
         QTest::addColumn<int>("cmd");
+        QTest::addColumn<int>("from");      // the edited terminal's project
         QTest::addColumn<int>("project");
         QTest::addColumn<int>("code");
-        QTest::newRow("add, own company's project") << 1 << 1 << 0;
-        QTest::newRow("add, project under her team") << 1 << 4 << 0;
-        QTest::newRow("add, no project") << 1 << 0 << 0;
-        QTest::newRow("add, a bank's project") << 1 << 3 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("add, unknown project") << 1 << 9999 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("edit, into a bank's project") << 3 << 3 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("edit, into her team's project") << 3 << 4 << 0;
+        QTest::newRow("add, own company's project") << 1 << 0 << 1 << 0;
+        QTest::newRow("add, project under her team") << 1 << 0 << 4 << 0;
+        QTest::newRow("add, no project") << 1 << 0 << 0 << 0;
+        QTest::newRow("add, a bank's project") << 1 << 0 << 3 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("add, unknown project") << 1 << 0 << 9999 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("edit, into a bank's project") << 3 << 1 << 3 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("edit, into her team's project") << 3 << 1 << 4 << 0;
+        QTest::newRow("edit, left in a bank's project") << 3 << 3 << 3 << 0;
     }
 
     void projectsATerminalMayGoIn()
     {
         QFETCH(int, cmd);
+        QFETCH(int, from);
         QFETCH(int, project);
         QFETCH(int, code);
         m_server->data().tableSet()->groupTableModel->table()->rowById(10)->masks[2] |= 0x2;  // trmEdit
@@ -246,8 +250,8 @@ private slots:
         if (cmd == 1) {
             row.id = 0;
         } else {
-            // A terminal of the company's first project, which she reaches.
-            row.project_id = 1;
+            // A terminal she reaches (all of them), in that project.
+            row.project_id = from;
             QVERIFY(m_server->data().putRow("Trm", rowBytes(row)));
         }
         const TrmTableRow before = lastRow();
