@@ -367,6 +367,56 @@ private slots:
         QCOMPARE(client.frames().size(), 4 + pages);
     }
 
+    // One client's burst of list requests does not hold up another's
+    // question: connections are served in turn, so the other's ping is
+    // answered while the burst is still being answered, and the burst is
+    // answered whole and in order.
+    void burstYieldsToOtherSessions()
+    {
+        RawClient& burster = loggedIn(QStringLiteral("tnovikova"));
+        RawClient& other = loggedIn(QStringLiteral("ikuznetsov"));
+        QTRY_COMPARE(m_server->connections().size(), 2);
+        const int bursterId = m_server->connections().at(0)->id();
+        const int otherId = m_server->connections().at(1)->id();
+        m_server->clearReceived();
+        const int requests = 3000;
+        QByteArray burst;
+        // A project with no terminals: small replies, which never fill the
+        // write backlog that pauses reading.
+        for (int i = 0; i < requests; ++i)
+            burst += listRequest(99999, 0, 255, 0);
+        // The ping leaves once the server has begun on the burst.
+        bool pinged = false;
+        connect(m_server.get(), &StandinServer::messageReceived, this, [&](int connectionId) {
+            if (!pinged && connectionId == bursterId) {
+                pinged = true;
+                other.send(frame(1, 10));
+            }
+        });
+        burster.send(burst);
+        QVERIFY(other.waitFrames(2, 60000));
+        QCOMPARE(int(other.frames().at(1).dev), 1);
+        QCOMPARE(int(other.frames().at(1).cmd), 11);
+        QVERIFY(burster.waitFrames(1 + requests, 60000));
+        for (int i = 1; i <= requests; ++i)
+            QCOMPARE(int(burster.frames().at(i).cmd), 10);
+
+        // The server's own order of handling: the ping came between the
+        // burst's requests, not after its last one.
+        int lastOfBurst = -1;
+        int ping = -1;
+        const QVector<StandinServer::Received>& received = m_server->received();
+        for (int i = 0; i < received.size(); ++i) {
+            if (received.at(i).connectionId == bursterId)
+                lastOfBurst = i;
+            else if (received.at(i).connectionId == otherId && received.at(i).devId == 1)
+                ping = i;
+        }
+        QCOMPARE(m_server->receivedCount(7, 9), requests);
+        QVERIFY(ping >= 0);
+        QVERIFY2(ping < lastOfBurst, qPrintable(QStringLiteral("ping handled at %1 of %2").arg(ping).arg(received.size())));
+    }
+
     // A client that asks for the whole table far faster than the replies
     // can go out is still served: every request is answered in turn, a
     // request after the burst too, and the connection stays. The write
