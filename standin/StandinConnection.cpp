@@ -58,6 +58,7 @@ void StandinConnection::readAvailable()
         return;
     m_turnMessages = 0;
     m_turnStartBacklog = m_socket->bytesToWrite();
+    m_turnTime.start();
     if (!m_unfed.isEmpty()) {
         const QByteArray unfed = m_unfed;
         m_unfed.clear();
@@ -115,7 +116,8 @@ bool StandinConnection::backlogHigh() const
 
 bool StandinConnection::turnOver() const
 {
-    return m_turnMessages >= TurnMessages || m_socket->bytesToWrite() - m_turnStartBacklog >= TurnReplyBytes;
+    return m_turnMessages >= TurnMessages || m_socket->bytesToWrite() - m_turnStartBacklog >= TurnReplyBytes
+        || m_turnTime.elapsed() >= TurnMs;
 }
 
 void StandinConnection::written()

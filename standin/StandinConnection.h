@@ -3,6 +3,7 @@
 
 #include "CommFrameAssembler.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 
@@ -27,12 +28,14 @@ public:
     // never counts as reading nothing.
     static constexpr int PauseShare = 8;
 
-    // Connections are served in turn: after this many messages, or once
-    // this many bytes of replies were added, the connection yields to the
-    // event loop, so that one client's burst delays the others by a turn
-    // at most; the rest of its requests follow in the next turns.
+    // Connections are served in turn: after this many messages, once this
+    // many bytes of replies were added or after this much time, the
+    // connection yields to the event loop, so that one client's burst
+    // delays the others by a turn at most; the rest of its requests follow
+    // in the next turns.
     static constexpr int TurnMessages = 16;
     static constexpr qint64 TurnReplyBytes = 256 * 1024;
+    static constexpr qint64 TurnMs = 10;
     // The longest message taken from a client that has not logged in:
     // room for the login and the update check, not for holding the server's
     // memory with frames that never end.
@@ -97,6 +100,7 @@ private:
     // This turn's messages and the bytes waiting to be written at its start.
     int m_turnMessages = 0;
     qint64 m_turnStartBacklog = 0;
+    QElapsedTimer m_turnTime;
     bool m_nextTurnQueued = false;
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
