@@ -985,6 +985,7 @@ private slots:
         QTest::newRow("member of a team (31/11)") << "31/11";
         QTest::newRow("bound to a branch (10/13)") << "10/13";
         QTest::newRow("his group's rights (12/3)") << "12/3";
+        QTest::newRow("his group (8/5)") << "8/5";
     }
 
     void reachChangeIsTold()
@@ -1009,6 +1010,11 @@ private slots:
         GroupTableRow* group = m_server->data().tableSet()->groupTableModel->table()->rowById(12);
         QVERIFY(group);
         const GroupTableRow ownGroup = *group;
+        const UserTableRow* user = m_server->data().tableSet()->userTableModel->table()->rowById(BankSpecialistId);
+        QVERIFY(user);
+        const UserTableRow himself = *user;
+        const int dispatchers = m_server->data().account(Dispatcher)->groupId;
+        QVERIFY(dispatchers != himself.extraInt);
 
         RawClient* bank = logIn(BankSpecialist);
         RawClient* demo = logIn(Demo);
@@ -1078,6 +1084,16 @@ private slots:
                 demo->send(frame(12, 3, bytesOf(out)));
                 dev = 12;
                 cmd = 4;
+            } else if (how == QLatin1String("8/5")) {
+                // Into the dispatchers' group, which reaches every terminal.
+                UserTableRow row = himself;
+                if (widen)
+                    row.extraInt = dispatchers;
+                MoxOStream out;
+                row.writeDataTo(out);
+                demo->send(frame(8, 5, bytesOf(out)));
+                dev = 8;
+                cmd = 6;
             }
             [&] { QTRY_COMPARE(heardIds(*actor, dev, cmd).size(), replies); }();
             for (const Frame& f : actor->frames()) {
