@@ -4,9 +4,11 @@
 // every reply: tnovikova the first page of all terminals (7/9, large
 // replies); plebedev, who reaches some of them, a page past the end (the
 // same search, small replies, which never fill the write backlog that
-// pauses reading); tnovikova pages of 1,000 service requests (11/9). The server runs on a thread
-// of its own, each client on another, as separate programs would. Target:
-// the ping's latency stays about 0.2 s at most, whatever the burst.
+// pauses reading); tnovikova pages of 1,000 service requests (11/9). The
+// server runs on a thread of its own, each client on another, as separate
+// programs would; it is busy for a moment when the burst comes, so that
+// the burst waits for it whole, as it does for a server with work to do.
+// Target: the ping's latency stays about 0.2 s at most, whatever the burst.
 
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -117,6 +119,13 @@ public:
 
     quint16 port() const { return m_port; }
 
+    // Keeps the server busy for a while, as other work would: what the
+    // clients send meanwhile waits for it in the network.
+    void stall(int ms)
+    {
+        QMetaObject::invokeMethod(m_context, [ms] { QThread::msleep(ms); });
+    }
+
     ServerThread() { m_context->moveToThread(&m_thread); }
     ~ServerThread() { delete m_context; }
 
@@ -154,6 +163,7 @@ void BM_PingDuringBurst(benchmark::State& state)
             for (int i = 0; i < BurstRequests; ++i)
                 burst += kind == 2 ? requestPage()
                                    : frame(7, 9, le32(0) + le32(0) + QByteArray(1, char(0xff)) + le32(offset));
+            server.stall(50);
             burstTime.start();
             // In one write, as a program that asks without waiting sends
             // it; the socket's own buffer would hand it out in 16 KB
