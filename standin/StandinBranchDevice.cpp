@@ -54,6 +54,8 @@ StandinBranchDevice::StandinBranchDevice(StandinData* data)
         rules.generalBits = CfgEditBit;
         rules.trmBits = TrmEditBit;
         rules.references = {{QStringLiteral("orgId"), QByteArrayLiteral("org")}};
+        // A branch removed takes the terminals of its users along.
+        rules.shapesReach = true;
         return rules;
     }())
     , m_data(data)
@@ -226,6 +228,7 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
         replyCode(connection, request, Done);
         return;
     }
+    StandinReachChange reachChange(server());
     QVector<int>& ids = (*bound)[branchId];
     for (int id : removed)
         ids.removeAll(id);
@@ -241,6 +244,7 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
                           .arg(removed.size())
                           .arg(added.size()));
     replyCode(connection, request, Done);
+    reachChange.tell();
 }
 
 void StandinBranchDevice::replyCode(StandinConnection* connection, CommMsgHeader::MsgId request, qint32 code)

@@ -53,8 +53,12 @@ quint16 StandinConnection::peerPort() const
 
 void StandinConnection::readAvailable()
 {
+    m_nextTurnQueued = false;
     if (m_closing || m_readingPaused)
         return;
+    m_turnMessages = 0;
+    m_turnStartBacklog = m_socket->bytesToWrite();
+    m_turnTime.start();
     if (!m_unfed.isEmpty()) {
         const QByteArray unfed = m_unfed;
         m_unfed.clear();
@@ -82,6 +86,15 @@ bool StandinConnection::feed(const char* data, qint64 size)
             m_unfed = QByteArray(data, int(size));
             return false;
         }
+        if (turnOver()) {
+            // The other connections' turn; this one goes on after them.
+            m_unfed = QByteArray(data, int(size));
+            if (!m_nextTurnQueued) {
+                m_nextTurnQueued = true;
+                QMetaObject::invokeMethod(this, &StandinConnection::readAvailable, Qt::QueuedConnection);
+            }
+            return false;
+        }
         const CommFrameAssembler::Result result = m_assembler.feed(data, size);
         if (result == CommFrameAssembler::NeedMore)
             break;
@@ -90,6 +103,7 @@ bool StandinConnection::feed(const char* data, qint64 size)
             return false;
         }
         ++m_messagesReceived;
+        ++m_turnMessages;
         emit messageReceived(this, m_rx);
     }
     return !m_closing;
@@ -98,6 +112,12 @@ bool StandinConnection::feed(const char* data, qint64 size)
 bool StandinConnection::backlogHigh() const
 {
     return m_socket->bytesToWrite() > m_writeLimit / PauseShare;
+}
+
+bool StandinConnection::turnOver() const
+{
+    return m_turnMessages >= TurnMessages || m_socket->bytesToWrite() - m_turnStartBacklog >= TurnReplyBytes
+        || m_turnTime.elapsed() >= TurnMs;
 }
 
 void StandinConnection::written()

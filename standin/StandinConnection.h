@@ -3,6 +3,7 @@
 
 #include "CommFrameAssembler.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 
@@ -26,6 +27,23 @@ public:
     // network until the replies before them are out, so that asking fast
     // never counts as reading nothing.
     static constexpr int PauseShare = 8;
+
+    // Connections are served in turn: after this many messages, once this
+    // many bytes of replies were added or after this much time, the
+    // connection yields to the event loop, so that one client's burst
+    // delays the others by a turn at most; the rest of its requests follow
+    // in the next turns.
+    static constexpr int TurnMessages = 16;
+    static constexpr qint64 TurnReplyBytes = 256 * 1024;
+    static constexpr qint64 TurnMs = 10;
+    // The longest message taken from a client that has not logged in:
+    // room for the login and the update check, not for holding the server's
+    // memory with frames that never end.
+    static constexpr quint32 PreLoginFrameLimit = 64 * 1024;
+
+    // The longest message taken from now on (see PreLoginFrameLimit).
+    void setFrameLimit(quint32 bytes) { m_assembler.setMaxLength(bytes); }
+    quint32 frameLimit() const { return m_assembler.maxLength(); }
 
     // Tests lower the limit to reach it with little traffic.
     void setWriteLimit(qint64 bytes) { m_writeLimit = qMax<qint64>(PauseShare, bytes); }
@@ -65,6 +83,7 @@ private:
     // the connection closes, with the bytes not yet framed kept for later.
     bool feed(const char* data, qint64 size);
     bool backlogHigh() const;
+    bool turnOver() const;
     void written();
     void socketGone();
 
@@ -73,10 +92,16 @@ private:
     CommFrameAssembler m_assembler;
     MoxFixedBuf m_tx;
     QByteArray m_readChunk;
-    // Bytes read but not yet framed while reading is paused.
+    // Bytes read but not yet framed while reading is paused or waits for
+    // the next turn.
     QByteArray m_unfed;
     qint64 m_writeLimit = MaxPendingWrite;
     bool m_readingPaused = false;
+    // This turn's messages and the bytes waiting to be written at its start.
+    int m_turnMessages = 0;
+    qint64 m_turnStartBacklog = 0;
+    QElapsedTimer m_turnTime;
+    bool m_nextTurnQueued = false;
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
     int m_messagesReceived = 0;

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 constexpr quint64 CfgEditBit = 0x2;  // mask 0
@@ -141,7 +143,14 @@ qint32 StandinDictionaryDevice::putRow(const StandinSchema::Values& row)
 {
     MoxOStream out;
     StandinSchema::writeRow(*schema(), row, out);
-    return server()->putRow(m_rules.table, bytesOf(out)) ? Done : Invalid;
+    std::optional<StandinReachChange> reachChange;
+    if (m_rules.shapesReach)
+        reachChange.emplace(server());
+    if (!server()->putRow(m_rules.table, bytesOf(out)))
+        return Invalid;
+    if (reachChange)
+        reachChange->tell();
+    return Done;
 }
 
 qint32 StandinDictionaryDevice::add(StandinConnection* connection, MoxIStream& body)
@@ -202,7 +211,14 @@ qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream
         return Invalid;
     if (id < m_rules.firstChangeableId)
         return Refused;
-    return server()->removeRow(m_rules.table, id) ? Done : Invalid;
+    std::optional<StandinReachChange> reachChange;
+    if (m_rules.shapesReach)
+        reachChange.emplace(server());
+    if (!server()->removeRow(m_rules.table, id))
+        return Invalid;
+    if (reachChange)
+        reachChange->tell();
+    return Done;
 }
 
 void registerStandinDictionaryDevices(StandinServer* server)
@@ -229,6 +245,7 @@ void registerStandinDictionaryDevices(StandinServer* server)
     groups.generalBits = CfgEditBit;
     groups.firstNewId = 10;
     groups.firstChangeableId = 10;
+    groups.shapesReach = true;
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(12, &server->data(), groups));
 
     // Terminal event types: configuration or terminal editors change them.

@@ -57,6 +57,9 @@ public:
         QVector<QPair<QString, QByteArray>> references;
         // What else a row must satisfy (rows without a name): Done or a code.
         std::function<qint32(const StandinSchema::Table&, const StandinSchema::Values&)> check;
+        // A row's change may change which terminals users reach (the rights
+        // of a group, the bindings of a branch): the sessions are told.
+        bool shapesReach = false;
     };
 
     // What the device does instead of its work, for tests.

@@ -210,6 +210,19 @@ StandinDevice* StandinServer::device(CommMsgHeader::DevId devId) const
     return it == m_devices.end() ? nullptr : it->second.get();
 }
 
+void StandinServer::setRequireLogin(bool on)
+{
+    m_requireLogin = on;
+    for (StandinConnection* c : qAsConst(m_connections))
+        updateFrameLimit(c);
+}
+
+void StandinServer::updateFrameLimit(StandinConnection* connection) const
+{
+    const bool known = !m_requireLogin || (m_auth && m_auth->isLoggedIn(connection));
+    connection->setFrameLimit(known ? CommMsgHeader::MaxMsgSize : StandinConnection::PreLoginFrameLimit);
+}
+
 QList<StandinConnection*> StandinServer::connections() const
 {
     return m_connections;
@@ -254,6 +267,7 @@ void StandinServer::acceptConnections()
     while (QTcpSocket* socket = m_tcpServer->nextPendingConnection()) {
         auto* connection = new StandinConnection(socket, this);
         m_connections.append(connection);
+        updateFrameLimit(connection);
         connect(connection, &StandinConnection::messageReceived, this, &StandinServer::dispatch);
         connect(connection, &StandinConnection::closed, this, &StandinServer::dropConnection);
         log(QStringLiteral("#%1: connected from %2:%3")

@@ -64,8 +64,13 @@ public:
 
     // Devices other than system, login and update answer only a connection
     // that has logged in; tests of a single device may switch that off.
-    void setRequireLogin(bool on) { m_requireLogin = on; }
+    void setRequireLogin(bool on);
     bool requireLogin() const { return m_requireLogin; }
+
+    // Gives the connection the room for messages its state allows: little
+    // before a login (StandinConnection::PreLoginFrameLimit), the protocol's
+    // limit after it. The login device calls it as sessions begin and end.
+    void updateFrameLimit(StandinConnection* connection) const;
 
     QList<StandinConnection*> connections() const;
     StandinConnection* connection(int id) const;

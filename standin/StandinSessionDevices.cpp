@@ -71,6 +71,8 @@ void StandinAuthDevice::handle(StandinConnection* connection, const CommMsgHeade
             group = *row;
     }
     m_sessions.insert(connection, account->userId);
+    if (server())
+        server()->updateFrameLimit(connection);
 
     MoxOStream out;
     out.writeInt32(qint32(account->userId));
@@ -87,6 +89,8 @@ void StandinAuthDevice::endSession(StandinConnection* connection)
     // What the session subscribed to is not for whoever logs in next.
     if (StandinTableDataDevice* tables = server() ? server()->tableData() : nullptr)
         tables->endSubscriptions(connection);
+    if (server())
+        server()->updateFrameLimit(connection);
 }
 
 void StandinAuthDevice::refuse(StandinConnection* connection, const QString& reason)

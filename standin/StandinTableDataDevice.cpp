@@ -235,13 +235,7 @@ int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool
             continue;
         if (session != m_sessionRows.constEnd()) {
             // The session's whole table, when the change reached it.
-            const QByteArrayList rows = session.value()(it.key());
-            const int hash = hashOfRows(rows);
-            int& told = m_sessionHashes[it.key()][name];
-            if (hash == told)
-                continue;
-            told = hash;
-            if (sendRecord(it.key(), PushChanged, name, rows, 0, rows.size(), CommMsgHeader::MaxMsgSize))
+            if (pushSessionRows(it.key(), name, session.value()))
                 ++sent;
             continue;
         }
@@ -249,4 +243,29 @@ int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool
             ++sent;
     }
     return sent;
+}
+
+int StandinTableDataDevice::sessionRowsChanged(const QByteArray& name, const QList<StandinConnection*>& connections)
+{
+    const auto session = m_sessionRows.constFind(name);
+    if (session == m_sessionRows.constEnd())
+        return 0;
+    int sent = 0;
+    for (StandinConnection* connection : connections) {
+        if (m_subscriptions.value(connection).contains(name) && pushSessionRows(connection, name, session.value()))
+            ++sent;
+    }
+    return sent;
+}
+
+bool StandinTableDataDevice::pushSessionRows(StandinConnection* connection, const QByteArray& name,
+                                             const SessionRows& sessionRows)
+{
+    const QByteArrayList rows = sessionRows(connection);
+    const int hash = hashOfRows(rows);
+    int& told = m_sessionHashes[connection][name];
+    if (hash == told)
+        return false;
+    told = hash;
+    return sendRecord(connection, PushChanged, name, rows, 0, rows.size(), CommMsgHeader::MaxMsgSize);
 }

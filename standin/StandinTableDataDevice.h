@@ -68,6 +68,10 @@ public:
     // Pushes the table to its subscribers after the row at index was put
     // or removed; returns the number of clients it went to.
     int tableChanged(const QByteArray& name, int index, bool removed = false);
+    // Pushes a session table to those of the connections subscribed to it
+    // whose own rows changed since they were last told (their reach or
+    // rights changed, not the table); returns how many got it.
+    int sessionRowsChanged(const QByteArray& name, const QList<StandinConnection*>& connections);
 
     void setPushMode(PushMode mode) { m_pushMode = mode; }
     PushMode pushMode() const { return m_pushMode; }
@@ -87,6 +91,9 @@ private:
     // The same from a session's own rows.
     bool sendRecord(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& name,
                     const QByteArrayList& rows, int first, int count, int maxBytes);
+    // Pushes the session's rows of the table when their hash differs from
+    // the one it was last told.
+    bool pushSessionRows(StandinConnection* connection, const QByteArray& name, const SessionRows& rows);
     void log(const QString& text) const;
 
     StandinData* m_data;

@@ -4,7 +4,9 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTableDataDevice.h"
 #include "StandinTreeDevices.h"
+#include "StandinTrmTableDevice.h"
 #include "StandinTrmUserDevice.h"
 
 #include "BranchorgTable.h"
@@ -128,4 +130,62 @@ bool StandinTerminalReach::treesGrant(int trmId)
         StandinObjectTrees::grants(trees->effectiveWord(user, holder, m_session), StandinObjectTrees::Read);
     m_holders.insert(holder, granted);
     return granted;
+}
+
+StandinReachChange::StandinReachChange(StandinServer* server)
+    : m_server(server)
+    , m_before(reachedByUser())
+{
+}
+
+QHash<int, QVector<int>> StandinReachChange::reachedByUser() const
+{
+    QHash<int, QVector<int>> reached;
+    const StandinAuthDevice* auth = m_server ? m_server->authDevice() : nullptr;
+    const StaticTableModel* set = m_server ? m_server->data().tableSet() : nullptr;
+    if (!auth || !set || !set->trmTableModel)
+        return reached;
+    for (const StandinConnection* connection : m_server->connections()) {
+        if (!auth->isLoggedIn(connection))
+            continue;
+        const int userId = auth->userId(connection);
+        if (reached.contains(userId))
+            continue;
+        StandinTerminalReach reach(m_server, userId);
+        QVector<int>& ids = reached[userId];
+        if (reach.reachesAll()) {
+            ids.append(-1);
+            continue;
+        }
+        for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
+            if (reach.reaches(trm->id))
+                ids.append(trm->id);
+        }
+    }
+    return reached;
+}
+
+int StandinReachChange::tell()
+{
+    const StandinAuthDevice* auth = m_server ? m_server->authDevice() : nullptr;
+    if (!auth)
+        return 0;
+    const QHash<int, QVector<int>> after = reachedByUser();
+    QList<StandinConnection*> changed;
+    for (StandinConnection* connection : m_server->connections()) {
+        if (!auth->isLoggedIn(connection))
+            continue;
+        const int userId = auth->userId(connection);
+        if (m_before.value(userId) != after.value(userId))
+            changed.append(connection);
+    }
+    m_before = after;
+    if (changed.isEmpty())
+        return 0;
+    // As a change of a terminal: the rows first, then the notice.
+    if (StandinTableDataDevice* tables = m_server->tableData())
+        tables->sessionRowsChanged(QByteArrayLiteral("Trm"), changed);
+    if (auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7)))
+        terminals->announceChange({}, QSet<StandinConnection*>(changed.cbegin(), changed.cend()));
+    return changed.size();
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVector>
 
 class StandinConnection;
 class StandinServer;
@@ -54,6 +55,30 @@ private:
     QSet<int> m_branchTerminals;
     QHash<int, bool> m_known;
     QHash<StandinObjectTrees::Key, bool> m_holders;
+};
+
+// A change that may change which terminals users reach: a binding (devices
+// 20 and 10), committed rights, a team's members, a move or removal in the
+// trees, a user's group or organisation, a group's rights. Made before the
+// change, it notes what each logged-in user reaches; tell(), after the
+// change, tells each session whose reach changed as a change of a terminal
+// does: its own "Trm" rows (4/4) when it subscribed to them, and a terminal
+// change notice (7/11).
+class StandinReachChange
+{
+public:
+    explicit StandinReachChange(StandinServer* server);
+
+    // Returns how many sessions were told.
+    int tell();
+
+private:
+    // The terminals each logged-in user reaches, in table order; {-1} for
+    // one who reaches all.
+    QHash<int, QVector<int>> reachedByUser() const;
+
+    StandinServer* m_server;
+    QHash<int, QVector<int>> m_before;
 };
 
 #endif // STANDINTERMINALREACH_H

@@ -5,6 +5,7 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -358,9 +359,12 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
         }
         doomed.append(k);
     }
+    // A team or project removed takes its rights along.
+    StandinReachChange reachChange(server());
     for (const Key& k : doomed)
         m_store->remove(k);
     reply(connection, 8, rootJson());
+    reachChange.tell();
 }
 
 void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& request)
@@ -401,9 +405,11 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
             }
             leaving.append(qMakePair(moved, from));
         }
+        StandinReachChange reachChange(server());
         for (const auto& pair : leaving)
             m_store->unlink(pair.first, pair.second);
         reply(connection, 11, rootJson());
+        reachChange.tell();
         return;
     }
     const Key target = keyOf(items.at(0));
@@ -456,12 +462,15 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
             return;
         }
     }
+    // A member of a team, a project or a terminal moved takes other rights.
+    StandinReachChange reachChange(server());
     for (const auto& mv : moves) {
         if (!mv.second.first.isEmpty())
             m_store->unlink(mv.first, mv.second);
         m_store->link(mv.first, target);
     }
     reply(connection, 11, rootJson());
+    reachChange.tell();
 }
 
 quint64 StandinTreeDevice::grantableOn(const Key& user, const Key& edited) const
@@ -500,8 +509,10 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
                 return;
             }
         }
+        StandinReachChange reachChange(server());
         m_store->commit(session);
         reply(connection, 11, rootJson(16));
+        reachChange.tell();
         return;
     }
     if (mode == 1) {

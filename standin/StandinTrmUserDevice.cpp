@@ -217,6 +217,7 @@ void StandinTrmUserDevice::setTrmsOfUser(StandinConnection* c, MoxIStream& body)
         replyCode(c, 3, Done);
         return;
     }
+    StandinReachChange reachChange(server());
     for (int trmId : removed) {
         QVector<Binding> list = bindings(trmId);
         const int at = indexOfUser(list, userId);
@@ -231,6 +232,8 @@ void StandinTrmUserDevice::setTrmsOfUser(StandinConnection* c, MoxIStream& body)
         m_changed.insert(trmId, list);
     }
     replyCode(c, 3, Done);
+    // A user bound or unbound reaches other terminals.
+    reachChange.tell();
 }
 
 void StandinTrmUserDevice::usersOfTrm(StandinConnection* c, MoxIStream& body)
@@ -285,6 +288,7 @@ void StandinTrmUserDevice::setUsersOfTrm(StandinConnection* c, MoxIStream& body)
         replyCode(c, 7, Done);
         return;
     }
+    StandinReachChange reachChange(server());
     QVector<Binding> list = bindings(trmId);
     for (int userId : removed) {
         const int at = indexOfUser(list, userId);
@@ -300,6 +304,7 @@ void StandinTrmUserDevice::setUsersOfTrm(StandinConnection* c, MoxIStream& body)
         server()->log(QStringLiteral("#%1: terminal %2 users -%3 +%4")
                           .arg(c->id()).arg(trmId).arg(removed.size()).arg(added.size()));
     replyCode(c, 7, Done);
+    reachChange.tell();
 }
 
 void StandinTrmUserDevice::setSmsRules(StandinConnection* c, MoxIStream& body)

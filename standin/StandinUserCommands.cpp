@@ -7,6 +7,7 @@
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTerminalReach.h"
 #include "StandinTreeDevices.h"
 #include "GroupTable.h"
 #include "UserTable.h"
@@ -308,6 +309,8 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
         if (!isLoginFree(login, id))
             return LoginTaken;
     }
+    // A user's group and organisation decide which terminals he reaches.
+    StandinReachChange reachChange(m_server);
     if (!m_server->putRow(UserTableName, row.bytes))
         return Invalid;
     if (login != previousLogin)
@@ -318,6 +321,7 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
         account.groupId = row.groupId();
         data.putAccount(account);
     }
+    reachChange.tell();
     return Done;
 }
 

@@ -706,6 +706,53 @@ private slots:
         QCOMPARE(m_server->data().account(Demo)->password.matches(QStringLiteral("demo")), true);
     }
 
+    // The commit weighs every right of a change against what its sender
+    // may hand out then: a right he lost since he set it stops the change,
+    // though he may still hand out others. The dispatcher, owner of
+    // project 4, gives the engineer read, create and write there; he sets a
+    // word for another engineer; she takes his create back; he commits.
+    void commitWeighsEveryRight_data()
+    {
+        QTest::addColumn<quint64>("word");
+        QTest::addColumn<int>("status");
+        QTest::newRow("read, still his to hand out") << quint64(StandinObjectTrees::Read) << 0;
+        QTest::newRow("create, lost before the commit")
+            << quint64(StandinObjectTrees::Read | StandinObjectTrees::Create) << StandinTreeDevice::StatusRefused;
+    }
+
+    void commitWeighsEveryRight()
+    {
+        QFETCH(quint64, word);
+        QFETCH(int, status);
+        RawClient* owner = loggedIn(Dispatcher);
+        RawClient* engineer = loggedIn(Engineer2);
+        QVERIFY(owner && engineer);
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        const Key project("project", 4);
+        const quint64 before = trees->directWord(Key("user", 12), project);
+        const quint64 writer = StandinObjectTrees::Read | StandinObjectTrees::Write;
+        owner->send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 13, writer | StandinObjectTrees::Create)}))));
+        owner->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+        QVERIFY(waitFor([&] { return replies(*owner, 32, 12) == 2; }, 20000));
+        QCOMPARE(treeStatus(frameAt(*owner, 32, 12, 1).body), 0);
+        engineer->send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 12, word)}))));
+        QVERIFY(waitFor([&] { return replies(*engineer, 32, 12) == 1; }, 20000));
+        QCOMPARE(treeStatus(frameAt(*engineer, 32, 12, 0).body), 0);
+        owner->send(frame(32, 11, treeRequest(node("project", 4, 0, {node("user", 13, writer)}))));
+        owner->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+        QVERIFY(waitFor([&] { return replies(*owner, 32, 12) == 4; }, 20000));
+        QCOMPARE(treeStatus(frameAt(*owner, 32, 12, 3).body), 0);
+        // He still writes the project, and creates in it no more.
+        const quint64 held = trees->effectiveWord(Key("user", 13), project, 0);
+        QVERIFY(held & StandinObjectTrees::Write);
+        QVERIFY(!(held & StandinObjectTrees::Create));
+
+        engineer->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+        QVERIFY(waitFor([&] { return replies(*engineer, 32, 12) == 2; }, 20000));
+        QCOMPARE(treeStatus(frameAt(*engineer, 32, 12, 1).body), status);
+        QCOMPARE(trees->directWord(Key("user", 12), project), status == 0 ? word : before);
+    }
+
     // What a refused rights change set aside counts for nothing, also on
     // the connection that set it; once committed it counts.
     void pendingRightsGrantNothing_data()

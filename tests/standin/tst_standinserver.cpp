@@ -72,6 +72,8 @@ private slots:
     void recordsAreBoundedInBytes();
     void systemAccountsCannotLogIn_data();
     void systemAccountsCannotLogIn();
+    void frameLimitBeforeLogin_data();
+    void frameLimitBeforeLogin();
 
     void programPrintsPortAndStopsOnSignal_data();
     void programPrintsPortAndStopsOnSignal();
@@ -295,6 +297,74 @@ void tst_StandinServer::systemAccountsCannotLogIn()
         QCOMPARE(int(reply.cmd), 2);
         QCOMPARE(reply.body.left(4), le32(userId));
     }
+}
+
+// A connection that has not logged in gets room for the login and the
+// update check, not for a frame of many megabytes it never ends: a longer
+// frame, or a compressed body claiming more, closes it before the bytes
+// are taken. A login opens the protocol's whole limit; a refused login
+// closes it again.
+void tst_StandinServer::frameLimitBeforeLogin_data()
+{
+    QTest::addColumn<QString>("login");     // empty: none; "refused": a wrong password
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept");
+
+    const quint32 limit = StandinConnection::PreLoginFrameLimit;
+    // A keepalive carrying a body of its own: device 1 ignores the body.
+    const auto keepalive = [](quint32 length) {
+        QByteArray bytes = hex("fe 00 00 00 00 00 01 0a");
+        qToLittleEndian<quint32>(length, bytes.data() + 1);
+        return bytes + QByteArray(int(length) - 8, 'x');
+    };
+    // Only the start of a 16 MB frame: the rest would never come.
+    const QByteArray headerOfHuge = hex("fe fe ff ff 00 00 01 0a") + QByteArray(1000, 'x');
+    // A small compressed body that claims 1 MB uncompressed.
+    QByteArray claimsMore = qCompress(QByteArray(1000, '\0'));
+    qToBigEndian<quint32>(1024 * 1024, claimsMore.data());
+    const QByteArray compressedHuge = frame(1, 10, claimsMore, 1);
+
+    QTest::newRow("no login, at the limit") << QString() << keepalive(limit) << true;
+    QTest::newRow("no login, one byte more") << QString() << keepalive(limit + 1) << false;
+    QTest::newRow("no login, the start of 16 MB") << QString() << headerOfHuge << false;
+    QTest::newRow("no login, compressed, claiming 1 MB") << QString() << compressedHuge << false;
+    QTest::newRow("logged in, 1 MB") << QStringLiteral("demo") << keepalive(1024 * 1024) << true;
+    QTest::newRow("logged in, compressed, claiming 1 MB") << QStringLiteral("demo") << compressedHuge << true;
+    QTest::newRow("login refused, one byte more") << QStringLiteral("refused") << keepalive(limit + 1) << false;
+}
+
+void tst_StandinServer::frameLimitBeforeLogin()
+{
+    QFETCH(QString, login);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    StandinServer server;
+    QString error;
+    QVERIFY2(server.data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+    QVERIFY(server.listen());
+    RawClient client;
+    QVERIFY(client.connectTo(server.serverPort()));
+    int replies = 0;
+    if (!login.isEmpty()) {
+        const bool refused = login == QLatin1String("refused");
+        client.send(frame(2, 1, hex("1200") + text(refused ? QStringLiteral("demo") : login)
+                                    + text(refused ? QStringLiteral("wrong") : QStringLiteral("demo"))));
+        QVERIFY(client.waitFrames(++replies));
+        QCOMPARE(int(client.frames().last().cmd), refused ? 3 : 2);
+    }
+    client.send(bytes);
+    if (!kept) {
+        QVERIFY(client.waitClosed());
+        QTRY_VERIFY(server.connections().isEmpty());
+        QCOMPARE(server.receivedCount(1, 10), 0);
+        return;
+    }
+    // Answered, and still served afterwards.
+    QVERIFY(client.waitFrames(++replies));
+    client.send(frame(1, 10));
+    QVERIFY(client.waitFrames(++replies));
+    QVERIFY(client.isConnected());
+    QCOMPARE(server.receivedCount(1, 10), 2);
 }
 
 void tst_StandinServer::programPrintsPortAndStopsOnSignal_data()

@@ -219,24 +219,28 @@ private slots:
 
     // A terminal goes only into a project the projects tree lets its editor
     // create in: a dispatcher given the terminal editing right may use the
-    // service company's projects, not a bank's nor one the tree lacks.
+    // service company's projects, not a bank's nor one the tree lacks. A
+    // terminal edited where it is stays there, whatever the project.
     void projectsATerminalMayGoIn_data()
     {
         QTest::addColumn<int>("cmd");
+        QTest::addColumn<int>("from");      // the edited terminal's project
         QTest::addColumn<int>("project");
         QTest::addColumn<int>("code");
-        QTest::newRow("add, own company's project") << 1 << 1 << 0;
-        QTest::newRow("add, project under her team") << 1 << 4 << 0;
-        QTest::newRow("add, no project") << 1 << 0 << 0;
-        QTest::newRow("add, a bank's project") << 1 << 3 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("add, unknown project") << 1 << 9999 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("edit, into a bank's project") << 3 << 3 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("edit, into her team's project") << 3 << 4 << 0;
+        QTest::newRow("add, own company's project") << 1 << 0 << 1 << 0;
+        QTest::newRow("add, project under her team") << 1 << 0 << 4 << 0;
+        QTest::newRow("add, no project") << 1 << 0 << 0 << 0;
+        QTest::newRow("add, a bank's project") << 1 << 0 << 3 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("add, unknown project") << 1 << 0 << 9999 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("edit, into a bank's project") << 3 << 1 << 3 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("edit, into her team's project") << 3 << 1 << 4 << 0;
+        QTest::newRow("edit, left in a bank's project") << 3 << 3 << 3 << 0;
     }
 
     void projectsATerminalMayGoIn()
     {
         QFETCH(int, cmd);
+        QFETCH(int, from);
         QFETCH(int, project);
         QFETCH(int, code);
         m_server->data().tableSet()->groupTableModel->table()->rowById(10)->masks[2] |= 0x2;  // trmEdit
@@ -246,8 +250,8 @@ private slots:
         if (cmd == 1) {
             row.id = 0;
         } else {
-            // A terminal of the company's first project, which she reaches.
-            row.project_id = 1;
+            // A terminal she reaches (all of them), in that project.
+            row.project_id = from;
             QVERIFY(m_server->data().putRow("Trm", rowBytes(row)));
         }
         const TrmTableRow before = lastRow();
@@ -361,6 +365,56 @@ private slots:
         client.send(frame(7, 1, rowBytes(TrmTableRow())));
         QTest::qWait(100);
         QCOMPARE(client.frames().size(), 4 + pages);
+    }
+
+    // One client's burst of list requests does not hold up another's
+    // question: connections are served in turn, so the other's ping is
+    // answered while the burst is still being answered, and the burst is
+    // answered whole and in order.
+    void burstYieldsToOtherSessions()
+    {
+        RawClient& burster = loggedIn(QStringLiteral("tnovikova"));
+        RawClient& other = loggedIn(QStringLiteral("ikuznetsov"));
+        QTRY_COMPARE(m_server->connections().size(), 2);
+        const int bursterId = m_server->connections().at(0)->id();
+        const int otherId = m_server->connections().at(1)->id();
+        m_server->clearReceived();
+        const int requests = 3000;
+        QByteArray burst;
+        // A project with no terminals: small replies, which never fill the
+        // write backlog that pauses reading.
+        for (int i = 0; i < requests; ++i)
+            burst += listRequest(99999, 0, 255, 0);
+        // The ping leaves once the server has begun on the burst.
+        bool pinged = false;
+        connect(m_server.get(), &StandinServer::messageReceived, this, [&](int connectionId) {
+            if (!pinged && connectionId == bursterId) {
+                pinged = true;
+                other.send(frame(1, 10));
+            }
+        });
+        burster.send(burst);
+        QVERIFY(other.waitFrames(2, 60000));
+        QCOMPARE(int(other.frames().at(1).dev), 1);
+        QCOMPARE(int(other.frames().at(1).cmd), 11);
+        QVERIFY(burster.waitFrames(1 + requests, 60000));
+        for (int i = 1; i <= requests; ++i)
+            QCOMPARE(int(burster.frames().at(i).cmd), 10);
+
+        // The server's own order of handling: the ping came between the
+        // burst's requests, not after its last one.
+        int lastOfBurst = -1;
+        int ping = -1;
+        const QVector<StandinServer::Received>& received = m_server->received();
+        for (int i = 0; i < received.size(); ++i) {
+            if (received.at(i).connectionId == bursterId)
+                lastOfBurst = i;
+            else if (received.at(i).connectionId == otherId && received.at(i).devId == 1)
+                ping = i;
+        }
+        QCOMPARE(m_server->receivedCount(7, 9), requests);
+        QVERIFY(ping >= 0);
+        QVERIFY2(ping < lastOfBurst, qPrintable(QStringLiteral("ping handled at %1 of %2").arg(ping).arg(received.size())));
     }
 
     // A client that asks for the whole table far faster than the replies

@@ -5,8 +5,10 @@
 // login ends the connection's subscriptions; and a file's source path
 // reaches other users as the file's name alone.
 #include "StandinBranchDevice.h"
+#include "StandinConnection.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinServer.h"
+#include "StandinTableDataDevice.h"
 #include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmStatusDevice.h"
@@ -14,6 +16,7 @@
 #include "StandinTrmUserDevice.h"
 
 #include "BranchorgTable.h"
+#include "GroupTable.h"
 #include "JsonHandler.h"
 #include "MoxHelpers.h"
 #include "SettlementsTable.h"
@@ -968,6 +971,177 @@ private slots:
         QCOMPARE(got, all & reach);
     }
 
+    // A change of what the bank specialist reaches, and its undoing, is
+    // told him as a change of a terminal is: his own "Trm" rows (4/4) and a
+    // terminal change notice (7/11). The table he holds, with the push put
+    // in, is what he reaches then, and carries the hash the server counts
+    // for him. Nobody whose reach stayed hears of it.
+    void reachChangeIsTold_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("bound to a terminal (20/7)") << "20/7";
+        QTest::newRow("a terminal bound to him (20/3)") << "20/3";
+        QTest::newRow("read on a project, committed (32/11)") << "32/11";
+        QTest::newRow("member of a team (31/11)") << "31/11";
+        QTest::newRow("bound to a branch (10/13)") << "10/13";
+        QTest::newRow("his group's rights (12/3)") << "12/3";
+        QTest::newRow("his group (8/5)") << "8/5";
+    }
+
+    void reachChangeIsTold()
+    {
+        QFETCH(QString, how);
+        const QSet<int> reach = expectedTerminals(false, 2, BanksProject, BankSpecialistId);
+        // A terminal out of his reach, in a project he does not read, and
+        // a branch that holds one.
+        int target = 0;
+        for (const TrmTableRow* row : terminalRows()) {
+            if (!target && !reach.contains(row->id) && row->project_id != 4)
+                target = row->id;
+        }
+        StandinBranchDevice* branches = StandinBranchDevice::of(m_server.get());
+        int branchId = 0;
+        for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
+            const QVector<int> ids = branches->terminalsOf(branch->id);
+            if (!branchId && std::any_of(ids.cbegin(), ids.cend(), [&](int id) { return !reach.contains(id); }))
+                branchId = branch->id;
+        }
+        QVERIFY(target && branchId);
+        GroupTableRow* group = m_server->data().tableSet()->groupTableModel->table()->rowById(12);
+        QVERIFY(group);
+        const GroupTableRow ownGroup = *group;
+        const UserTableRow* user = m_server->data().tableSet()->userTableModel->table()->rowById(BankSpecialistId);
+        QVERIFY(user);
+        const UserTableRow himself = *user;
+        const int dispatchers = m_server->data().account(Dispatcher)->groupId;
+        QVERIFY(dispatchers != himself.extraInt);
+
+        RawClient* bank = logIn(BankSpecialist);
+        RawClient* demo = logIn(Demo);
+        RawClient* dispatcher = logIn(Dispatcher);
+        QVERIFY(bank && demo && dispatcher);
+        // He holds his terminal list.
+        bank->send(frame(4, 1, bytes("Trm")));
+        bank->send(frame(4, 3, bytes("Trm")));
+        QTRY_VERIFY(heard(*bank, 4, 6));
+        TrmTable held;
+        {
+            QByteArray name;
+            QVERIFY(readRecord(recordOf(take(*bank, 4, 6).body, &name), &held));
+        }
+        QCOMPARE(idsOf(held), reach);
+
+        const auto tree = [](const QString& type, int id, quint64 word, const QJsonArray& children = {}) {
+            return QJsonObject{{"type", type}, {"id", id}, {"permission", double(word)}, {"children", children}};
+        };
+        const auto treeFrame = [](quint8 dev, const QJsonObject& node) {
+            return frame(dev, 11, bytes(QJsonDocument(node).toJson(QJsonDocument::Compact)));
+        };
+        // Each step as a client sends it, and the reply that says it is done.
+        const auto change = [&](bool widen) {
+            RawClient* actor = demo;
+            quint8 dev = 0;
+            quint8 cmd = 0;
+            int replies = 1;
+            if (how == QLatin1String("20/7")) {
+                const QByteArray user = le32(BankSpecialistId) + le32(0);
+                demo->send(frame(20, 7, le32(target) + (widen ? le32(0) + user : user + le32(0))));
+                dev = 20;
+                cmd = 8;
+            } else if (how == QLatin1String("20/3")) {
+                const QByteArray terminal = le32(target) + le32(0);
+                demo->send(frame(20, 3, le32(BankSpecialistId) + (widen ? le32(0) + terminal : terminal + le32(0))));
+                dev = 20;
+                cmd = 4;
+            } else if (how == QLatin1String("32/11")) {
+                // The dispatcher owns project 4.
+                actor = dispatcher;
+                const QJsonArray him{tree("user", BankSpecialistId, widen ? quint64(StandinObjectTrees::Read) : 0)};
+                dispatcher->send(treeFrame(32, tree("project", 4, 0, him)));
+                dispatcher->send(treeFrame(32, tree(QString(), 0, 16)));
+                dev = 32;
+                cmd = 12;
+                replies = 2;
+            } else if (how == QLatin1String("31/11")) {
+                const QJsonObject nowhere = tree(QString(), 0, 0);
+                const QJsonObject team = tree("team", 2, 0);
+                const QJsonObject him = tree("user", BankSpecialistId, 0);
+                demo->send(treeFrame(31, tree(QString(), 0, 0,
+                                              widen ? QJsonArray{team, him, nowhere} : QJsonArray{nowhere, him, team})));
+                dev = 31;
+                cmd = 12;
+            } else if (how == QLatin1String("10/13")) {
+                const QByteArray user = le32(BankSpecialistId);
+                demo->send(frame(10, 13, le32(branchId) + (widen ? le32(0) + user : user + le32(0))));
+                dev = 10;
+                cmd = 14;
+            } else if (how == QLatin1String("12/3")) {
+                GroupTableRow row = ownGroup;
+                if (widen)
+                    row.masks[2] |= quint64(1) << 4;   // allTrm
+                MoxOStream out;
+                row.writeDataTo(out);
+                demo->send(frame(12, 3, bytesOf(out)));
+                dev = 12;
+                cmd = 4;
+            } else if (how == QLatin1String("8/5")) {
+                // Into the dispatchers' group, which reaches every terminal.
+                UserTableRow row = himself;
+                if (widen)
+                    row.extraInt = dispatchers;
+                MoxOStream out;
+                row.writeDataTo(out);
+                demo->send(frame(8, 5, bytesOf(out)));
+                dev = 8;
+                cmd = 6;
+            }
+            [&] { QTRY_COMPARE(heardIds(*actor, dev, cmd).size(), replies); }();
+            for (const Frame& f : actor->frames()) {
+                if (f.dev == dev && f.cmd == cmd)
+                    QCOMPARE(dev >= 30 ? QJsonDocument::fromJson(f.body.mid(4)).object().value("status").toInt(-1)
+                                       : int32At(f.body),
+                             0);
+            }
+            actor->frames().clear();
+        };
+
+        for (bool widen : {true, false}) {
+            for (RawClient* c : {bank, demo, dispatcher}) {
+                settle(*c);
+                c->frames().clear();
+            }
+            change(widen);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY(heard(*bank, 4, 4));
+            QTRY_VERIFY(heard(*bank, 7, 11));
+            take(*bank, 7, 11);
+            QByteArray name;
+            QVERIFY(readRecord(recordOf(take(*bank, 4, 4).body, &name), &held));
+            QCOMPARE(name, QByteArray("Trm"));
+            const QSet<int> now = idsOf(held);
+            QCOMPARE(now, tableIds(*bank));
+            QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*bank), "Trm"));
+            if (widen) {
+                QVERIFY(now.contains(target) || how == QLatin1String("31/11") || how == QLatin1String("32/11")
+                        || how == QLatin1String("10/13"));
+                QVERIFY(now.size() > reach.size());
+                QVERIFY(now.contains(reach));
+            } else {
+                QCOMPARE(now, reach);
+            }
+            // One push and one notice; the administrator and the
+            // dispatcher reach everything before and after.
+            settle(*bank);
+            QCOMPARE(heardIds(*bank, 4, 4).size(), 0);
+            QCOMPARE(heardIds(*bank, 7, 11).size(), 0);
+            for (RawClient* c : {demo, dispatcher}) {
+                settle(*c);
+                QCOMPARE(heardIds(*c, 7, 11).size(), 0);
+            }
+        }
+    }
+
     // Another user downloading a file learns its name, not where its
     // uploader kept it, whatever the uploader's system; the uploader gets
     // the path back.
@@ -1106,11 +1280,7 @@ private:
         [&] { QTRY_VERIFY(heard(client, 7, 8)); }();
         const Frame page = take(client, 7, 8);
         TrmTable table;
-        if (!readRecord(page.body, &table))
-            return ids;
-        for (const TrmTableRow* row : table.rows())
-            ids.insert(row->id);
-        return ids;
+        return readRecord(page.body, &table) ? idsOf(table) : ids;
     }
 
     // The terminal ids of a "Trm" record (4/4, 4/6) and the hash of its
@@ -1126,6 +1296,24 @@ private:
             ids.insert(row->id);
         *checksum = table.checksum();
         return ids;
+    }
+
+    static QSet<int> idsOf(const TrmTable& table)
+    {
+        QSet<int> ids;
+        for (const TrmTableRow* row : table.rows())
+            ids.insert(row->id);
+        return ids;
+    }
+
+    // The server's end of the client's connection.
+    StandinConnection* serverSide(const RawClient& client) const
+    {
+        for (StandinConnection* c : m_server->connections()) {
+            if (c->peerPort() == client.socket.localPort())
+                return c;
+        }
+        return nullptr;
     }
 
     // The node a 30/1 question about it gives, with its children.

@@ -61,7 +61,7 @@ CommFrameAssembler::Result CommFrameAssembler::feed(const char*& data, qint64& s
         m_length = qFromLittleEndian<quint32>(m_buf->data.constData() + CommMsgHeader::LengthOffset);
         if (m_length < quint32(CommMsgHeader::Size))
             return fail(LengthTooSmall);
-        if (m_length > CommMsgHeader::MaxMsgSize)
+        if (m_length > m_maxLength)
             return fail(LengthTooLarge);
     }
 
@@ -88,6 +88,14 @@ bool CommFrameAssembler::unpack()
         return true;
     if (!(quint8(buf.data.at(CommMsgHeader::FlagsOffset)) & CommMsgHeader::FlagCompressed))
         return true;
+    // The size the body claims uncompressed is held to the same limit
+    // before anything is allocated for it.
+    if (buf.len >= CommMsgHeader::Size + 4
+        && qFromBigEndian<quint32>(buf.data.constData() + CommMsgHeader::Size)
+            > m_maxLength - quint32(CommMsgHeader::Size)) {
+        m_error = BadCompressedBody;
+        return false;
+    }
     if (CommMsgCodec::uncompressBody(buf, m_scratch))
         return true;
     m_error = BadCompressedBody;

@@ -47,6 +47,17 @@ public:
     // Forgets a partly received message (the connection went away).
     void reset();
 
+    // The longest message taken, on the wire and uncompressed (at most
+    // MaxMsgSize, the default): a longer one fails with LengthTooLarge, a
+    // compressed body that claims more with BadCompressedBody (in unpack(),
+    // before anything is allocated for it). A peer that has not shown who
+    // it is gets little room.
+    void setMaxLength(quint32 bytes)
+    {
+        m_maxLength = qBound(quint32(CommMsgHeader::Size), bytes, CommMsgHeader::MaxMsgSize);
+    }
+    quint32 maxLength() const { return m_maxLength; }
+
     // Bytes of the message being assembled that have arrived; 0 between messages.
     int position() const { return m_pos; }
     Error error() const { return m_error; }
@@ -60,6 +71,7 @@ private:
     QByteArray m_scratch;
     int m_pos = 0;
     quint32 m_length = 0;
+    quint32 m_maxLength = CommMsgHeader::MaxMsgSize;
     Error m_error = NoError;
 };
 
