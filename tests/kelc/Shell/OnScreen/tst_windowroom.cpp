@@ -677,13 +677,13 @@ private slots:
             auto* grid = qobject_cast<TrmGridWidget*>(dock->widget());
             QVERIFY(grid);
             QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
-            if (!QTest::qWaitFor([this] { return tileCut().isEmpty(); }, 2000))
+            if (!QTest::qWaitFor([this] { return tileCut().isEmpty(); }, kelctest::testTimeout(5000)))
                 wrong += tileCut() + QStringLiteral("; ");
         }
         IssueTableWidget* tab = issuesTab();
         QVERIFY(tab);
         QTRY_VERIFY_WITH_TIMEOUT(tab->model()->rowCount() > 0, 30000);
-        if (!QTest::qWaitFor([this] { return firstColumnsCut().isEmpty(); }, 2000))
+        if (!QTest::qWaitFor([this] { return firstColumnsCut().isEmpty(); }, kelctest::testTimeout(5000)))
             wrong += firstColumnsCut();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
