@@ -223,9 +223,13 @@ void TrmTableWidget::restoreSettings()
 void TrmTableWidget::saveSettings() const
 {
     MoxUserSettings settings;
-    settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
-    if (m_view)
-        settings.setValue(objectName() + QStringLiteral("/headerState"), m_view->saveHeaderState());
+    // Saved unseen, they would stand for the user's choice at the next
+    // start, also another user's, and keep the columns from being fitted.
+    if (m_shown) {
+        settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
+        if (m_view)
+            settings.setValue(objectName() + QStringLiteral("/headerState"), m_view->saveHeaderState());
+    }
     settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
     // A picker with a fixed organisation emptied the fields itself; the
     // list's own choice stays as the user left it.
@@ -233,6 +237,12 @@ void TrmTableWidget::saveSettings() const
         return;
     for (FilterComboBox* combo : filterCombos())
         settings.setValue(settingsKey(combo->objectName()), combo->text());
+}
+
+void TrmTableWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_shown = true;
 }
 
 QString TrmTableWidget::titleText() const

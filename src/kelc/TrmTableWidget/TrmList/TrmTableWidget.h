@@ -92,6 +92,7 @@ public slots:
     void slot_startLoad(const NodeInfoList& nodes);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
@@ -125,6 +126,9 @@ private:
     // Restoring the settings sets several fields; the filter is applied
     // once, after all of them.
     bool m_restoring = false;
+    // Only a list that was on the screen has splitter and column widths
+    // worth keeping: the ones of a page never shown are the defaults.
+    bool m_shown = false;
     bool m_orgFixed = false;
     QSplitter* m_splitter = nullptr;
     QGroupBox* m_filterBox = nullptr;

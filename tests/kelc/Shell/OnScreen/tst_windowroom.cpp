@@ -737,6 +737,51 @@ private slots:
         QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
     }
 
+    // The terminal list once its rows are in: what its filters and its
+    // columns cut.
+    QString terminalListCut()
+    {
+        auto* page = showPage<TrmTableWidget>(ShellPage::TrmTable);
+        if (!page || !QTest::qWaitFor([page] { return page->view()->model()->rowCount() > 0; }, kelctest::testTimeout(30000)))
+            return QStringLiteral("no terminal list");
+        const QList<int> columns{TrmTableViewModel::IdColumn, TrmTableViewModel::OrgColumn};
+        (void)QTest::qWaitFor([page, &columns] { return CutTexts::inCells(page->view(), columns).isEmpty(); },
+                        kelctest::testTimeout(5000));
+        auto* filters = page->findChild<QGroupBox*>();
+        QStringList cut = CutTexts::inCells(page->view(), columns);
+        if (filters)
+            cut << CutTexts::inWindow(filters);
+        return cut.join(QLatin1Char('\n'));
+    }
+
+    // "Сменить пользователя" from demo, who never looked at the terminal
+    // list, to asmirnova: the list as at asmirnova's own first start.
+    void otherUserAsAtAFreshStart()
+    {
+        freshStart(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
+        QString cut = terminalListCut();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        freshStart(QStringLiteral("demo"));
+        if (QTest::currentTestFailed())
+            return;
+        issuesTab();
+        // The window goes with its settings saved; the next user logs in
+        // on the same settings.
+        m_window.reset();
+        m_session.stopClient();
+        m_session.createModels();
+        m_session.createHandler();
+        m_session.login(QStringLiteral("asmirnova"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 30000);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        cut = terminalListCut();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
     // Users whose issue pane shows step buttons: the table beside the pane
     // keeps its column titles whole once the buttons are there. Runs last,
     // as each row logs in anew.
