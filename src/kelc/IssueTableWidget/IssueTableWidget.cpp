@@ -38,6 +38,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -91,6 +93,36 @@ QLabel* imageLabel(QWidget* parent, const QString& path)
     return label;
 }
 
+// The pane's first width where the screen has room: three step buttons a
+// row inside the button panel's margins, and the issue's fields in their
+// two columns.
+constexpr int PaneFirstWidth = 3 * IssuePropWidget::ButtonWidth + 60;
+
+// Holds the issue pane. Narrower than what the pane's fields and buttons
+// need, it scrolls the pane rather than take room from the table; it is
+// shown and hidden with the pane.
+class PaneArea : public QScrollArea
+{
+public:
+    PaneArea(QWidget* pane, QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("IssuePaneArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(pane);
+        pane->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            setVisible(event->type() == QEvent::ShowToParent);
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
@@ -143,7 +175,7 @@ IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
     // 7. The issue pane.
     m_pane = new IssuePropWidget(this, 0, 0);
     m_pane->setObjectName(QStringLiteral("IssuePropWidget"));
-    m_splitters[0]->addWidget(m_pane);
+    m_splitters[0]->addWidget(new PaneArea(m_pane, m_splitters[0]));
     connect(m_pane, &IssuePropWidget::signal_addTask, this, &IssueTableWidget::slot_reload);
     connect(m_pane, QOverload<int>::of(&IssuePropWidget::signal_update), this,
             QOverload<int>::of(&IssueTableWidget::updateIntraTask));
@@ -160,6 +192,7 @@ IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
     // 9. The saved state, then the handlers: the restored texts take
     // effect through the one first request below.
     restoreSettings();
+    keepFirstColumnsWhole();
     connect(m_stateFilter, &FilterComboBox::editTextChanged, this,
             QOverload<const QString&>::of(&IssueTableWidget::filterEditTextChanged));
     connect(m_findEdit, &FindComboBox::changed, this,
@@ -392,8 +425,11 @@ void IssueTableWidget::restoreSettings()
         const QByteArray state = settings.value(settingsKey(splitter)).toByteArray();
         restored = !state.isEmpty() && splitter->restoreState(state) && restored;
     }
-    if (!restored)
-        setFirstStartSizes();
+    // Without saved sizes they follow the tab's width (the window and its
+    // docks settle after the tab is shown) until the user moves a splitter.
+    m_firstStartSizesPending = !restored;
+    for (QSplitter* splitter : m_splitters)
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { m_firstStartSizesPending = false; });
     m_table->restoreHeaderState(
         settings.value(objectName() + QStringLiteral("/headerState2"), m_table->saveHeaderState()).toByteArray());
     m_stateFilter->setText(settings.value(settingsKey(m_stateFilter), QString()).toString());
@@ -403,14 +439,43 @@ void IssueTableWidget::restoreSettings()
 
 void IssueTableWidget::setFirstStartSizes()
 {
-    // The stretch factors hand all room to the issue pane and the table,
-    // which leaves the lists beside them at their minimum. The sizes are
-    // weights until the tab is laid out: the table asks for its columns,
-    // the pane for what its layout needs.
+    // The filters at their least; the pane as wide as an issue's fields and
+    // a row of step buttons need where the table keeps its first columns
+    // beside it (the splitter holds the table's minimum), the table the
+    // rest. An empty pane does not know yet what its issue will need.
+    const int total = m_splitters[0]->width();
+    const int handle = m_splitters[0]->handleWidth();
+    const int pane = qMax(m_pane->minimumSizeHint().width(), PaneFirstWidth);
+    const int left = qMax(m_splitters[1]->minimumSizeHint().width(), total - handle - pane);
+    m_splitters[0]->setSizes({left, qMax(0, total - handle - left)});
     const int filters = m_splitters[3]->minimumSizeHint().width();
-    const int columns = MoxWindowFit::columnsWidth(m_table);
-    m_splitters[2]->setSizes({filters, columns});
-    m_splitters[0]->setSizes({filters + m_splitters[2]->handleWidth() + columns, m_pane->sizeHint().width()});
+    m_splitters[2]->setSizes({filters, qMax(0, left - m_splitters[2]->handleWidth() - filters)});
+}
+
+void IssueTableWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstStartSizesPending)
+        setFirstStartSizes();
+}
+
+void IssueTableWidget::keepFirstColumnsWhole()
+{
+    // The filters and the pane beside the table grow with what they show
+    // (a project's name, an issue's buttons); the table keeps room for its
+    // first columns, each at most as wide as its title needs.
+    const QHeaderView* header = m_table->horizontalHeader();
+    int width = 0;
+    int kept = 0;
+    for (int visual = 0; visual < header->count() && kept < WholeColumns; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        width += qMin(header->sectionSize(logical), header->sectionSizeHint(logical));
+        ++kept;
+    }
+    m_table->setMinimumWidth(width + 2 * m_table->frameWidth()
+                             + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table));
 }
 
 void IssueTableWidget::saveSettings() const
@@ -433,6 +498,8 @@ void IssueTableWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_model)
         m_model->setPageSize(pageSizeFor(event->size().height()));
+    if (m_firstStartSizesPending && isVisible())
+        setFirstStartSizes();
 }
 
 void IssueTableWidget::changeModelEvent(MoxChangeModelEvent* event)

@@ -60,6 +60,8 @@ public:
     static constexpr int MinPageSize = 10;
     static constexpr int DialogReloadDelay = 500;
     static constexpr int ScrollDelay = 5;
+    // The columns the table keeps whole beside the filters and the pane.
+    static constexpr int WholeColumns = 3;
 
     IssueTableWidget(QWidget* parent, const QString& objectName);
     ~IssueTableWidget() override;
@@ -155,6 +157,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
@@ -165,6 +168,7 @@ private:
     QString settingsKey(const QWidget* child) const;
     void restoreSettings();
     void setFirstStartSizes();
+    void keepFirstColumnsWhole();
     void saveSettings() const;
     void applyFilters();
     void collectTeamUsers(const QModelIndex& index, QList<int>& ids) const;
@@ -194,6 +198,7 @@ private:
     QModelIndex m_pressedIndex;
 
     QSplitter* m_splitters[4] = {};
+    bool m_firstStartSizesPending = false;
     QGroupBox* m_projectBox = nullptr;
     QTreeView* m_projectTree = nullptr;
     QTreeView* m_teamTree = nullptr;

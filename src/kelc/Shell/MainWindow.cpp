@@ -160,10 +160,10 @@ MainWindow::MainWindow(QWidget* parent)
     setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
     setStyleSheet(QStringLiteral("QMainWindow::separator {width: 5px;}"));
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->geometry().size();
-        setGeometry(size.width() / 10, size.height() / 10, size.width() * 8 / 10, size.height() * 8 / 10);
-    }
+    // A first start takes the screen's free area: the pages and the
+    // monitoring dock beside them need all of a 1280 or 1400 screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
 
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setObjectName(QStringLiteral("_tabWidget"));
@@ -203,7 +203,8 @@ MainWindow::MainWindow(QWidget* parent)
     MainWindowModel* model = windowModel();
     if (model) {
         restoreGeometry(model->geometry->value());
-        restoreState(model->state2->value());
+        if (!restoreState(model->state2->value()))
+            giveDocksTheirRoom();
     }
     // The first geometry knows nothing of the docks' needs, a restored one
     // may come from another screen.
@@ -455,8 +456,16 @@ void MainWindow::updateDocks(bool restore)
         delete m_trmGridDock.data();
     }
 
-    if (restore && shown && model)
-        restoreState(model->state2->value());
+    if (restore && shown && model && !restoreState(model->state2->value()))
+        giveDocksTheirRoom();
+}
+
+void MainWindow::giveDocksTheirRoom()
+{
+    // Without a saved state the dock would get only what the pages leave
+    // of their minimum: the tiles a sliver each.
+    if (m_trmGridDock)
+        resizeDocks({m_trmGridDock.data()}, {m_trmGridDock->sizeHint().width()}, Qt::Horizontal);
 }
 
 void MainWindow::saveDockState()

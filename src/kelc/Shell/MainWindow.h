@@ -76,6 +76,7 @@ private:
     void createMenus();
     void updateTabs();
     void updateDocks(bool restoreState);
+    void giveDocksTheirRoom();
     void saveDockState();
     void updateConnectionStatus();
     void updateToolActions(quint64 zipBit);

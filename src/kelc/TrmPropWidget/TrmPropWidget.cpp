@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -94,6 +95,7 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
     scroll->setWidget(central);
 
     MoxUserSettings settings;
+    m_widenToContent = !settings.contains(WindowName + QLatin1String("/WidgetGeometry"));
     settings.restoreWidgetGeometry(this);
     const QString stateKey = WindowName + QLatin1String("/WidgetState");
     if (settings.contains(stateKey))
@@ -265,8 +267,26 @@ void TrmPropWidget::showEvent(QShowEvent* event)
     if (!m_fittedToFrame) {
         m_fittedToFrame = true;
         MoxWindowFit::fit(this);
+        if (m_widenToContent)
+            widenToContent();
     }
     QMainWindow::showEvent(event);
+}
+
+void TrmPropWidget::widenToContent()
+{
+    // The scroll area would show the description's right column and the
+    // state tiles cut beside a scroll bar: the card takes the width they
+    // ask for, as far as its screen has room.
+    auto* scroll = qobject_cast<QScrollArea*>(centralWidget());
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+    if (!content)
+        return;
+    const int needed = content->sizeHint().width() + 2 * scroll->frameWidth()
+                       + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll)
+                       + (width() - scroll->width());
+    if (needed > width())
+        MoxWindowFit::setGeometry(this, QRect(pos(), QSize(needed, height())));
 }
 
 void TrmPropWidget::keyPressEvent(QKeyEvent* event)

@@ -67,6 +67,7 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    void widenToContent();
     void createMenus();
     bool confirm(const QString& text);
     void sendCommand(QAction* action);
@@ -91,6 +92,8 @@ private:
     QHash<QAction*, TrmCmdCode> m_commandCodes;
     QList<QPointer<QAction>> m_commandOrder;
     bool m_fittedToFrame = false;
+    // No geometry of the user's: the card opens as wide as its content.
+    bool m_widenToContent = false;
 };
 
 #endif // TRMPROPWIDGET_H

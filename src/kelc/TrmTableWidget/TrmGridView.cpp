@@ -180,8 +180,7 @@ void TrmGridView::keyPressEvent(QKeyEvent* event)
 void TrmGridView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        const QPoint point(event->pos().x() + horizontalOffset(), event->pos().y() + verticalScrollBar()->value());
-        const QModelIndex index = tileIndexAt(point, IdColumn);
+        const QModelIndex index = indexAt(event->pos());
         if (index.isValid() && index != m_current) {
             m_current = index;
             viewport()->repaint();

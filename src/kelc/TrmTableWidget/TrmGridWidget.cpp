@@ -72,6 +72,19 @@ TrmGridWidget::~TrmGridWidget()
     settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
 }
 
+QSize TrmGridWidget::sizeHint() const
+{
+    // The splitter leaves the filter its minimum and gives the tiles the rest.
+    const QSize hint = QWidget::sizeHint();
+    const QWidget* filter = m_splitter->widget(0);
+    if (!filter || !m_view || !layout())
+        return hint;
+    const QMargins margins = layout()->contentsMargins();
+    const int width = margins.left() + filter->minimumSizeHint().width() + m_splitter->handleWidth()
+                      + m_view->sizeHint().width() + margins.right();
+    return QSize(qMax(hint.width(), width), hint.height());
+}
+
 TrmGridView* TrmGridWidget::view() const
 {
     return m_view;

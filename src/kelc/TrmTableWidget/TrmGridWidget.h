@@ -30,6 +30,10 @@ public:
     QComboBox* statusCombo() const { return m_blockedCombo; }
     QSplitter* splitter() const { return m_splitter; }
 
+    // The filter at its least beside one whole tile: the room a dock
+    // gives the page where nothing of the user's says otherwise.
+    QSize sizeHint() const override;
+
 public slots:
     void filterEditTextChanged(const QString& text);
     void viewDoubleClicked(const QModelIndex& index);

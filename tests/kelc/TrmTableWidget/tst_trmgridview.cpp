@@ -220,6 +220,46 @@ private slots:
         QCOMPARE(view.indexAt(QPoint(5, 5)).row(), 0);
     }
 
+    // Scrolled to its end, a tile wider than the view shows its right part,
+    // and what lies past that part is no tile: a press that ends beyond
+    // the tile's right edge (the mouse held and moved out of the view)
+    // clicks nothing, nor does a press there.
+    void scrolledTileEndsAtItsRightEdge()
+    {
+        Grid grid(5, 120);
+        TrmGridView& view = grid.view;
+        view.setCellSize(QSize(300, 40));
+        QScrollBar* bar = view.horizontalScrollBar();
+        QTRY_COMPARE(bar->maximum(), 300 - view.viewport()->width());
+        bar->setValue(bar->maximum());
+        const int width = view.viewport()->width();
+
+        // The tile's frame two pixels in from its right edge, its fill where
+        // its left frame would be unscrolled.
+        const QImage image = view.viewport()->grab().toImage();
+        QCOMPARE(image.pixelColor(width - 3, 35), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(2, 35), QColor(0x20, 0xa0, 0x40));
+
+        QSignalSpy clicks(&view, &QAbstractItemView::clicked);
+        QWidget* viewport = view.viewport();
+        const QPoint onTile(width - 10, 20);
+        const QPoint pastTile(width + 20, 20);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onTile);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pastTile);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(view.indexAt(pastTile), QModelIndex());
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onTile);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.at(0).at(0).value<QModelIndex>(), grid.model.index(0, 0));
+        QCOMPARE(view.currentTile(), grid.model.index(0, 0));
+
+        // The second line's tile, beyond its right edge.
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, pastTile + QPoint(0, 40));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pastTile + QPoint(0, 40));
+        QCOMPARE(view.currentTile(), grid.model.index(0, 0));
+        QCOMPARE(clicks.count(), 1);
+    }
+
     void fewTilesCollapseTheScrollBar()
     {
         Grid grid(4, 3 * 196, 200);

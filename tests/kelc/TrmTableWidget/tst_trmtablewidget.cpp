@@ -183,6 +183,8 @@ private slots:
             MoxUserSettings().setValue(QStringLiteral("TrmTableWidget/_orgWidget"), savedOrg);
         {
             TrmTableWidget window;
+            // Only a list that was on the screen keeps its widths.
+            window.show();
             QCOMPARE(window.blockedCombo()->currentIndex(), statusIndex);
             QCOMPARE(window.orgCombo()->text(), savedOrg);
             QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);

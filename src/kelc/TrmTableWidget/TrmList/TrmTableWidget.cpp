@@ -226,9 +226,13 @@ void TrmTableWidget::restoreSettings()
 void TrmTableWidget::saveSettings() const
 {
     MoxUserSettings settings;
-    settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
-    if (m_view)
-        settings.setValue(objectName() + QStringLiteral("/headerState"), m_view->saveHeaderState());
+    // Saved unseen, they would stand for the user's choice at the next
+    // start, also another user's, and keep the columns from being fitted.
+    if (m_shown) {
+        settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
+        if (m_view)
+            settings.setValue(objectName() + QStringLiteral("/headerState"), m_view->saveHeaderState());
+    }
     settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
     // A picker with a fixed organisation emptied the fields itself; the
     // list's own choice stays as the user left it.
@@ -383,6 +387,7 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
 void TrmTableWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_shown = true;
     // Laid out once shown: the pane's room is known then.
     QMetaObject::invokeMethod(this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
 }

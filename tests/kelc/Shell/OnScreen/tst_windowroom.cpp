@@ -39,6 +39,8 @@
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
 #include "TrmCardWindows.h"
+#include "TrmDescripWidget.h"
+#include "TrmStateWidget.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "TrmGridWidget.h"
@@ -63,12 +65,14 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QScopeGuard>
@@ -80,6 +84,8 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QSplitter>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <functional>
@@ -150,6 +156,62 @@ private:
                 return button;
         }
         return nullptr;
+    }
+
+    // A fresh start as the user: settings emptied, a new session and
+    // window, shown.
+    void freshStart(const QString& user)
+    {
+        m_window.reset();
+        m_session.stopClient();
+        LoopbackSession::clearSettings();
+        m_session.createModels();
+        m_session.createHandler();
+        m_session.login(user);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 30000);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    // The issue table's first three shown columns, where they are not whole
+    // in its viewport or narrower than their titles.
+    QString firstColumnsCut()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ScrollTableView* table = issuesTab()->tableView();
+        const QHeaderView* header = table->horizontalHeader();
+        QString cut;
+        int kept = 0;
+        for (int visual = 0; visual < header->count() && kept < 3; ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
+                continue;
+            ++kept;
+            const int right = header->sectionViewportPosition(logical) + header->sectionSize(logical);
+            if (right > table->viewport()->width() || header->sectionSize(logical) < header->sectionSizeHint(logical))
+                cut += QStringLiteral("column \"%1\" %2 px of %3 ends at %4 of %5; ")
+                           .arg(table->model()->headerData(logical, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(logical))
+                           .arg(header->sectionSizeHint(logical))
+                           .arg(right)
+                           .arg(table->viewport()->width());
+        }
+        return cut;
+    }
+
+    // The monitoring dock's first tile, where it is not whole.
+    QString tileCut()
+    {
+        QDockWidget* dock = m_window->monitoringDock();
+        auto* grid = dock ? qobject_cast<TrmGridWidget*>(dock->widget()) : nullptr;
+        if (!grid)
+            return QString();
+        const TrmGridView* view = grid->view();
+        if (view->viewport()->width() >= view->cellSize().width())
+            return QString();
+        return QStringLiteral("a tile of %1 px in %2").arg(view->cellSize().width()).arg(view->viewport()->width());
     }
 
     // Presses the button, which runs a modal dialog of its own, and reads
@@ -496,6 +558,34 @@ private slots:
         QVERIFY2(cutIn(page->view()).isEmpty(), qPrintable(cutIn(page->view())));
     }
 
+    // The terminal card at its first opening: as wide as its description
+    // and state tiles need, within its screen, so that nothing of them
+    // waits behind a sideways scroll bar.
+    void terminalCardFitsItsContent()
+    {
+        LoopbackSession::clearSettings();
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, m_window.get(), 1001));
+        QPointer<TrmPropWidget> card;
+        QTRY_VERIFY((card = m_window->findChild<TrmPropWidget*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        auto* scroll = card->findChild<QScrollArea*>(QStringLiteral("cardScrollArea"));
+        QVERIFY(scroll);
+        QVERIFY(card->stateWidget());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto overflow = [scroll] {
+            return QStringLiteral("%1 px to scroll sideways in a card of %2")
+                .arg(scroll->horizontalScrollBar()->maximum())
+                .arg(scroll->window()->width());
+        };
+        QTRY_VERIFY2(scroll->horizontalScrollBar()->maximum() == 0, qPrintable(overflow()));
+        QVERIFY(card->screen()->availableGeometry().contains(card->frameGeometry()));
+        QTRY_VERIFY2(cutIn(card->descripWidget()).isEmpty(), qPrintable(cutIn(card->descripWidget())));
+        card->close();
+        QTRY_VERIFY(!card);
+        // The cases after this one open the card as a first start too.
+        LoopbackSession::clearSettings();
+    }
+
     // The terminal card's users: names whole beside the numbers once the
     // users of the terminal are in.
     void terminalCardUsers()
@@ -784,6 +874,166 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
+    // Sizes that the user set are kept: the window's and the dock's.
+    void savedSizesKept()
+    {
+        QDockWidget* dock = m_window->monitoringDock();
+        QVERIFY(dock);
+        const QRect available = m_window->screen()->availableGeometry();
+        const QRect wanted(available.left() + 40, available.top() + 30, available.width() - 80, available.height() - 60);
+        m_window->setGeometry(wanted);
+        QTRY_VERIFY(m_window->geometry() == wanted);
+        const int before = dock->width();
+        m_window->resizeDocks({dock}, {before - 40}, Qt::Horizontal);
+        QTRY_VERIFY(dock->width() < before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const int dockWidth = dock->width();
+        m_window.reset();
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_COMPARE(m_window->geometry(), wanted);
+        QVERIFY(m_window->monitoringDock());
+        QTRY_COMPARE(m_window->monitoringDock()->width(), dockWidth);
+    }
+
+    // A fresh start: the window takes the screen's free area, the
+    // monitoring dock shows a whole tile and the issue table its first
+    // columns once their data are in, and the table keeps them once the
+    // pane shows an issue with all its step buttons and once a project
+    // filters the table. Each row logs in anew.
+    void firstScreen_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("demo") << QStringLiteral("demo");
+        QTest::newRow("plebedev") << QStringLiteral("plebedev");
+        QTest::newRow("ikuznetsov") << QStringLiteral("ikuznetsov");
+    }
+
+    void firstScreen()
+    {
+        QFETCH(QString, user);
+        freshStart(user);
+        if (QTest::currentTestFailed())
+            return;
+        // Each part measured once its data are in; all of them told at once.
+        QString wrong;
+        if (m_window->frameGeometry() != m_window->screen()->availableGeometry())
+            wrong += QStringLiteral("window %1,%2 %3x%4; ")
+                         .arg(m_window->x())
+                         .arg(m_window->y())
+                         .arg(m_window->width())
+                         .arg(m_window->height());
+        if (QDockWidget* dock = m_window->monitoringDock()) {
+            auto* grid = qobject_cast<TrmGridWidget*>(dock->widget());
+            QVERIFY(grid);
+            QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
+            if (!QTest::qWaitFor([this] { return tileCut().isEmpty(); }, kelctest::testTimeout(5000)))
+                wrong += tileCut() + QStringLiteral("; ");
+        }
+        IssueTableWidget* tab = issuesTab();
+        QVERIFY(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->model()->rowCount() > 0, 30000);
+        if (!QTest::qWaitFor([this] { return firstColumnsCut().isEmpty(); }, kelctest::testTimeout(5000)))
+            wrong += firstColumnsCut();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        // The issue whose pane has the most step buttons among the first.
+        int mostButtons = 0;
+        int chosen = -1;
+        for (int row = 0; row < qMin(8, tab->model()->rowCount()); ++row) {
+            const int id = tab->model()->rowAt(row)->id;
+            tab->taskListTableViewDoubleClicked(tab->model()->index(row, 0));
+            IssuePropWidget* pane = tab->issuePane();
+            QTRY_VERIFY_WITH_TIMEOUT(pane->issueId() == id && !pane->isLoading() && !pane->stateLabel()->text().isEmpty(),
+                                     20000);
+            const int buttons = pane->buttonPanel()->findChildren<QPushButton*>().size();
+            if (buttons > mostButtons) {
+                mostButtons = buttons;
+                chosen = row;
+            }
+        }
+        if (chosen >= 0) {
+            const int id = tab->model()->rowAt(chosen)->id;
+            tab->taskListTableViewDoubleClicked(tab->model()->index(chosen, 0));
+            QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->issueId() == id && !tab->issuePane()->isLoading(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->buttonPanel()->isVisible(), 20000);
+            QTest::qWait(1200); // the panel lays its buttons out anew after a second
+            QTRY_VERIFY2(firstColumnsCut().isEmpty(), qPrintable(QString::number(id) + ": " + firstColumnsCut()));
+        }
+
+        // A project with a long name as the filter.
+        const QAbstractItemModel* projects = tab->projectTree()->model();
+        QVERIFY(projects);
+        QTRY_VERIFY_WITH_TIMEOUT(projects->rowCount() > 0, 20000);
+        QModelIndex longest;
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeFirst();
+            for (int row = 0; row < projects->rowCount(parent); ++row) {
+                const QModelIndex index = projects->index(row, 0, parent);
+                if (index.data(257).toInt() != 0
+                    && (!longest.isValid() || index.data().toString().size() > longest.data().toString().size()))
+                    longest = index;
+                pending << index;
+            }
+        }
+        if (longest.isValid()) {
+            tab->slot_selectProject(longest);
+            QTRY_VERIFY(tab->projectBox()->title().contains(longest.data().toString()));
+            QTest::qWait(1200);
+            QTRY_VERIFY2(firstColumnsCut().isEmpty(),
+                         qPrintable(longest.data().toString() + ": " + firstColumnsCut()));
+        }
+        QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+    }
+
+    // The terminal list once its rows are in: what its filters and its
+    // columns cut.
+    QString terminalListCut()
+    {
+        auto* page = showPage<TrmTableWidget>(ShellPage::TrmTable);
+        if (!page || !QTest::qWaitFor([page] { return page->view()->model()->rowCount() > 0; }, kelctest::testTimeout(30000)))
+            return QStringLiteral("no terminal list");
+        const QList<int> columns{TrmTableViewModel::IdColumn, TrmTableViewModel::OrgColumn};
+        (void)QTest::qWaitFor([page, &columns] { return CutTexts::inCells(page->view(), columns).isEmpty(); },
+                        kelctest::testTimeout(5000));
+        auto* filters = page->findChild<QGroupBox*>();
+        QStringList cut = CutTexts::inCells(page->view(), columns);
+        if (filters)
+            cut << CutTexts::inWindow(filters);
+        return cut.join(QLatin1Char('\n'));
+    }
+
+    // "Сменить пользователя" from demo, who never looked at the terminal
+    // list, to asmirnova: the list as at asmirnova's own first start.
+    void otherUserAsAtAFreshStart()
+    {
+        freshStart(QStringLiteral("asmirnova"));
+        if (QTest::currentTestFailed())
+            return;
+        QString cut = terminalListCut();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        freshStart(QStringLiteral("demo"));
+        if (QTest::currentTestFailed())
+            return;
+        issuesTab();
+        // The window goes with its settings saved; the next user logs in
+        // on the same settings.
+        m_window.reset();
+        m_session.stopClient();
+        m_session.createModels();
+        m_session.createHandler();
+        m_session.login(QStringLiteral("asmirnova"));
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 30000);
+        m_window.reset(new MainWindow);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        cut = terminalListCut();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
     // Users whose issue pane shows step buttons: the table beside the pane
     // keeps its column titles whole once the buttons are there. Runs last,
     // as each row logs in anew.
@@ -797,16 +1047,9 @@ private slots:
     void issueTableBesidePaneButtons()
     {
         QFETCH(QString, user);
-        m_window.reset();
-        m_session.stopClient();
-        LoopbackSession::clearSettings();
-        m_session.createModels();
-        m_session.createHandler();
-        m_session.login(user);
-        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 30000);
-        m_window.reset(new MainWindow);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        freshStart(user);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(showIssueOffering(TaskState::Comment));
         IssueTableWidget* tab = issuesTab();
         QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->buttonPanel()->isVisible(), 30000);
