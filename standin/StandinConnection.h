@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <array>
+
 class QTcpSocket;
 
 // One client connection of the stand-in server: frames what the client
@@ -51,6 +53,11 @@ public:
     // with it (a frame cut short, a bad start byte, a hostile length).
     bool sendRaw(const QByteArray& bytes);
 
+    // An outage of one device, as a relay that loses messages makes it:
+    // while on, the device's messages to this client are dropped unsent.
+    void setDropped(quint8 devId, bool dropped) { m_dropped[devId] = dropped; }
+    bool isDropped(quint8 devId) const { return m_dropped[devId]; }
+
     // Closes the connection; closed() follows from the event loop.
     void close(const QString& reason = QString());
 
@@ -77,6 +84,7 @@ private:
     QByteArray m_unfed;
     qint64 m_writeLimit = MaxPendingWrite;
     bool m_readingPaused = false;
+    std::array<bool, 256> m_dropped{};
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
     int m_messagesReceived = 0;

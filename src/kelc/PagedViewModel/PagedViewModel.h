@@ -3,6 +3,7 @@
 
 #include "CommMsg.h"
 #include "MoxModel.h"
+#include "PageAttempts.h"
 
 #include <QAbstractTableModel>
 
@@ -12,23 +13,6 @@
 class CommClientModel;
 class DataModel;
 class RxCommMsg;
-
-// The requests made for one page of a list. A server that loses or garbles
-// a page now and then is given another chance; one that keeps doing so is
-// not asked for ever, and the list says so.
-class PageAttempts
-{
-public:
-    static constexpr int Max = 3;
-
-    void restart() { m_made = 0; }
-    void asked() { ++m_made; }
-    bool isFirst() const { return m_made == 1; }
-    bool mayAskAgain() const { return m_made < Max; }
-
-private:
-    int m_made = 0;
-};
 
 // The number of rows a list tells: never fewer than the rows it shows,
 // whatever total the server sent; -1 (not known yet) while it shows none.
