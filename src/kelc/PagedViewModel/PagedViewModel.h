@@ -36,9 +36,12 @@ inline int shownTotal(int total, int loaded)
 // a page must start where the rows end, hold no more rows than were asked
 // for, and only rows actually read are counted. A page that is refused
 // (its numbers do not fit) or not answered in time is asked for again, up
-// to PageAttempts::Max requests, and then the model says NoAnswer and asks
-// no more until the next reset (a late answer to the newest request still
-// counts). The total never falls below the rows held.
+// to PageAttempts::Max requests, and then the model says NoAnswer (a late
+// answer to the newest request still counts). It then asks once more every
+// time as long as those requests took, one request at a time and without
+// saying Loading again, so that the list comes back by itself once the
+// server answers again; a reset asks at once. The total never falls below
+// the rows held.
 class PagedViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -161,6 +164,10 @@ private:
     void pageNotAnswered();
     void forgetRequest();
     void emptyRows();
+    // After NoAnswer: one more request now and then until a page comes.
+    void startProbe();
+    void stopProbe();
+    void probe();
 
     const CommMsgHeader::DevId m_devId;
     const CommMsgHeader::MsgId m_pageReply;
@@ -173,6 +180,7 @@ private:
     int m_replyTimeout = ReplyTimeout;
     int m_requestTimerId = 0;
     int m_resetTimerId = 0;
+    int m_probeTimerId = 0;
     qint32 m_cookie = 0;
     bool m_cookieValid = false;
     int m_requestedPageSize = 0;
