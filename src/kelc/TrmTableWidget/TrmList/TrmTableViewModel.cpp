@@ -70,6 +70,15 @@ public:
         }
     }
 
+    // The model's time-out passed for every request it has waiting.
+    void markOverdue(const TrmTableViewModel* model)
+    {
+        for (Entry& entry : m_waiting) {
+            if (entry.model == model)
+                entry.overdue = true;
+        }
+    }
+
     // Requests of the model whose replies would still count.
     int awaited(const TrmTableViewModel* model) const
     {
@@ -104,6 +113,7 @@ private:
         QPointer<TrmTableViewModel> model;
         QElapsedTimer sent;
         bool retired = false;
+        bool overdue = false;
     };
 
     // Observes the receive buffer of the session in force; a new one (a new
@@ -131,7 +141,8 @@ private:
     {
         m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
                                        [](const Entry& entry) {
-                                           return entry.sent.hasExpired(TrmTableViewModel::ReplyTimeout);
+                                           return entry.overdue
+                                               || entry.sent.hasExpired(TrmTableViewModel::ReplyTimeout);
                                        }),
                         m_waiting.end());
     }
@@ -454,6 +465,7 @@ void TrmTableViewModel::timerEvent(QTimerEvent* event)
         return;
     }
     m_replyTimer.stop();
+    PageReplyQueue::instance().markOverdue(this);
     // A slow server may still answer the request sent: the page is asked
     // again, and whichever reply comes first is taken.
     if (m_loading && m_attempts < MaxPageAttempts && askPage())
