@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -340,6 +341,8 @@ private slots:
         device->script().silent = false;
         StandinConnection* connection = m_fixture.session.openConnection();
         QVERIFY(connection);
+        // The other cases share the session.
+        const auto restore = qScopeGuard([connection] { connection->setDropped(6, false); });
         connection->setDropped(6, true);
         const int before = m_fixture.logRequests();
         QVERIFY(openWidget());
