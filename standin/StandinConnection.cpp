@@ -150,6 +150,8 @@ bool StandinConnection::send(MoxFixedBuf& buf)
     if (m_closing)
         return false;
     TxCommMsg msg(&buf);
+    if (buf.len >= CommMsgHeader::Size && m_dropped[quint8(buf.constData()[CommMsgHeader::DevIdOffset])])
+        return true;
     if (!msg.flushHeader())
         return false;
     if (m_socket->write(buf.constData(), buf.len) != buf.len) {

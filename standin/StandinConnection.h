@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <array>
+
 class QTcpSocket;
 
 // One client connection of the stand-in server: frames what the client
@@ -69,6 +71,11 @@ public:
     // with it (a frame cut short, a bad start byte, a hostile length).
     bool sendRaw(const QByteArray& bytes);
 
+    // An outage of one device, as a relay that loses messages makes it:
+    // while on, the device's messages to this client are dropped unsent.
+    void setDropped(quint8 devId, bool dropped) { m_dropped[devId] = dropped; }
+    bool isDropped(quint8 devId) const { return m_dropped[devId]; }
+
     // Closes the connection; closed() follows from the event loop.
     void close(const QString& reason = QString());
 
@@ -102,6 +109,7 @@ private:
     qint64 m_turnStartBacklog = 0;
     QElapsedTimer m_turnTime;
     bool m_nextTurnQueued = false;
+    std::array<bool, 256> m_dropped{};
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
     int m_messagesReceived = 0;

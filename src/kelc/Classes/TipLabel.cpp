@@ -40,6 +40,18 @@ QString TipLabel::stateText(State state)
     return QCoreApplication::translate("TipLabel", "Статус: %1").arg(int(state));
 }
 
+void TipLabel::showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state)
+{
+    if (state != Loading && state != NoAnswer && state != Loaded)
+        return;
+    if (!label)
+        label = new TipLabel(parent);
+    if (state == Loaded)
+        label->hide();
+    else
+        label->setState(State(state));
+}
+
 void TipLabel::setState(State state)
 {
     // Hiding the label once loaded is the owner's call.

@@ -2,6 +2,7 @@
 #define TIPLABEL_H
 
 #include <QLabel>
+#include <QPointer>
 
 // A label drawn like a tooltip that sits in the bottom-left corner of its
 // parent view and tells the load state of that view. A plain child widget,
@@ -24,6 +25,11 @@ public:
     void placeTip();
 
     static QString stateText(State state);
+
+    // How every list says its load state: the label is made on the parent
+    // when needed, says "Загрузка ..." or "Не отвечает", and hides once
+    // loaded. Other values change nothing.
+    static void showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

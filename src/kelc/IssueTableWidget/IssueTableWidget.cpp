@@ -169,6 +169,8 @@ IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
     m_calendar->setToolTipDuration(15000);
     m_calendarModel = new IssueCalendarViewModel(m_calendar);
     m_calendar->setModel(m_calendarModel);
+    connect(m_calendarModel, &PagedViewModel::stateChaged, this,
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_calendar, m_calendarTip, state); });
     m_splitters[1]->addWidget(m_calendar);
     connect(m_calendar, &IssueCalendarView::issueDoubleClicked, this, &IssueTableWidget::issueCalendarViewDoubleClicked);
 
@@ -1139,4 +1141,9 @@ void IssueTableWidget::filterIdChanged()
 void IssueTableWidget::createNewIssue()
 {
     // Issues are created from the table's menu.
+}
+
+QString IssueTableWidget::calendarLoadTipText() const
+{
+    return m_calendarTip && !m_calendarTip->isHidden() ? m_calendarTip->text() : QString();
 }

@@ -73,6 +73,8 @@ public:
     IssueCalendarViewModel* calendarModel() const { return m_calendarModel; }
     ScrollTableView* tableView() const { return m_table; }
     IssueCalendarView* calendarView() const { return m_calendar; }
+    // What the calendar says of its load; empty while it says nothing.
+    QString calendarLoadTipText() const;
     IssuePropWidget* issuePane() const { return m_pane; }
     QTreeView* projectTree() const { return m_projectTree; }
     QTreeView* teamTree() const { return m_teamTree; }
@@ -188,6 +190,7 @@ private:
     int m_idFilter = 0;
     int m_scrollRow = 0;
     QPointer<TipLabel> m_tipLabel;
+    QPointer<TipLabel> m_calendarTip;
     ExecutorChoices m_userList;
 
     int m_lastIssueId = 0;

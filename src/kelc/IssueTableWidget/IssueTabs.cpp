@@ -22,17 +22,7 @@ StaticTableModel* staticTables()
 
 void showLoadState(QWidget* tab, QPointer<TipLabel>& label, PagedViewModel::State state)
 {
-    if (!label)
-        label = new TipLabel(tab);
-    switch (state) {
-    case PagedViewModel::Loading:
-    case PagedViewModel::NoAnswer:
-        label->setState(TipLabel::State(int(state)));
-        break;
-    case PagedViewModel::Loaded:
-        label->hide();
-        break;
-    }
+    TipLabel::showLoadState(tab, label, int(state));
 }
 
 } // namespace IssueTabs

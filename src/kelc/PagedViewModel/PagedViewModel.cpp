@@ -108,7 +108,37 @@ void PagedViewModel::pageNotAnswered()
     // A view would otherwise ask again at its next layout, and again after
     // that. A late answer to the newest request still counts.
     m_stalled = true;
+    startProbe();
     emit stateChaged(NoAnswer);
+}
+
+void PagedViewModel::startProbe()
+{
+    if (!m_probeTimerId)
+        m_probeTimerId = startTimer(PageAttempts::Max * m_replyTimeout, Qt::CoarseTimer);
+}
+
+void PagedViewModel::stopProbe()
+{
+    if (m_probeTimerId) {
+        killTimer(m_probeTimerId);
+        m_probeTimerId = 0;
+    }
+}
+
+void PagedViewModel::probe()
+{
+    stopProbe();
+    if (!m_stalled || m_requestTimerId || m_resetTimerId)
+        return;
+    if (!isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE) {
+        // Asked once the session is back; a new login resets most lists.
+        startProbe();
+        return;
+    }
+    // Past its attempts: not answered, it says NoAnswer again and waits
+    // for the next probe; answered, the page is taken as any other.
+    askPage();
 }
 
 void PagedViewModel::setPageSize(int size)
@@ -221,6 +251,10 @@ void PagedViewModel::timerEvent(QTimerEvent* event)
         pageNotAnswered();
         return;
     }
+    if (event->timerId() == m_probeTimerId) {
+        probe();
+        return;
+    }
     if (event->timerId() == m_resetTimerId) {
         killTimer(m_resetTimerId);
         m_resetTimerId = 0;
@@ -279,6 +313,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
 
     pageAccepted();
     m_stalled = false;
+    stopProbe();
     if (header.count > 0) {
         beginResetModel();
         const int read = readPageRows(body, header.offset, header.count);
@@ -297,6 +332,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
 void PagedViewModel::forgetRequest()
 {
     stopRequestTimer();
+    stopProbe();
     m_cookieValid = false;
     m_attempts.restart();
 }

@@ -3,6 +3,7 @@
 
 #include "CommMsg.h"
 #include "MoxModel.h"
+#include "PageAttempts.h"
 
 #include <QAbstractTableModel>
 
@@ -12,23 +13,6 @@
 class CommClientModel;
 class DataModel;
 class RxCommMsg;
-
-// The requests made for one page of a list. A server that loses or garbles
-// a page now and then is given another chance; one that keeps doing so is
-// not asked for ever, and the list says so.
-class PageAttempts
-{
-public:
-    static constexpr int Max = 3;
-
-    void restart() { m_made = 0; }
-    void asked() { ++m_made; }
-    bool isFirst() const { return m_made == 1; }
-    bool mayAskAgain() const { return m_made < Max; }
-
-private:
-    int m_made = 0;
-};
 
 // The number of rows a list tells: never fewer than the rows it shows,
 // whatever total the server sent; -1 (not known yet) while it shows none.
@@ -52,9 +36,12 @@ inline int shownTotal(int total, int loaded)
 // a page must start where the rows end, hold no more rows than were asked
 // for, and only rows actually read are counted. A page that is refused
 // (its numbers do not fit) or not answered in time is asked for again, up
-// to PageAttempts::Max requests, and then the model says NoAnswer and asks
-// no more until the next reset (a late answer to the newest request still
-// counts). The total never falls below the rows held.
+// to PageAttempts::Max requests, and then the model says NoAnswer (a late
+// answer to the newest request still counts). It then asks once more every
+// time as long as those requests took, one request at a time and without
+// saying Loading again, so that the list comes back by itself once the
+// server answers again; a reset asks at once. The total never falls below
+// the rows held.
 class PagedViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -177,6 +164,10 @@ private:
     void pageNotAnswered();
     void forgetRequest();
     void emptyRows();
+    // After NoAnswer: one more request now and then until a page comes.
+    void startProbe();
+    void stopProbe();
+    void probe();
 
     const CommMsgHeader::DevId m_devId;
     const CommMsgHeader::MsgId m_pageReply;
@@ -189,6 +180,7 @@ private:
     int m_replyTimeout = ReplyTimeout;
     int m_requestTimerId = 0;
     int m_resetTimerId = 0;
+    int m_probeTimerId = 0;
     qint32 m_cookie = 0;
     bool m_cookieValid = false;
     int m_requestedPageSize = 0;

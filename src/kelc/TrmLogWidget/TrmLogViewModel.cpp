@@ -44,6 +44,11 @@ QString unreadableLog()
     return TrmLogViewModel::tr("Не удалось прочитать журнал");
 }
 
+QString noAnswer()
+{
+    return TipLabel::stateText(TipLabel::NoAnswer);
+}
+
 } // namespace
 
 TrmLogViewModel::TrmLogViewModel(RTableView* view, const MoxTModelPtr<CommClientModel>& commClient, int trmId)
@@ -241,7 +246,7 @@ void TrmLogViewModel::computeFetchRange()
         --m_fetchLast;
 }
 
-void TrmLogViewModel::fetch()
+void TrmLogViewModel::fetch(Attempt attempt)
 {
     if (m_paused || m_replyTimer != 0 || m_total == 0)
         return;
@@ -254,6 +259,9 @@ void TrmLogViewModel::fetch()
     if (m_fetchFirst > m_fetchLast)
         return;
 
+    if (attempt == Attempt::New)
+        m_attempts.restart();
+    m_attempts.asked();
     m_request.cookie = nextRequestCookie();
     m_request.trmId = m_trmId;
     m_request.first = m_fetchFirst;
@@ -418,13 +426,25 @@ void TrmLogViewModel::timerEvent(QTimerEvent* event)
         killTimer(m_debounceTimer);
         fetch();
     } else if (event->timerId() == m_replyTimer) {
-        killTimer(m_replyTimer);
-        showToolTip(errorCodeProblem(2));
-        setProblem(errorCodeProblem(2));
-        m_changes.idle();
+        replyTimedOut();
     } else {
         RTableModel::timerEvent(event);
     }
+}
+
+void TrmLogViewModel::replyTimedOut()
+{
+    killTimer(m_replyTimer);
+    // A server that lost one answer is asked again, the same window; a late
+    // answer to the newest request still counts.
+    if (m_attempts.mayAskAgain()) {
+        fetch(Attempt::Repeat);
+        if (isRequestPending())
+            return;
+    }
+    showToolTip(noAnswer());
+    setProblem(noAnswer());
+    m_changes.idle();
 }
 
 void TrmLogViewModel::killTimer(int& id)

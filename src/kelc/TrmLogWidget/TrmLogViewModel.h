@@ -3,6 +3,7 @@
 
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
+#include "PageAttempts.h"
 #include "RTableView.h"
 #include "RequestCoalescer.h"
 #include "TipLabel.h"
@@ -30,8 +31,10 @@ class UserTableModel;
 // Rows are held by position in a hash, and the view is told of at most
 // MaxShownRows rows, so a hostile total or position never sizes anything.
 //
-// A log that cannot be read (no reply, an error code, a reply that does not
-// fit) is a problem the view says until the log is read.
+// A window not answered in time is asked for again, up to PageAttempts::Max
+// requests; then the log says it has no answer. A log that cannot be read
+// (no answer, an error code, a reply that does not fit) is a problem the
+// view says until the log is read; the user's next refresh asks again.
 class TrmLogViewModel : public RTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -83,8 +86,8 @@ public:
     // 0 when the position is not loaded.
     qint32 eventTypeIdAt(int position) const;
 
-    // Why the log is not shown: "Error code: <code>" or "Не удалось
-    // прочитать журнал"; empty once rows or an empty log are in place.
+    // Why the log is not shown: "Не отвечает", "Error code: <code>" or "Не
+    // удалось прочитать журнал"; empty once rows or an empty log are in place.
     const QString& problem() const { return m_problem; }
     // A "log changed" push waits for the request in flight or the gap.
     bool isChangePending() const { return m_changes.isPending(); }
@@ -107,7 +110,13 @@ protected:
 
 private:
     void computeFetchRange();
-    void fetch();
+    // Asks for the window computed last; a repeat of an unanswered request
+    // counts as another attempt at the same window.
+    enum class Attempt { New, Repeat };
+    void fetch(Attempt attempt = Attempt::New);
+    // The request in flight went unanswered: asks again while attempts are
+    // left, else says so.
+    void replyTimedOut();
     void parseLogReply(RxCommMsg& body);
     // Reads up to count rows from position first on, while bytes remain;
     // the number read, or -1 when a row came short (the rows before it stay).
@@ -151,6 +160,7 @@ private:
     // then the model waits for the view or a reload instead of asking in a
     // loop.
     int m_failedRepeats = 0;
+    PageAttempts m_attempts;
     bool m_attached = false;
     QString m_problem;
     // Pushes reload with one request in flight at most, some time apart,

@@ -58,6 +58,8 @@ ZipTypeTableWidget::ZipTypeTableWidget(QWidget* parent, Qt::WindowFlags flags, c
     m_model = new ZipTypeTableViewModel(m_view);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ZipTypeTableWidget::viewModelReset);
     connect(m_model, &ZipTypeTableViewModel::totalChanged, this, &ZipTypeTableWidget::viewModelReset);
+    connect(m_model, &PagedViewModel::stateChaged, this,
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(this, m_tipLabel, state); });
     m_view->setModel(m_model);
     m_view->setColumnWidth(0, 100);
     m_view->verticalHeader()->hide();
@@ -148,4 +150,9 @@ void ZipTypeTableWidget::findSlot()
 {
     if (!m_find->text().isEmpty())
         m_model->setFind(m_find->text());
+}
+
+QString ZipTypeTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }

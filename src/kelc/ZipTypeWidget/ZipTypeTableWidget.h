@@ -2,9 +2,11 @@
 #define ZIPTYPETABLEWIDGET_H
 
 #include "MoxModel.h"
+#include "TipLabel.h"
 #include "ZipTypeActions.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QKeyEvent;
 class QLineEdit;
@@ -30,6 +32,8 @@ public:
 
     TableView* view() const { return m_view; }
     ZipTypeTableViewModel* model() const { return m_model; }
+    // What the types list says of its load; empty while it says nothing.
+    QString loadTipText() const;
     ZipCategoryTableWidget* categories() const { return m_categories; }
     QLineEdit* findField() const { return m_find; }
     QToolButton* findButton() const { return m_findButton; }
@@ -57,6 +61,7 @@ private:
     ZipCategoryTableWidget* m_categories = nullptr;
     TableView* m_view = nullptr;
     ZipTypeTableViewModel* m_model = nullptr;
+    QPointer<TipLabel> m_tipLabel;
     ZipTypeActions::Pair m_actions;
 };
 

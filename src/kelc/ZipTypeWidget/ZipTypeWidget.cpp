@@ -59,6 +59,8 @@ ZipTypeWidget::ZipTypeWidget(QWidget* parent, int typeId, const QString& objectN
     m_view->setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ZipTypeWidget::viewModelReset);
     connect(m_model, &ZipTypeTableViewModel::totalChanged, this, &ZipTypeWidget::viewModelReset);
+    connect(m_model, &PagedViewModel::stateChaged, this,
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_modelsBox, m_tipLabel, state); });
     connect(m_view.data(), &QWidget::customContextMenuRequested, this,
             &ZipTypeWidget::taskListTableViewCustomContextMenuRequested);
     connect(m_view.data(), &QAbstractItemView::doubleClicked, this, &ZipTypeWidget::taskListTableViewDoubleClicked);
@@ -157,4 +159,9 @@ void ZipTypeWidget::showRow(RxCommMsg& body)
         return;
     setEnabled(true);
     m_description->setHtml(rowHtml(row));
+}
+
+QString ZipTypeWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }

@@ -3,6 +3,7 @@
 
 #include "MoxValueModels.h"
 #include "ZipCatalog.h"
+#include "TipLabel.h"
 #include "ZipTypeActions.h"
 
 #include <QDialog>
@@ -30,6 +31,8 @@ public:
     QTextBrowser* description() const { return m_description; }
     TableView* modelsView() const { return m_view; }
     ZipTypeTableViewModel* modelsModel() const { return m_model; }
+    // What the types list says of its load; empty while it says nothing.
+    QString loadTipText() const;
     QGroupBox* modelsBox() const { return m_modelsBox; }
     const ZipTypeActions::Pair& actions() const { return m_actions; }
 
@@ -58,6 +61,7 @@ private:
     QGroupBox* m_modelsBox = nullptr;
     QPointer<TableView> m_view;
     ZipTypeTableViewModel* m_model = nullptr;
+    QPointer<TipLabel> m_tipLabel;
     ZipTypeActions::Pair m_actions;
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
 };

@@ -323,10 +323,12 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max);
         QCOMPARE(tab->model()->rowCount(), 0);
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - 0"));
-        // Nobody asks on until the list is reset.
+        // The view asks no more; once as long as those requests took has
+        // passed, one more request looks whether the server answers again,
+        // and the tip keeps its text meanwhile.
         QVERIFY(!tab->model()->canFetchMore(QModelIndex()));
-        QTest::qWait(1000);
-        QCOMPARE(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(25, 9) - before, PageAttempts::Max + 1, 30000);
+        QVERIFY(tipSays(QStringLiteral("Не отвечает")));
 
         bad.delayMs = 200;
         device->setScript(9, bad);

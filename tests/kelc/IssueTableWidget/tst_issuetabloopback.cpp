@@ -30,6 +30,7 @@
 
 #include <QDrag>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
@@ -130,6 +131,30 @@ private slots:
         m_window.reset();
         m_session.stop();
         ShellRegistry::clear();
+    }
+
+    // The plan lost for a while: the calendar says it is loading, then that
+    // the server does not answer, and shows the plan by itself once the
+    // server answers again.
+    void calendarOutageIsSaidAndEndsOnceAnswered()
+    {
+        IssueCalendarViewModel* model = m_tab->calendarModel();
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        // The other cases share the session: theirs again, also after a failure.
+        const auto restore = qScopeGuard([connection, model] {
+            connection->setDropped(33, false);
+            model->setReplyTimeout(PagedViewModel::ReplyTimeout);
+        });
+        connection->setDropped(33, true);
+        model->setReplyTimeout(300 * KELC_TEST_TIMEOUT_FACTOR);
+        model->setFilters(m_tab->calendarFilters());
+        QTRY_COMPARE_WITH_TIMEOUT(m_tab->calendarLoadTipText(), QStringLiteral("Загрузка ..."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tab->calendarLoadTipText(), QStringLiteral("Не отвечает"), 10000);
+        QCOMPARE(model->rowCount(), 0);
+
+        connection->setDropped(33, false);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && m_tab->calendarLoadTipText().isEmpty(), 10000);
     }
 
     void planByDraggingAndTakeOffAgain()

@@ -327,8 +327,14 @@ private slots:
         QCOMPARE(states.at(1).first().value<PagedViewModel::State>(), PagedViewModel::NoAnswer);
         QVERIFY(!s->model->canFetchMore(QModelIndex()));
         s->driver->kick();
-        QTest::qWait(100);
         QCOMPARE(requests(*s), before + PageAttempts::Max);
+        // Later it asks once more by itself, so that it comes back once the
+        // server answers again; the tip keeps saying NoAnswer meanwhile.
+        s->model->setReplyTimeout(60000);
+        QTRY_COMPARE(requests(*s), before + PageAttempts::Max + 1);
+        QTest::qWait(100);
+        QCOMPARE(requests(*s), before + PageAttempts::Max + 1);
+        QCOMPARE(states.count(), 2);
 
         // A late answer to the newest request still counts; an older one's not.
         const qint32 newest = lastCookie(*s);

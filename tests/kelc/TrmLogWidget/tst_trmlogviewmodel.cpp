@@ -226,15 +226,19 @@ private slots:
         QCOMPARE(m_model->total(), 100);
         QVERIFY(!m_model->isRequestPending());
 
-        // No answer: "Error code: 2", and the next range asks again.
+        // No answer: asked again, then "Не отвечает", and the next range
+        // asks again.
         QToolTip::hideText();
+        const int before = m_fixture.logRequests();
         QVERIFY(sendAndWait([this] { m_model->setVisibleRange(61, 71); }));
-        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Error code: 2"));
-        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 2"));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Не отвечает"));
+        QCOMPARE(m_model->problem(), QStringLiteral("Не отвечает"));
         QVERIFY(!m_model->isRequestPending());
+        QCOMPARE(m_fixture.logRequests(), before + PageAttempts::Max);
+        QCOMPARE(m_model->lastRequest().first, 61);
         // The problem stays while asking again, and goes once rows are read.
         QVERIFY(sendAndWait([this] { m_model->setVisibleRange(62, 72); }));
-        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 2"));
+        QCOMPARE(m_model->problem(), QStringLiteral("Не отвечает"));
         m_fixture.deliverReply(reply(62, 11, 100));
         QCOMPARE(m_model->loadedCount(), 62);
         QVERIFY(m_model->problem().isEmpty());
@@ -318,13 +322,17 @@ private slots:
         m_fixture.deliverReply(reply(0, 51, 103));
         QCOMPARE(m_model->total(), 103);
 
-        // An unanswered request frees the way once it times out.
+        // An unanswered request frees the way once it has been asked again
+        // and the log says that the server does not answer; the push that
+        // waited is read then, and is asked again as well.
         m_model->setReplyTimeout(100);
         m_fixture.deliverPush(m_trmId);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 4, 30000);
         m_fixture.deliverPush(m_trmId);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 5, 30000);
-        QCOMPARE(m_model->problem(), QStringLiteral("Error code: 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.logRequests(), before + 3 + 2 * PageAttempts::Max, 30000);
+        QTRY_COMPARE(m_model->problem(), QStringLiteral("Не отвечает"));
+        QTest::qWait(2 * RequestCoalescer::MinGap);
+        QCOMPARE(m_fixture.logRequests(), before + 3 + 2 * PageAttempts::Max);
     }
 
     void cellValues_data()
@@ -621,7 +629,7 @@ private slots:
         QToolTip::hideText();
         m_model->resume();
         QVERIFY(m_model->isRequestPending());
-        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Error code: 2"));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Не отвечает"));
         QVERIFY(!m_model->isRequestPending());
         // A re-login serves the model again.
         m_fixture.session.comm()->isEnable->setValue(true, nullptr);

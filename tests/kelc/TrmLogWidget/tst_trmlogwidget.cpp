@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -30,6 +31,9 @@ class tst_TrmLogWidget : public QObject
     Q_OBJECT
 
 private:
+    // The first request waits the default time; those after it this long.
+    static constexpr int ShortReplyTimeout = 300 * KELC_TEST_TIMEOUT_FACTOR;
+
     TrmLogSessionFixture m_fixture;
     int m_trmId = 0;
     GroupTableRow m_demoGroup;
@@ -262,12 +266,13 @@ private slots:
         s = {};
         s.totalBias = -entries;
         QTest::newRow("total 0 with rows") << s << false << unreadable << 1;
+        // Unanswered windows are asked for again before the log says so.
         s = {};
         s.silent = true;
-        QTest::newRow("no reply") << s << false << QStringLiteral("Error code: 2") << 1;
+        QTest::newRow("no reply") << s << false << QStringLiteral("Не отвечает") << PageAttempts::Max;
         s = {};
         s.foreignCookie = true;
-        QTest::newRow("another cookie") << s << false << QStringLiteral("Error code: 2") << 1;
+        QTest::newRow("another cookie") << s << false << QStringLiteral("Не отвечает") << PageAttempts::Max;
         s = {};
         s.error = 5;
         QTest::newRow("error code") << s << false << QStringLiteral("Error code: 5") << 1;
@@ -297,6 +302,7 @@ private slots:
         const int before = m_fixture.logRequests();
         QVERIFY(openWidget());
         TrmLogViewModel* model = m_widget->model();
+        model->setReplyTimeout(ShortReplyTimeout);
         if (scrollToEnd) {
             QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 100 && model->rowAt(0), 30000);
             m_widget->view()->scrollToBottom();
@@ -324,6 +330,40 @@ private slots:
         m_widget->view()->scrollToTop();
         m_widget->updateFromRemote();
         QTRY_VERIFY_WITH_TIMEOUT(model->rowAt(0) && !label->isVisible(), 30000);
+    }
+
+    // An outage of the log's device: every refresh during it ends saying
+    // that the server does not answer, its loading tip gone, and the first
+    // refresh after it shows the log.
+    void outageIsSaidAtEveryRefreshAndEndsAtTheNext()
+    {
+        StandinTrmLogDevice* device = m_fixture.logDevice();
+        device->script().silent = false;
+        StandinConnection* connection = m_fixture.session.openConnection();
+        QVERIFY(connection);
+        // The other cases share the session.
+        const auto restore = qScopeGuard([connection] { connection->setDropped(6, false); });
+        connection->setDropped(6, true);
+        const int before = m_fixture.logRequests();
+        QVERIFY(openWidget());
+        TrmLogViewModel* model = m_widget->model();
+        model->setReplyTimeout(ShortReplyTimeout);
+        QLabel* label = m_widget->problemLabel();
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            if (refresh > 0) {
+                m_widget->updateFromRemote();
+                QVERIFY(m_widget->tipLabel()->isVisible());
+                QCOMPARE(m_widget->tipLabel()->text(), QStringLiteral("Загрузка ..."));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!model->isRequestPending() && !m_widget->tipLabel()->isVisible(), 30000);
+            QVERIFY(label->isVisible());
+            QCOMPARE(label->text(), QStringLiteral("Не отвечает"));
+            QCOMPARE(m_fixture.logRequests(), before + (refresh + 1) * PageAttempts::Max);
+        }
+
+        connection->setDropped(6, false);
+        m_widget->updateFromRemote();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowAt(0) && !label->isVisible() && !m_widget->tipLabel()->isVisible(), 30000);
     }
 
     // A terminal pushing "log changed" hundreds of times a second: the tab

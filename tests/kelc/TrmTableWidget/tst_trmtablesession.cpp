@@ -455,7 +455,50 @@ private slots:
         QCOMPARE(window.titleText(), QStringLiteral("Оборудование - 0"));
     }
 
+    // Every page lost for a while: the list keeps its rows and says that the
+    // server does not answer; once the server answers again, the next
+    // "Обновить" loads the list, and so does every one after it.
+    void outageEndsAtTheNextRefresh()
+    {
+        login(QStringLiteral("demo"));
+        TrmTableWidget window;
+        window.resize(1000, 600);
+        window.show();
+        waitLoaded(&window);
+        const int shown = window.viewModel()->rowCount();
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+
+        connection->setDropped(7, true);
+        const int before = m_session.server->receivedCount(7, 9);
+        refresh(window);
+        QTRY_COMPARE(window.loadTipText(), QStringLiteral("Загрузка ..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 60000);
+        QCOMPARE(m_session.server->receivedCount(7, 9), before + TrmTableViewModel::MaxPageAttempts);
+        QCOMPARE(window.loadTipText(), QStringLiteral("Не отвечает"));
+        QCOMPARE(window.viewModel()->rowCount(), shown);
+
+        connection->setDropped(7, false);
+        for (int press = 0; press < 3; ++press) {
+            const int asked = m_session.server->receivedCount(7, 9);
+            refresh(window);
+            QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 9), asked + 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 10000);
+            // By its first request.
+            QVERIFY(!window.viewModel()->hasFailed());
+            QVERIFY(window.loadTipText().isEmpty());
+            QCOMPARE(m_session.server->receivedCount(7, 9), asked + 1);
+            QCOMPARE(window.viewModel()->rowCount(), shown);
+        }
+    }
+
 private:
+    static void refresh(TrmTableWidget& window)
+    {
+        std::unique_ptr<QMenu> menu(window.contextMenuAt(QPoint(5, 5)));
+        entry(menu.get(), QStringLiteral("Обновить"))->trigger();
+    }
+
     void login(const QString& user)
     {
         m_session.login(user, QStringLiteral("demo"));

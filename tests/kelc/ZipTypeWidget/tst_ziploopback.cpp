@@ -12,6 +12,7 @@
 #include "ZipTypeEditWidget.h"
 #include "ZipTypeTableViewModel.h"
 #include "ZipTypeTableWidget.h"
+#include "ZipTypeWidget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,11 +20,18 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(StandinReplyScript)
+
 class TestZipLoopback : public QObject
 {
     Q_OBJECT
 
 private:
+    static constexpr int ShortReplyTimeout = 300 * KELC_TEST_TIMEOUT_FACTOR;
+
     LoopbackSession m_session;
     QScopedPointer<ZipTypeTableWidget> m_window;
 
@@ -180,6 +188,61 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(23, 9), 1, 10000);
         QCOMPARE(catalog().types.size(), types);
         QCOMPARE(catalog().categories.size(), categories);
+    }
+
+    // Type pages lost for a while: each list of types says it is
+    // loading, then that the server does not answer, and shows the types by
+    // itself once the server answers again.
+    void outageIsSaidAndEndsOnceAnswered_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<StandinReplyScript>("script");
+        StandinReplyScript lost;
+        lost.silent = true;
+        QTest::newRow("types window, pages lost") << false << lost;
+        QTest::newRow("models of a type card, pages lost") << true << lost;
+    }
+
+    void outageIsSaidAndEndsOnceAnswered()
+    {
+        QFETCH(bool, card);
+        QFETCH(StandinReplyScript, script);
+        login(QStringLiteral("demo"));
+        auto* device = static_cast<StandinZipDevice*>(m_session.server->device(21));
+        device->setScript(1, script);
+
+        // An assembly, whose card lists its modules.
+        int assembly = 0;
+        int modules = 0;
+        for (const StandinZipCatalog::Type& type : catalog().types) {
+            if (type.parentId > 0 && (assembly == 0 || type.parentId == assembly)) {
+                assembly = type.parentId;
+                ++modules;
+            }
+        }
+        QVERIFY(modules > 0);
+        std::unique_ptr<ZipTypeWidget> typeCard;
+        ZipTypeTableViewModel* model = nullptr;
+        std::function<QString()> tip;
+        if (card) {
+            typeCard.reset(new ZipTypeWidget(nullptr, assembly, QString()));
+            typeCard->show();
+            model = typeCard->modelsModel();
+            tip = [&typeCard] { return typeCard->loadTipText(); };
+        } else {
+            ZipTypeTableWidget* window = openWindow();
+            model = window->model();
+            tip = [window] { return window->loadTipText(); };
+        }
+        model->setReplyTimeout(ShortReplyTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Загрузка ..."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Не отвечает"), 10000);
+        QCOMPARE(m_session.server->receivedCount(21, 1), PageAttempts::Max);
+        QCOMPARE(model->rowCount(), 0);
+
+        device->clearScripts();
+        const int expected = card ? qMin(modules, 50) : 50;
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == expected && tip().isEmpty(), 10000);
     }
 
     // After a drop and a new login the window loads again by itself.

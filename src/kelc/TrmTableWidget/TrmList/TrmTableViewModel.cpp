@@ -12,6 +12,7 @@
 #include "ViewModelSort.h"
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QTimerEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,9 +32,16 @@ auto* tableOf(const MoxTModelPtr<TableModelType>& model)
 }
 
 // Routes the untagged page replies: one entry per request sent, in sending
-// order; each reply answers the oldest entry. An entry whose model is gone
-// still takes its reply, so that no later model gets an answer to another
-// model's request.
+// order; each reply answers the oldest entry. An entry whose model is gone,
+// or whose page was answered by a copy of its request, still takes its
+// reply, so that no later request gets an answer to an earlier one.
+//
+// A request unanswered past the reply time-out when another goes out is
+// taken for lost (a server or a relay that drops replies): its entry goes.
+// Kept, it would take the answer to the next request, and that one the
+// answer to the request after it, for the rest of the session. A reply
+// later than the time-out is then taken by the request after it, which
+// asks the same page again, or is dropped when nothing waits.
 class PageReplyQueue : public MoxHandler
 {
 public:
@@ -46,7 +54,39 @@ public:
     void enqueue(TrmTableViewModel* model)
     {
         follow();
-        m_waiting.append(QPointer<TrmTableViewModel>(model));
+        forgetLost();
+        Entry entry;
+        entry.model = model;
+        entry.sent.start();
+        m_waiting.append(entry);
+    }
+
+    // The model's requests still waiting answer nothing any more: copies of
+    // a page already answered, or the requests of a load that gave up.
+    void retire(const TrmTableViewModel* model)
+    {
+        for (Entry& entry : m_waiting) {
+            if (entry.model == model)
+                entry.retired = true;
+        }
+    }
+
+    // The model's time-out passed for every request it has waiting.
+    void markOverdue(const TrmTableViewModel* model)
+    {
+        for (Entry& entry : m_waiting) {
+            if (entry.model == model)
+                entry.overdue = true;
+        }
+    }
+
+    // Requests of the model whose replies would still count.
+    int awaited(const TrmTableViewModel* model) const
+    {
+        int count = 0;
+        for (const Entry& entry : m_waiting)
+            count += entry.model == model && !entry.retired ? 1 : 0;
+        return count;
     }
 
     void changeModelEvent(MoxChangeModelEvent* event) override
@@ -63,12 +103,20 @@ public:
         RxCommMsg msg(&buf->buffer());
         if (msg.devId() != KelcDev::TrmTable || msg.msgId() != TrmTableCvdh::ResPage || m_waiting.isEmpty())
             return;
-        QPointer<TrmTableViewModel> model = m_waiting.takeFirst();
-        if (model)
-            model->readPage(msg);
+        const Entry entry = m_waiting.takeFirst();
+        if (entry.model && !entry.retired)
+            entry.model->readPage(msg);
     }
 
 private:
+    struct Entry
+    {
+        QPointer<TrmTableViewModel> model;
+        QElapsedTimer sent;
+        bool retired = false;
+        bool overdue = false;
+    };
+
     // Observes the receive buffer of the session in force; a new one (a new
     // model tree) starts an empty queue.
     void follow()
@@ -90,9 +138,21 @@ private:
         }
     }
 
+    void forgetLost()
+    {
+        m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                       [](const Entry& entry) {
+                                           return entry.overdue
+                                               || entry.sent.hasExpired(TrmTableViewModel::ReplyTimeout);
+                                       }),
+                        m_waiting.end());
+    }
+
     void dropAll()
     {
-        const QList<QPointer<TrmTableViewModel>> waiting = m_waiting;
+        QList<QPointer<TrmTableViewModel>> waiting;
+        for (const Entry& entry : qAsConst(m_waiting))
+            waiting.append(entry.model);
         m_waiting.clear();
         for (const QPointer<TrmTableViewModel>& model : waiting) {
             if (model)
@@ -102,7 +162,7 @@ private:
 
     MoxModelPtr m_rxBuf;
     MoxModelPtr m_appState;
-    QList<QPointer<TrmTableViewModel>> m_waiting;
+    QList<Entry> m_waiting;
 };
 
 // The fields the list shows, filters or sorts by, and the rights its menu
@@ -304,7 +364,6 @@ bool TrmTableViewModel::askPage()
     if (!TrmTableCvdh::sendReqPage(project, org, m_filter.blockedFilter, m_offset))
         return false;
     PageReplyQueue::instance().enqueue(this);
-    ++m_outstanding;
     ++m_attempts;
     m_replyTimer.start(ReplyTimeout, this);
     return true;
@@ -312,24 +371,19 @@ bool TrmTableViewModel::askPage()
 
 void TrmTableViewModel::readPage(RxCommMsg message)
 {
-    if (m_outstanding > 0)
-        --m_outstanding;
-    if (m_stale > 0) {
-        --m_stale;
-        return;
-    }
     if (!m_loading)
         return;
+    PageReplyQueue& queue = PageReplyQueue::instance();
     QJsonValue data;
     if (parseReply(message, data) != 0 || !data.isObject()) {
-        if (m_outstanding == 0)
+        if (queue.awaited(this) == 0)
             finishLoad();
         return;
     }
     // The first reply answers the page; the copies of the request sent
     // after a time-out bring the same page again, and their replies come
     // before those of any later request.
-    m_stale = m_outstanding;
+    queue.retire(this);
     m_replyTimer.stop();
     if (m_offset == 0)
         m_loaded.clear();
@@ -404,8 +458,6 @@ void TrmTableViewModel::followTable(const TrmTable& table)
 
 void TrmTableViewModel::requestsDropped()
 {
-    m_outstanding = 0;
-    m_stale = 0;
     if (m_loading)
         finishLoad();
 }
@@ -417,12 +469,13 @@ void TrmTableViewModel::timerEvent(QTimerEvent* event)
         return;
     }
     m_replyTimer.stop();
+    PageReplyQueue::instance().markOverdue(this);
     // A slow server may still answer the request sent: the page is asked
     // again, and whichever reply comes first is taken.
     if (m_loading && m_attempts < MaxPageAttempts && askPage())
         return;
     // Late answers to the requests sent so far are not this load's any more.
-    m_stale = m_outstanding;
+    PageReplyQueue::instance().retire(this);
     m_failed = m_loading;
     finishLoad();
 }

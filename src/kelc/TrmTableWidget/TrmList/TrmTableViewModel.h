@@ -44,7 +44,9 @@ struct TrmTableFilter
 // JSON, narrowed by the local filters and sorted. Page replies carry no tag
 // of their request; on the one connection they come back in the order the
 // requests went out, so each reply goes to the model that has waited
-// longest. One load runs at a time: a filter or a refresh asked for during
+// longest; a request unanswered past the time-out is taken for lost, so that
+// a list recovers at the next refresh once the server answers again. One
+// load runs at a time: a filter or a refresh asked for during
 // a load is kept and loaded as soon as the running load ends.
 class TrmTableViewModel : public QAbstractTableModel, public MoxHandler, public JsonHandler
 {
@@ -174,11 +176,6 @@ private:
     // Requests sent for the page awaited; a reply to any of them answers it.
     int m_attempts = 0;
     qint32 m_offset = 0;
-    // Requests of this model still queued; replies to those sent before the
-    // load gave up, and to the copies of a page already answered, are
-    // dropped when they come.
-    int m_outstanding = 0;
-    int m_stale = 0;
     // The terminals shown, put in the order of a sort.
     class ShownTable : public TrmTable
     {
