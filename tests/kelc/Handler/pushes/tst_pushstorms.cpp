@@ -43,7 +43,8 @@ struct Place
     std::function<bool()> ready;
     // A push has been read: nothing waits or is out for it.
     std::function<bool()> settled;
-    // Rows and count of a list (-1 for none).
+    // A list's model, its rows and its count (-1 for none).
+    QAbstractItemModel* list = nullptr;
     std::function<int()> rows = [] { return -1; };
     std::function<int()> total = [] { return -1; };
 };
@@ -91,6 +92,7 @@ Place pagedPlace(LoopbackSession&)
     Model* m = model.get();
     Place place;
     place.owner = model;
+    place.list = m;
     m->fetchMore(QModelIndex());
     place.ready = [m] { return m->total() >= 0 && !m->isRequestPending(); };
     place.settled = [m] { return !m->isPushReloadPending() && !m->isRequestPending(); };
@@ -105,6 +107,7 @@ Place requestListPlace(LoopbackSession&)
     TrmTaskTableViewModel* m = model.get();
     Place place;
     place.owner = model;
+    place.list = m;
     m->fetchMore(QModelIndex());
     place.ready = [m] { return m->total() >= 0 && m->rowCount() > 0 && !m->isRequestPending(); };
     place.settled = [m] { return !m->isPushReloadPending() && !m->isRequestPending(); };
@@ -268,16 +271,26 @@ private slots:
                         requests.append(clock.elapsed());
                 });
 
+        // Whenever the list's views hear of a change, it shows rows and a
+        // count that fits them.
+        bool listEverEmpty = false;
+        const auto checkList = [&] {
+            if (rowsBefore > 0 && (place.rows() <= 0 || place.total() < place.rows()))
+                listEverEmpty = true;
+        };
+        if (place.list) {
+            connect(place.list, &QAbstractItemModel::modelReset, &watch, checkList);
+            connect(place.list, &QAbstractItemModel::rowsRemoved, &watch, checkList);
+        }
+
         // A thousand pushes a second for two seconds, ten every ten ms.
         const int stormMs = 2000;
         int pushes = 0;
-        bool listEverEmpty = false;
         while (clock.elapsed() < stormMs) {
             for (int i = 0; i < 10; ++i, ++pushes)
                 push(m_session);
             QTest::qWait(10);
-            if (rowsBefore > 0 && (place.rows() <= 0 || place.total() < place.rows()))
-                listEverEmpty = true;
+            checkList();
         }
         push(m_session);
         ++pushes;
