@@ -3,8 +3,6 @@
 #include "CommTcpSocket.h"
 #include "TrmTable.h"
 
-#include <QTimerEvent>
-
 namespace {
 
 bool sendRow(CommMsgHeader::MsgId msgId, const TrmTableRow& row)
@@ -18,9 +16,10 @@ bool sendRow(CommMsgHeader::MsgId msgId, const TrmTableRow& row)
 
 } // namespace
 
-TrmTableCvdh::TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model)
+TrmTableCvdh::TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model, int reloadReplyTimeout)
     : VirtualDevHandler(KelcDev::TrmTable)
     , m_model(model)
+    , m_reloads([this] { return askReload(); }, reloadReplyTimeout, this, MinReloadInterval)
 {
 }
 
@@ -50,15 +49,16 @@ bool TrmTableCvdh::recvTable(CommTcpSocket* socket)
     if (in.remaining() <= 0) {
         table->clear();
         model->emitChanged(this);
-        tableArrived();
+        m_reloads.answered();
         return true;
     }
     bool complete = false;
     // Pages may come one by one; observers hear of the table only once it
-    // is whole again, so that nobody redraws from half a list.
+    // is whole again, so that nobody redraws from half a list. Any whole
+    // table reads the changes noticed before it was asked for.
     if (table->readList(in, &complete) && complete) {
         model->emitChanged(this);
-        tableArrived();
+        m_reloads.answered();
     }
     return true;
 }
@@ -68,71 +68,17 @@ bool TrmTableCvdh::changeNoticed(CommTcpSocket* socket)
     if (socket != m_socket) {
         // Another connection: what was asked on the old one will not come.
         m_socket = socket;
-        m_reloadInFlight = false;
-        m_reloadAgain = false;
-        m_reloadDelay.stop();
-        m_reloadTimeout.stop();
+        m_reloads.reset();
     }
-    if (m_reloadInFlight || m_reloadDelay.isActive()) {
-        m_reloadAgain = true;
-        return true;
-    }
-    if (m_lastReload.isValid() && m_lastReload.elapsed() < MinReloadInterval) {
-        m_reloadAgain = true;
-        scheduleReload();
-        return true;
-    }
-    return askReload();
+    m_reloads.changed();
+    return m_reloads.isInFlight() || m_reloads.isPending();
 }
 
 bool TrmTableCvdh::askReload()
 {
-    m_reloadDelay.stop();
-    if (!m_socket || !sendReqTable(m_socket))
-        return false;
-    m_reloadInFlight = true;
-    m_reloadAgain = false;
-    m_lastReload.start();
-    m_reloadTimeout.start(ReloadReplyTimeout, this);
-    return true;
-}
-
-void TrmTableCvdh::tableArrived()
-{
-    m_reloadInFlight = false;
-    m_reloadTimeout.stop();
-    if (m_reloadAgain)
-        scheduleReload();
-}
-
-void TrmTableCvdh::scheduleReload()
-{
-    if (m_reloadInFlight || m_reloadDelay.isActive())
-        return;
-    const qint64 waited = m_lastReload.isValid() ? m_lastReload.elapsed() : MinReloadInterval;
-    m_reloadDelay.start(int(qBound<qint64>(0, MinReloadInterval - waited, MinReloadInterval)), this);
-}
-
-void TrmTableCvdh::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_reloadTimeout.timerId()) {
-        m_reloadTimeout.stop();
-        m_reloadInFlight = false;
-        if (m_reloadAgain)
-            scheduleReload();
-        return;
-    }
-    if (event->timerId() == m_reloadDelay.timerId()) {
-        m_reloadDelay.stop();
-        // A connection gone meanwhile asks for the whole table on its next
-        // login anyway.
-        if (m_reloadAgain && m_socket && m_socket->isConnected())
-            askReload();
-        else
-            m_reloadAgain = false;
-        return;
-    }
-    VirtualDevHandler::timerEvent(event);
+    // Not written, not waited for: a connection gone meanwhile asks for the
+    // whole table on its next login anyway.
+    return m_socket && sendReqTable(m_socket);
 }
 
 bool TrmTableCvdh::sendReqTable(CommTcpSocket* socket)

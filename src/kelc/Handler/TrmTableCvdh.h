@@ -4,9 +4,8 @@
 #include "VirtualDevHandler.h"
 
 #include "MoxModelPtr.h"
+#include "RequestCoalescer.h"
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QPointer>
 
 class TrmTableModel;
@@ -15,10 +14,10 @@ class TrmTableRow;
 // Device 7: the table of all terminals. The server sends it in command 8
 // pages after command 7 and announces every change with command 11, on
 // which the whole table is asked for again. Changes may come far faster
-// than a whole table travels: one request is out at a time, the next goes
-// no sooner than MinReloadInterval after the one before, and notices that
-// come meanwhile make one more request, so that the last change is always
-// read. The other commands are the requests of the terminal windows; their
+// than a whole table travels: the requests go through a RequestCoalescer,
+// one out at a time, the next no sooner than MinReloadInterval after the
+// one before, and notices that come meanwhile make one more request, so
+// that the last change is always read. The other commands are the requests of the terminal windows; their
 // replies go to the windows through the receive buffer.
 class TrmTableCvdh : public VirtualDevHandler
 {
@@ -44,7 +43,8 @@ public:
     // when a change is still to be read.
     static constexpr int ReloadReplyTimeout = 30000;
 
-    explicit TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model);
+    // Tests shorten the wait for a lost table.
+    explicit TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model, int reloadReplyTimeout = ReloadReplyTimeout);
     ~TrmTableCvdh() override;
 
     // Claims command 8 always and command 11 when the table request went
@@ -63,25 +63,16 @@ public:
     static bool sendReqPage(qint32 projectId, qint32 orgId, quint8 blocked, qint32 offset);
 
     // Whether a table asked for on a change notice is still on its way.
-    bool isReloadPending() const { return m_reloadInFlight; }
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
+    bool isReloadPending() const { return m_reloads.isInFlight(); }
 
 private:
     bool recvTable(CommTcpSocket* socket);
     bool changeNoticed(CommTcpSocket* socket);
     bool askReload();
-    void tableArrived();
-    void scheduleReload();
 
     MoxTModelPtr<TrmTableModel> m_model;
     QPointer<CommTcpSocket> m_socket;
-    bool m_reloadInFlight = false;
-    bool m_reloadAgain = false;
-    QElapsedTimer m_lastReload;
-    QBasicTimer m_reloadDelay;
-    QBasicTimer m_reloadTimeout;
+    RequestCoalescer m_reloads;
 };
 
 #endif // TRMTABLECVDH_H

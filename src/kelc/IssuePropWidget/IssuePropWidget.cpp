@@ -320,14 +320,21 @@ void IssuePropWidget::requestIssue()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_cursorPushed = true;
     }
-    IssueTableCvdh::sendReqGet(m_issueId);
-    m_loading = true;
-    attach(m_rxBuf);
-    startRequestTimer();
+    reloadForPush();
     if (m_loadTip) {
         m_loadTip->setState(TipLabel::Loading);
         m_loadTip->show();
     }
+}
+
+void IssuePropWidget::reloadForPush()
+{
+    if (m_issueId == 0)
+        return;
+    IssueTableCvdh::sendReqGet(m_issueId);
+    m_loading = true;
+    attach(m_rxBuf);
+    startRequestTimer();
 }
 
 void IssuePropWidget::startRequestTimer()
@@ -379,10 +386,11 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
         stopRequestTimer();
         restoreCursor();
         readIssueReply(msg);
+        m_pushReloads.idle();
         break;
     case IssueTableCvdh::PushChanged:
         if (m_issueId != 0)
-            requestIssue();
+            m_pushReloads.changed();
         break;
     case IssueTableCvdh::ResStep:
     case IssueTableCvdh::ResEditComment:
@@ -1031,6 +1039,7 @@ void IssuePropWidget::timerEvent(QTimerEvent* event)
         m_loadTip->setState(TipLabel::NoAnswer);
         m_loadTip->show();
     }
+    m_pushReloads.idle();
 }
 
 void IssuePropWidget::keyPressEvent(QKeyEvent* event)

@@ -4,6 +4,7 @@
 #include "IssueFormDialog.h"
 #include "IssueTable.h"
 #include "MoxModel.h"
+#include "RequestCoalescer.h"
 #include "TipLabel.h"
 #include "TreeItem.h"
 
@@ -34,7 +35,8 @@ QString issueStepHtml(const IssueStepTableRow& step);
 // followed by its steps and comments, the comment editor and the buttons
 // that move the issue to another state. It loads the issue itself (device
 // 25, command 13) and redraws from each reply; a pushed change (command 15)
-// reloads it.
+// reloads it through a RequestCoalescer: one request out, a few a second,
+// the last change always read.
 class IssuePropWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -92,6 +94,8 @@ public:
     QLabel* priorityLabel() const { return m_priorityLabel; }
     QLabel* deadlineLabel() const { return m_deadlineLabel; }
     bool isLoading() const { return m_loading; }
+    // A pushed change waits to be read.
+    bool isPushReloadPending() const { return m_pushReloads.isPending(); }
 
     // Seconds since the epoch; tests put a clock of their own here.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
@@ -133,6 +137,9 @@ protected:
 
 private:
     void requestIssue();
+    // The same on a pushed change: the card stays as it is, without a wait
+    // cursor or a loading tip, until the reply redraws it.
+    void reloadForPush();
     void startRequestTimer();
     void stopRequestTimer();
     void restoreCursor();
@@ -198,6 +205,8 @@ private:
     // What the window waits for; a reply is taken only while its request
     // is outstanding.
     bool m_loading = false;
+    RequestCoalescer m_pushReloads{[this] { return m_loading; }, [this] { reloadForPush(); }, nullptr,
+                                   RequestCoalescer::ReloadGap};
     CommMsgHeader::MsgId m_stepReply = 0;
     bool m_deletingComment = false;
     bool m_cursorPushed = false;

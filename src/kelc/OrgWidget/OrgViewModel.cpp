@@ -32,6 +32,8 @@ qint32 int32Of(const QJsonValue& value)
 
 OrgViewModel::OrgViewModel()
     : m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
+    , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
+                    RequestCoalescer::ReloadGap)
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
@@ -115,7 +117,7 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
         return;
     if (event->model == m_replicated) {
         // Who may do what may have changed with the table: ask again.
-        OrgTableCvdh::sendReqList();
+        m_pushReloads.changed();
         return;
     }
     if (event->model == m_appState) {
@@ -129,8 +131,11 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
     if (!buf)
         return;
     RxCommMsg msg(&buf->buffer());
-    if (msg.devId() == KelcDev::OrgTable && msg.msgId() == OrgTableCvdh::ResList)
+    if (msg.devId() == KelcDev::OrgTable && msg.msgId() == OrgTableCvdh::ResList) {
         readList(msg);
+        // Whoever asked, the answer reads every change pushed before it.
+        m_pushReloads.answered();
+    }
 }
 
 void OrgViewModel::readList(MoxIStream& body)

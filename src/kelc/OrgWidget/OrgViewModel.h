@@ -4,6 +4,8 @@
 #include "MoxModel.h"
 #include "OrgTable.h"
 
+#include "RequestCoalescer.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
@@ -14,7 +16,8 @@ class QJsonObject;
 // The organisations of the organisations page, as the server's list
 // (device 9) gives them: with each one's creator and the session user's
 // rights word, which the replicated table lacks. Asks for the list when
-// built, whenever the replicated table changes and after every login (the
+// built, whenever the replicated table changes (through a RequestCoalescer:
+// one request out, a few a second, the last push read) and after every login (the
 // table may come unchanged from the cache while the user, and so every
 // rights word, is another); every answer that arrives replaces the whole
 // list, whoever asked. Nothing sorts it.
@@ -38,6 +41,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     const OrgTable& list() const { return m_list; }
+    // A push waits to be read, or the list it asked for is out.
+    bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
     // Reads an answer 8 from its body (after the header); the list is
     // emptied first, and stays empty when the answer is not a good one.
@@ -56,6 +61,7 @@ private:
     MoxModelPtr m_appState;
     OrgTable m_list;
     QStringList m_headers;
+    RequestCoalescer m_pushReloads;
 };
 
 #endif // ORGVIEWMODEL_H

@@ -23,6 +23,8 @@ PagedViewModel::PagedViewModel(QObject* parent, CommMsgHeader::DevId devId, Comm
     , m_columnCount(columnCount)
     , m_pageSize(pageSize)
     , m_sortWord(sortWord)
+    , m_pushReloads([this] { return m_requestTimerId != 0 || m_resetTimerId != 0; }, [this] { reloadForPush(); },
+                    this, RequestCoalescer::ReloadGap)
 {
     // Queued connections and signal spies take the state by its name.
     static const int stateType = qRegisterMetaType<PagedViewModel::State>("PagedViewModel::State");
@@ -85,16 +87,27 @@ void PagedViewModel::askPage()
     m_cookie = nextRequestCookie();
     m_cookieValid = true;
     m_requestedPageSize = m_pageSize;
-    sendPageRequest(m_cookie, m_loaded, m_pageSize);
+    sendPageRequest(m_cookie, m_pushReload ? 0 : m_loaded, m_pageSize);
     m_everAsked = true;
     if (CommClientModel* comm = m_comm.typed())
         attach(comm->rxBuf);
     // Also when the request could not be written: the view would otherwise
     // ask again at once, over and over.
     m_requestTimerId = startTimer(m_replyTimeout, Qt::CoarseTimer);
-    // Asking again is part of the same load: the tip already says so.
-    if (m_attempts.isFirst())
+    // Asking again is part of the same load: the tip already says so. A
+    // push's reload keeps the rows on show and says nothing unless it fails.
+    if (m_attempts.isFirst() && !m_pushReload)
         emit stateChaged(Loading);
+}
+
+void PagedViewModel::reloadForPush()
+{
+    if (!isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE)
+        return;
+    forgetRequest();
+    m_stalled = false;
+    m_pushReload = true;
+    askPage();
 }
 
 void PagedViewModel::pageNotAnswered()
@@ -249,6 +262,7 @@ void PagedViewModel::timerEvent(QTimerEvent* event)
         // A late reply with the same cookie still counts until a newer
         // request is sent.
         pageNotAnswered();
+        m_pushReloads.idle();
         return;
     }
     if (event->timerId() == m_probeTimerId) {
@@ -264,6 +278,7 @@ void PagedViewModel::timerEvent(QTimerEvent* event)
         // timer, and the first request must carry them.
         if (m_everAsked)
             fetchFirstPage();
+        m_pushReloads.idle();
         return;
     }
     QAbstractTableModel::timerEvent(event);
@@ -281,8 +296,12 @@ void PagedViewModel::readReply()
     if (command == m_pageReply) {
         readPage(body);
         pageReplyRead();
+        m_pushReloads.idle();
     } else if (command == m_push) {
-        restart();
+        // A model that never asked leaves its first page to its filters or
+        // its view, as at a restart.
+        if (m_everAsked)
+            m_pushReloads.changed();
     } else {
         readOtherReply(body);
     }
@@ -297,8 +316,10 @@ void PagedViewModel::readPage(RxCommMsg& body)
         return;
     m_cookieValid = false;
     // Numbers that do not fit the request: the page is refused and asked again.
+    const int expectedOffset = m_pushReload ? 0 : m_loaded;
     if (header.error == 0
-        && (header.total < 0 || header.count < 0 || header.count > m_requestedPageSize || header.offset != m_loaded)) {
+        && (header.total < 0 || header.count < 0 || header.count > m_requestedPageSize
+            || header.offset != expectedOffset)) {
         qCDebug(lcPages).noquote() << QStringLiteral("page refused: total %1, offset %2, count %3.")
                                           .arg(header.total)
                                           .arg(header.offset)
@@ -308,13 +329,24 @@ void PagedViewModel::readPage(RxCommMsg& body)
     }
 
     stopRequestTimer();
+    const bool replacesRows = m_pushReload;
+    m_pushReload = false;
     if (header.error != 0)
         return;
 
     pageAccepted();
     m_stalled = false;
     stopProbe();
-    if (header.count > 0) {
+    if (replacesRows) {
+        // The rows of the push's reload take the place of all held.
+        beginResetModel();
+        const int read = readPageRows(body, 0, header.count);
+        m_loaded = read;
+        if (read < header.count)
+            m_stalled = true;
+        m_total = shownTotal(header.total, m_loaded);
+        endResetModel();
+    } else if (header.count > 0) {
         beginResetModel();
         const int read = readPageRows(body, header.offset, header.count);
         m_loaded = header.offset + read;
@@ -334,6 +366,7 @@ void PagedViewModel::forgetRequest()
     stopRequestTimer();
     stopProbe();
     m_cookieValid = false;
+    m_pushReload = false;
     m_attempts.restart();
 }
 

@@ -4,6 +4,7 @@
 #include "CommMsg.h"
 #include "MoxModel.h"
 #include "PageAttempts.h"
+#include "RequestCoalescer.h"
 
 #include <QAbstractTableModel>
 
@@ -28,9 +29,11 @@ inline int shownTotal(int total, int loaded)
 // earlier filters, or by another model of the same device, is never stored.
 // Filter and sort changes empty the model at once and ask for the first
 // page 100 ms later, so quick successive changes cost one request. A push
-// of the device empties the model and asks for the first page again. The
-// first page never waits for a view: a view on a hidden tab asks for
-// nothing, yet its tab shows the count the first page brings.
+// of the device asks for the first page again through a RequestCoalescer
+// (one request out, a few a second, the last push always read); the rows
+// and the count stay on show until that page replaces them. The first page
+// never waits for a view: a view on a hidden tab asks for nothing, yet its
+// tab shows the count the first page brings.
 //
 // The server's numbers are taken only as far as they agree with the model:
 // a page must start where the rows end, hold no more rows than were asked
@@ -81,6 +84,8 @@ public:
 
     bool isRequestPending() const { return m_requestTimerId != 0; }
     bool isReloadPending() const { return m_resetTimerId != 0; }
+    // A push waits to be read, or the first page it asked for is out.
+    bool isPushReloadPending() const { return m_pushReloads.isPending() || (m_pushReload && m_requestTimerId != 0); }
     // Cookie of the newest request whose page still counts; 0 when none.
     qint32 requestCookie() const { return m_cookieValid ? m_cookie : 0; }
 
@@ -156,6 +161,8 @@ protected:
 private:
     void readReply();
     void fetchFirstPage();
+    // Asks for the first page again on a push, keeping the rows on show.
+    void reloadForPush();
     void readPage(RxCommMsg& body);
     // Sends the request for the page after the rows held.
     void askPage();
@@ -191,6 +198,10 @@ private:
     bool m_stalled = false;
     // A page was asked for at least once.
     bool m_everAsked = false;
+    // The request out is the first page asked again on a push: its rows
+    // replace those held.
+    bool m_pushReload = false;
+    RequestCoalescer m_pushReloads;
 };
 
 // Row objects of a paged model by position. Positions beyond the rows

@@ -47,6 +47,8 @@ float floatNumber(const QJsonValue& value)
 SettlementsViewModel::SettlementsViewModel()
     : m_headers({tr("#"), tr("ID Пользователя "), tr("  Имя "), tr("№ задачи "), tr("Часы"), tr("Ставка "),
                  tr("Сумма к оплате"), tr("Дата создания"), tr("Оплачено")})
+    , m_pushReloads([] { return SettlementsTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(),
+                    this, RequestCoalescer::ReloadGap)
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
@@ -162,7 +164,7 @@ void SettlementsViewModel::changeModelEvent(MoxChangeModelEvent* event)
         return;
     if (event->model == m_replicated) {
         // The lines stay as they are until the list comes.
-        SettlementsTableCvdh::sendReqList();
+        m_pushReloads.changed();
         return;
     }
     if (event->model == m_rxBuf)
@@ -177,6 +179,8 @@ void SettlementsViewModel::readList()
     RxCommMsg msg(&buf->buffer());
     if (msg.devId() != SettlementsTableCvdh::Device || msg.msgId() != SettlementsTableCvdh::ResList)
         return;
+    // Whoever asked, the answer reads every change pushed before it.
+    m_pushReloads.answered();
 
     beginResetModel();
     m_lines.clear();

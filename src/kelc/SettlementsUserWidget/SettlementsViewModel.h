@@ -2,6 +2,7 @@
 #define SETTLEMENTSVIEWMODEL_H
 
 #include "MoxModel.h"
+#include "RequestCoalescer.h"
 #include "SettlementsTable.h"
 
 #include <QAbstractTableModel>
@@ -45,6 +46,9 @@ public:
     // type give the defaults.
     static SettlementsTableRow rowFromJson(const QJsonObject& object);
 
+    // A push waits to be read, or the list it asked for is out.
+    bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
+
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
@@ -56,6 +60,9 @@ private:
     MoxTModelPtr<SettlementsTableModel> m_replicated;
     SettlementsTable m_lines;
     QStringList m_headers;
+    // The pushes of the replicated table ask for the list: one request
+    // out, a few a second, the last push read.
+    RequestCoalescer m_pushReloads;
 };
 
 #endif // SETTLEMENTSVIEWMODEL_H

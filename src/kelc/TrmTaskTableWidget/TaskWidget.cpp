@@ -256,13 +256,18 @@ QDialog* TaskWidget::openStepDialog(int code, const QString& title)
 
 void TaskWidget::reqTaskLog()
 {
+    sendLogRequest(false);
+}
+
+void TaskWidget::sendLogRequest(bool quiet)
+{
     TaskTableCvdh::sendReqLog(m_taskId);
     attach(m_rxBuf);
     killReplyTimer();
     CommClientModel* comm = commClientModel();
     const int timeout = comm && comm->rxTimeout ? comm->rxTimeout->value() : 5000;
     m_replyTimer = startTimer(qMax(1, timeout));
-    if (m_statusLabel)
+    if (m_statusLabel && !quiet)
         m_statusLabel->setState(TipLabel::Loading);
 }
 
@@ -283,6 +288,7 @@ void TaskWidget::timerEvent(QTimerEvent* event)
     killReplyTimer();
     if (m_statusLabel)
         m_statusLabel->setState(TipLabel::NoAnswer);
+    m_pushReloads.idle();
 }
 
 void TaskWidget::changeModelEvent(MoxChangeModelEvent* event)
@@ -303,8 +309,9 @@ void TaskWidget::processRxBuf()
     if (command == TaskTableCvdh::ResLog) {
         RxCommMsg in(buf);
         parseLogReply(in);
+        m_pushReloads.idle();
     } else if (command == TaskTableCvdh::PushChanged) {
-        reqTaskLog();
+        m_pushReloads.changed();
     }
 }
 

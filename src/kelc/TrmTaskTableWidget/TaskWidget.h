@@ -4,6 +4,7 @@
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "MoxValueModels.h"
+#include "RequestCoalescer.h"
 #include "TipLabel.h"
 #include "TaskTableRow.h"
 
@@ -21,8 +22,10 @@ class TrmDescripWidget;
 // The card of one service request: its type, state, creator, executor and
 // planned date, its terminal's description, its whole log as rich text
 // (oldest first), and the steps the workflow allows. Loaded with one log
-// request, asked again on every change the server announces. Opening it
-// marks the request read.
+// request, asked again on the changes the server announces through a
+// RequestCoalescer (one request out, a few a second, the last notice always
+// read), the card staying as it is meanwhile. Opening it marks the request
+// read.
 class TaskWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -71,6 +74,8 @@ protected:
 
 private:
     void processRxBuf();
+    // Sends the log request; the tip says "Загрузка ..." unless quiet.
+    void sendLogRequest(bool quiet);
     void parseLogReply(MoxIStream& in);
     void appendLogEntry(const TaskLogTableRow& entry);
     void killReplyTimer();
@@ -92,6 +97,8 @@ private:
     QMap<int, QAction*> m_stepActions;
     bool m_worksDone = false;
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
+    RequestCoalescer m_pushReloads{[this] { return m_replyTimer != 0; }, [this] { sendLogRequest(true); }, nullptr,
+                                   RequestCoalescer::ReloadGap};
 };
 
 #endif // TASKWIDGET_H

@@ -120,6 +120,8 @@ const QVariant& TaskValueRow::nullValue()
 TrmTaskTableViewModel::TrmTaskTableViewModel(QObject* parent)
     : QAbstractTableModel(parent)
     , m_cookie(nextRequestCookie())
+    , m_pushReloads([this] { return m_requestTimer != 0 || m_reloadTimer != 0; }, [this] { reloadForPush(); },
+                    this, RequestCoalescer::ReloadGap)
 {
     Holidays::fill();
     if (StaticTableModel* set = tables()) {
@@ -190,12 +192,12 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
     askPage();
 }
 
-void TrmTaskTableViewModel::askPage()
+void TrmTaskTableViewModel::askPage(bool replacesRows)
 {
     m_attempts.asked();
     TaskTableVD::ReqListHeader page;
     page.cookie = m_cookie;
-    page.offset = m_loaded;
+    page.offset = replacesRows ? 0 : m_loaded;
     page.pageSize = m_pageSize;
     page.sort = m_sort;
     page.prevSort = m_prevSort;
@@ -205,17 +207,30 @@ void TrmTaskTableViewModel::askPage()
     m_asked.offset = page.offset;
     m_asked.pageSize = page.pageSize;
     m_asked.generation = m_generation;
+    m_asked.replacesRows = replacesRows;
     m_requestTimer = startTimer(m_requestTimeout, Qt::CoarseTimer);
-    // Asking again is part of the same load: the tip already says so.
-    if (m_attempts.isFirst())
+    // Asking again is part of the same load: the tip already says so. A
+    // notice's reload keeps the rows on show and says nothing unless it fails.
+    if (m_attempts.isFirst() && !replacesRows)
         emit stateChaged(RequestSent);
+}
+
+void TrmTaskTableViewModel::reloadForPush()
+{
+    if (!isCommConnected() || appState() <= 16)
+        return;
+    m_gaveUp = false;
+    m_attempts.restart();
+    // A load of its own; nothing is out that it would make stale.
+    ++m_generation;
+    askPage(true);
 }
 
 void TrmTaskTableViewModel::pageNotAnswered()
 {
     killRequestTimer();
     if (m_attempts.mayAskAgain() && isCommConnected() && appState() > 16) {
-        askPage();
+        askPage(m_asked.replacesRows);
         return;
     }
     // A late answer to the newest request still counts.
@@ -492,10 +507,12 @@ void TrmTaskTableViewModel::timerEvent(QTimerEvent* event)
         beginResetModel();
         endResetModel();
         fetchFirstPage();
+        m_pushReloads.idle();
         return;
     }
     if (event->timerId() == m_requestTimer) {
         pageNotAnswered();
+        m_pushReloads.idle();
         return;
     }
     QAbstractTableModel::timerEvent(event);
@@ -534,13 +551,14 @@ void TrmTaskTableViewModel::recvReply()
     switch (command) {
     case TaskTableCvdh::ResList:
         recvPage(in, TaskTableVD::RowLayout::A);
+        m_pushReloads.idle();
         break;
     case TaskTableCvdh::ResNextPage:
         recvPage(in, TaskTableVD::RowLayout::B);
+        m_pushReloads.idle();
         break;
     case TaskTableCvdh::PushChanged:
-        resetToEmpty();
-        fetchFirstPage();
+        m_pushReloads.changed();
         break;
     case TaskTableCvdh::ResFilterLists:
         recvFilterLists(in);
@@ -580,6 +598,8 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
     m_asked.valid = false;
     m_gaveUp = false;
     killRequestTimer();
+    const bool replacesRows = m_asked.replacesRows;
+    m_asked.replacesRows = false;
     if (head.error != 0)
         return;
 
@@ -587,6 +607,9 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
     const qint64 end = offset + head.count;
     if (offset < 0 || end > std::numeric_limits<int>::max())
         return;
+    // The rows held stay on show until those of the notice's reload are in.
+    if (replacesRows)
+        beginResetModel();
     const int valuesPerRow = int(qBound<qint64>(0, head.valuesPerRow, TaskTableVD::layoutValueCount(layout)));
     if (m_rows.size() < size_t(end))
         m_rows.resize(size_t(end));
@@ -609,7 +632,10 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
     // The count told never contradicts the rows shown: the title reads it
     // as the rows are inserted.
     m_total = shownTotal(head.total, int(read));
-    if (read > m_loaded) {
+    if (replacesRows) {
+        m_loaded = int(read);
+        endResetModel();
+    } else if (read > m_loaded) {
         beginInsertRows(QModelIndex(), m_loaded, int(read) - 1);
         m_loaded = int(read);
         endInsertRows();

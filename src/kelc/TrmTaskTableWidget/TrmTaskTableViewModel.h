@@ -4,6 +4,7 @@
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "PagedViewModel.h"
+#include "RequestCoalescer.h"
 #include "TaskTableCvdh.h"
 #include "TaskTableRow.h"
 
@@ -69,7 +70,10 @@ private:
 // numbers do not fit the request) or not answered in time is asked for
 // again, up to PageAttempts::Max requests, before the model says NoAnswer.
 // A view then asks no more until the list is reset; fetchMore called
-// directly asks anew.
+// directly asks anew. A change notice (command 13) asks for the first page
+// again through a RequestCoalescer: one request out, a few a second, the
+// last notice always read; the rows and the count stay on show until that
+// page replaces them.
 class TrmTaskTableViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -141,6 +145,11 @@ public:
     quint8 prevSortByte() const { return m_prevSort; }
     qint32 cookie() const { return m_cookie; }
     bool isRequestPending() const { return m_requestTimer != 0; }
+    // A notice waits to be read, or the first page it asked for is out.
+    bool isPushReloadPending() const
+    {
+        return m_pushReloads.isPending() || (m_requestTimer != 0 && m_asked.replacesRows);
+    }
     // Counts the loads started (every filter, sort or reload); tests tell
     // one reload from several by it.
     quint64 loadGeneration() const { return m_generation; }
@@ -176,6 +185,8 @@ private:
         qint32 offset = 0;
         qint32 pageSize = 0;
         quint64 generation = 0;
+        // The first page asked again on a notice: its rows replace those held.
+        bool replacesRows = false;
     };
 
     void recvReply();
@@ -187,8 +198,10 @@ private:
     // Asks for the first page of an empty list now.
     void fetchFirstPage();
     void killRequestTimer();
-    // Sends the request for the page after the rows held.
-    void askPage();
+    // Sends the request for the page after the rows held (the first page
+    // on a notice's reload).
+    void askPage(bool replacesRows = false);
+    void reloadForPush();
     // The page asked for was refused or not answered: asks again while
     // attempts are left, else says NoAnswer.
     void pageNotAnswered();
@@ -228,6 +241,7 @@ private:
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
     MoxModelPtr m_appState;
     MoxModelPtr m_userId;
+    RequestCoalescer m_pushReloads;
 };
 
 #endif // TRMTASKTABLEVIEWMODEL_H

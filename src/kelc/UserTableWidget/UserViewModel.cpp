@@ -46,6 +46,8 @@ const CityTableRow* cityRow(int id)
 UserViewModel::UserViewModel()
     : m_headers({tr("#"), tr("ФИО"), tr("eMail"), tr("Создатель"), tr("Логин"), tr("Должность"), tr("Город"),
                  tr("Тел"), tr("Координаты"), tr("Оплата в час")})
+    , m_pushReloads([] { return UserTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
+                    RequestCoalescer::ReloadGap)
 {
     m_boldFont.setWeight(75);
     if (CommClientModel* comm = commClientModel()) {
@@ -370,8 +372,9 @@ void UserViewModel::changeModelEvent(MoxChangeModelEvent* event)
         socketRecvBufEvent();
         return;
     }
+    // The rows stay as they are until the list comes.
     if (event->model == m_users || event->model == m_groups || event->model == m_online)
-        askAgain();
+        m_pushReloads.changed();
 }
 
 void UserViewModel::socketRecvBufEvent()
@@ -380,9 +383,11 @@ void UserViewModel::socketRecvBufEvent()
     if (!buf)
         return;
     RxCommMsg msg(&buf->buffer());
-    if (msg.devId() == KelcDev::UserTable && msg.msgId() == UserTableCvdh::ResList)
+    if (msg.devId() == KelcDev::UserTable && msg.msgId() == UserTableCvdh::ResList) {
         readList(msg);
-    else if (TrmUserTableCvdh::isUsersReply(msg))
+        // Whoever asked, the answer reads every change pushed before it.
+        m_pushReloads.answered();
+    } else if (TrmUserTableCvdh::isUsersReply(msg))
         readTrmUsers(msg);
 }
 

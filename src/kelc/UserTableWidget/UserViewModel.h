@@ -3,6 +3,7 @@
 
 #include "CheckIdLists.h"
 #include "MoxModel.h"
+#include "RequestCoalescer.h"
 #include "TableModel.h"
 #include "UserTable.h"
 
@@ -21,6 +22,8 @@ class QJsonObject;
 // with the current user's rights on each and its creator, which the
 // replicated table lacks. The shown rows pass the filters and are sorted;
 // every model takes every list answer and rebuilds with its own filters.
+// A push of the replicated users or groups asks for the list again through
+// a RequestCoalescer: one request out, a few a second, the last push read.
 // With check lists set, column 0 carries a check box per user.
 class UserViewModel : public QAbstractTableModel, public MoxHandler
 {
@@ -80,6 +83,8 @@ public:
     bool rateFilter() const { return m_rateFilter; }
     bool idFilterOn() const { return m_idFilter; }
     const QList<int>& filterIds() const { return m_filterIds; }
+    // A push waits to be read, or the list it asked for is out.
+    bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
     // The row of one user object of the list; keys that are missing give 0
     // or an empty text. The organisation, which the list lacks, comes from
@@ -118,6 +123,7 @@ private:
     MoxTModelPtr<MoxIntListModel> m_online;
     CheckIdLists m_checks;
     QFont m_boldFont;
+    RequestCoalescer m_pushReloads;
 };
 
 #endif // USERVIEWMODEL_H

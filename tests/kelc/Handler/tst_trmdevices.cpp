@@ -12,6 +12,7 @@
 
 #include "WireTestUtil.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTcpServer>
 #include <QtTest>
@@ -92,6 +93,39 @@ struct TableClient
     bool take(const QByteArray& body, quint8 cmd = 8)
     {
         wire.receive(frame(7, cmd, body));
+        return handler.recvMsg(&wire.socket);
+    }
+};
+
+// A client socket of the handler and the server's end of it.
+struct Link
+{
+    Wire wire;
+    std::unique_ptr<QTcpSocket> peer;
+    QByteArray got;
+
+    bool connect(QTcpServer& server)
+    {
+        wire.socket.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), 0);
+        if (!waitFor([&] { return wire.socket.isConnected() && server.hasPendingConnections(); }))
+            return false;
+        peer.reset(server.nextPendingConnection());
+        return true;
+    }
+    int tableRequests()
+    {
+        wire.socket.flush();
+        got += peer->readAll();
+        return got.count(hex("fe 08 00 00 00 00 07 07"));
+    }
+    bool notice(TrmTableCvdh& handler)
+    {
+        wire.receive(frame(7, 11, QByteArray()));
+        return handler.recvMsg(&wire.socket);
+    }
+    bool table(TrmTableCvdh& handler, const QByteArray& body)
+    {
+        wire.receive(frame(7, 8, body));
         return handler.recvMsg(&wire.socket);
     }
 };
@@ -227,14 +261,81 @@ private slots:
         QTest::qWait(TrmTableCvdh::MinReloadInterval + 100);
         QCOMPARE(requests(), 1);
 
+        // The table is whole and the interval long past: asked again at once.
         QVERIFY(client.take(record(2, 1, 1, rows(2, 1))));
-        QVERIFY(!client.handler.isReloadPending());
+        QVERIFY(client.handler.isReloadPending());
         QVERIFY(waitFor([&] { return requests() == 2; }));
         QVERIFY(client.handler.isReloadPending());
         QVERIFY(client.take(record(2, 0, 2, rows(1, 2))));
         QTest::qWait(TrmTableCvdh::MinReloadInterval + 100);
         QCOMPARE(requests(), 2);
         QCOMPARE(got, request + request);
+    }
+
+    // A table asked for and lost holds the notices back until its time-out
+    // only; a notice on a new connection asks there at once, the table
+    // asked on the old one never coming.
+    void lostTablesAndNewConnections()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        MoxRootModel root;
+        auto* model = new TrmTableModel(&root, QStringLiteral("trmTableModel"));
+        const int replyTimeout = 1500;
+        TrmTableCvdh handler(MoxTModelPtr<TrmTableModel>(model), replyTimeout);
+        Link first;
+        Link second;
+        QVERIFY(first.connect(server));
+        QVERIFY(second.connect(server));
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(first.notice(handler));
+        QVERIFY(waitFor([&] { return first.tableRequests() == 1; }));
+        // Notices while the table is out, well past the interval: none asks.
+        while (clock.elapsed() < replyTimeout / 2) {
+            QVERIFY(first.notice(handler));
+            QTest::qWait(5);
+        }
+        QCOMPARE(first.tableRequests(), 1);
+        QVERIFY(handler.isReloadPending());
+        // The table never comes: the notices are read after the time-out.
+        QVERIFY(waitFor([&] { return first.tableRequests() == 2; }));
+        QVERIFY(clock.elapsed() >= replyTimeout * 95 / 100);
+
+        // Another connection, the second table still out on the first.
+        clock.restart();
+        QVERIFY(second.notice(handler));
+        QVERIFY(waitFor([&] { return second.tableRequests() == 1; }, replyTimeout / 2));
+        QVERIFY(clock.elapsed() < replyTimeout);
+        QCOMPARE(first.tableRequests(), 2);
+    }
+
+    // Tables answered at once, notices without a pause: the requests keep
+    // the least interval between them, and the last notice is read.
+    void reloadsKeepTheInterval()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TableClient client;
+        Link link;
+        QVERIFY(link.connect(server));
+        QElapsedTimer clock;
+        clock.start();
+        const int stormMs = 5 * TrmTableCvdh::MinReloadInterval;
+        while (clock.elapsed() < stormMs) {
+            QVERIFY(link.notice(client.handler));
+            if (client.handler.isReloadPending())
+                QVERIFY(link.table(client.handler, record(1, 0, 1, rows(1, 1))));
+            QTest::qWait(1);
+        }
+        QVERIFY(link.notice(client.handler));
+        const int afterStorm = link.tableRequests();
+        QVERIFY(link.table(client.handler, record(1, 0, 1, rows(1, 1))));
+        // The last notice is read by one request more.
+        QVERIFY(waitFor([&] { return link.tableRequests() == afterStorm + 1 || client.handler.isReloadPending(); }));
+        QVERIFY2(link.tableRequests() <= stormMs / TrmTableCvdh::MinReloadInterval + 2,
+                 qPrintable(QStringLiteral("%1 tables in %2 ms").arg(link.tableRequests()).arg(stormMs)));
     }
 
     void sendersNeedASocket()

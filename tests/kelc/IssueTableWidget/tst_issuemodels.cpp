@@ -409,12 +409,17 @@ private slots:
 
         QSignalSpy firstResets(&first, &QAbstractItemModel::modelReset);
         QSignalSpy secondResets(&second, &QAbstractItemModel::modelReset);
+        const int asked = f.received(33, 1);
         f.deliver(message(33, 5, QByteArray()));
-        QCOMPARE(firstResets.count(), 1);
-        QCOMPARE(secondResets.count(), 1);
-        QCOMPARE(first.rowCount(), 0);
-        QCOMPARE(second.rowCount(), 0);
-        QCOMPARE(second.total(), -1);
+        // Each keeps its rows on show and asks for its own first page again.
+        QCOMPARE(firstResets.count(), 0);
+        QCOMPARE(secondResets.count(), 0);
+        QCOMPARE(first.rowCount(), 1);
+        QCOMPARE(second.rowCount(), 2);
+        QCOMPARE(second.total(), 2);
+        QVERIFY(first.isRequestPending() && second.isRequestPending());
+        QTRY_COMPARE(f.received(33, 1), asked + 2);
+        QVERIFY(first.requestCookie() != firstCookie && second.requestCookie() != secondCookie);
     }
 
     void calendarFiltersAndBigPages()

@@ -383,16 +383,30 @@ private slots:
         const int before = requests(*s);
 
         QSignalSpy resets(s->model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy states(s->model.get(), &PagedViewModel::stateChaged);
         f.deliver(message(quint8(s->dev()), quint8(s->pushCmd()), QByteArray()));
-        QCOMPARE(resets.count(), 1);
-        QCOMPARE(s->model->rowCount(), 0);
+        // The rows and the count stay on show; the page out is awaited first.
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(s->model->rowCount(), 50);
+        QCOMPARE(s->model->total(), 100);
+        QVERIFY(s->model->isPushReloadPending());
+        QCOMPARE(requests(*s), before);
+        f.deliver(s->page(100, cookie, 50, 50));
+        QCOMPARE(s->model->rowCount(), 100);
+        // Then the first page again, the rows on show until it is in.
         QTRY_COMPARE(requests(*s), before + 1);
         QCOMPARE(lastOffset(*s), 0);
-        // The page asked for before the push no longer fits.
-        f.deliver(s->page(100, cookie, 50, 50));
-        QCOMPARE(s->model->rowCount(), 0);
-        f.deliver(s->page(100, lastCookie(*s), 0, 50));
+        QCOMPARE(s->model->rowCount(), 100);
+        QCOMPARE(s->model->total(), 100);
+        resets.clear();
+        f.deliver(s->page(101, lastCookie(*s), 0, 50));
+        QCOMPARE(resets.count(), 1);
         QCOMPARE(s->model->rowCount(), 50);
+        QCOMPARE(s->model->total(), 101);
+        QVERIFY(!s->model->isPushReloadPending());
+        // Nothing said "loading" meanwhile.
+        for (const QList<QVariant>& state : qAsConst(states))
+            QVERIFY(state.at(0).value<PagedViewModel::State>() != PagedViewModel::Loading);
     }
 
     void hostileRepliesAreSurvived_data() { addKinds(); }
@@ -408,6 +422,7 @@ private slots:
         const int cookieAt = 8 + 4 + (s->kind == CalendarKind ? 8 : 24);
         qint32 cookie = fetch(*s);
         int stored = 0;
+        int restarts = 0;
         for (int round = 0; round < 120; ++round) {
             QByteArray bad = s->page(100, cookie, 0, 3);
             if (round % 2)
@@ -426,8 +441,16 @@ private slots:
                 QVERIFY(s->model->index(row, 0).isValid());
             if (!s->model->isRequestPending()) {
                 stored += s->model->rowCount() > 0;
-                f.deliver(message(quint8(s->dev()), quint8(s->pushCmd()), QByteArray()));
-                cookie = fetch(*s);
+                // Now and then a push asks for the first page again, the rows
+                // on show; it waits out its gap, a new filter starts sooner.
+                if (++restarts % 4 == 0) {
+                    f.deliver(message(quint8(s->dev()), quint8(s->pushCmd()), QByteArray()));
+                    QVERIFY(QTest::qWaitFor([&] { return s->model->isRequestPending(); }, kelctest::testTimeout(5000)));
+                    cookie = s->model->requestCookie();
+                    QVERIFY(QTest::qWaitFor([&] { return lastCookie(*s) == cookie; }, kelctest::testTimeout(5000)));
+                } else {
+                    cookie = reload(*s);
+                }
                 QVERIFY(cookie > 0);
             }
         }

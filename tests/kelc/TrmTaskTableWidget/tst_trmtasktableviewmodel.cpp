@@ -362,14 +362,16 @@ private slots:
         const QString workBefore = m_model->data(m_model->index(0, 6)).toString();
         QVERIFY(!before.isEmpty());
 
-        // Notice 13 empties the model; the next page lands in the same slot.
+        // Notice 13 asks for the first page again, the row on show
+        // meanwhile; the page lands in the same slot.
         inject(frame(11, 13));
-        QCOMPARE(m_model->rowCount(), 0);
+        QCOMPARE(m_model->rowCount(), 1);
+        QVERIFY(m_model->isRequestPending() && m_model->isPushReloadPending());
         r.id = 12;
         r.registered = QDateTime(QDate(2016, 1, 5), QTime(9, 30));
         r.completed = QDateTime(QDate(2016, 1, 5), QTime(15, 30));
-        m_model->fetchMore(QModelIndex());
         inject(pageReply(m_model->cookie(), 0, {r}, 1));
+        QVERIFY(!m_model->isPushReloadPending());
         QCOMPARE(m_model->data(m_model->index(0, 0)).toInt(), 12);
         QVERIFY(m_model->data(m_model->index(0, 1)).toString() != before);
         QCOMPARE(m_model->data(m_model->index(0, 6)).toString(),

@@ -287,14 +287,21 @@ private slots:
 
         m_fixture.device()->script() = bad;
         const int from = m_fixture.receivedCount();
+        const int rows = page->model()->rowCount();
+        const int total = page->model()->total();
         QVERIFY(m_fixture.push(13));
+        // The view may be asking for the next page meanwhile: the notice's
+        // reload waits for it to end, then asks in turn.
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<TipLabel*>()
                                      && page->findChild<TipLabel*>()->text() == QStringLiteral("Не отвечает")
-                                     && page->findChild<TipLabel*>()->isVisible(),
+                                     && page->findChild<TipLabel*>()->isVisible()
+                                     && !page->model()->isRequestPending() && !page->model()->isPushReloadPending(),
                                  30000);
         QCOMPARE(firstPageRequests(from), PageAttempts::Max);
-        QCOMPARE(page->model()->rowCount(), 0);
-        QCOMPARE(tabs.tabText(0), QStringLiteral("Заявки - 0"));
+        // The rows and the count from before the notice stay, said to be
+        // no answer's.
+        QCOMPARE(page->model()->rowCount(), rows);
+        QCOMPARE(tabs.tabText(0), QStringLiteral("Заявки - %1").arg(total));
         // Nobody asks on until the list is reset.
         QVERIFY(!page->model()->canFetchMore(QModelIndex()));
         QTest::qWait(1000);

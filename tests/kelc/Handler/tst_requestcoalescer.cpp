@@ -1,0 +1,195 @@
+// The rule every push of the server goes through: one request in flight,
+// the next no sooner than the gap after the one before, the last change
+// always read, whether the owner keeps the request in flight or the
+// coalescer does.
+#include "RequestCoalescer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+class TestRequestCoalescer : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The times of the requests sent, in ms from the start of the test.
+    struct Sends
+    {
+        QElapsedTimer clock;
+        QList<qint64> at;
+        bool goesOut = true;
+
+        Sends() { clock.start(); }
+        bool send()
+        {
+            at.append(clock.elapsed());
+            return goesOut;
+        }
+        qint64 shortestSpacing() const
+        {
+            qint64 shortest = std::numeric_limits<qint64>::max();
+            for (int i = 1; i < at.size(); ++i)
+                shortest = qMin(shortest, at.at(i) - at.at(i - 1));
+            return shortest;
+        }
+    };
+
+    // Notices every millisecond for the given time, then one more.
+    static void storm(RequestCoalescer& coalescer, int ms, const std::function<void()>& eachTurn = {})
+    {
+        QElapsedTimer storm;
+        storm.start();
+        while (storm.elapsed() < ms) {
+            coalescer.changed();
+            if (eachTurn)
+                eachTurn();
+            QTest::qWait(1);
+        }
+        coalescer.changed();
+    }
+
+private slots:
+    // However fast the notices come and however quickly each request ends,
+    // two requests are never closer than the gap, and the last notice is
+    // read by a request sent after it.
+    void requestsKeepTheGap_data()
+    {
+        QTest::addColumn<bool>("ownerKeepsFlight");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("owner keeps the flight, the default gap") << true << int(RequestCoalescer::MinGap);
+        QTest::newRow("owner keeps the flight, a list's gap") << true << int(RequestCoalescer::ReloadGap);
+        QTest::newRow("coalescer keeps the flight, the default gap") << false << int(RequestCoalescer::MinGap);
+        QTest::newRow("coalescer keeps the flight, the table's gap") << false << 300;
+    }
+
+    void requestsKeepTheGap()
+    {
+        QFETCH(bool, ownerKeepsFlight);
+        QFETCH(int, gap);
+        Sends sends;
+        std::unique_ptr<RequestCoalescer> coalescer;
+        if (ownerKeepsFlight) {
+            // Every request ends at once.
+            coalescer.reset(new RequestCoalescer([] { return false; }, [&] { sends.send(); }, nullptr, gap));
+        } else {
+            coalescer.reset(new RequestCoalescer([&] { return sends.send(); }, 60000, nullptr, gap));
+        }
+        const int stormMs = 4 * gap + gap / 2;
+        storm(*coalescer, stormMs, [&] {
+            if (!ownerKeepsFlight)
+                coalescer->answered();
+            else
+                coalescer->idle();
+        });
+        const qint64 lastNotice = sends.clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!coalescer->isPending(), 5 * gap);
+        QVERIFY2(sends.at.size() >= 4, qPrintable(QString::number(sends.at.size())));
+        QVERIFY2(sends.at.size() <= stormMs / gap + 2, qPrintable(QString::number(sends.at.size())));
+        QVERIFY2(sends.shortestSpacing() >= gap - 1,
+                 qPrintable(QStringLiteral("%1 ms between two requests").arg(sends.shortestSpacing())));
+        QVERIFY(sends.at.last() >= lastNotice);
+    }
+
+    // A request in flight holds every notice back, however long it takes;
+    // its end lets exactly one more go.
+    void oneRequestInFlight_data()
+    {
+        QTest::addColumn<bool>("ownerKeepsFlight");
+        QTest::newRow("owner keeps the flight") << true;
+        QTest::newRow("coalescer keeps the flight") << false;
+    }
+
+    void oneRequestInFlight()
+    {
+        QFETCH(bool, ownerKeepsFlight);
+        Sends sends;
+        bool busy = false;
+        std::unique_ptr<RequestCoalescer> coalescer;
+        if (ownerKeepsFlight) {
+            coalescer.reset(new RequestCoalescer([&] { return busy; }, [&] { busy = sends.send(); }, nullptr, 20));
+        } else {
+            coalescer.reset(new RequestCoalescer([&] { return sends.send(); }, 60000, nullptr, 20));
+        }
+        coalescer->changed();
+        QCOMPARE(sends.at.size(), 1);
+        QCOMPARE(coalescer->isInFlight(), !ownerKeepsFlight);
+        storm(*coalescer, 200);
+        QCOMPARE(sends.at.size(), 1);
+        QVERIFY(coalescer->isPending());
+
+        if (ownerKeepsFlight) {
+            busy = false;
+            coalescer->idle();
+        } else {
+            coalescer->answered();
+        }
+        QCOMPARE(sends.at.size(), 2);
+        QVERIFY(!coalescer->isPending());
+        QTest::qWait(100);
+        QCOMPARE(sends.at.size(), 2);
+    }
+
+    // A reply that never comes frees the way at the time-out: what was
+    // noticed meanwhile is read then, once.
+    void lostReplyFreesTheWay()
+    {
+        Sends sends;
+        RequestCoalescer coalescer([&] { return sends.send(); }, 150, nullptr, 10);
+        coalescer.changed();
+        QCOMPARE(sends.at.size(), 1);
+        coalescer.changed();
+        QVERIFY(coalescer.isInFlight());
+        QTRY_COMPARE_WITH_TIMEOUT(sends.at.size(), 2, 5000);
+        // A coarse timer: some percent early at most.
+        QVERIFY(sends.at.at(1) - sends.at.at(0) >= 150 * 95 / 100 - 1);
+        QVERIFY(coalescer.isInFlight());
+        QVERIFY(!coalescer.isPending());
+        QTest::qWait(400);
+        QCOMPARE(sends.at.size(), 2);
+        QVERIFY(!coalescer.isInFlight());
+    }
+
+    // Another connection: the request of the old one is not waited for,
+    // nor its gap, and what was noticed on it is not read again.
+    void resetForgetsTheOldConnection()
+    {
+        Sends sends;
+        RequestCoalescer coalescer([&] { return sends.send(); }, 60000, nullptr, 60000);
+        coalescer.changed();
+        coalescer.changed();
+        QVERIFY(coalescer.isInFlight());
+        QVERIFY(coalescer.isPending());
+        coalescer.reset();
+        QVERIFY(!coalescer.isInFlight());
+        QVERIFY(!coalescer.isPending());
+        QCOMPARE(sends.at.size(), 1);
+        coalescer.changed();
+        QCOMPARE(sends.at.size(), 2);
+    }
+
+    // A request that could not be written is not waited for: the next
+    // notice goes once the gap has passed.
+    void unsentRequestIsNotWaitedFor()
+    {
+        Sends sends;
+        sends.goesOut = false;
+        RequestCoalescer coalescer([&] { return sends.send(); }, 60000, nullptr, 50);
+        coalescer.changed();
+        QVERIFY(!coalescer.isInFlight());
+        QVERIFY(!coalescer.isPending());
+        sends.goesOut = true;
+        coalescer.changed();
+        QCOMPARE(sends.at.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sends.at.size(), 2, 5000);
+        QVERIFY(coalescer.isInFlight());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestCoalescer)
+#include "tst_requestcoalescer.moc"
