@@ -10,6 +10,7 @@
 #include "CommTcpSocket.h"
 #include "RootModel.h"
 
+#include <QAbstractItemModel>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
@@ -97,6 +98,18 @@ inline void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A drop and a new login. What the models asked is forgotten, as the
+// session forgets it: among it the terminal lists' page requests, whose
+// queue keeps an entry for a list that died waiting (its reply still has
+// to be taken) until the reply comes or the session ends. A target that
+// makes lists per run and answers none ends each run so; models that live
+// on ask again.
+inline void newLogin()
+{
+    setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+}
+
 // An observer that dies stays in its model's list until the model next
 // speaks. A model made per run that observes the tables would leave one
 // entry a run behind in each, and every such run costs libFuzzer a whole
@@ -127,6 +140,36 @@ inline void dropDeadReceivers(MoxFixedBufModel* rxBuf)
         return;
     rxBuf->buffer().len = 0;
     rxBuf->emitChanged(nullptr);
+}
+
+// Every cell of the model read as a view reads it: text, tip and colour.
+inline void readAll(const QAbstractItemModel& model)
+{
+    const int rows = model.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            model.data(index);
+            model.data(index, Qt::ToolTipRole);
+            model.data(index, Qt::ForegroundRole);
+        }
+    }
+}
+
+// The end of an input of a target whose windows are made once and made
+// again when an input spoke to them: what they sent reaches the far end
+// and is dropped there, renew() makes them again, and the entries of those
+// that went are dropped from the models they observed, so that the input
+// ends with as many allocations as it freed.
+template<class Renew>
+void endRun(RootModel* root, Renew renew)
+{
+    settle();
+    renew();
+    settle();
+    dropDeadObservers(root);
+    dropDeadReceivers(root->commClientModel->rxBuf.typed());
+    settle();
 }
 
 // The input as records; at most 200 of them.
@@ -168,6 +211,16 @@ inline void putMessage(MoxFixedBuf& buf, quint8 dev, quint8 cmd, const QByteArra
     TxCommMsg msg(&buf);
     msg.setMsgHeader(CommMsgHeader::DevId(dev), cmd);
     buf.append(body.constData(), body.size());
+}
+
+// Result code 0 and the given id in a reply's first two words, where the
+// id lists and records of most devices say whose answer it is.
+inline void patchHead(QByteArray& body, qint32 id)
+{
+    if (body.size() < 8)
+        return;
+    qToLittleEndian<qint32>(0, body.data());
+    qToLittleEndian<qint32>(id, body.data() + 4);
 }
 
 // The same, announced as the session announces a message nobody claimed.

@@ -70,6 +70,8 @@ struct Dialogs
     {
         if (!userTrms || userTrms->isLoaded()) {
             userTrms.reset();
+            // Its terminal list asked for a page that nobody answered.
+            fuzz::newLogin();
             userTrms = std::make_unique<UserTrmWidget>(nullptr, UserId);
         }
         if (!typeEditor || editorSpoken) {
@@ -175,10 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         dialogs.checkBounds(qint64(size));
     }
-    // What the dialogs sent reaches the far end and is dropped there; the
-    // dialogs are ready for the next input.
-    fuzz::settle();
-    dialogs.renew();
-    fuzz::settle();
+    // The dialogs are ready for the next input.
+    fuzz::endRun(env.root.get(), [&] { dialogs.renew(); });
     return 0;
 }

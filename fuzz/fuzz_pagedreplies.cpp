@@ -94,19 +94,6 @@ void patch(QByteArray& body, int cookieAt, qint32 cookie, qint32 offset)
     qToLittleEndian<qint32>(offset, body.data() + cookieAt + 4);
 }
 
-void readAll(const QAbstractItemModel& model)
-{
-    const int rows = model.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < model.columnCount(); ++column) {
-            const QModelIndex index = model.index(row, column);
-            model.data(index);
-            model.data(index, Qt::ToolTipRole);
-            model.data(index, Qt::ForegroundRole);
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -170,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(qint64(calendar.rowCount()) * MinCalendarRowBytes <= qint64(size));
             check(qint64(tasks.rowCount()) * MinTaskRowBytes <= qint64(size));
             check(tasks.rowCount() == tasks.loaded());
-            readAll(table);
-            readAll(list);
-            readAll(calendar);
-            readAll(tasks);
+            fuzz::readAll(table);
+            fuzz::readAll(list);
+            fuzz::readAll(calendar);
+            fuzz::readAll(tasks);
         }
     }
     // What the models sent reaches the far end and is dropped there.

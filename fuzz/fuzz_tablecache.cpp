@@ -11,12 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -24,27 +22,14 @@ void silent(QtMsgType, const QMessageLogContext&, const QString&)
 {
 }
 
-QString& varPath()
-{
-    static QString path;
-    return path;
-}
-
-void tearDown()
-{
-    QDir(varPath()).removeRecursively();
-}
-
 bool setUp()
 {
     qInstallMessageHandler(silent);
-    // In memory when there is /dev/shm: saving a table syncs its file, which
-    // on a busy disk costs tens of milliseconds a run.
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    varPath() = base + QStringLiteral("/fuzz_tablecache.%1").arg(qint64(::getpid()));
-    MoxApplication::setVariable("VAR_PATH", varPath());
-    std::atexit(tearDown);
+    // Inside the target's own home (see FuzzHome.cpp), which is in memory
+    // when there is /dev/shm and goes with the process: saving a table
+    // syncs its file, which on a busy disk costs tens of milliseconds a
+    // run, and a crashed run leaves its cache where the run's home is.
+    MoxApplication::setVariable("VAR_PATH", QDir::homePath() + QStringLiteral("/var"));
     return QDir().mkpath(Cache::cacheDir());
 }
 

@@ -1,7 +1,8 @@
 // Writes seed inputs of fuzz_devicereplies, fuzz_treereplies,
 // fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies, fuzz_sessionreplies,
-// fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies, fuzz_slicereplies and
-// fuzz_pagedreplies from what the stand-in really sends: it starts a
+// fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies, fuzz_slicereplies,
+// fuzz_pagedreplies, fuzz_trmwindows, fuzz_issuewindows and
+// fuzz_dictwindows from what the stand-in really sends: it starts a
 // stand-in on the demo data, logs in as demo, asks each device and stores
 // the reply bodies, cut to a few rows, in the fuzzers' input forms. Run from
 // the source tree:
@@ -633,6 +634,85 @@ int main(int argc, char** argv)
               + recordOf(5, QByteArray::fromHex("020f") + asker.ask(frame(11, 14), 11, 15)));
     write("fuzz_pagedreplies", "issue-filters",
           recordOf(5, QByteArray::fromHex("0011") + asker.ask(frame(25, 16), 25, 17)));
+
+    // The terminal list and the terminals' live state, operations of
+    // fuzz_trmwindows: 0 a list page (7/10), 1 the list asks again, 2 the
+    // table (7/8), 3 its change notice, 4 the states (3/4), 5 a command.
+    QByteArray tableRecords;
+    for (const QByteArray& page : asker.bodies(7, 8, before).mid(0, 3))
+        tableRecords += recordOf(2, page);
+    const QByteArray firstPage = cutJsonPage(list, QStringLiteral("devices"), 2);
+    write("fuzz_trmwindows", "table-and-states", tableRecords + recordOf(4, states.left(4 + 8 * record)));
+    write("fuzz_trmwindows", "list-pages",
+          recordOf(0, firstPage) + recordOf(0, firstPage) + recordOf(1, QByteArray()) + recordOf(0, firstPage)
+              + recordOf(3, QByteArray()) + recordOf(5, le32(8) + le32(1)));
+
+    // The issue and request cards, the issue editor, a project's members
+    // and editor, and the file window; operations of fuzz_issuewindows: 0
+    // the issue with its steps (25/14), 2 a step's answer (25/8), 4 a
+    // comment's deletion answered (25/25), 5 a request's log (11/12), 7 the
+    // issue to edit (25/12), 8 the user's projects (26/15), 9 the edit sent
+    // and answered (25/6), 10 a project's members (26/11), 11 their change
+    // answered (26/13), 12 the project editor answered (26/4), 13 to 15 the
+    // file window's open, read and check (27/6, 27/12, 27/10). The fuzzer
+    // puts its own ids in.
+    QByteArray issue;
+    for (qint32 id = 1; id <= 40 && issue.size() <= 200; ++id)
+        issue = asker.ask(frame(25, 13, le32(id)), 25, 14);
+    QByteArray editedIssue;
+    for (qint32 id = 1; id <= 40 && editedIssue.size() <= 8; ++id)
+        editedIssue = asker.ask(frame(25, 11, le32(id)), 25, 12);
+    write("fuzz_issuewindows", "issue-card",
+          recordOf(0, issue) + recordOf(2, le32(0)) + recordOf(4, le32(0) + le32(1)) + recordOf(0, issue));
+    // The same issue with its steps as demo's own comments, which the card
+    // lets its user edit and delete (3 and 4; the target logs in as demo).
+    {
+        MoxFixedBuf buf = bufferOf(issue);
+        MoxIStream in(&buf, 0);
+        qint32 code = 0;
+        IssueTableRow row;
+        QList<IssueStepTableRow> steps;
+        if (IssueTableVD::readIssueWithSteps(in, code, row, steps)) {
+            MoxOStream out;
+            out.writeInt32(code);
+            row.writeDataTo(out);
+            for (IssueStepTableRow& step : steps) {
+                step.authorId = 10;
+                step.code = 2;
+                step.writeDataTo(out);
+            }
+            const QByteArray own = bytesOf(out);
+            QByteArray deleted = le32(0);
+            deleted += le32(steps.isEmpty() ? 0 : steps.first().id);
+            write("fuzz_issuewindows", "own-comments",
+                  recordOf(0, own) + recordOf(3, le32(0)) + recordOf(4, deleted) + recordOf(0, own));
+        }
+    }
+    write("fuzz_issuewindows", "request-card", recordOf(5, asker.ask(frame(11, 11, le32(1001)), 11, 12)));
+    write("fuzz_issuewindows", "issue-editor",
+          recordOf(7, editedIssue) + recordOf(8, asker.ask(frame(26, 14, le32(10)), 26, 15)) + recordOf(9, le32(0)));
+    write("fuzz_issuewindows", "project",
+          recordOf(10, firstIdList(asker, 26, 10, candidates)) + recordOf(11, le32(0))
+              + recordOf(12, cutTreeReply(asker.ask(treeRequest(30, QString(), 0, QString()), 30, 2))));
+    const QByteArray fileOpened = asker.ask(frame(27, 5, bytesOf(open)), 27, 6);
+    write("fuzz_issuewindows", "file-window", recordOf(13, fileOpened) + recordOf(14, read) + recordOf(14, read.left(13))
+                                                  + recordOf(15, checked));
+
+    // The pickers and the part catalogue's cards, operations of
+    // fuzz_dictwindows: 0 and 2 a branch's terminals and users (10/8,
+    // 10/12), 1 and 3 their changes answered, 4 a term's terminals (17/8),
+    // 6 a terminal's users (20/6), 8 a part type (21/4), 9 its models
+    // (21/2), 10 a category (23/4), 11 its change answered.
+    QByteArray category;
+    for (qint32 id = 1; id <= 16 && category.size() <= 4; ++id)
+        category = asker.ask(frame(23, 3, le32(id)), 23, 4);
+    write("fuzz_dictwindows", "branch",
+          recordOf(0, firstIdList(asker, 10, 7, candidates)) + recordOf(2, firstIdList(asker, 10, 11, candidates))
+              + recordOf(1, le32(0)) + recordOf(3, le32(0)));
+    write("fuzz_dictwindows", "term-and-terminal",
+          recordOf(4, firstIdList(asker, 17, 7, candidates)) + recordOf(6, users) + recordOf(7, le32(0)));
+    write("fuzz_dictwindows", "part-catalogue",
+          recordOf(8, type) + recordOf(9, typePage) + recordOf(10, category) + recordOf(11, le32(0)));
 
     return failures ? 1 : 0;
 }

@@ -2,6 +2,9 @@
 # Builds the libFuzzer targets with clang and runs each once over its seed
 # corpus (a regression run). FUZZ_SECONDS=N fuzzes each target for N seconds
 # instead. FUZZ_BUILD_DIR picks the build folder (default: build-fuzz/).
+# An input that takes longer than FUZZ_TIMEOUT seconds (default 5) fails as
+# a crash does: a reply that makes a window lay out for seconds freezes the
+# client as surely.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -24,6 +27,7 @@ fi
 cmake --build "$build" -j "$jobs" --target fuzzers
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 asan_options=${ASAN_OPTIONS:-}
+timeout=${FUZZ_TIMEOUT:-5}
 failed=0
 passed=0
 # Each target keeps what it writes in a home of its own, named after its
@@ -32,7 +36,7 @@ passed=0
 # folders of this script's own runs count: other runs may be going on.
 target_pids=
 run_target() {
-    HOME="$home" "$exe" "$@" &
+    HOME="$home" "$exe" -timeout="$timeout" "$@" &
     pid=$!
     target_pids="$target_pids $pid"
     wait "$pid"
@@ -58,7 +62,8 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
     # Qt being built without frame pointers. Only the targets that parse
     # JSON replies pay for it.
     case $name in
-        fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies|fuzz_slicereplies)
+        fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies|fuzz_slicereplies|fuzz_trmwindows|\
+        fuzz_issuewindows)
             export ASAN_OPTIONS="$asan_options${asan_options:+:}fast_unwind_on_malloc=0" ;;
         *) export ASAN_OPTIONS="$asan_options" ;;
     esac
@@ -84,6 +89,10 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
         failed=$((failed + 1))
     fi
     rm -rf "$home"
+    # A run that crashed could not remove its own home.
+    for pid in $target_pids; do
+        find /dev/shm "${TMPDIR:-/tmp}" -maxdepth 1 -name "kelc-fuzz-$pid-*" -exec rm -rf {} + 2>/dev/null || true
+    done
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -102,16 +102,24 @@ void FileListWidget::recvFileEvent()
             return;
         if (reply.error != 0)
             showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
-        m_offset += reply.data.size();
+        // Only what was asked for is taken: the next request goes on from
+        // there, and a paragraph of the view stays short.
+        const QByteArray data = reply.data.left(m_requestSize);
         m_requestSize = ReadSize;
-        if (reply.data.isEmpty()) {
+        if (data.isEmpty()) {
             sendReqFileCheck(m_handle, 0, -1);
             return;
         }
-        m_file.write(reply.data);
-        const int zero = reply.data.indexOf('\0');
-        m_text->appendPlainText(QString::fromLatin1(zero < 0 ? reply.data : reply.data.left(zero)));
-        sendReqFileRead(m_handle, m_offset, ReadSize);
+        if (m_offset + data.size() > MaxListBytes) {
+            showTip(tr("Файл длиннее %1 байт: дальше он не загружен").arg(MaxListBytes));
+            finishFileRead(m_file, m_handle);
+            return;
+        }
+        m_offset += data.size();
+        m_file.write(data);
+        const int zero = data.indexOf('\0');
+        m_text->appendPlainText(QString::fromLatin1(zero < 0 ? data : data.left(zero)));
+        sendReqFileRead(m_handle, qint32(m_offset), ReadSize);
         return;
     }
     case FileCheckReply::Cmd: {

@@ -18,6 +18,9 @@ class FileListWidget : public QWidget, public MoxHandler
     Q_OBJECT
 public:
     static constexpr qint32 ReadSize = 1024;
+    // The server's list is a few kilobytes; a file that goes on past this
+    // is cut here rather than held in the view and on disk without end.
+    static constexpr qint64 MaxListBytes = 4 * 1024 * 1024;
 
     explicit FileListWidget(QWidget* parent = nullptr);
 
@@ -44,7 +47,7 @@ private:
     MoxModelPtr m_rxBuf;
     qint32 m_requester;
     qint32 m_handle = -1;
-    qint32 m_offset = 0;
+    qint64 m_offset = 0;
     qint32 m_requestSize = ReadSize;
     QFile m_file;
 };

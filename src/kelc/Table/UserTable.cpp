@@ -55,6 +55,18 @@ Less byValue(T UserTableRow::*field)
     return [field](const UserTableRow* a, const UserTableRow* b) { return a->*field < b->*field; };
 }
 
+// A coordinate the server left undefined (NaN) sorts after every number and
+// beside the other undefined ones: a strict weak order, so that one
+// comparison sort serves every field.
+Less byCoordinate(float UserTableRow::*field)
+{
+    return [field](const UserTableRow* a, const UserTableRow* b) {
+        const float x = a->*field;
+        const float y = b->*field;
+        return std::isnan(y) ? !std::isnan(x) : x < y;
+    };
+}
+
 Less byText(MoxText UserTableRow::*field)
 {
     return [field](const UserTableRow* a, const UserTableRow* b) {
@@ -76,21 +88,12 @@ Less lessFor(int field)
     case 8: return byText(&UserTableRow::email);
     case 9: return byValue(&UserTableRow::job_id);
     case 10: return byValue(&UserTableRow::city_id);
-    case 11: return byValue(&UserTableRow::lat);
-    case 12: return byValue(&UserTableRow::lon);
+    case 11: return byCoordinate(&UserTableRow::lat);
+    case 12: return byCoordinate(&UserTableRow::lon);
     case 13: return byValue(&UserTableRow::orgId);
     case 14: return byValue(&UserTableRow::owner_name);
     default: return Less();
     }
-}
-
-bool hasNaN(const QList<UserTableRow*>& rows, int field)
-{
-    if (field != 11 && field != 12)
-        return false;
-    return std::any_of(rows.begin(), rows.end(), [field](const UserTableRow* row) {
-        return std::isnan(field == 11 ? row->lat : row->lon);
-    });
 }
 
 } // namespace
@@ -108,23 +111,7 @@ void UserTable::sortByField(int field, int order)
     QVector<int> positions(list.size());
     std::iota(positions.begin(), positions.end(), 0);
     const auto beforeAt = [&](int a, int b) { return before(list.at(a), list.at(b)); };
-    if (hasNaN(list, field)) {
-        // A NaN is never exchanged with its neighbour, which no comparison
-        // sort can express: pass after pass of neighbour exchanges.
-        for (int end = positions.size() - 1; end > 0; --end) {
-            bool exchanged = false;
-            for (int k = 0; k < end; ++k) {
-                if (beforeAt(positions.at(k + 1), positions.at(k))) {
-                    std::swap(positions[k], positions[k + 1]);
-                    exchanged = true;
-                }
-            }
-            if (!exchanged)
-                break;
-        }
-    } else {
-        // Neighbour exchanges of strictly out-of-order pairs are a stable sort.
-        std::stable_sort(positions.begin(), positions.end(), beforeAt);
-    }
+    // Stable: rows of equal keys keep their order.
+    std::stable_sort(positions.begin(), positions.end(), beforeAt);
     reorder(positions);
 }

@@ -56,7 +56,8 @@ public:
     // (0 id, 1 stamp, 2 extraInt, 3 name, 4 login, 5 password, 6 extraFlag,
     // 7 phone, 8 email, 9 job_id, 10 city_id, 11 lat, 12 lon, 13 orgId,
     // 14 owner_name); order 0 ascending, 1 descending, anything else does
-    // nothing. Texts compare case-insensitively except owner_name. The
+    // nothing. Texts compare case-insensitively except owner_name; an
+    // undefined coordinate (NaN) counts as greater than every number. The
     // cached hash and the id index stay as they are.
     virtual void sortByField(int field, int order);
     void sortRows(int column, int order) { sortByField(column, order); }

@@ -9,6 +9,8 @@
 #include "FileTransfer.h"
 #include "FileTransferWidget.h"
 #include "LoopbackSession.h"
+#include "MoxStream.h"
+#include "ReceiveTestUtil.h"
 #include "SharedDevHandlers.h"
 #include "ShellRegistry.h"
 #include "StandinFileTransferDevice.h"
@@ -96,6 +98,58 @@ private slots:
         QCOMPARE(paragraphs.at(0), QString(100, QLatin1Char('a')));
         QCOMPARE(paragraphs.at(1), QString::fromLatin1(content.mid(1024)));
         QCOMPARE(device()->openHandles(), 0);
+    }
+
+    // A hostile server answers the window's reads with more than it asked
+    // for and never reaches the end: each reply gives no more than the
+    // window asked for, and past the window's bound the read ends (its
+    // handle given back) with the view and the file holding what came
+    // until then. Replies are put in the receive buffer one after the
+    // other, before the stand-in's own answers come.
+    void endlessFileIsCut()
+    {
+        const QString local = m_dir->path() + QStringLiteral("/endless.txt");
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
+        FileListWidget window;
+        window.doLoadFile();
+        const qint32 handle = 4242;
+        const auto reply = [](auto write) {
+            MoxFixedBuf buf;
+            {
+                MoxOStream out(&buf);
+                write(out);
+            }
+            return buf.data.left(buf.len);
+        };
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 6, reply([&](MoxOStream& out) {
+            out.writeInt8(quint8(0));
+            out.writeInt32(window.requester());
+            out.writeString(QStringLiteral("license.txt"));
+            out.writeInt8(quint8(1));
+            out.writeInt32(handle);
+        }));
+        QCOMPARE(window.handle(), handle);
+        const auto chunk = [&](const QByteArray& data) {
+            return reply([&](MoxOStream& out) {
+                out.writeInt8(quint8(0));
+                out.writeInt32(handle);
+                out.writeInt32(0);
+                out.writeInt32(data.size());
+                out.writeByteArray(data);
+            });
+        };
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk(QByteArray(1 << 20, 'x')));
+        QCOMPARE(window.textView()->toPlainText().size(), int(FileListWidget::ReadSize));
+
+        const QByteArray piece(FileListWidget::ReadSize, 'y');
+        const QByteArray message = chunk(piece);
+        const qint64 pieces = FileListWidget::MaxListBytes / FileListWidget::ReadSize + 8;
+        for (qint64 i = 0; i < pieces && window.handle() == handle; ++i)
+            wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, message);
+        QCOMPARE(window.handle(), -1);
+        QVERIFY(window.textView()->document()->characterCount() <= FileListWidget::MaxListBytes + pieces);
+        QVERIFY(QFileInfo(local).size() <= FileListWidget::MaxListBytes);
+        QVERIFY(QFileInfo(local).size() > FileListWidget::MaxListBytes - FileListWidget::ReadSize);
     }
 
     void cancelledDialogAsksAgain()

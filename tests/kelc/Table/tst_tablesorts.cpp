@@ -109,6 +109,7 @@ private slots:
 
     void userSortByField_data();
     void userSortByField();
+    void userSortWithNaNIsAStrictWeakOrder();
 };
 
 void tst_TableSorts::exchangeSortMatchesThePass()
@@ -338,7 +339,11 @@ void tst_TableSorts::userSortByField_data()
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const QList<UserTableRow> lats = {user(1, "", "", nan), user(2, "", "", 2), user(3, "", "", 1)};
-    QTest::newRow("NaN is never exchanged") << 11 << 0 << lats << Ids{1, 3, 2};
+    QTest::newRow("NaN after every number") << 11 << 0 << lats << Ids{3, 2, 1};
+    QTest::newRow("NaN first going down") << 11 << 1 << lats << Ids{1, 2, 3};
+    const QList<UserTableRow> lons = {user(1, "", "", 5), user(2, "", "", nan), user(3, "", "", 1),
+                                      user(4, "", "", nan), user(5, "", "", 3)};
+    QTest::newRow("NaNs in the middle keep their order") << 11 << 0 << lons << Ids{3, 5, 1, 2, 4};
 }
 
 void tst_TableSorts::userSortByField()
@@ -353,6 +358,42 @@ void tst_TableSorts::userSortByField()
         table.append(row);
     table.sortByField(field, order);
     QCOMPARE(idsOf(table), ids);
+}
+
+// Many rows with undefined coordinates scattered among numbers and ties, as
+// a server may send them: each direction gives the numbers in order, the
+// NaNs together at one end, equal keys in their old order, and sorting the
+// sorted table again changes nothing.
+void tst_TableSorts::userSortWithNaNIsAStrictWeakOrder()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QRandomGenerator random(56);
+    UserTable table;
+    for (int id = 1; id <= 2000; ++id) {
+        const int pick = random.bounded(10);
+        table.append(user(id, QString(), QString(), pick < 3 ? nan : float(pick)));
+    }
+    const auto keyOf = [&](int row) { return table.rows().at(row)->lat; };
+    for (const int order : {0, 1}) {
+        table.sortByField(11, order);
+        const Ids sorted = idsOf(table);
+        const int rows = table.rows().size();
+        for (int row = 1; row < rows; ++row) {
+            const float a = keyOf(row - 1);
+            const float b = keyOf(row);
+            const bool tie = (std::isnan(a) && std::isnan(b)) || a == b;
+            if (tie) {
+                QVERIFY2(sorted.at(row - 1) < sorted.at(row), "equal keys keep their order");
+                continue;
+            }
+            // Ascending: numbers up, then the NaNs; descending the reverse.
+            const bool inOrder = order == 0 ? (std::isnan(b) || (!std::isnan(a) && a < b))
+                                            : (std::isnan(a) || (!std::isnan(b) && a > b));
+            QVERIFY2(inOrder, qPrintable(QStringLiteral("rows %1 and %2 out of order").arg(row - 1).arg(row)));
+        }
+        table.sortByField(11, order);
+        QCOMPARE(idsOf(table), sorted);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TableSorts)
