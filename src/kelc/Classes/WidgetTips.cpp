@@ -1,6 +1,7 @@
 #include "WidgetTips.h"
 
 #include "MoxHelpers.h"
+#include "ShownText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,8 @@
 namespace {
 
 const char* const MessageLabelName = "MessageLabel";
+// Longer tips are wrapped.
+constexpr int LongestPlainTip = 120;
 
 } // namespace
 
@@ -27,7 +30,11 @@ void showWidgetTip(QWidget* widget, const QString& text)
 
 QString plainToolTipText(const QString& text)
 {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    // A plain tip is never wrapped: a long one, such as a server's text,
+    // would reach past the screen. As rich text it wraps at its breaks.
+    const QString shown = ShownText::wrappable(text);
+    const bool wraps = shown.size() > LongestPlainTip || Qt::mightBeRichText(shown);
+    return wraps ? Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal) : shown;
 }
 
 void showRequiredFieldTip(QWidget* widget)

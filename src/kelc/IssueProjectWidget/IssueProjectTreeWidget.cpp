@@ -8,6 +8,7 @@
 #include "NewIssueWidget.h"
 #include "PermTableWidget.h"
 #include "Permission.h"
+#include "ShownText.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
 #include "WindowOpeners.h"
@@ -226,7 +227,7 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
             // The question names every project that goes.
             QMessageBox box(QMessageBox::Question, tr("Удаление"),
                             tr("Проект будет удален вместе со всеми задачи. Вы уверены?") + QStringLiteral("\n\n")
-                                + titles.join(QLatin1Char('\n')),
+                                + ShownText::wrappable(titles.join(QLatin1Char('\n'))),
                             QMessageBox::Yes | QMessageBox::No, this);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::NoButton);
