@@ -30,8 +30,9 @@ constexpr int MaxFieldLength = 250;
 // The longest run without a break opportunity in a wrapped text: a word
 // this long still fits a narrow pane.
 constexpr int MaxRun = 24;
-// An item of a combo box, which is as wide as its longest item.
-constexpr int MaxComboItemLength = 40;
+// A one-line text whose widget is as wide as it: an item of a combo box,
+// a name in a strip of filters.
+constexpr int MaxLineLength = 40;
 // The width, in characters, a combo box over a model of its own asks for
 // whatever its items.
 constexpr int ComboContentsLength = 24;

@@ -24,8 +24,8 @@ void fitCombo(QComboBox* combo)
     if (qobject_cast<QStandardItemModel*>(combo->model())) {
         for (int i = 0; i < combo->count(); ++i) {
             const QString text = combo->itemText(i);
-            if (text.size() > MaxComboItemLength)
-                combo->setItemText(i, bounded(text, MaxComboItemLength));
+            if (text.size() > MaxLineLength)
+                combo->setItemText(i, bounded(text, MaxLineLength));
         }
         return;
     }

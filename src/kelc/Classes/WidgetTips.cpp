@@ -105,13 +105,14 @@ void showMessageLabel(QWidget* dialog, const QString& text)
     auto* label = dialog->findChild<QLabel*>(QLatin1String(MessageLabelName));
     if (label) {
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        label->setText(ShownText::wrappable(text));
         label->setParent(dialog);
     } else {
         label = new QLabel(dialog);
         // Callers pass server texts: never markup or links.
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        label->setText(ShownText::wrappable(text));
+        label->setWordWrap(true);
         label->setObjectName(QLatin1String(MessageLabelName));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Raised);

@@ -185,7 +185,7 @@ private slots:
         combo.addItem(word, 1);
         combo.addItem(QStringLiteral("Проект"), 2);
         ShownText::fitCombo(&combo);
-        QVERIFY(combo.itemText(0).size() <= ShownText::MaxComboItemLength);
+        QVERIFY(combo.itemText(0).size() <= ShownText::MaxLineLength);
         QCOMPARE(combo.itemText(1), QStringLiteral("Проект"));
         QCOMPARE(combo.itemData(0).toInt(), 1);
         QVERIFY2(combo.sizeHint().width() < 800, qPrintable(QString::number(combo.sizeHint().width())));
