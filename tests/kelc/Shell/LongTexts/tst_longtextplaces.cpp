@@ -12,6 +12,7 @@
 #include "NewIssueWidget.h"
 #include "OrgPropWidget.h"
 #include "ShownRuns.h"
+#include "ScrollTableView.h"
 #include "ShownText.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
@@ -23,9 +24,11 @@
 #include "TrmEditWidget.h"
 #include "TrmPropWidget.h"
 #include "UserEditWidget.h"
+#include "WidgetTips.h"
 #include "ZipTypeWidget.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -291,6 +294,28 @@ private:
                                                             return label;
                                                         },
                                                         always});
+        // A tip is laid out by a label of its own, as the tip shows it.
+        all.insert(QStringLiteral("tooltip"), {[] {
+                                                    auto* tip = new QLabel;
+                                                    tip->setText(plainToolTipText(longWord()));
+                                                    tip->setWordWrap(Qt::mightBeRichText(tip->text()));
+                                                    return tip;
+                                                },
+                                                always});
+        all.insert(QStringLiteral("message label"), {[] {
+                                                          auto* dialog = new QDialog;
+                                                          dialog->resize(400, 300);
+                                                          showMessageLabel(dialog, longWord());
+                                                          return dialog;
+                                                      },
+                                                      always});
+        all.insert(QStringLiteral("issue drag label"), {[] {
+                                                             auto* label = new QLabel;
+                                                             label->setWordWrap(true);
+                                                             label->setText(ScrollTableView::dragText(7, longWord()));
+                                                             return label;
+                                                         },
+                                                         always});
         all.insert(QStringLiteral("spare part description"), {[] {
                                                                    auto* view = new QTextBrowser;
                                                                    ZipTypeVD::Row row;
