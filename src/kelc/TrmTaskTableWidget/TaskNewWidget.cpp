@@ -52,8 +52,11 @@ TaskNewWidget::TaskNewWidget(QWidget* parent, int trmId)
 
     const QString terminal = terminalText(trmId);
     if (!terminal.isEmpty())
-        m_trmCombo->addItem(terminal, trmId);
-    ShownText::fitCombo(m_trmCombo);
+        m_trmCombo->addItem(ShownText::bounded(terminal), trmId);
+    // The terminal's whole description, up to the bound; the box takes the
+    // dialog's width instead of the description's.
+    m_trmCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_trmCombo->setMinimumContentsLength(ShownText::ComboContentsLength);
     m_trmCombo->setCurrentIndex(m_trmCombo->count() > 0 ? 0 : -1);
 
     StaticTableModel* tables = taskTables();
