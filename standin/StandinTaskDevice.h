@@ -112,6 +112,8 @@ public:
     void ensureGenerated();
     const QVector<Request>& requests() const { return m_requests; }
     const Request* request(int id) const;
+    // A request as a test changes it before the client reads it.
+    Request* request(int id) { return const_cast<Request*>(qAsConst(*this).request(id)); }
 
     Script& script() { return m_script; }
 

@@ -1,5 +1,7 @@
 #include "ElidedLabel.h"
 
+#include "ShownText.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -24,7 +26,7 @@ QString ElidedLabel::oneLine(const QString& text)
 QString ElidedLabel::shownText() const
 {
     const int width = qMax(0, contentsRect().width() - 2 * margin() - qMax(0, indent()));
-    return fontMetrics().elidedText(oneLine(text()), Qt::ElideRight, width);
+    return fontMetrics().elidedText(oneLine(ShownText::bounded(text())), Qt::ElideRight, width);
 }
 
 QSize ElidedLabel::minimumSizeHint() const

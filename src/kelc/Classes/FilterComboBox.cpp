@@ -1,6 +1,7 @@
 #include "FilterComboBox.h"
 
 #include "FilterAbstractItemModel.h"
+#include "ShownTextViews.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -39,6 +40,9 @@ int lineEditChrome(const QLineEdit* edit)
 FilterListView::FilterListView(QWidget* parent)
     : QListView(parent)
 {
+    // Names come from the server: a row is painted and measured bounded,
+    // its whole name stays the filter's.
+    setItemDelegate(new ShownTextDelegate(this));
 }
 
 void FilterListView::mouseReleaseEvent(QMouseEvent* event)
@@ -223,7 +227,8 @@ int FilterComboBox::widestName() const
     const int rows = qMin(m_model->rowCount(), MeasuredNames);
     for (int row = 0; row < rows && m_widestName < MaxTextWidth; ++row)
         m_widestName = qMax(m_widestName,
-                            metrics.horizontalAdvance(m_model->index(row, 0).data(Qt::DisplayRole).toString()));
+                            metrics.horizontalAdvance(
+                                ShownText::bounded(m_model->index(row, 0).data(Qt::DisplayRole).toString())));
     return m_widestName;
 }
 
@@ -253,7 +258,7 @@ int FilterComboBox::popupWidth() const
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = model->index(row, 0);
         if (view->sizeHintForIndex(index).height() > 0)
-            widest = qMax(widest, metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()));
+            widest = qMax(widest, metrics.horizontalAdvance(ShownText::bounded(index.data(Qt::DisplayRole).toString())));
     }
     const int frames = 2 * (view->frameWidth() + m_popup->frameWidth() + 1);
     const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);

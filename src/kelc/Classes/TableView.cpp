@@ -3,7 +3,7 @@
 #include "HeaderColumnMenu.h"
 #include "KeyMatcher.h"
 #include "SelectionText.h"
-#include "ShownText.h"
+#include "ShownTextViews.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

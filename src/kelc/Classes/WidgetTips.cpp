@@ -1,6 +1,7 @@
 #include "WidgetTips.h"
 
 #include "MoxHelpers.h"
+#include "ShownText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,8 @@
 namespace {
 
 const char* const MessageLabelName = "MessageLabel";
+// Longer tips are wrapped.
+constexpr int LongestPlainTip = 120;
 
 } // namespace
 
@@ -27,7 +30,11 @@ void showWidgetTip(QWidget* widget, const QString& text)
 
 QString plainToolTipText(const QString& text)
 {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    // A plain tip is never wrapped: a long one, such as a server's text,
+    // would reach past the screen. As rich text it wraps at its breaks.
+    const QString shown = ShownText::wrappable(text);
+    const bool wraps = shown.size() > LongestPlainTip || Qt::mightBeRichText(shown);
+    return wraps ? Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal) : shown;
 }
 
 void showRequiredFieldTip(QWidget* widget)
@@ -98,13 +105,14 @@ void showMessageLabel(QWidget* dialog, const QString& text)
     auto* label = dialog->findChild<QLabel*>(QLatin1String(MessageLabelName));
     if (label) {
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        label->setText(ShownText::wrappable(text));
         label->setParent(dialog);
     } else {
         label = new QLabel(dialog);
         // Callers pass server texts: never markup or links.
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        label->setText(ShownText::wrappable(text));
+        label->setWordWrap(true);
         label->setObjectName(QLatin1String(MessageLabelName));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Raised);

@@ -1,6 +1,7 @@
 #include "FileInfoWidget.h"
 
 #include "RussianDates.h"
+#include "ShownTextViews.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -61,6 +62,7 @@ FileInfoWidget::FileInfoWidget(const TrasportFileInfo& info, QWidget* parent)
         QLabel* value = label(this, valueName);
         // Names and hashes come from the server: never rich text.
         value->setTextFormat(Qt::PlainText);
+        ShownText::wrapLabel(value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(label(this, keyName, keyText), value);
         return value;
@@ -103,12 +105,12 @@ FileInfoWidget::FileInfoWidget(const TrasportFileInfo& info, QWidget* parent)
     connect(m_form->buttonOk, &QPushButton::clicked, this, &QDialog::accept);
 
     setFixedHeight(220);
-    setWindowTitle(tr("Гиперсссылка '%1'").arg(info.title));
+    setWindowTitle(tr("Гиперсссылка '%1'").arg(ShownText::bounded(info.title)));
 
     QString remote = info.sourcePath;
     if (!remote.startsWith(QLatin1String("http")))
         remote.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    m_form->labelValueName->setText(remote);
+    m_form->labelValueName->setText(ShownText::wrappable(remote));
     m_form->labelValueLocalName->setText(info.cachePath.isEmpty()
                                              ? tr("<ещё не загружен>")
                                              : QString(info.cachePath).replace(QLatin1Char('/'), QLatin1Char('\\')));

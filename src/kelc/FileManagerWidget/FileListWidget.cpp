@@ -6,6 +6,7 @@
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "RussianDates.h"
+#include "WidgetTips.h"
 
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -71,7 +72,7 @@ void FileListWidget::changeModelEvent(MoxChangeModelEvent* event)
 
 void FileListWidget::showTip(const QString& text)
 {
-    QToolTip::showText(mapToGlobal(QPoint(0, 0)), text, this);
+    QToolTip::showText(mapToGlobal(QPoint(0, 0)), plainToolTipText(text), this);
 }
 
 void FileListWidget::recvFileEvent()

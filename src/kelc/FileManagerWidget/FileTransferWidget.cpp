@@ -6,6 +6,7 @@
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
+#include "ShownTextViews.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -37,6 +38,7 @@ FileTransferWidget::FileTransferWidget(QWidget* parent, const QString& name, con
     creator.addPushButton(m_load, tr("Load"));
     m_load->setEnabled(false);
     m_nameLabel->setTextFormat(Qt::PlainText);
+    ShownText::wrapLabel(m_nameLabel);
     m_statusLabel->setTextFormat(Qt::PlainText);
 
     if (!m_file.open(QIODevice::WriteOnly))
@@ -46,7 +48,7 @@ FileTransferWidget::FileTransferWidget(QWidget* parent, const QString& name, con
         attach(m_rxBuf);
     }
     FileTransferListWidget::instance()->addWidget(this);
-    m_nameLabel->setText(m_name);
+    m_nameLabel->setText(ShownText::wrappable(m_name));
     m_statusLabel->setText(tr("Начало загрузки"));
     sendReqFileOpen(m_requester, m_name, 1);
 }

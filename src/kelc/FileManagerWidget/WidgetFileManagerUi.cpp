@@ -1,6 +1,7 @@
 #include "WidgetFileManagerUi.h"
 
 #include "FileInfoWidget.h"
+#include "ShownText.h"
 
 #include <QMessageBox>
 
@@ -9,7 +10,7 @@ namespace {
 int runBox(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
            QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(icon, title, ShownText::wrappable(text), buttons, parent);
     // File names and server texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     return box.exec();

@@ -10,6 +10,7 @@
 #include "Permission.h"
 #include "RootModel.h"
 #include "StaticTableModel.h"
+#include "ShownText.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
 #include "WindowOpeners.h"
@@ -260,7 +261,7 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
             // The question names every project that goes.
             QMessageBox box(QMessageBox::Question, tr("Удаление"),
                             tr("Проект будет удален вместе со всеми задачи. Вы уверены?") + QStringLiteral("\n\n")
-                                + titles.join(QLatin1Char('\n')),
+                                + ShownText::wrappable(titles.join(QLatin1Char('\n'))),
                             QMessageBox::Yes | QMessageBox::No, this);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::NoButton);

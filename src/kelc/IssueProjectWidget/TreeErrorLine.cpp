@@ -1,11 +1,14 @@
 #include "TreeErrorLine.h"
 
+#include "ShownTextViews.h"
+
 #include <QLabel>
 
 void showTreeError(QLabel* label, const QString& text)
 {
     if (!label)
         return;
-    label->setText(QStringLiteral("<font color='red'>%1</font>").arg(text.toHtmlEscaped()));
+    ShownText::wrapLabel(label);
+    label->setText(QStringLiteral("<font color='red'>%1</font>").arg(ShownText::escaped(text)));
     label->setVisible(!text.isEmpty());
 }

@@ -15,6 +15,7 @@
 #include "ResDeleteTableRowWidget.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TipLabel.h"
 #include "WidgetTips.h"
@@ -72,7 +73,9 @@ QString userLink(int id)
     const UserTableRow* user = userRow(id);
     if (!user)
         return QString();
-    return QStringLiteral("<a href='userId=%1'>%2</a>").arg(user->id).arg(user->name.toHtmlEscaped());
+    return QStringLiteral("<a href='userId=%1'>%2</a>")
+        .arg(user->id)
+        .arg(ShownText::escaped(user->name, ShownText::MaxFieldLength));
 }
 
 QString blockText(QString text)
@@ -151,7 +154,7 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, co
     m_creatorLabel = valueLabel(Qt::RichText);
     m_executorLabel = valueLabel(Qt::RichText);
     m_deadlineLabel = valueLabel(Qt::PlainText);
-    for (QLabel* names : {m_creatorLabel, m_executorLabel}) {
+    for (QLabel* names : {m_creatorLabel, m_executorLabel, m_projectLabel, m_stateLabel}) {
         // A name wrapped in a narrow pane grows down by the lines it needs.
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         policy.setHeightForWidth(true);
@@ -281,7 +284,7 @@ void IssuePropWidget::setIssue(int issueId, int projectId, int newIssueProjectId
 {
     if (issueId == m_issueId && projectId == m_projectId)
         return;
-    m_projectLabel->setText(projectName);
+    m_projectLabel->setText(ShownText::wrappable(projectName, ShownText::MaxFieldLength));
     if (m_skipNextLoad) {
         m_skipNextLoad = false;
         // Only a reload of the issue just changed is skipped: its change
@@ -431,7 +434,7 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
 
     const QString state = stateName(m_issue.state);
     if (!state.isEmpty())
-        m_stateLabel->setText(state);
+        m_stateLabel->setText(ShownText::wrappable(state, ShownText::MaxFieldLength));
     const QString creator = userLink(m_issue.creatorId);
     if (!creator.isEmpty())
         m_creatorLabel->setText(creator);
@@ -443,7 +446,8 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
     // Backslashes are left out of the title only; the issue keeps its subject.
     QString subject = m_issue.subject;
     subject.remove(QLatin1Char('\\'));
-    m_titleLabel->setText(QStringLiteral("№ ") + QString::number(m_issue.id) + QLatin1Char('\n') + subject);
+    m_titleLabel->setText(QStringLiteral("№ ") + QString::number(m_issue.id) + QLatin1Char('\n')
+                          + ShownText::wrappable(subject, ShownText::MaxFieldLength));
     fillIssuePriorityNames();
     m_priorityLabel->setText(issuePriorityNames.value(m_issue.priority));
     if (m_issue.deadline.isValid())
@@ -520,7 +524,8 @@ void IssuePropWidget::addCommentView(const QString& html, int id)
     shown.replace(QLatin1String("\\n"), QLatin1String(" "));
     shown.replace(QLatin1String("\\t"), QLatin1String(" "));
     shown.remove(QLatin1Char('\\'));
-    view->append(shown);
+    // The whole text stays in "raw" for editing and copying.
+    view->append(ShownText::wrappableHtml(shown));
     view->setReadOnly(true);
     // Clicks are reported and handed to the link handler; the view itself
     // never follows a link.
@@ -551,7 +556,7 @@ void IssuePropWidget::fitCommentHeight(DragDropTextEdit* view)
     }
     // The stored text is only measured, yet parsing it loads what it names.
     InertTextDocument rich;
-    rich.setHtml(raw);
+    rich.setHtml(ShownText::wrappableHtml(raw));
     QTextDocument doc;
     doc.setDocumentMargin(0);
     doc.setPlainText(rich.toPlainText());
@@ -955,7 +960,8 @@ bool IssuePropWidget::deleteIssue(QWidget* parent, const IssueTableRow& issue)
     if (issue.id <= 0)
         return false;
     QMessageBox box(QMessageBox::Question, tr("Предупреждение"),
-                    tr("Вы хотите удалить\n") + QLatin1Char('"') + issue.subject + QLatin1Char('"'),
+                    tr("Вы хотите удалить\n") + QLatin1Char('"') + ShownText::wrappable(issue.subject)
+                        + QLatin1Char('"'),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Cancel);

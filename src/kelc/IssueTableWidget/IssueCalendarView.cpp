@@ -7,6 +7,7 @@
 #include "IssueCalendarViewModel.h"
 #include "IssueMimeData.h"
 #include "RussianDates.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -627,7 +628,7 @@ bool IssueCalendarView::viewportEvent(QEvent* event)
     const HitBox* box = hitTest(QPoint(help->pos().x(), help->pos().y() + rulerHeight()));
     if (box && !text.isEmpty()) {
         // Shown as escaped rich text: a title is never read as markup.
-        const QString tip = QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+        const QString tip = QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(ShownText::escaped(text));
         QToolTip::showText(help->globalPos(), tip, viewport(), box->rect.translated(0, -rulerHeight()),
                            toolTipDuration());
     } else {

@@ -26,6 +26,7 @@
 #include "RootModel.h"
 #include "RussianDates.h"
 #include "ScrollTableView.h"
+#include "ShownText.h"
 #include "TipLabel.h"
 
 #include <QApplication>
@@ -653,7 +654,7 @@ void IssueTableWidget::selectTeam(const QModelIndex& index, Qt::MouseButtons but
     if (buttons == Qt::LeftButton) {
         m_filters.executors.clear();
         m_calendarFilters.executors.clear();
-        m_executorLabel->setText(everybody ? tr("Любой") : node.title);
+        m_executorLabel->setText(everybody ? tr("Любой") : ShownText::bounded(node.title, ShownText::MaxLineLength));
         if (user) {
             m_filters.executors.append(node.id);
             m_calendarFilters.executors.append(node.id);
@@ -664,7 +665,7 @@ void IssueTableWidget::selectTeam(const QModelIndex& index, Qt::MouseButtons but
         applyFilters();
     } else if (buttons == Qt::RightButton) {
         m_filters.creators.clear();
-        m_creatorLabel->setText(everybody ? tr("Любой") : node.title);
+        m_creatorLabel->setText(everybody ? tr("Любой") : ShownText::bounded(node.title, ShownText::MaxLineLength));
         if (user)
             m_filters.creators.append(node.id);
         else if (!everybody)
@@ -704,7 +705,7 @@ void IssueTableWidget::quickFilterChanged()
         resetPeopleAndProject();
         m_filters.creators.append(userId);
         m_executorLabel->setText(tr("Любой"));
-        m_creatorLabel->setText(me());
+        m_creatorLabel->setText(ShownText::bounded(me(), ShownText::MaxLineLength));
         applyFilters();
         return;
     }
@@ -713,7 +714,7 @@ void IssueTableWidget::quickFilterChanged()
         resetPeopleAndProject();
         m_filters.executors.append(userId);
         m_calendarFilters.executors.append(userId);
-        m_executorLabel->setText(me());
+        m_executorLabel->setText(ShownText::bounded(me(), ShownText::MaxLineLength));
         m_creatorLabel->setText(tr("Любой"));
         applyFilters();
         return;

@@ -4,6 +4,7 @@
 #include "IssueMimeData.h"
 #include "IssueTableViewModel.h"
 #include "Permission.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -62,7 +63,7 @@ QString ScrollTableView::dragText(int issueId, const QString& subject)
 {
     QString cleaned = subject;
     cleaned.remove(QLatin1Char('\\'));
-    return tr("Задача #%1\n%2").arg(issueId).arg(cleaned);
+    return tr("Задача #%1\n%2").arg(issueId).arg(ShownText::wrappable(cleaned, ShownText::MaxFieldLength));
 }
 
 QDrag* ScrollTableView::makeDrag(const QModelIndex& index)

@@ -5,6 +5,7 @@
 #include "IssueTableCvdh.h"
 #include "MoxHelpers.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -21,7 +22,7 @@ EditIssueWidget::EditIssueWidget(QWidget* parent, int issueId, const QString& pr
     setOkButtonText(tr("&Изменить задачу"));
     connect(okButton(), &QPushButton::clicked, this, &EditIssueWidget::editIssue);
 
-    m_projectField = new QLineEdit(projectName, this);
+    m_projectField = new QLineEdit(ShownText::bounded(projectName), this);
     m_projectField->setReadOnly(true);
     setProjectField(m_projectField);
 

@@ -11,6 +11,7 @@
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "RussianDates.h"
+#include "ShownTextViews.h"
 #include "UserTable.h"
 #include "WidgetTips.h"
 
@@ -72,7 +73,8 @@ int widestText(const QAbstractItemModel* model, const QModelIndex& parent, const
 }
 
 // The width at which a combo box shows every one of its texts whole, as
-// the combo box itself would size its contents, within half the screen.
+// the combo box itself would size its contents, within a third of the
+// screen: the dialog's other fields share its row.
 int widthShowingAll(const QComboBox* combo)
 {
     const QAbstractItemModel* model = combo->model();
@@ -85,7 +87,7 @@ int widthShowingAll(const QComboBox* combo)
     const QSize contents(widestText(model, QModelIndex(), combo->fontMetrics()), combo->fontMetrics().height());
     const int width = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
     const QScreen* screen = combo->screen();
-    return screen ? qMin(width, screen->availableGeometry().width() / 2) : width;
+    return screen ? qMin(width, screen->availableGeometry().width() / 3) : width;
 }
 
 } // namespace
@@ -114,6 +116,7 @@ IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executo
     m_executorCombo = new QComboBox(upper);
     for (const ExecutorChoice& choice : personChoices(executors))
         m_executorCombo->addItem(choice.first, choice.second);
+    ShownText::fitCombo(m_executorCombo);
 
     m_durationEdit = new QLineEdit(upper);
     m_durationValidator = newDurationValidator(m_durationEdit);
@@ -198,9 +201,13 @@ IssueFormDialog::~IssueFormDialog()
 
 void IssueFormDialog::setProjectField(QWidget* field)
 {
-    // A project named in a read-only field shows its whole name.
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->setMinimumWidth(widthShowing(edit, edit->text()));
+    // A project named in a read-only field shows its whole name, within a
+    // third of the screen as the combo box.
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        const QScreen* screen = edit->screen();
+        const int width = widthShowing(edit, edit->text());
+        edit->setMinimumWidth(screen ? qMin(width, screen->availableGeometry().width() / 3) : width);
+    }
     // A project combo box shows the longest of its nested project names.
     if (auto* combo = qobject_cast<QComboBox*>(field))
         combo->setMinimumWidth(qMax(combo->minimumWidth(), widthShowingAll(combo)));

@@ -7,6 +7,7 @@
 #include "IssueTableCvdh.h"
 #include "IssueVocabulary.h"
 #include "Permission.h"
+#include "ShownTextViews.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -41,6 +42,7 @@ NewIssueWidget::NewIssueWidget(QWidget* parent, const NodeInfoList& projects, in
     m_projectCombo->setView(view);
     m_projectModel = new CompoBoxTreeModel(this, creatable, false);
     m_projectCombo->setModel(m_projectModel);
+    ShownText::fitCombo(m_projectCombo);
     view->expandAll();
     setProjectField(m_projectCombo);
 

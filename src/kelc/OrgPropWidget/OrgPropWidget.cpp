@@ -6,6 +6,7 @@
 #include "LiabilityWidget.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
+#include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
@@ -33,6 +34,7 @@ QLabel* newValueLabel(QWidget* parent)
     label->setStyleSheet(ValueStyleSheet);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFrameShape(QFrame::Box);
+    ShownText::wrapLabel(label);
     return label;
 }
 
@@ -118,10 +120,10 @@ void OrgPropWidget::createStrip(QWidget* strip)
     const auto org = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::orgTableModel), m_orgId);
     if (!org)
         return;
-    m_nameLabel->setText(org->name);
-    m_phoneLabel->setText(org->phone);
-    m_emailLabel->setText(org->email);
-    m_siteLabel->setText(org->site);
+    m_nameLabel->setText(ShownText::wrappable(org->name, ShownText::MaxFieldLength));
+    m_phoneLabel->setText(ShownText::wrappable(org->phone, ShownText::MaxFieldLength));
+    m_emailLabel->setText(ShownText::wrappable(org->email, ShownText::MaxFieldLength));
+    m_siteLabel->setText(ShownText::wrappable(org->site, ShownText::MaxFieldLength));
 }
 
 void OrgPropWidget::actionTriggeredSlot(bool checked)

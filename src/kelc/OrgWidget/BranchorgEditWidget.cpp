@@ -5,6 +5,7 @@
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "ShownTextViews.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,6 +51,7 @@ void BranchorgEditWidget::fillOrganisations()
         for (const OrgTableRow* org : model->table()->rows())
             m_orgField->addItem(org->name, org->id);
     }
+    ShownText::fitCombo(m_orgField);
     int current = -1;
     if (m_found) {
         for (int i = m_orgField->count() - 1; i >= 0 && current < 0; --i) {

@@ -5,6 +5,7 @@
 #include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
+#include "ShownTextViews.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,7 @@ void CityEditWidget::fillRegions()
         for (const RegionTableRow* region : model->table()->rows())
             m_regionField->addItem(region->name, region->id);
     }
+    ShownText::fitCombo(m_regionField);
     m_regionField->setCurrentIndex(m_found ? m_regionField->findData(m_found->region) : -1);
 }
 

@@ -6,6 +6,7 @@
 #include "OrgTable.h"
 #include "ReplyWaiter.h"
 #include "RussianDates.h"
+#include "ShownTextViews.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -48,6 +49,7 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
             m_org->addItem(org->name, org->id);
     }
     const int chosenOrg = m_found ? m_found->orgId : orgId;
+    ShownText::fitCombo(m_org);
     m_org->setCurrentIndex(chosenOrg > 0 ? m_org->findData(chosenOrg) : -1);
     m_org->setEnabled(!m_found && orgId <= 0);
 

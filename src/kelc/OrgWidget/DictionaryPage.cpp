@@ -3,6 +3,7 @@
 #include "ColumnFit.h"
 #include "KeyMatcher.h"
 #include "MoxSettings.h"
+#include "ShownText.h"
 #include "TableView.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ bool DictionaryPage::hasVisibleEntry(const QMenu* menu)
 bool DictionaryPage::confirmDelete(QWidget* parent, const QString& name, bool cancelByDefault)
 {
     QMessageBox box(QMessageBox::Question, QObject::tr("Предупреждение"),
-                    QObject::tr("Вы хотите удалить") + QLatin1Char('\n') + name,
+                    QObject::tr("Вы хотите удалить") + QLatin1Char('\n') + ShownText::wrappable(name),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     // The name comes from the server: shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);

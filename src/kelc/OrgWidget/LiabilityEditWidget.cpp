@@ -6,6 +6,7 @@
 #include "MoxWidgetCreator.h"
 #include "OrgTable.h"
 #include "ReplyWaiter.h"
+#include "ShownTextViews.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -52,6 +53,7 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
             DictionaryRows::tableModel(&StaticTableModel::contractTableModel), m_found->contractId);
         chosenOrg = contract ? contract->orgId : 0;
     }
+    ShownText::fitCombo(m_org);
     m_org->setCurrentIndex(chosenOrg > 0 ? m_org->findData(chosenOrg) : -1);
     m_org->setEnabled(!m_found && orgId <= 0);
     // Connected only now, so that the choice above keeps the term's contract.
@@ -64,6 +66,7 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
         for (const LiabilityTypeTableRow* type : model->table()->rows())
             m_type->addItem(type->name, type->id);
     }
+    ShownText::fitCombo(m_type);
     m_type->setCurrentIndex(m_found ? m_type->findData(m_found->typeId) : -1);
 
     m_weekDays->setRange(0, MaxWeekDays);
@@ -91,6 +94,7 @@ void LiabilityEditWidget::fillContracts(int orgId)
                 m_contract->addItem(contract->number, contract->id);
         }
     }
+    ShownText::fitCombo(m_contract);
     m_contract->setCurrentIndex(m_found ? m_contract->findData(m_found->contractId) : -1);
 }
 

@@ -3,6 +3,7 @@
 #include "MyHeaderView.h"
 #include "PermTableModel.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "ToolTipMenu.h"
 #include "MoxHelpers.h"
 
@@ -177,7 +178,7 @@ void PermTableWidget::slot_updateError(const QString& text)
             showSaveError(text);
         return;
     }
-    m_labelError->setText(QStringLiteral("<font color='red'>%1</font>").arg(text.toHtmlEscaped()));
+    m_labelError->setText(QStringLiteral("<font color='red'>%1</font>").arg(ShownText::escaped(text)));
     m_labelError->setVisible(!text.isEmpty());
     // The check box of this frame has no use; the frame shows only to
     // carry an error.
@@ -197,7 +198,8 @@ void PermTableWidget::showSaveError(const QString& text)
     QTimer::singleShot(0, this, [self, text] {
         if (!self || !self->isVisible())
             return;
-        QMessageBox box(QMessageBox::Warning, tr("Ошибка"), tr("Не удалось сохранить: %1").arg(text),
+        QMessageBox box(QMessageBox::Warning, tr("Ошибка"),
+                        tr("Не удалось сохранить: %1").arg(ShownText::wrappable(text)),
                         QMessageBox::Ok, self);
         box.setTextFormat(Qt::PlainText);
         box.exec();

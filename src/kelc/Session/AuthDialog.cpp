@@ -6,6 +6,7 @@
 #include "MoxModelWidget.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
+#include "ShownTextViews.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +69,7 @@ AuthDialog::AuthDialog(QWidget* parent, const MoxTModelPtr<CommClientModel>& mod
     // The status may carry the server's refusal text: never rich text.
     m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ShownText::wrapLabel(m_status);
 
     form.addHLine(2);
 
@@ -224,7 +226,7 @@ void AuthDialog::refreshState()
         lastError->setValueQuietly(text);
     if (colour.isValid())
         palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour));
-    m_status->setText(lastError->value());
+    m_status->setText(ShownText::wrappable(lastError->value()));
     m_status->setPalette(palette);
 }
 

@@ -4,6 +4,7 @@
 #include "MoxHelpers.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
+#include "ShownText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -82,7 +83,7 @@ void ResDeleteTableRowWidget::recvResult()
         accept();
         return;
     }
-    m_label->setText(message);
+    m_label->setText(ShownText::wrappable(message));
     m_close->show();
 }
 

@@ -1,5 +1,7 @@
 #include "WidgetSessionUi.h"
 
+#include "ShownText.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -23,7 +25,7 @@ void WidgetSessionUi::showNextError()
     if (m_pendingErrors.isEmpty())
         return;
     auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::translate("SessionUi", "Ошибка"),
-                                m_pendingErrors.dequeue(), QMessageBox::Ok);
+                                ShownText::wrappable(m_pendingErrors.dequeue()), QMessageBox::Ok);
     // Server text is shown as it is: no markup, no links.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include "CommTcpSocket.h"
 #include "CurrentUser.h"
+#include "ShownTextViews.h"
 #include "VirtualDevHandler.h"
 
 #include <QComboBox>
@@ -60,6 +61,7 @@ ObjectRemoveDialog::ObjectRemoveDialog(const QMap<int, QString>& users, const QS
         if (it.key() != current && it.key() != id)
             m_comboUser->addItem(it.value(), it.key());
     }
+    ShownText::fitCombo(m_comboUser);
     m_comboUser->setCurrentIndex(0);
     m_radioUser->setChecked(true);
 

@@ -3,6 +3,7 @@
 #include "CommTcpSocket.h"
 #include "MoxHelpers.h"
 #include "RootModel.h"
+#include "ShownText.h"
 
 #include <QColor>
 #include <QCursor>
@@ -146,9 +147,10 @@ QVariant TeamTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return info.title;
-        case 1: return info.owner_name;
-        case 2: return info.desc;
+        // The node keeps the whole texts for the windows that edit them.
+        case 0: return ShownText::bounded(info.title);
+        case 1: return ShownText::bounded(info.owner_name);
+        case 2: return ShownText::bounded(info.desc);
         default: return QVariant();
         }
     case Qt::ForegroundRole:

@@ -9,6 +9,7 @@
 #include "PermTableWidget.h"
 #include "Permission.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TeamTableModel.h"
 #include "TreeErrorLine.h"
@@ -317,7 +318,8 @@ void TeamUserWidget::removeGroups(const QModelIndex& clicked)
         return;
     // The question names everything that goes, not only the clicked node.
     QMessageBox box(QMessageBox::Information, tr("Внимание"),
-                    tr("Группа %1 будет удалена. Уверены?").arg(titles.join(QStringLiteral(", "))),
+                    ShownText::wrappable(
+                        tr("Группа %1 будет удалена. Уверены?").arg(titles.join(QStringLiteral(", ")))),
                     QMessageBox::Ok | QMessageBox::Cancel);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
@@ -333,7 +335,8 @@ void TeamUserWidget::removeOrg(const TreeItem::ItemInfo& org, const TreeItem::It
         m_model->removeNodes(selectedOr(clicked));
         return;
     }
-    QMessageBox box(QMessageBox::Question, tr("Предупреждение"), tr("Вы хотите удалить организацию %1?\n").arg(org.title),
+    QMessageBox box(QMessageBox::Question, tr("Предупреждение"),
+                    ShownText::wrappable(tr("Вы хотите удалить организацию %1?\n").arg(org.title)),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);

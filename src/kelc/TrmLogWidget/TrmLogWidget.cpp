@@ -7,6 +7,7 @@
 #include "MoxWidgetCreator.h"
 #include "RTableView.h"
 #include "RootModel.h"
+#include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
 #include "TaskWorkflow.h"
@@ -99,6 +100,7 @@ TrmLogWidget::TrmLogWidget(QWidget* parent, int trmId)
     // goes in seconds, and an empty or blank table says nothing.
     m_problemLabel = new QLabel(m_view->viewport());
     m_problemLabel->setTextFormat(Qt::PlainText);
+    ShownText::wrapLabel(m_problemLabel);
     m_problemLabel->setAlignment(Qt::AlignCenter);
     m_problemLabel->setFrameShape(QFrame::Panel);
     m_problemLabel->setFrameShadow(QFrame::Raised);
@@ -193,7 +195,7 @@ void TrmLogWidget::modelProblemChanged(const QString& text)
     // The request has ended; the label says how.
     if (m_tipLabel)
         m_tipLabel->hide();
-    m_problemLabel->setText(text);
+    m_problemLabel->setText(ShownText::wrappable(text));
     m_problemLabel->adjustSize();
     placeProblemLabel();
     m_problemLabel->show();

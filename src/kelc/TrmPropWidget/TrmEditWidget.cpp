@@ -8,6 +8,7 @@
 #include "MoxWindowFit.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
+#include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TreeItem.h"
 #include "TrmTableCvdh.h"
@@ -220,6 +221,7 @@ void TrmEditWidget::fillProjects(const ProjectList& projects)
     // list does not offer, is never moved into a project the user did not
     // choose.
     const bool hasProject = m_stored && m_stored->project_id != 0;
+    ShownText::fitCombo(m_projectCombo);
     m_projectCombo->setCurrentIndex(hasProject ? m_projectCombo->findData(m_stored->project_id) : -1);
     if (projects.isEmpty())
         m_projectCombo->setPlaceholderText(noProjectText());
@@ -237,6 +239,7 @@ void TrmEditWidget::fillOrganisations()
         if (!m_stored || org->id == m_stored->orgId)
             m_orgCombo->addItem(org->name, org->id);
     }
+    ShownText::fitCombo(m_orgCombo);
     m_orgCombo->setCurrentIndex(m_stored ? m_orgCombo->findData(m_stored->orgId) : -1);
 }
 
@@ -244,6 +247,7 @@ void TrmEditWidget::fillModels()
 {
     for (const TrmTypeTableRow* type : rowsOf(&StaticTableModel::trmTypeTableModel))
         m_modelCombo->addItem(type->name, type->id);
+    ShownText::fitCombo(m_modelCombo);
     m_modelCombo->setCurrentIndex(m_stored ? m_modelCombo->findData(m_stored->trmTypeId) : -1);
 }
 
@@ -251,6 +255,7 @@ void TrmEditWidget::fillRegions()
 {
     for (const RegionTableRow* region : rowsOf(&StaticTableModel::regionTableModel))
         m_regionCombo->addItem(region->name, region->id);
+    ShownText::fitCombo(m_regionCombo);
     m_regionCombo->setCurrentIndex(m_stored ? m_regionCombo->findData(m_storedRegionId) : -1);
 }
 
@@ -261,6 +266,7 @@ void TrmEditWidget::fillContracts(int orgId)
         if (contract->orgId == orgId)
             m_contractCombo->addItem(contract->number, contract->id);
     }
+    ShownText::fitCombo(m_contractCombo);
     m_contractCombo->setCurrentIndex(m_stored ? m_contractCombo->findData(m_storedContractId) : -1);
 }
 
@@ -274,6 +280,7 @@ void TrmEditWidget::fillLiabilities(int contractId)
         if (!text.isEmpty())
             m_liabilityCombo->addItem(text, terms->id);
     }
+    ShownText::fitCombo(m_liabilityCombo);
     m_liabilityCombo->setCurrentIndex(m_stored ? m_liabilityCombo->findData(m_stored->liabilityId) : -1);
 }
 
@@ -284,6 +291,7 @@ void TrmEditWidget::fillCities(int regionId)
         if (city->region == regionId)
             m_cityCombo->addItem(city->name, city->id);
     }
+    ShownText::fitCombo(m_cityCombo);
     m_cityCombo->setCurrentIndex(m_stored ? m_cityCombo->findData(m_stored->cityId) : -1);
 }
 

@@ -6,6 +6,7 @@
 #include "MoxWidgetCreator.h"
 #include "MoxWindowFit.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
 #include "TrmDescripWidget.h"
@@ -238,7 +239,8 @@ bool TrmPropWidget::confirm(const QString& text)
     if (m_asker)
         return m_asker(text);
     QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), ShownText::wrappable(text),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Cancel);
     const int answer = box->exec();

@@ -24,7 +24,7 @@ QString emptyPair()
 
 QString text(const QString& value)
 {
-    return ShownText::bounded(value).toHtmlEscaped();
+    return ShownText::escaped(value, ShownText::MaxFieldLength);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "IssueVocabulary.h"
 #include "LimitedTextEdit.h"
 #include "MoxWidgetCreator.h"
+#include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
@@ -49,6 +50,7 @@ TaskAssignWidget::TaskAssignWidget(QWidget* parent, const TaskTableRow& request,
             current = m_executorCombo->count();
         m_executorCombo->addItem(choice.first, choice.second);
     }
+    ShownText::fitCombo(m_executorCombo);
     m_executorCombo->setCurrentIndex(m_executorCombo->count() == 1 ? 0 : current);
     connect(m_executorCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TaskAssignWidget::taskToUserWidgetChanged);

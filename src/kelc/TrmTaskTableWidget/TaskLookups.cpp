@@ -1,6 +1,7 @@
 #include "TaskLookups.h"
 
 #include "RootModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 
 StaticTableModel* taskTables()
@@ -21,7 +22,8 @@ QString taskUserLink(int userId)
     const UserTableRow* user = taskUser(userId);
     if (!user)
         return QString();
-    return QStringLiteral("<a href='userId=%1'>").arg(user->id) + user->name.toHtmlEscaped() + QStringLiteral("</a>");
+    return QStringLiteral("<a href='userId=%1'>").arg(user->id)
+           + ShownText::escaped(user->name, ShownText::MaxFieldLength) + QStringLiteral("</a>");
 }
 
 QString taskTypeText(int type)

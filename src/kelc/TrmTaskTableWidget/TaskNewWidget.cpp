@@ -2,6 +2,7 @@
 
 #include "LimitedTextEdit.h"
 #include "ReplyWaiter.h"
+#include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
@@ -51,7 +52,11 @@ TaskNewWidget::TaskNewWidget(QWidget* parent, int trmId)
 
     const QString terminal = terminalText(trmId);
     if (!terminal.isEmpty())
-        m_trmCombo->addItem(terminal, trmId);
+        m_trmCombo->addItem(ShownText::bounded(terminal), trmId);
+    // The terminal's whole description, up to the bound; the box takes the
+    // dialog's width instead of the description's.
+    m_trmCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_trmCombo->setMinimumContentsLength(ShownText::ComboContentsLength);
     m_trmCombo->setCurrentIndex(m_trmCombo->count() > 0 ? 0 : -1);
 
     StaticTableModel* tables = taskTables();
@@ -61,6 +66,7 @@ TaskNewWidget::TaskNewWidget(QWidget* parent, int trmId)
                 m_typeCombo->addItem(type->name, type->id);
         }
     }
+    ShownText::fitCombo(m_typeCombo);
     m_typeCombo->setCurrentIndex(-1);
     if (trmId >= 0)
         m_typeCombo->setFocus();

@@ -10,6 +10,7 @@
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TaskAssignWidget.h"
 #include "TaskLookups.h"
@@ -343,10 +344,10 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     m_logView->clear();
     const QString type = taskTypeText(m_task.type);
     if (!type.isEmpty())
-        m_typeLabel->setText(type.toHtmlEscaped());
+        m_typeLabel->setText(ShownText::escaped(type, ShownText::MaxFieldLength));
     const QString state = taskStateText(m_task.state);
     if (!state.isEmpty())
-        m_stateLabel->setText(state.toHtmlEscaped());
+        m_stateLabel->setText(ShownText::escaped(state, ShownText::MaxFieldLength));
     const QString creator = taskUserLink(m_task.creatorId);
     if (!creator.isEmpty())
         m_creatorLabel->setText(creator);
@@ -365,7 +366,7 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     QString head = dateTimeText(m_task.registered).toHtmlEscaped() + tr(" : Зарегистрирована");
     if (!creator.isEmpty())
         head += QStringLiteral(" : ") + creator;
-    m_logView->append(paragraph(head, bodyHtml(m_task.description)));
+    m_logView->append(ShownText::wrappableHtml(paragraph(head, bodyHtml(m_task.description))));
 
     for (const TaskLogTableRow& entry : log) {
         appendLogEntry(entry);
@@ -404,7 +405,7 @@ QString TaskWidget::logEntryHtml(const TaskLogTableRow& entry)
 
 void TaskWidget::appendLogEntry(const TaskLogTableRow& entry)
 {
-    m_logView->append(logEntryHtml(entry));
+    m_logView->append(ShownText::wrappableHtml(logEntryHtml(entry)));
 }
 
 void TaskWidget::linkActivated(const QString& link)

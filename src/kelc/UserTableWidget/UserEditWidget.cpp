@@ -5,6 +5,7 @@
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "ShownTextViews.h"
 #include "TaskStateMaskCheckWidget.h"
 #include "UserTableCvdh.h"
 #include "WidgetTips.h"
@@ -59,7 +60,7 @@ UserEditWidget::UserEditWidget(QWidget* parent, int userId, int mode, const User
     }
     if (m_given) {
         m_given->password.clear();
-        setWindowTitle(m_given->name + QLatin1Char(':') + m_given->login);
+        setWindowTitle(ShownText::bounded(m_given->name + QLatin1Char(':') + m_given->login));
     }
     resize(Width, height());
 
@@ -182,13 +183,14 @@ void UserEditWidget::fillJobs()
     if (m_mode == ViewMode && m_given) {
         m_jobField->setReadOnly(true);
         const auto job = DictionaryRows::copyById(jobs, m_given->job_id);
-        m_jobField->setEditText(job ? QString(job->name) : QString());
+        m_jobField->setEditText(job ? ShownText::bounded(QString(job->name)) : QString());
         return;
     }
     if (const JobTableModel* model = jobs.typed()) {
         for (const JobTableRow* job : model->table()->rows())
             m_jobField->addItem(job->name, job->id);
     }
+    ShownText::fitCombo(m_jobField);
     m_jobField->setCurrentIndex(m_given ? m_jobField->findData(m_given->job_id) : -1);
 }
 
@@ -208,13 +210,14 @@ void UserEditWidget::fillRegions()
     if (m_mode == ViewMode && m_given) {
         m_regionField->setReadOnly(true);
         const auto region = DictionaryRows::copyById(regions, regionId);
-        m_regionField->setEditText(region ? QString(region->name) : QString());
+        m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
         return;
     }
     if (const RegionTableModel* model = regions.typed()) {
         for (const RegionTableRow* region : model->table()->rows())
             m_regionField->addItem(region->name, region->id);
     }
+    ShownText::fitCombo(m_regionField);
     m_regionField->setCurrentIndex(m_given ? m_regionField->findData(regionId) : -1);
 }
 
@@ -229,7 +232,7 @@ void UserEditWidget::fillCities(int regionId)
     if (m_mode == ViewMode && m_given) {
         m_cityField->setReadOnly(true);
         if (const auto city = DictionaryRows::copyById(cities, m_given->city_id))
-            m_cityField->setEditText(city->name);
+            m_cityField->setEditText(ShownText::bounded(QString(city->name)));
         return;
     }
     if (const CityTableModel* model = cities.typed()) {
@@ -238,6 +241,7 @@ void UserEditWidget::fillCities(int regionId)
                 m_cityField->addItem(city->name, city->id);
         }
     }
+    ShownText::fitCombo(m_cityField);
     m_cityField->setCurrentIndex(m_given ? m_cityField->findData(m_given->city_id) : -1);
 }
 

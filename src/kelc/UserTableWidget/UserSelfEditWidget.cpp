@@ -4,6 +4,7 @@
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "ShownTextViews.h"
 #include "UserTableCvdh.h"
 #include "WidgetTips.h"
 
@@ -145,13 +146,14 @@ void UserSelfEditWidget::fillJobs()
     const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
     if (isView()) {
         const auto job = DictionaryRows::copyById(jobs, m_user->job_id);
-        m_jobField->setEditText(job ? QString(job->name) : QString());
+        m_jobField->setEditText(job ? ShownText::bounded(QString(job->name)) : QString());
         return;
     }
     if (const JobTableModel* model = jobs.typed()) {
         for (const JobTableRow* job : model->table()->rows())
             m_jobField->addItem(job->name, job->id);
     }
+    ShownText::fitCombo(m_jobField);
     m_jobField->setCurrentIndex(m_user ? m_jobField->findData(m_user->job_id) : -1);
 }
 
@@ -171,13 +173,14 @@ void UserSelfEditWidget::fillRegions()
     if (isView()) {
         m_regionField->setReadOnly(true);
         const auto region = DictionaryRows::copyById(regions, regionId);
-        m_regionField->setEditText(region ? QString(region->name) : QString());
+        m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
         return;
     }
     if (const RegionTableModel* model = regions.typed()) {
         for (const RegionTableRow* region : model->table()->rows())
             m_regionField->addItem(region->name, region->id);
     }
+    ShownText::fitCombo(m_regionField);
     m_regionField->setCurrentIndex(m_user ? m_regionField->findData(regionId) : -1);
     connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserSelfEditWidget::widgetChanged);
 }
@@ -193,7 +196,7 @@ void UserSelfEditWidget::fillCities(int regionId)
     if (isView()) {
         m_cityField->setReadOnly(true);
         const auto city = DictionaryRows::copyById(cities, m_user->city_id);
-        m_cityField->setEditText(city ? QString(city->name) : QString());
+        m_cityField->setEditText(city ? ShownText::bounded(QString(city->name)) : QString());
         return;
     }
     if (const CityTableModel* model = cities.typed()) {
@@ -202,6 +205,7 @@ void UserSelfEditWidget::fillCities(int regionId)
                 m_cityField->addItem(city->name, city->id);
         }
     }
+    ShownText::fitCombo(m_cityField);
     m_cityField->setCurrentIndex(m_user ? m_cityField->findData(m_user->city_id) : -1);
 }
 

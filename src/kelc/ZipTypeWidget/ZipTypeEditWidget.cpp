@@ -3,6 +3,7 @@
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RequestCookie.h"
+#include "ShownTextViews.h"
 #include "WidgetTips.h"
 #include "ZipDialogParts.h"
 #include "ZipPhotoWidget.h"
@@ -127,6 +128,7 @@ void ZipTypeEditWidget::fillList(QComboBox* field, const QVector<ZipNamedRow>& r
     field->clear();
     for (const ZipNamedRow& row : rows)
         field->addItem(row.name, row.id);
+    ShownText::fitCombo(field);
     field->setCurrentIndex(field->findData(chosen));
 }
 

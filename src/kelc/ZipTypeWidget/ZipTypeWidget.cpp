@@ -4,6 +4,7 @@
 #include "InertTextBrowser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
+#include "ShownText.h"
 #include "TableView.h"
 #include "ZipPhotoWidget.h"
 #include "ZipTypeTableViewModel.h"
@@ -97,7 +98,7 @@ QString ZipTypeWidget::rowHtml(const ZipTypeVD::Row& row)
     QString html = QStringLiteral("<table>");
     for (const auto& line : lines) {
         html += QStringLiteral("<tr><td><b>") + QString::fromUtf8(line.first) + QStringLiteral("</b></td><td>")
-                + line.second->toHtmlEscaped() + QStringLiteral("</td></tr>");
+                + ShownText::escaped(*line.second) + QStringLiteral("</td></tr>");
     }
     html += QStringLiteral("</table>");
     return html;

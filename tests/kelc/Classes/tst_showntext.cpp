@@ -1,14 +1,22 @@
 // Texts as views and labels show them: a bounded prefix of any text, and
 // the default delegate of the client's table and tree views that measures
 // and paints a cell from it.
-#include "ShownText.h"
+#include "ShownRuns.h"
+#include "ShownTextViews.h"
 #include "TableView.h"
 #include "TreeView.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
+
+using ShownRuns::longestRun;
+using ShownRuns::withoutBreaks;
 
 class TestShownText : public QObject
 {
@@ -77,6 +85,119 @@ private slots:
         QVERIFY(width > 0);
         QVERIFY2(width < view->fontMetrics().horizontalAdvance(QString(2 * ShownText::MaxLength, QChar(0x0434))),
                  qPrintable(QString::number(width)));
+    }
+
+    void wrappable_data()
+    {
+        const QString pair = QString::fromUcs4(U"\U0001F600");
+        const QString combining = QStringLiteral("e\u0301");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLength");
+        QTest::newRow("short words") << QStringLiteral("ул. Ленина, д. 1") << ShownText::MaxLength;
+        QTest::newRow("a word at the run") << QString(ShownText::MaxRun, QLatin1Char('a')) << ShownText::MaxLength;
+        QTest::newRow("a million without a space") << QString(1000000, QChar(0x0434)) << ShownText::MaxLength;
+        QTest::newRow("no-break spaces") << QString(1000000, QChar(0x00A0)) << ShownText::MaxLength;
+        QTest::newRow("pairs") << pair.repeated(100000) << ShownText::MaxLength;
+        QTest::newRow("marks") << combining.repeated(100000) << ShownText::MaxLength;
+        QTest::newRow("document") << QString(1000000, QLatin1Char('x')) << ShownText::MaxDocumentLength;
+    }
+
+    // Bounded in length and in its runs; only break opportunities are
+    // added, never between the halves of a pair or before a mark.
+    void wrappable()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLength);
+        const QString shown = ShownText::wrappable(text, maxLength);
+        QVERIFY(withoutBreaks(shown).size() <= maxLength);
+        QVERIFY(text.startsWith(withoutBreaks(shown).chopped(text.size() > maxLength ? 1 : 0)));
+        if (text.size() <= maxLength && longestRun(text) <= ShownText::MaxRun)
+            QCOMPARE(shown, text);
+        const int slack = 1;
+        QVERIFY2(longestRun(shown) <= ShownText::MaxRun + slack, qPrintable(QString::number(longestRun(shown))));
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown.at(i) == QChar(0x200B) && i + 1 < shown.size()) {
+                QVERIFY(!shown.at(i + 1).isLowSurrogate());
+                QVERIFY(!shown.at(i + 1).isMark());
+            }
+        }
+    }
+
+    // Markup: tags, entities and style sheets pass whole; only the shown
+    // characters are counted and broken.
+    void wrappableHtml_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << QStringLiteral("<div><b>Иванов</b> - <a href='userId=3'>Петров</a></div>")
+                               << QStringLiteral("<div><b>Иванов</b> - <a href='userId=3'>Петров</a></div>");
+        const QString longHref =
+            QStringLiteral("<a href='") + QString(100, QLatin1Char('h')) + QStringLiteral("'>x</a>");
+        QTest::newRow("long attribute") << longHref << longHref;
+        QTest::newRow("quoted '>'") << QStringLiteral("<a title='a>b'>x</a>") << QStringLiteral("<a title='a>b'>x</a>");
+        const QString style = QStringLiteral("<style>") + QString(100, QLatin1Char('s')) + QStringLiteral("</style>");
+        QTest::newRow("style sheet") << style << style;
+        const QString entities = QStringLiteral("&amp;").repeated(30);
+        QTest::newRow("entities are characters")
+            << entities
+            << QStringLiteral("&amp;").repeated(ShownText::MaxRun) + QChar(0x200B)
+                   + QStringLiteral("&amp;").repeated(30 - ShownText::MaxRun);
+        QTest::newRow("a run across tags")
+            << QString(20, QLatin1Char('a')) + QStringLiteral("<b>") + QString(20, QLatin1Char('b'))
+            << QString(20, QLatin1Char('a')) + QStringLiteral("<b>") + QString(ShownText::MaxRun - 20, QLatin1Char('b'))
+                   + QChar(0x200B) + QString(40 - ShownText::MaxRun, QLatin1Char('b'));
+    }
+
+    void wrappableHtml()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, shown);
+        QCOMPARE(ShownText::wrappableHtml(html), shown);
+    }
+
+    // A million characters without a space in a comment's markup: the
+    // document holds a bounded text in bounded runs.
+    void wrappableHtmlOfAMillion()
+    {
+        const QString html = QStringLiteral("<div><b><u>12.01 10:00 - <a href='userId=1'>")
+                             + QString(1000000, QChar(0x0434))
+                             + QStringLiteral("</a></u></b></div><div>") + QString(1000000, QLatin1Char('x'))
+                             + QStringLiteral("</div>");
+        QTextDocument document;
+        document.setHtml(ShownText::wrappableHtml(html));
+        const QString text = document.toPlainText();
+        QVERIFY2(withoutBreaks(text).size() <= ShownText::MaxDocumentLength + 20,
+                 qPrintable(QString::number(text.size())));
+        QVERIFY(longestRun(text) <= ShownText::MaxRun + 1);
+        QVERIFY(text.startsWith(QStringLiteral("12.01 10:00 - ")));
+        QVERIFY(text.endsWith(QChar(0x2026)));
+    }
+
+    // A label and a combo box of a long server text stay within a screen.
+    void widgetsStayNarrow()
+    {
+        const QString word(1000000, QChar(0x0448));
+        QLabel label;
+        ShownText::wrapLabel(&label);
+        label.setText(ShownText::wrappable(word));
+        QVERIFY2(label.minimumSizeHint().width() < 800, qPrintable(QString::number(label.minimumSizeHint().width())));
+        QComboBox combo;
+        combo.addItem(word, 1);
+        combo.addItem(QStringLiteral("Проект"), 2);
+        ShownText::fitCombo(&combo);
+        QVERIFY(combo.itemText(0).size() <= ShownText::MaxLineLength);
+        QCOMPARE(combo.itemText(1), QStringLiteral("Проект"));
+        QCOMPARE(combo.itemData(0).toInt(), 1);
+        QVERIFY2(combo.sizeHint().width() < 800, qPrintable(QString::number(combo.sizeHint().width())));
+        // Over a model of its own, its texts are not measured.
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(word));
+        QComboBox tree;
+        auto* proxy = new QSortFilterProxyModel(&tree);
+        proxy->setSourceModel(&model);
+        tree.setModel(proxy);
+        ShownText::fitCombo(&tree);
+        QVERIFY2(tree.sizeHint().width() < 800, qPrintable(QString::number(tree.sizeHint().width())));
     }
 };
 

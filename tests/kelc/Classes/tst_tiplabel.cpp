@@ -1,4 +1,5 @@
 #include "MoxHelpers.h"
+#include "ShownRuns.h"
 #include "TipLabel.h"
 #include "ToolTipMenu.h"
 #include "WidgetTips.h"
@@ -220,7 +221,8 @@ void TestTipLabel::serverTextIsNeverMarkup()
     auto* message = dialog.findChild<QLabel*>(QStringLiteral("MessageLabel"));
     QVERIFY(message);
     QCOMPARE(message->textFormat(), Qt::PlainText);
-    QCOMPARE(message->text(), text);
+    // As drawn: the invisible breaks in long runs left out.
+    QCOMPARE(ShownRuns::withoutBreaks(message->text()), text);
 
     QWidget parent;
     TipLabel tip(&parent);
@@ -233,7 +235,7 @@ void TestTipLabel::serverTextIsNeverMarkup()
     QVERIFY(!plain.contains(QStringLiteral("<a ")));
     QTextDocument document;
     document.setHtml(plain);
-    QCOMPARE(document.toPlainText().trimmed(), text);
+    QCOMPARE(ShownRuns::withoutBreaks(document.toPlainText()).trimmed(), text);
     QCOMPARE(plainToolTipText(QStringLiteral("Ошибка 5")), QStringLiteral("Ошибка 5"));
 }
 

@@ -3,6 +3,7 @@
 #include "FileInfoWidget.h"
 #include "MoxApplication.h"
 #include "OpenFileDialog.h"
+#include "ShownRuns.h"
 #include "RootModel.h"
 #include "TestApplication.h"
 
@@ -107,7 +108,7 @@ private slots:
         info.sourcePath = QStringLiteral("https://example.org/a/b.pdf");
         info.openMode = TrasportFileInfo::OpenEdit;
         FileInfoWidget dialog(info);
-        QCOMPARE(labelText(&dialog, "labelValueName"), info.sourcePath);
+        QCOMPARE(ShownRuns::withoutBreaks(labelText(&dialog, "labelValueName")), info.sourcePath);
         QCOMPARE(labelText(&dialog, "labelValueLocalName"), QStringLiteral("<ещё не загружен>"));
         QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("checkReadOnly"))->isChecked());
     }

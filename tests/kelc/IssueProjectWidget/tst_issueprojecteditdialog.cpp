@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "IssueProjectEditDialog.h"
+#include "ShownRuns.h"
 #include "TreeSessionFixture.h"
 
 #include <QDialogButtonBox>
@@ -237,7 +238,7 @@ private slots:
         idle.nameEdit()->setText("Ещё группа");
         pressOk(idle);
         QTRY_VERIFY(idle.errorLabel()->isVisible());
-        QCOMPARE(idle.errorLabel()->text(),
+        QCOMPARE(ShownRuns::withoutBreaks(idle.errorLabel()->text()),
                  QString("<font color='red'>&lt;img src=&quot;http://example.com/x.png&quot;&gt;нет прав</font>"));
         QCOMPARE(idleAccepted.count(), 0);
 

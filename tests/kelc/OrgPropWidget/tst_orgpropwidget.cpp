@@ -11,6 +11,7 @@
 #include "OrgCardWindows.h"
 #include "OrgPropWidget.h"
 #include "RootModel.h"
+#include "ShownRuns.h"
 #include "StaticTableModel.h"
 #include "TestApplication.h"
 #include "UserTableWidget.h"
@@ -109,7 +110,10 @@ private slots:
             QVERIFY(value->textInteractionFlags() & Qt::TextSelectableByMouse);
             QCOMPARE(value->frameShape(), QFrame::Box);
             QCOMPARE(value->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-            QCOMPARE(value->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            // A long value wraps and grows the strip down.
+            QVERIFY(value->wordWrap());
+            QCOMPARE(value->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+            QVERIFY(value->sizePolicy().hasHeightForWidth());
         }
 
         QTabWidget* tabs = card.tabWidget();
@@ -140,7 +144,8 @@ private slots:
     {
         OrgPropWidget card(nullptr, 9);
         QCOMPARE(card.nameLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(card.nameLabel()->text(), QStringLiteral("<b>Жирный</b> & <a href='orgId=2'>ссылка</a>"));
+        QCOMPARE(ShownRuns::withoutBreaks(card.nameLabel()->text()),
+                 QStringLiteral("<b>Жирный</b> & <a href='orgId=2'>ссылка</a>"));
         QCOMPARE(card.phoneLabel()->textFormat(), Qt::PlainText);
         QVERIFY(!(card.nameLabel()->textInteractionFlags() & Qt::LinksAccessibleByMouse));
         QVERIFY(!card.nameLabel()->openExternalLinks());

@@ -5,6 +5,7 @@
 #include "AuthDialog.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "ShownRuns.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
 #include "StandinConnection.h"
@@ -219,7 +220,8 @@ private slots:
         QVERIFY(connection->send(1, 14, body));
 
         QTRY_VERIFY(m_ui->errorBox());
-        QCOMPARE(m_ui->errorBox()->text(), text);
+        // As drawn: the invisible breaks in long runs left out.
+        QCOMPARE(ShownRuns::withoutBreaks(m_ui->errorBox()->text()), text);
         QCOMPARE(m_ui->errorBox()->textFormat(), Qt::PlainText);
         QCOMPARE(m_ui->errorBox()->windowTitle(), QStringLiteral("Ошибка"));
 

@@ -5,6 +5,7 @@
 #include "CardGeometry.h"
 #include "InertTextBrowser.h"
 #include "IssueVocabulary.h"
+#include "ShownRuns.h"
 #include "StreamTestUtil.h"
 #include "TaskSessionFixture.h"
 #include "TaskWidget.h"
@@ -208,7 +209,8 @@ private slots:
         };
         QVERIFY(m_fixture.push(12, logReply(0, &task, log)));
         QVERIFY(loaded(card));
-        const QString text = card.logView()->toPlainText();
+        // As drawn: the invisible breaks in long runs left out.
+        const QString text = ShownRuns::withoutBreaks(card.logView()->toPlainText());
         QVERIFY2(text.contains(QStringLiteral("<img src=x> <a href='file:///etc'>etc</a>")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("<link rel=stylesheet href=/dev/zero>")));
         QCOMPARE(card.logView()->resourceRequests(), 0);

@@ -16,6 +16,7 @@
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TableView.h"
 #include "TipLabel.h"
@@ -499,7 +500,8 @@ bool TrmTableWidget::ask(const QString& text)
     if (m_asker)
         return m_asker(text);
     QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), ShownText::wrappable(text),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Cancel);
     const int answer = box->exec();
