@@ -21,6 +21,7 @@
 #include "ServerConfigWindows.h"
 #include "SettlementsWindows.h"
 #include "ShellResources.h"
+#include "ShownTextViews.h"
 #include "SoundScheme.h"
 #ifdef KELC_WITH_TEST_DRIVER
 #include "StdinDriver.h"
@@ -37,6 +38,7 @@
 #include "ZipWindows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 
@@ -112,6 +114,7 @@ int main(int argc, char* argv[])
     restrictHomeFolder();
     initShellResources();
     installQtTranslations(&app);
+    ShownText::cleanCopies(QApplication::clipboard());
 
 #ifdef KELC_WITH_TEST_DRIVER
     std::unique_ptr<StdinDriver> driver;

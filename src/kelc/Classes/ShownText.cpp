@@ -180,3 +180,8 @@ QString wrappableHtml(const QString& html, int maxLength)
 }
 
 } // namespace ShownText
+
+QString ShownText::withoutBreaks(QString text)
+{
+    return text.remove(ZeroWidthSpace);
+}

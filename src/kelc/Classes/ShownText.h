@@ -52,6 +52,8 @@ QString escaped(const QString& text, int maxLength = MaxLength);
 // pass as they are, the characters shown between them are bounded to
 // maxLength in all and their runs are broken.
 QString wrappableHtml(const QString& html, int maxLength = MaxDocumentLength);
+// The text without the break opportunities that wrappable() put in.
+QString withoutBreaks(QString text);
 
 } // namespace ShownText
 

@@ -1,7 +1,10 @@
 #include "ShownTextViews.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QStandardItemModel>
 
 namespace ShownText {
@@ -33,6 +36,36 @@ void fitCombo(QComboBox* combo)
     // no longer measures them.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(ComboContentsLength);
+}
+
+void cleanCopies(QClipboard* clipboard)
+{
+    QObject::connect(clipboard, &QClipboard::changed, clipboard, [clipboard](QClipboard::Mode mode) {
+        // Only what this program put there: another program's copy is not
+        // ours to change, and reading it would wait for that program. An
+        // in-process clipboard (no window system) has no other program.
+        const bool ours = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+        if (!ours && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            return;
+        const QMimeData* data = clipboard->mimeData(mode);
+        if (!data)
+            return;
+        const QString text = data->hasText() ? data->text() : QString();
+        const QString html = data->hasHtml() ? data->html() : QString();
+        const QString cleanText = withoutBreaks(text);
+        const QString cleanHtml = withoutBreaks(html);
+        if (cleanText.size() == text.size() && cleanHtml.size() == html.size())
+            return;
+        auto* clean = new QMimeData;
+        if (data->hasText())
+            clean->setText(cleanText);
+        if (data->hasHtml())
+            clean->setHtml(cleanHtml);
+        if (data->hasUrls())
+            clean->setUrls(data->urls());
+        // Changes the clipboard again: that copy has nothing left to clean.
+        clipboard->setMimeData(clean, mode);
+    });
 }
 
 } // namespace ShownText

@@ -5,6 +5,7 @@
 
 #include <QStyledItemDelegate>
 
+class QClipboard;
 class QComboBox;
 class QLabel;
 
@@ -17,6 +18,11 @@ void wrapLabel(QLabel* label);
 // bounded, or, over a model of its own, its width no longer follows its
 // longest item. Called after it is filled.
 void fitCombo(QComboBox* combo);
+// What the user copies out of a label, a document view or a message box
+// carries none of the break opportunities that were put into its text: a
+// link or a number pasted elsewhere is the one the server sent. Installed
+// once, for the application's clipboard.
+void cleanCopies(QClipboard* clipboard);
 
 } // namespace ShownText
 

@@ -6,7 +6,10 @@
 #include "TableView.h"
 #include "TreeView.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QApplication>
+#include <QTextBrowser>
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -198,6 +201,45 @@ private slots:
         tree.setModel(proxy);
         ShownText::fitCombo(&tree);
         QVERIFY2(tree.sizeHint().width() < 800, qPrintable(QString::number(tree.sizeHint().width())));
+    }
+
+    // A long word shown with its break opportunities is copied as the
+    // server sent it, from each kind of widget a user copies from.
+    void copiesCarryNoBreaks_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::newRow("document view") << QStringLiteral("document view");
+        QTest::newRow("label") << QStringLiteral("label");
+    }
+
+    void copiesCarryNoBreaks()
+    {
+        QFETCH(QString, widget);
+        QClipboard* clipboard = QApplication::clipboard();
+        static const bool installed = (ShownText::cleanCopies(clipboard), true);
+        Q_UNUSED(installed)
+        clipboard->clear();
+        const QString link = QStringLiteral("https://portal.example/") + QString(300, QLatin1Char('x'));
+        const QString shown = ShownText::wrappable(link);
+        QVERIFY(shown != link);
+        std::unique_ptr<QWidget> owner;
+        if (widget == QLatin1String("document view")) {
+            auto* view = new QTextBrowser;
+            owner.reset(view);
+            view->setHtml(ShownText::wrappableHtml(link.toHtmlEscaped()));
+            view->selectAll();
+            view->copy();
+        } else {
+            // Message boxes show their texts in such labels too.
+            auto* label = new QLabel(shown);
+            owner.reset(label);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            label->show();
+            label->setSelection(0, shown.size());
+            QTest::keySequence(label, QKeySequence::Copy);
+        }
+        QVERIFY2(clipboard->text().contains(link), qPrintable(clipboard->text().left(80)));
+        QVERIFY(!clipboard->text().contains(QChar(0x200B)));
     }
 };
 
