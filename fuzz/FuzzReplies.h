@@ -223,6 +223,16 @@ inline void patchHead(QByteArray& body, qint32 id)
     qToLittleEndian<qint32>(id, body.data() + 4);
 }
 
+// The replies of the file transfer device (27) start with an error byte,
+// then the requester or the handle: no error and the given one put in.
+inline void patchFileHead(QByteArray& body, qint32 id)
+{
+    if (body.size() < 5)
+        return;
+    body[0] = 0;
+    qToLittleEndian<qint32>(id, body.data() + 1);
+}
+
 // The same, announced as the session announces a message nobody claimed.
 inline void announce(MoxFixedBufModel* rxBuf, quint8 dev, quint8 cmd, const QByteArray& body)
 {

@@ -68,15 +68,6 @@ constexpr int MinStepBytes = 36;
 
 using fuzz::check;
 
-// The file replies start with an error byte, then the requester or handle.
-void patchFileHead(QByteArray& body, qint32 id)
-{
-    if (body.size() < 5)
-        return;
-    body[0] = 0;
-    qToLittleEndian<qint32>(id, body.data() + 1);
-}
-
 // The windows, made once and made again at the end of an input that spoke
 // to them, so that every input finds them as made and no input ends with
 // more allocations than it freed (see fuzz_cmdreplies.cpp).
@@ -314,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case FileOpen:
             if (patch)
-                patchFileHead(body, windows.fileWindow().requester());
+                fuzz::patchFileHead(body, windows.fileWindow().requester());
             windows.fileWindow();
             fuzz::announce(rxBuf, KelcDev::FileTransfer, 6, body);
             break;
@@ -322,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case FileCheck: {
             const bool read = (operation & 0x7F) % OperationCount == FileRead;
             if (patch)
-                patchFileHead(body, windows.fileWindow().handle());
+                fuzz::patchFileHead(body, windows.fileWindow().handle());
             windows.fileWindow();
             fuzz::announce(rxBuf, KelcDev::FileTransfer, read ? 12 : 10, body);
             break;

@@ -1,7 +1,7 @@
 // Writes seed inputs of fuzz_devicereplies, fuzz_treereplies,
 // fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies, fuzz_sessionreplies,
 // fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies, fuzz_slicereplies,
-// fuzz_pagedreplies, fuzz_trmwindows, fuzz_issuewindows and
+// fuzz_pagedreplies, fuzz_trmwindows, fuzz_issuewindows, fuzz_filetransfers and
 // fuzz_dictwindows from what the stand-in really sends: it starts a
 // stand-in on the demo data, logs in as demo, asks each device and stores
 // the reply bodies, cut to a few rows, in the fuzzers' input forms. Run from
@@ -713,6 +713,23 @@ int main(int argc, char** argv)
           recordOf(4, firstIdList(asker, 17, 7, candidates)) + recordOf(6, users) + recordOf(7, le32(0)));
     write("fuzz_dictwindows", "part-catalogue",
           recordOf(8, type) + recordOf(9, typePage) + recordOf(10, category) + recordOf(11, le32(0)));
+
+    // The whole-file downloads of device 27 and the wait for a deletion,
+    // operations of fuzz_filetransfers: 0 and 1 a download without and with
+    // its panel, 2 to 4 the open, check and read answers (27/6, 27/10,
+    // 27/12), 5 a deletion's answer (25/4). The fuzzer puts its own
+    // requester and handle in. Last, as a deletion changes what the
+    // stand-in holds.
+    const QByteArray endRead = asker.ask(frame(27, 11, le32(handle) + le32(1 << 20) + le32(64)), 27, 12);
+    const QByteArray wholeFile = recordOf(2, opened) + recordOf(3, checked) + recordOf(4, read) + recordOf(4, endRead);
+    write("fuzz_filetransfers", "download", recordOf(0, QByteArray()) + wholeFile);
+    write("fuzz_filetransfers", "panel", recordOf(1, QByteArray()) + wholeFile);
+    const QByteArray refused = asker.ask(frame(25, 3, le32(0x7FFF)), 25, 4);
+    QByteArray deleted;
+    for (qint32 id = 1; id <= 40 && (deleted.size() < 8 || qFromLittleEndian<qint32>(deleted.constData() + 4) != 0);
+         ++id)
+        deleted = asker.ask(frame(25, 3, le32(id)), 25, 4);
+    write("fuzz_filetransfers", "delete", recordOf(5, refused) + recordOf(5, deleted));
 
     return failures ? 1 : 0;
 }

@@ -15,6 +15,7 @@ public:
     FileTransfer(QObject* parent, const QString& name, const QString& localPath);
 
     const QString& name() const { return m_name; }
+    qint32 requester() const { return m_requester; }
     qint32 handle() const { return m_handle; }
     qint32 offset() const { return m_offset; }
     qint32 size() const { return m_size; }

@@ -21,6 +21,7 @@ class FileTransferWidget : public QWidget, public MoxHandler
 public:
     FileTransferWidget(QWidget* parent, const QString& name, const QString& localPath);
 
+    qint32 requester() const { return m_requester; }
     qint32 handle() const { return m_handle; }
     QString statusText() const;
     int progress() const;

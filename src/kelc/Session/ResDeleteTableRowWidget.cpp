@@ -70,15 +70,17 @@ void ResDeleteTableRowWidget::recvResult()
     RxCommMsg msg(&buf->buffer());
     if (msg.devId() != m_device || msg.msgId() != m_command)
         return;
+    qint32 unused = 0;
+    qint32 code = 0;
+    QString message;
+    // A reply cut short answers nothing: the wait goes on, and its timer
+    // still says so when no whole reply follows.
+    if (!msg.readInt32(unused) || !msg.readInt32(code) || !msg.readString(message))
+        return;
     if (m_timerId) {
         killTimer(m_timerId);
         m_timerId = 0;
     }
-    qint32 unused = 0;
-    qint32 code = 0;
-    QString message;
-    if (!msg.readInt32(unused) || !msg.readInt32(code) || !msg.readString(message))
-        return;
     if (code == 0) {
         accept();
         return;

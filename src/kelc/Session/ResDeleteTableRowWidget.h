@@ -26,6 +26,8 @@ public:
     // Starts the reply timer without running the dialog (for callers that
     // show it themselves).
     void startWaiting();
+    // True while the reply timer runs: no whole reply came yet.
+    bool waiting() const { return m_timerId != 0; }
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;

@@ -346,6 +346,20 @@ private slots:
         QCOMPARE(dialog.waitResult(), int(QDialog::Accepted));
     }
 
+    // A reply cut short is no answer: the wait still ends in the timer's
+    // text rather than in "Удаление..." for good.
+    void deleteDialogCutReply()
+    {
+        comm()->rxTimeout->setValue(20, nullptr);
+        ResDeleteTableRowWidget dialog(nullptr, 25, 4);
+        dialog.show();
+        dialog.startWaiting();
+        announceReply(comm(), 25, 4, QByteArray::fromHex("0000000009"));
+        QTRY_COMPARE(dialog.label()->text(), QStringLiteral("Сервер не отвечает"));
+        QVERIFY(!dialog.closeButton()->isHidden());
+        QVERIFY(dialog.result() != QDialog::Accepted);
+    }
+
     void deleteDialogError()
     {
         ResDeleteTableRowWidget dialog(nullptr, 25, 4);
