@@ -3,4 +3,4 @@
 # column widths or splitter sizes.
 kelc_add_tests(kelc/Classes/windows GUI
                LIBS kelcnewissue orgwidget kelcissueprop kelcissuetab kelctaskui kelccomment kelcfilemanager
-                    kelctrmlist kelctrmwidget kelctrmusers kelctrmlog kelczipwidgets kelcziptree usertablewidget standin)
+                    kelctrmlist kelctrmwidget kelctrmusers kelctrmlog kelctrmcard kelczipwidgets kelcziptree usertablewidget standin)

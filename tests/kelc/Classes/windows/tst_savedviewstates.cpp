@@ -19,6 +19,7 @@
 #include "TrmEventWidget.h"
 #include "TrmGridWidget.h"
 #include "TrmLogWidget.h"
+#include "TrmPropWidget.h"
 #include "TrmTableWidget.h"
 #include "TrmTaskTableWidget.h"
 #include "UserOfTrmTableWidget.h"
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -183,6 +185,28 @@ private slots:
         QCOMPARE(window->findChildren<ColumnFit*>().size(), 0);
         window.reset();
         QCOMPARE(savedViewStates(), chosen);
+    }
+
+    // The terminal card closed on its first tab: the tabs behind it were
+    // never laid out and keep nothing, so the users tab of the next card
+    // fits the names instead of cutting them at default widths.
+    void cardKeepsOnlyTheTabsShown()
+    {
+        clearSettings();
+        {
+            TrmPropWidget card({}, nullptr, Terminal);
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QCOMPARE(card.findChild<QTabWidget*>()->currentIndex(), 0);
+        }
+        const QStringList saved = savedViewStates().keys();
+        QVERIFY2(!saved.contains(QStringLiteral("UserOfTrmTableWidget/headerState")), qPrintable(saved.join(' ')));
+        QVERIFY2(!saved.contains(QStringLiteral("TrmLogWidget/headerState8")), qPrintable(saved.join(' ')));
+
+        TrmPropWidget card({}, nullptr, Terminal);
+        auto* users = card.findChild<UserOfTrmTableWidget*>();
+        QVERIFY(users);
+        QVERIFY(users->findChild<ColumnFit*>());
     }
 };
 
