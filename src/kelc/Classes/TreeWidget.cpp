@@ -1,6 +1,7 @@
 #include "TreeWidget.h"
 
 #include "MoxSettings.h"
+#include "ShownOnce.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@ TreeWidget::TreeWidget(QWidget* parent, const QString& objectName)
     : QTreeWidget(parent)
 {
     setObjectName(objectName);
+    ShownOnce::watch(this);
 }
 
 TreeWidget::~TreeWidget()
@@ -35,7 +37,7 @@ void TreeWidget::restoreHeaderState()
 void TreeWidget::saveHeaderState()
 {
     MoxUserSettings settings;
-    settings.setValue(headerStateKey(), header()->saveState());
+    ShownOnce::saveIfShown(settings, headerStateKey(), this, header()->saveState());
 }
 
 void TreeWidget::mousePressEvent(QMouseEvent* event)

@@ -13,6 +13,7 @@
 #include "NameToIds.h"
 #include "RootModel.h"
 #include "RussianDates.h"
+#include "ShownOnce.h"
 #include "TipLabel.h"
 
 #include <QApplication>
@@ -199,6 +200,7 @@ QString IssueListWidget::settingsKey(const QWidget* child) const
 void IssueListWidget::restoreSettings()
 {
     MoxUserSettings settings;
+    ShownOnce::watch(m_splitter);
     const QByteArray state = settings.value(settingsKey(m_splitter)).toByteArray();
     if (state.isEmpty() || !m_splitter->restoreState(state))
         m_splitter->setSizes(QList<int>{200, 1024});
@@ -211,7 +213,7 @@ void IssueListWidget::restoreSettings()
 void IssueListWidget::saveSettings() const
 {
     MoxUserSettings settings;
-    settings.setValue(settingsKey(m_splitter), m_splitter->saveState());
+    ShownOnce::saveIfShown(settings, settingsKey(m_splitter), m_splitter, m_splitter->saveState());
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
         settings.setValue(settingsKey(combo), combo->text());
     for (QDateTimeEdit* edit : {m_createdFrom, m_createdTo, m_doneFrom, m_doneTo})

@@ -26,6 +26,7 @@
 #include "RootModel.h"
 #include "RussianDates.h"
 #include "ScrollTableView.h"
+#include "ShownOnce.h"
 #include "ShownText.h"
 #include "TipLabel.h"
 
@@ -424,7 +425,9 @@ void IssueTableWidget::restoreSettings()
 {
     MoxUserSettings settings;
     bool restored = true;
+    ShownOnce::watch(m_table);
     for (QSplitter* splitter : m_splitters) {
+        ShownOnce::watch(splitter);
         const QByteArray state = settings.value(settingsKey(splitter)).toByteArray();
         restored = !state.isEmpty() && splitter->restoreState(state) && restored;
     }
@@ -485,8 +488,8 @@ void IssueTableWidget::saveSettings() const
 {
     MoxUserSettings settings;
     for (QSplitter* splitter : m_splitters)
-        settings.setValue(settingsKey(splitter), splitter->saveState());
-    settings.setValue(objectName() + QStringLiteral("/headerState2"), m_table->saveHeaderState());
+        ShownOnce::saveIfShown(settings, settingsKey(splitter), splitter, splitter->saveState());
+    ShownOnce::saveIfShown(settings, objectName() + QStringLiteral("/headerState2"), m_table, m_table->saveHeaderState());
     settings.setValue(settingsKey(m_stateFilter), m_stateFilter->text());
     settings.setValue(settingsKey(m_findEdit), m_findEdit->historyText());
 }

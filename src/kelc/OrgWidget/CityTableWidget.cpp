@@ -9,6 +9,7 @@
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 
 #include <QHeaderView>
@@ -71,7 +72,8 @@ CityTableWidget::~CityTableWidget()
     MoxUserSettings settings;
     if (isWindowPage())
         settings.saveWidgetGeometry(this);
-    settings.saveHeaderState(headerKey(), m_view->horizontalHeader());
+    if (ShownOnce::wasShown(m_view))
+        settings.saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;
 }

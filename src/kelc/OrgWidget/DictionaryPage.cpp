@@ -3,6 +3,7 @@
 #include "ColumnFit.h"
 #include "KeyMatcher.h"
 #include "MoxSettings.h"
+#include "ShownOnce.h"
 #include "ShownText.h"
 #include "TableView.h"
 
@@ -29,6 +30,7 @@ void DictionaryPage::setUpView(TableView* view, int rowHeight)
 
 void DictionaryPage::restoreOrFitColumns(TableView* view, const QString& headerKey)
 {
+    ShownOnce::watch(view);
     MoxUserSettings settings;
     if (settings.value(headerKey).isNull())
         ColumnFit::attach(view, view->horizontalHeader());

@@ -9,6 +9,7 @@
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 
 #include <QHeaderView>
@@ -72,11 +73,13 @@ JobWidget::JobWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view->setColumnWidth(0, 50);
     m_view->setColumnWidth(1, 256);
     m_view->restoreHeaderState(MoxUserSettings().value(headerKey()).toByteArray());
+    ShownOnce::watch(m_view);
 }
 
 JobWidget::~JobWidget()
 {
-    MoxUserSettings().setValue(headerKey(), m_view->saveHeaderState());
+    MoxUserSettings settings;
+    ShownOnce::saveIfShown(settings, headerKey(), m_view, m_view->saveHeaderState());
     m_view->setModel(nullptr);
     delete m_model;
 }

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "DictionaryPage.h"
 #include "MoxSettings.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 
 #include <QGridLayout>
@@ -33,7 +34,7 @@ OrgDictionaryPage::OrgDictionaryPage(QWidget* parent, int orgId, const QString& 
 
 OrgDictionaryPage::~OrgDictionaryPage()
 {
-    if (m_model)
+    if (m_model && ShownOnce::wasShown(m_view))
         MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;

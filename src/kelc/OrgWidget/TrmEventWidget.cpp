@@ -5,6 +5,7 @@
 #include "DictionaryRows.h"
 #include "KeyMatcher.h"
 #include "MoxSettings.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 #include "TrmEventCvdh.h"
 #include "TrmEventEditWidget.h"
@@ -62,11 +63,13 @@ TrmEventWidget::TrmEventWidget(QWidget* parent, Qt::WindowFlags flags)
     for (int column = 1; column <= 7; ++column)
         m_view->setColumnWidth(column, 160);
     MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader());
+    ShownOnce::watch(m_view);
 }
 
 TrmEventWidget::~TrmEventWidget()
 {
-    MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
+    if (ShownOnce::wasShown(m_view))
+        MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;
 }

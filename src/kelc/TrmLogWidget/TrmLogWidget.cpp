@@ -7,6 +7,7 @@
 #include "MoxWidgetCreator.h"
 #include "RTableView.h"
 #include "RootModel.h"
+#include "ShownOnce.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
@@ -127,7 +128,7 @@ TrmLogWidget::TrmLogWidget(QWidget* parent, int trmId)
 TrmLogWidget::~TrmLogWidget()
 {
     MoxUserSettings settings;
-    settings.setValue(settingsKey(QStringLiteral("headerState8")), m_view->saveHeaderState());
+    ShownOnce::saveIfShown(settings, settingsKey(QStringLiteral("headerState8")), m_view, m_view->saveHeaderState());
 }
 
 void TrmLogWidget::buildFilterBar(QFrame* bar)
@@ -158,6 +159,7 @@ void TrmLogWidget::buildFilterBar(QFrame* bar)
 
 void TrmLogWidget::restoreHeader()
 {
+    ShownOnce::watch(m_view);
     MoxUserSettings settings;
     const QByteArray blob = settings.value(settingsKey(QStringLiteral("headerState8"))).toByteArray();
     if (blob.isEmpty())

@@ -5,6 +5,7 @@
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
+#include "ShownOnce.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "WindowOpeners.h"
@@ -66,7 +67,7 @@ TrmGridWidget::TrmGridWidget(QWidget* parent)
 TrmGridWidget::~TrmGridWidget()
 {
     MoxUserSettings settings;
-    settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
+    ShownOnce::saveIfShown(settings, settingsKey(m_splitter->objectName()), m_splitter, m_splitter->saveState());
     if (m_view)
         settings.setValue(settingsKey(m_view->objectName() + QStringLiteral("/cellSize")), m_view->cellSize());
     settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
@@ -103,6 +104,7 @@ QString TrmGridWidget::settingsKey(const QString& child) const
 void TrmGridWidget::restoreSettings()
 {
     MoxUserSettings settings;
+    ShownOnce::watch(m_splitter);
     m_splitter->setSizes({200, 1024});
     const QByteArray state = m_splitter->saveState();
     m_splitter->restoreState(settings.value(settingsKey(m_splitter->objectName()), state).toByteArray());

@@ -14,6 +14,7 @@
 #include "PermTableWidget.h"
 #include "Permission.h"
 #include "RootModel.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 #include "TaskLookups.h"
 #include "TaskWidget.h"
@@ -242,6 +243,8 @@ QList<FilterComboBox*> TrmTaskTableWidget::storedCombos() const
 void TrmTaskTableWidget::restoreSettings()
 {
     MoxUserSettings settings;
+    ShownOnce::watch(m_splitter);
+    ShownOnce::watch(m_view);
     m_splitter->setSizes(QList<int>{200, 1024});
     const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
     if (!state.isEmpty())
@@ -258,8 +261,8 @@ void TrmTaskTableWidget::restoreSettings()
 void TrmTaskTableWidget::saveSettings() const
 {
     MoxUserSettings settings;
-    settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
-    settings.setValue(settingsKey(QStringLiteral("headerState")), m_view->saveHeaderState());
+    ShownOnce::saveIfShown(settings, settingsKey(m_splitter->objectName()), m_splitter, m_splitter->saveState());
+    ShownOnce::saveIfShown(settings, settingsKey(QStringLiteral("headerState")), m_view, m_view->saveHeaderState());
     for (FilterComboBox* combo : storedCombos())
         settings.setValue(settingsKey(combo->objectName()), combo->text());
     for (QDateTimeEdit* edit : {m_regFrom, m_regTo, m_successFrom, m_successTo})

@@ -7,6 +7,7 @@
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 #include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
@@ -94,11 +95,13 @@ UserOfTrmTableWidget::UserOfTrmTableWidget(QWidget* parent, Qt::WindowFlags flag
     if (header.isEmpty())
         ColumnFit::attach(m_view, m_view->horizontalHeader());
     m_view->restoreHeaderState(header);
+    ShownOnce::watch(m_view);
 }
 
 UserOfTrmTableWidget::~UserOfTrmTableWidget()
 {
-    MoxUserSettings().setValue(headerKey(), m_view->saveHeaderState());
+    MoxUserSettings settings;
+    ShownOnce::saveIfShown(settings, headerKey(), m_view, m_view->saveHeaderState());
     m_view->setModel(nullptr);
     delete m_model;
 }

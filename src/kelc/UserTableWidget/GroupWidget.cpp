@@ -9,6 +9,7 @@
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 
 #include <QHeaderView>
@@ -81,11 +82,13 @@ GroupWidget::GroupWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view->setColumnWidth(1, 256);
     m_view->setColumnWidth(2, 512);
     m_view->restoreHeaderState(MoxUserSettings().value(groupHeaderKey(), m_view->saveHeaderState()).toByteArray());
+    ShownOnce::watch(m_view);
 }
 
 GroupWidget::~GroupWidget()
 {
-    MoxUserSettings().setValue(groupHeaderKey(), m_view->saveHeaderState());
+    MoxUserSettings settings;
+    ShownOnce::saveIfShown(settings, groupHeaderKey(), m_view, m_view->saveHeaderState());
     m_view->setModel(nullptr);
     delete m_model;
 }

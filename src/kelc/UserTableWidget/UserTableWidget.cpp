@@ -12,6 +12,7 @@
 #include "Permission.h"
 #include "RootModel.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "StaticTableModel.h"
 #include "UserEditWidget.h"
 #include "UserTrmWidget.h"
@@ -93,6 +94,7 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
     if (MoxUserSettings().value(headerKey()).isNull())
         ColumnFit::attach(m_view, m_view->horizontalHeader());
     MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader());
+    ShownOnce::watch(m_view);
 
     connect(m_view, &TableView::mouseMove, this, &UserTableWidget::slot_mouseMoveView);
     connect(m_view, &TableView::mousePress, this, &UserTableWidget::slot_mousePressView);
@@ -104,7 +106,8 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
 
 UserTableWidget::~UserTableWidget()
 {
-    MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
+    if (ShownOnce::wasShown(m_view))
+        MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;
 }

@@ -3,6 +3,7 @@
 #include "ColumnFit.h"
 #include "MoxSettings.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "TreeView.h"
 #include "ZipCatalog.h"
 #include "ZipTypeEditWidget.h"
@@ -46,6 +47,7 @@ ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
     MoxUserSettings settings;
     settings.restoreWidgetGeometry(this);
     settings.restoreWidgetState(this);
+    ShownOnce::watch(m_view);
     const QByteArray header = settings.value(headerKey()).toByteArray();
     if (!header.isEmpty())
         m_view->restoreHeaderState(header);
@@ -65,7 +67,7 @@ ZipTypeTreeWidget::~ZipTypeTreeWidget()
     MoxUserSettings settings;
     settings.saveWidgetGeometry(this);
     settings.saveWidgetState(this);
-    settings.setValue(headerKey(), m_view->saveHeaderState());
+    ShownOnce::saveIfShown(settings, headerKey(), m_view, m_view->saveHeaderState());
 }
 
 QString ZipTypeTreeWidget::headerKey() const

@@ -4,6 +4,7 @@
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ShellHelpers.h"
+#include "ShownOnce.h"
 #include "TableView.h"
 #include "ZipCategoryTableWidget.h"
 #include "ZipTypeTableViewModel.h"
@@ -77,6 +78,8 @@ ZipTypeTableWidget::ZipTypeTableWidget(QWidget* parent, Qt::WindowFlags flags, c
     MoxUserSettings settings;
     settings.restoreWidgetGeometry(this);
 
+    ShownOnce::watch(m_splitter);
+    ShownOnce::watch(m_view);
     m_splitter->setSizes({300, 1024});
     m_splitter->restoreState(settings.value(splitterKey(), m_splitter->saveState()).toByteArray());
     const QByteArray header = settings.value(headerKey()).toByteArray();
@@ -92,8 +95,8 @@ ZipTypeTableWidget::~ZipTypeTableWidget()
 {
     MoxUserSettings settings;
     settings.saveWidgetGeometry(this);
-    settings.setValue(splitterKey(), m_splitter->saveState());
-    settings.setValue(headerKey(), m_view->saveHeaderState());
+    ShownOnce::saveIfShown(settings, splitterKey(), m_splitter, m_splitter->saveState());
+    ShownOnce::saveIfShown(settings, headerKey(), m_view, m_view->saveHeaderState());
 }
 
 QString ZipTypeTableWidget::headerKey() const

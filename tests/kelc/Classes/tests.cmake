@@ -1,4 +1,6 @@
-# The windows of every family that show a date, built together, so that one
-# suite sees them all in an English locale.
+# The windows of every family built together: those that show a date, so
+# that one suite sees them all in an English locale, and those that keep
+# column widths or splitter sizes.
 kelc_add_tests(kelc/Classes/windows GUI
-               LIBS kelcnewissue orgwidget kelcissueprop kelcissuetab kelctaskui kelccomment kelcfilemanager standin)
+               LIBS kelcnewissue orgwidget kelcissueprop kelcissuetab kelctaskui kelccomment kelcfilemanager
+                    kelctrmlist kelctrmwidget kelctrmusers kelctrmlog kelctrmcard kelczipwidgets kelcziptree usertablewidget standin)

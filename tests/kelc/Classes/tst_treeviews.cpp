@@ -404,6 +404,8 @@ private slots:
         {
             TreeWidget tree(nullptr, QStringLiteral("ZipTree"));
             tree.setColumnCount(3);
+            // Only a tree that was on the screen keeps its widths.
+            tree.show();
             tree.header()->resizeSection(1, 177);
         }   // saved on destruction
         {

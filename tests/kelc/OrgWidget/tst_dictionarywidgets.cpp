@@ -646,6 +646,8 @@ private slots:
         QWidget host;
         {
             CityTableWidget page(&host);
+            // Only a page that was on the screen keeps its widths.
+            host.show();
             QCOMPARE(page.view()->objectName(), QStringLiteral("CityTableView"));
             QCOMPARE(page.windowTitle(), QStringLiteral("Населенные пункты"));
             QCOMPARE(page.view()->columnWidth(1), 255);
@@ -811,6 +813,8 @@ private slots:
         {
             JobWidget page;
             QCOMPARE(idsOf(page.viewModel()), (Ids{11, 12}));
+            // Only a page that was on the screen keeps its widths.
+            page.show();
             page.view()->setColumnWidth(1, 180);
             page.view()->sortByColumn(0, Qt::DescendingOrder);
             QCOMPARE(idsOf(page.viewModel()), (Ids{12, 11}));

@@ -303,6 +303,8 @@ private slots:
     {
         {
             ContractWidget page(nullptr, 0);
+            // Only a page that was on the screen keeps its widths.
+            page.show();
             page.view()->setColumnWidth(2, 222);
         }
         const QByteArray blob = MoxUserSettings().value(QStringLiteral("ContractTableView/headerState")).toByteArray();

@@ -805,6 +805,8 @@ private slots:
         QWidget host;
         {
             TrmEventWidget page(&host);
+            // Only a page that was on the screen keeps its widths.
+            host.show();
             QCOMPARE(page.objectName(), QStringLiteral("TrmEventWidget"));
             QCOMPARE(page.windowTitle(), QStringLiteral("АТМ События"));
             QCOMPARE(page.view()->objectName(), QStringLiteral("TrmEventTableView"));

@@ -363,6 +363,8 @@ private slots:
         setTerminals({terminal(1, 5), terminal(2, 6, true)});
         {
             TrmGridWidget page;
+            // Only a page that was on the screen keeps its widths.
+            page.show();
             page.statusCombo()->setCurrentIndex(2);
             page.view()->setCellSize(QSize(205, 42));
             page.splitter()->setSizes({150, 700});

@@ -277,6 +277,8 @@ private slots:
     {
         {
             GroupWidget page;
+            // Only a page that was on the screen keeps its widths.
+            page.show();
             page.view()->setColumnWidth(2, 300);
             page.view()->sortByColumn(0, Qt::DescendingOrder);
             QCOMPARE(idsOf(page.viewModel()), (Ids{15, 2}));

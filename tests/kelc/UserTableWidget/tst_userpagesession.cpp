@@ -244,6 +244,8 @@ private slots:
         login(QStringLiteral("demo"));
         {
             UserTableWidget page;
+            // Only a page that was on the screen keeps its widths.
+            page.show();
             page.view()->setColumnWidth(UserViewModel::NameColumn, 250);
         }
         {

@@ -116,6 +116,8 @@ private slots:
     {
         {
             UserTableWidget page;
+            // Only a page that was on the screen keeps its widths.
+            page.show();
             QCOMPARE(page.objectName(), QStringLiteral("UserTableWidget"));
             QCOMPARE(page.windowTitle(), QStringLiteral("Пользователи"));
             QCOMPARE(page.view()->objectName(), QStringLiteral("UserTableView"));

@@ -16,6 +16,7 @@
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
+#include "ShownOnce.h"
 #include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TableView.h"
@@ -205,6 +206,8 @@ void TrmTableWidget::restoreSettings()
 {
     m_restoring = true;
     MoxUserSettings settings;
+    ShownOnce::watch(m_splitter);
+    ShownOnce::watch(m_view);
     m_splitter->setSizes(QList<int>{200, 1024});
     const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
     if (!state.isEmpty())
@@ -227,13 +230,9 @@ void TrmTableWidget::restoreSettings()
 void TrmTableWidget::saveSettings() const
 {
     MoxUserSettings settings;
-    // Saved unseen, they would stand for the user's choice at the next
-    // start, also another user's, and keep the columns from being fitted.
-    if (m_shown) {
-        settings.setValue(settingsKey(m_splitter->objectName()), m_splitter->saveState());
-        if (m_view)
-            settings.setValue(objectName() + QStringLiteral("/headerState"), m_view->saveHeaderState());
-    }
+    ShownOnce::saveIfShown(settings, settingsKey(m_splitter->objectName()), m_splitter, m_splitter->saveState());
+    if (m_view)
+        ShownOnce::saveIfShown(settings, objectName() + QStringLiteral("/headerState"), m_view, m_view->saveHeaderState());
     settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
     // A picker with a fixed organisation emptied the fields itself; the
     // list's own choice stays as the user left it.
@@ -388,7 +387,6 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
 void TrmTableWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_shown = true;
     // Laid out once shown: the pane's room is known then.
     QMetaObject::invokeMethod(this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
 }

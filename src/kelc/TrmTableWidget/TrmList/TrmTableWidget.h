@@ -135,9 +135,6 @@ private:
     bool m_restoring = false;
     // The pane's width is the user's (restored or dragged): it is kept.
     bool m_paneSized = false;
-    // Only a list that was on the screen has splitter and column widths
-    // worth keeping: the ones of a page never shown are the defaults.
-    bool m_shown = false;
     bool m_orgFixed = false;
     QSplitter* m_splitter = nullptr;
     QGroupBox* m_filterBox = nullptr;

@@ -1,0 +1,215 @@
+// Every window, page and tab that keeps column widths or splitter sizes in
+// the user settings: closed before its list was on the screen, it leaves no
+// widths behind, so that the next start (also another user's, after a change
+// of user) fits the columns as a first start does; widths the user set are
+// kept through such a close. A place that saves what it never showed fails
+// its row.
+
+#include "CityTableWidget.h"
+#include "ColumnFit.h"
+#include "ContractWidget.h"
+#include "GroupWidget.h"
+#include "IssueListWidget.h"
+#include "IssueTableWidget.h"
+#include "JobWidget.h"
+#include "LoopbackSession.h"
+#include "MoxSettings.h"
+#include "RootModel.h"
+#include "TreeWidget.h"
+#include "TrmEventWidget.h"
+#include "TrmGridWidget.h"
+#include "TrmLogWidget.h"
+#include "TrmPropWidget.h"
+#include "TrmTableWidget.h"
+#include "TrmTaskTableWidget.h"
+#include "UserOfTrmTableWidget.h"
+#include "UserTableWidget.h"
+#include "ZipTypeTableWidget.h"
+#include "ZipTypeTreeWidget.h"
+
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Factory = std::function<QWidget*()>;
+
+constexpr int Terminal = 1001;
+constexpr int UserWidening = 23;
+
+// The keys under which windows keep column widths and splitter sizes.
+bool isViewStateKey(const QString& key)
+{
+    static const QRegularExpression pattern(QStringLiteral("/(headerState\\d*|_splitter\\d*)$"));
+    return pattern.match(key).hasMatch();
+}
+
+QMap<QString, QByteArray> savedViewStates()
+{
+    QMap<QString, QByteArray> states;
+    MoxUserSettings settings;
+    for (const QString& key : settings.settings()->allKeys()) {
+        if (isViewStateKey(key))
+            states.insert(key, settings.value(key).toByteArray());
+    }
+    return states;
+}
+
+void clearSettings()
+{
+    MoxUserSettings settings;
+    settings.settings()->clear();
+    settings.settings()->sync();
+}
+
+TreeWidget* treeWithColumns()
+{
+    auto* tree = new TreeWidget(nullptr, QStringLiteral("SavedStateTree"));
+    tree->setHeaderLabels({QStringLiteral("Имя"), QStringLiteral("Значение")});
+    tree->restoreHeaderState();
+    return tree;
+}
+
+// What a user does to the widths: widens the first column of every list
+// on the screen and the first part of every splitter.
+int widenFirstParts(QWidget* window)
+{
+    int widened = 0;
+    for (QSplitter* splitter : window->findChildren<QSplitter*>()) {
+        QList<int> sizes = splitter->sizes();
+        if (!splitter->isVisible() || sizes.size() < 2 || sizes.at(1) <= UserWidening)
+            continue;
+        sizes[0] += UserWidening;
+        sizes[1] -= UserWidening;
+        splitter->setSizes(sizes);
+        ++widened;
+    }
+    for (QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal || !header->isVisible() || header->count() == 0)
+            continue;
+        const int first = header->logicalIndex(0);
+        header->resizeSection(first, header->sectionSize(first) + UserWidening);
+        ++widened;
+    }
+    return widened;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Factory)
+
+class TestSavedViewStates : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackSession m_session;
+    QTemporaryDir m_var;
+
+private slots:
+    void initTestCase()
+    {
+        m_session.initApp();
+        QVERIFY(m_var.isValid());
+        MoxApplication::setVariable("VAR_PATH", m_var.path());
+        LOOPBACK_START(m_session);
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(appState() >= APPSTATE_LOGIN_SUCCESS, true, 20000);
+    }
+
+    void cleanupTestCase() { m_session.stop(); }
+
+    void keptOnlyOnceShown_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::newRow("terminal list") << Factory([] { return new TrmTableWidget; });
+        QTest::newRow("terminal tiles") << Factory([] { return new TrmGridWidget; });
+        QTest::newRow("terminal card: users") << Factory([]() -> QWidget* {
+            return new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(), QStringLiteral("UserOfTrmTableWidget"), Terminal);
+        });
+        QTest::newRow("terminal card: log") << Factory([] { return new TrmLogWidget(nullptr, Terminal); });
+        QTest::newRow("terminal card: requests") << Factory([] {
+            return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmPropTaskTableWidget"), Terminal);
+        });
+        QTest::newRow("request list") << Factory([] {
+            return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        });
+        QTest::newRow("issue table") << Factory([] { return new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget")); });
+        QTest::newRow("issue list") << Factory([] { return new IssueListWidget(nullptr, QStringLiteral("IssueListWidget")); });
+        QTest::newRow("spare part types") << Factory([] {
+            return new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget"));
+        });
+        QTest::newRow("spare part tree") << Factory([] { return new ZipTypeTreeWidget(nullptr, QStringLiteral("ZipTypeTreeWidget")); });
+        QTest::newRow("users") << Factory([] { return new UserTableWidget; });
+        QTest::newRow("groups") << Factory([] { return new GroupWidget; });
+        QTest::newRow("jobs") << Factory([] { return new JobWidget; });
+        QTest::newRow("cities") << Factory([] { return new CityTableWidget; });
+        QTest::newRow("terminal events") << Factory([] { return new TrmEventWidget; });
+        QTest::newRow("organisation: contracts") << Factory([] { return new ContractWidget(nullptr, 1); });
+        QTest::newRow("tree widget") << Factory([]() -> QWidget* { return treeWithColumns(); });
+    }
+
+    void keptOnlyOnceShown()
+    {
+        QFETCH(Factory, open);
+        clearSettings();
+
+        // Opened and closed unseen, as the previous user's list was.
+        int fitted = 0;
+        {
+            std::unique_ptr<QWidget> window(open());
+            fitted = window->findChildren<ColumnFit*>().size();
+        }
+        QCOMPARE(savedViewStates().keys(), QStringList());
+
+        // Opened again: fitted as at a first start, not restored from defaults.
+        std::unique_ptr<QWidget> window(open());
+        QCOMPARE(window->findChildren<ColumnFit*>().size(), fitted);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(widenFirstParts(window.get()) > 0);
+        window.reset();
+        const QMap<QString, QByteArray> chosen = savedViewStates();
+        QVERIFY(!chosen.isEmpty());
+
+        // What the user chose outlives a close of an unseen window.
+        window.reset(open());
+        QCOMPARE(window->findChildren<ColumnFit*>().size(), 0);
+        window.reset();
+        QCOMPARE(savedViewStates(), chosen);
+    }
+
+    // The terminal card closed on its first tab: the tabs behind it were
+    // never laid out and keep nothing, so the users tab of the next card
+    // fits the names instead of cutting them at default widths.
+    void cardKeepsOnlyTheTabsShown()
+    {
+        clearSettings();
+        {
+            TrmPropWidget card({}, nullptr, Terminal);
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QCOMPARE(card.findChild<QTabWidget*>()->currentIndex(), 0);
+        }
+        const QStringList saved = savedViewStates().keys();
+        QVERIFY2(!saved.contains(QStringLiteral("UserOfTrmTableWidget/headerState")), qPrintable(saved.join(' ')));
+        QVERIFY2(!saved.contains(QStringLiteral("TrmLogWidget/headerState8")), qPrintable(saved.join(' ')));
+
+        TrmPropWidget card({}, nullptr, Terminal);
+        auto* users = card.findChild<UserOfTrmTableWidget*>();
+        QVERIFY(users);
+        QVERIFY(users->findChild<ColumnFit*>());
+    }
+};
+
+QTEST_MAIN(TestSavedViewStates)
+
+#include "tst_savedviewstates.moc"
