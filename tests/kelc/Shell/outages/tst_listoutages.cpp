@@ -3,6 +3,8 @@
 // "Не отвечает"; once the device answers again, the list's recovery (by
 // itself, or the user's next refresh) brings its rows and hides the tip.
 
+#include "IssueCalendarViewModel.h"
+#include "IssueTableWidget.h"
 #include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "TipLabel.h"
@@ -97,6 +99,18 @@ private slots:
             list.rows = [categories] { return categories->model()->rowCount(); };
             list.tip = [categories] { return categories->loadTipText(); };
             list.recover = [categories] { categories->model()->refresh(); };
+            return list;
+        });
+        QTest::newRow("executors' calendar (by itself)") << 33 << ListMaker([] {
+            OutageList list;
+            auto* window = new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget"));
+            list.window.reset(window);
+            IssueCalendarViewModel* model = window->calendarModel();
+            model->setReplyTimeout(ShortReplyTimeout);
+            model->setFilters(window->calendarFilters());
+            list.rows = [model] { return model->rowCount(); };
+            list.tip = [window] { return window->calendarLoadTipText(); };
+            list.recover = [] {};
             return list;
         });
     }
