@@ -36,18 +36,27 @@ QString TipLabel::stateText(State state)
         return QCoreApplication::translate("TipLabel", "Не отвечает");
     case Loaded:
         return QCoreApplication::translate("TipLabel", "Загруженно");
+    case Refused:
+        break;
     }
     return QCoreApplication::translate("TipLabel", "Статус: %1").arg(int(state));
 }
 
-void TipLabel::showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state)
+QString TipLabel::refusalText(int error)
 {
-    if (state != Loading && state != NoAnswer && state != Loaded)
+    return QCoreApplication::translate("TipLabel", "Ошибка %1").arg(error);
+}
+
+void TipLabel::showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state, int error)
+{
+    if (state != Loading && state != NoAnswer && state != Loaded && state != Refused)
         return;
     if (!label)
         label = new TipLabel(parent);
     if (state == Loaded)
         label->hide();
+    else if (state == Refused)
+        label->showText(refusalText(error));
     else
         label->setState(State(state));
 }

@@ -14,7 +14,9 @@ public:
     enum State : int {
         Loading = 0,
         NoAnswer = 1,
-        Loaded = 2
+        Loaded = 2,
+        // The server refused the load with a result code.
+        Refused = 3
     };
 
     explicit TipLabel(QWidget* parent);
@@ -25,11 +27,13 @@ public:
     void placeTip();
 
     static QString stateText(State state);
+    // What a refusal with the server's result code says.
+    static QString refusalText(int error);
 
     // How every list says its load state: the label is made on the parent
-    // when needed, says "Загрузка ..." or "Не отвечает", and hides once
-    // loaded. Other values change nothing.
-    static void showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state);
+    // when needed, says "Загрузка ...", "Не отвечает" or the refusal with
+    // its code, and hides once loaded. Other values change nothing.
+    static void showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state, int error = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

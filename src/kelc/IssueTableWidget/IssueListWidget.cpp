@@ -369,7 +369,7 @@ void IssueListWidget::quickFilterChanged()
 
 void IssueListWidget::modelStateChaged(PagedViewModel::State state)
 {
-    showLoadState(this, m_tipLabel, state);
+    showLoadState(this, m_tipLabel, m_model, state);
 }
 
 void IssueListWidget::createNewIssue()

@@ -172,7 +172,8 @@ IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
     m_calendarModel = new IssueCalendarViewModel(m_calendar);
     m_calendar->setModel(m_calendarModel);
     connect(m_calendarModel, &PagedViewModel::stateChaged, this,
-            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_calendar, m_calendarTip, state); });
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_calendar, m_calendarTip, state, m_calendarModel->refusal());
+            });
     m_splitters[1]->addWidget(m_calendar);
     connect(m_calendar, &IssueCalendarView::issueDoubleClicked, this, &IssueTableWidget::issueCalendarViewDoubleClicked);
 
@@ -867,10 +868,11 @@ void IssueTableWidget::slot_scroll()
 
 void IssueTableWidget::modelStateChaged(PagedViewModel::State state)
 {
-    showLoadState(this, m_tipLabel, state);
+    showLoadState(this, m_tipLabel, m_model, state);
     switch (state) {
     case PagedViewModel::Loading:
     case PagedViewModel::NoAnswer:
+    case PagedViewModel::Refused:
         break;
     case PagedViewModel::Loaded:
         m_table->selectRow(0);

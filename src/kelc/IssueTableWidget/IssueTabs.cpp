@@ -20,9 +20,9 @@ StaticTableModel* staticTables()
     return data ? data->staticTableModel.typed() : nullptr;
 }
 
-void showLoadState(QWidget* tab, QPointer<TipLabel>& label, PagedViewModel::State state)
+void showLoadState(QWidget* tab, QPointer<TipLabel>& label, const PagedViewModel* model, PagedViewModel::State state)
 {
-    TipLabel::showLoadState(tab, label, int(state));
+    TipLabel::showLoadState(tab, label, int(state), model ? model->refusal() : 0);
 }
 
 } // namespace IssueTabs

@@ -27,7 +27,7 @@ StaticTableModel* staticTables();
 
 // The load-state label of a tab, made on first need: shown while a page is
 // asked for or unanswered, hidden once one arrived.
-void showLoadState(QWidget* tab, QPointer<TipLabel>& label, PagedViewModel::State state);
+void showLoadState(QWidget* tab, QPointer<TipLabel>& label, const PagedViewModel* model, PagedViewModel::State state);
 
 } // namespace IssueTabs
 

@@ -331,9 +331,17 @@ void PagedViewModel::readPage(RxCommMsg& body)
     stopRequestTimer();
     const bool replacesRows = m_pushReload;
     m_pushReload = false;
-    if (header.error != 0)
+    if (header.error != 0) {
+        // Said, and asked again now and then: a refusal may be passing.
+        qCDebug(lcPages).noquote() << QStringLiteral("page refused with code %1.").arg(header.error);
+        m_refusal = header.error;
+        m_stalled = true;
+        startProbe();
+        emit stateChaged(Refused);
         return;
+    }
 
+    m_refusal = 0;
     pageAccepted();
     m_stalled = false;
     stopProbe();

@@ -44,7 +44,8 @@ inline int shownTotal(int total, int loaded)
 // time as long as those requests took, one request at a time and without
 // saying Loading again, so that the list comes back by itself once the
 // server answers again; a reset asks at once. The total never falls below
-// the rows held.
+// the rows held. A page refused with a result code is not asked again at
+// once: the model says Refused and probes as after NoAnswer.
 class PagedViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -54,7 +55,9 @@ public:
     enum State : int {
         Loading = 0,
         NoAnswer = 1,
-        Loaded = 2
+        Loaded = 2,
+        // The server refused the page with a result code (refusal()).
+        Refused = 3
     };
     Q_ENUM(State)
 
@@ -83,6 +86,8 @@ public:
     void setReplyTimeout(int ms) { m_replyTimeout = qMax(1, ms); }
 
     bool isRequestPending() const { return m_requestTimerId != 0; }
+    // The result code of the last page refused; 0 when none was.
+    qint32 refusal() const { return m_refusal; }
     bool isReloadPending() const { return m_resetTimerId != 0; }
     // A push waits to be read, or the first page it asked for is out.
     bool isPushReloadPending() const { return m_pushReloads.isPending() || (m_pushReload && m_requestTimerId != 0); }
@@ -188,6 +193,7 @@ private:
     int m_requestTimerId = 0;
     int m_resetTimerId = 0;
     int m_probeTimerId = 0;
+    qint32 m_refusal = 0;
     qint32 m_cookie = 0;
     bool m_cookieValid = false;
     int m_requestedPageSize = 0;

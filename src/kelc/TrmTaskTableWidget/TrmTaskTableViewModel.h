@@ -70,7 +70,10 @@ private:
 // numbers do not fit the request) or not answered in time is asked for
 // again, up to PageAttempts::Max requests, before the model says NoAnswer.
 // A view then asks no more until the list is reset; fetchMore called
-// directly asks anew. A change notice (command 13) asks for the first page
+// directly asks anew, and the model itself asks once more every time as
+// long as those requests took, so it comes back once the server answers
+// again. A page refused with a result code is said (Refused) and probed
+// the same way. A change notice (command 13) asks for the first page
 // again through a RequestCoalescer: one request out, a few a second, the
 // last notice always read; the rows and the count stay on show until that
 // page replaces them.
@@ -82,7 +85,9 @@ public:
         RequestSent = 0,
         // The server did not answer a page in time.
         NoAnswer = 1,
-        PageStored = 2
+        PageStored = 2,
+        // The server refused the page with a result code (refusal()).
+        Refused = 3
     };
     Q_ENUM(State)
 
@@ -144,6 +149,8 @@ public:
     quint8 sortByte() const { return m_sort; }
     quint8 prevSortByte() const { return m_prevSort; }
     qint32 cookie() const { return m_cookie; }
+    // The result code of the last page refused; 0 when none was.
+    qint32 refusal() const { return m_refusal; }
     bool isRequestPending() const { return m_requestTimer != 0; }
     // A notice waits to be read, or the first page it asked for is out.
     bool isPushReloadPending() const
@@ -205,6 +212,11 @@ private:
     // The page asked for was refused or not answered: asks again while
     // attempts are left, else says NoAnswer.
     void pageNotAnswered();
+    // After NoAnswer or a refusal: one more request now and then until a
+    // page comes, so the list comes back by itself.
+    void startProbe();
+    void stopProbe();
+    void probe();
 
     QVariant displayValue(const TaskValueRow& row, int column) const;
     QVariant timeText(const TaskValueRow& row, int column) const;
@@ -226,6 +238,8 @@ private:
     TaskTableVD::FilterLists m_present;
     int m_requestTimer = 0;
     int m_reloadTimer = 0;
+    int m_probeTimer = 0;
+    qint32 m_refusal = 0;
     TaskRequestFilter m_filter;
     quint8 m_sort = TaskTableVD::SortAscending;
     quint8 m_prevSort = 0;

@@ -281,19 +281,8 @@ void TrmTaskTableWidget::viewModelReset()
 
 void TrmTaskTableWidget::modelStateChaged(TrmTaskTableViewModel::State state)
 {
-    if (!m_statusLabel)
-        m_statusLabel = new TipLabel(this);
-    switch (state) {
-    case TrmTaskTableViewModel::RequestSent:
-        m_statusLabel->setState(TipLabel::Loading);
-        break;
-    case TrmTaskTableViewModel::NoAnswer:
-        m_statusLabel->setState(TipLabel::NoAnswer);
-        break;
-    case TrmTaskTableViewModel::PageStored:
-        m_statusLabel->hide();
-        break;
-    }
+    // The model's states have the tip's values.
+    TipLabel::showLoadState(this, m_statusLabel, int(state), m_model->refusal());
 }
 
 void TrmTaskTableWidget::resizeEvent(QResizeEvent* event)

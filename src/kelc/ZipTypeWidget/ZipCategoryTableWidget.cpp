@@ -4,6 +4,7 @@
 #include "DictionaryPage.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
+#include "TipLabel.h"
 #include "ZipCategoryEditWidget.h"
 #include "ZipCatalog.h"
 #include "ZipCategoryTableViewModel.h"
@@ -24,6 +25,8 @@ ZipCategoryTableWidget::ZipCategoryTableWidget(QWidget* parent, Qt::WindowFlags 
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_model = new ZipCategoryTableViewModel(m_view);
     m_view->setModel(m_model);
+    connect(m_model, &ZipCategoryTableViewModel::stateChaged, this,
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_view, m_tipLabel, state); });
 
     connect(m_view, &QListView::clicked, this, &ZipCategoryTableWidget::tableViewClicked);
     connect(m_view, &QListView::activated, this, &ZipCategoryTableWidget::tableViewClicked);
@@ -36,6 +39,11 @@ ZipCategoryTableWidget::ZipCategoryTableWidget(QWidget* parent, Qt::WindowFlags 
 ZipCategoryTableWidget::~ZipCategoryTableWidget()
 {
     MoxUserSettings().saveWidgetGeometry(this);
+}
+
+QString ZipCategoryTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }
 
 void ZipCategoryTableWidget::tableViewClicked(const QModelIndex& index)

@@ -3,11 +3,13 @@
 
 #include "MoxModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QListView;
 class QMenu;
 class QModelIndex;
+class TipLabel;
 class ZipCategoryTableViewModel;
 
 // The category list at the left of the types window: "Все" and the
@@ -23,6 +25,8 @@ public:
 
     QListView* view() const { return m_view; }
     ZipCategoryTableViewModel* model() const { return m_model; }
+    // The load state the list says; empty when it says none.
+    QString loadTipText() const;
 
     // The context menu for the row at a viewport point; entries carry
     // DictionaryPage actions in their data. The caller owns it.
@@ -44,6 +48,7 @@ private:
 
     QListView* m_view;
     ZipCategoryTableViewModel* m_model;
+    QPointer<TipLabel> m_tipLabel;
 };
 
 #endif // ZIPCATEGORYTABLEWIDGET_H

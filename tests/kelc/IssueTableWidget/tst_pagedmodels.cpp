@@ -192,8 +192,9 @@ private slots:
         QCOMPARE(states.first().first().value<PagedViewModel::State>(), PagedViewModel::Loaded);
     }
 
-    void errorCodeEndsTheWaitOnly_data() { addKinds(); }
-    void errorCodeEndsTheWaitOnly()
+    // A refusal is said with its code, never left as "Загрузка ...".
+    void errorCodeIsSaidAndEndsTheWait_data() { addKinds(); }
+    void errorCodeIsSaidAndEndsTheWait()
     {
         auto s = make();
         const qint32 cookie = fetch(*s);
@@ -204,7 +205,11 @@ private slots:
         QCOMPARE(s->model->rowCount(), 0);
         QCOMPARE(s->model->total(), -1);
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(states.count(), 0);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.first().first().value<PagedViewModel::State>(), PagedViewModel::Refused);
+        QCOMPARE(s->model->refusal(), 7);
+        // A view asks no more at its next layout.
+        QVERIFY(!s->model->canFetchMore(QModelIndex()));
     }
 
     void emptyTailAndEmptyResult_data() { addKinds(); }

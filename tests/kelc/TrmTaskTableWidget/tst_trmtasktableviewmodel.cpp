@@ -433,45 +433,59 @@ private slots:
         QCOMPARE(m_model->data(m_model->index(20, 0)).toInt(), m_device->requests().at(20).id);
     }
 
-    void errorCodeStoresNothing()
+    // A refused page stores nothing and is said, never left as loading.
+    void errorCodeStoresNothingAndIsSaid()
     {
         loginAndBuild();
         m_device->script().pageError = 9;
         QSignalSpy states(m_model.get(), &TrmTaskTableViewModel::stateChaged);
         m_model->fetchMore(QModelIndex());
-        QTRY_VERIFY(!m_model->isRequestPending());
+        QTRY_COMPARE(states.size(), 2);
+        QVERIFY(!m_model->isRequestPending());
         QCOMPARE(m_model->rowCount(), 0);
         QCOMPARE(m_model->total(), -1);
-        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.at(1).first().value<TrmTaskTableViewModel::State>(), TrmTaskTableViewModel::Refused);
+        QCOMPARE(m_model->refusal(), 9);
+        QVERIFY(!m_model->canFetchMore(QModelIndex()));
     }
 
-    void silenceAndWrongOffsetEndInNoAnswer_data()
+    void silenceWrongOffsetAndRefusalAreSaidAndEndOnceAnswered_data()
     {
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("silence") << true;
-        QTest::newRow("wrong offset") << false;
+        QTest::addColumn<int>("fault");
+        QTest::newRow("silence") << 0;
+        QTest::newRow("wrong offset") << 1;
+        QTest::newRow("error code") << 2;
     }
 
-    void silenceAndWrongOffsetEndInNoAnswer()
+    void silenceWrongOffsetAndRefusalAreSaidAndEndOnceAnswered()
     {
-        QFETCH(bool, silent);
+        QFETCH(int, fault);
         loginAndBuild();
-        if (silent)
+        if (fault == 0)
             m_device->script().silentCommands = {9};
-        else
+        else if (fault == 1)
             m_device->script().offsetShift = 3;
+        else
+            m_device->script().pageError = 7;
         m_model->setRequestTimeout(200);
         QSignalSpy states(m_model.get(), &TrmTaskTableViewModel::stateChaged);
         m_model->fetchMore(QModelIndex());
         QTRY_COMPARE(states.size(), 2);
-        QCOMPARE(states.at(1).first().value<TrmTaskTableViewModel::State>(), TrmTaskTableViewModel::NoAnswer);
+        QCOMPARE(states.at(1).first().value<TrmTaskTableViewModel::State>(),
+                 fault == 2 ? TrmTaskTableViewModel::Refused : TrmTaskTableViewModel::NoAnswer);
+        QCOMPARE(m_model->refusal(), fault == 2 ? 7 : 0);
         QVERIFY(!m_model->isRequestPending());
         QCOMPARE(m_model->rowCount(), 0);
+        // Nothing asks while the server keeps failing, yet the model tries
+        // again by itself now and then.
+        const int asked = m_session.server->receivedCount(11, 9);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(11, 9) > asked, 5000);
 
-        // The next ask goes out again and is answered.
+        // Once the server answers again, the rows come without a touch.
         m_device->script() = StandinTaskDevice::Script();
-        m_model->fetchMore(QModelIndex());
-        QTRY_VERIFY(m_model->rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->rowCount() > 0, 10000);
+        QCOMPARE(states.last().first().value<TrmTaskTableViewModel::State>(), TrmTaskTableViewModel::PageStored);
+        QCOMPARE(m_model->refusal(), 0);
     }
 
     void latePageOfAnEarlierLoadIsDropped()

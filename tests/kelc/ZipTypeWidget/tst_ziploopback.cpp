@@ -245,6 +245,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == expected && tip().isEmpty(), 10000);
     }
 
+    // The category list lost for a while says so in its view, and comes
+    // back at the next refresh once the server answers again.
+    void categoryOutageIsSaidAndEndsAtTheNextRefresh()
+    {
+        login(QStringLiteral("demo"));
+        auto* device = static_cast<StandinZipDevice*>(m_session.server->device(23));
+        StandinReplyScript lost;
+        lost.silent = true;
+        device->setScript(1, lost);
+        ZipTypeTableWidget* window = openWindow();
+        ZipCategoryTableWidget* categories = window->categories();
+        categories->model()->setReplyTimeout(ShortReplyTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(categories->loadTipText(), QStringLiteral("Загрузка ..."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(categories->loadTipText(), QStringLiteral("Не отвечает"), 10000);
+        QCOMPARE(m_session.server->receivedCount(23, 1), PageAttempts::Max);
+        QCOMPARE(categories->model()->rowCount(), 0);
+
+        device->clearScripts();
+        categories->model()->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(categories->model()->rowCount() > 1 && categories->loadTipText().isEmpty(), 10000);
+    }
+
     // After a drop and a new login the window loads again by itself.
     void reloadsAfterADrop()
     {

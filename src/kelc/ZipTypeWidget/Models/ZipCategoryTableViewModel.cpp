@@ -9,6 +9,7 @@ ZipCategoryTableViewModel::ZipCategoryTableViewModel(QObject* parent)
     , m_wait(new ZipReplyWait(this))
 {
     connect(m_wait, &ZipReplyWait::message, this, &ZipCategoryTableViewModel::readReply);
+    connect(m_wait, &ZipReplyWait::timedOut, this, &ZipCategoryTableViewModel::notAnswered);
     m_wait->listen();
 }
 
@@ -55,18 +56,40 @@ Qt::ItemFlags ZipCategoryTableViewModel::flags(const QModelIndex& index) const
 
 bool ZipCategoryTableViewModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && (m_total < 0 || m_rows.size() < m_total);
+    return !parent.isValid() && !m_gaveUp && (m_total < 0 || m_rows.size() < m_total);
 }
 
 void ZipCategoryTableViewModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_wait->isPending())
+    if (!canFetchMore(parent) || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_wait->isPending())
         return;
+    m_attempts.restart();
+    ask();
+}
+
+void ZipCategoryTableViewModel::ask()
+{
+    m_attempts.asked();
     ZipCategoryVD::ReqListHeader request;
     request.tag = nextRequestCookie();
     request.count = RequestCount;
     ZipCatalog::sendListRequest(ZipCategoryVD::Device, request);
     m_wait->begin();
+    if (m_attempts.isFirst())
+        emit stateChaged(PagedViewModel::Loading);
+}
+
+void ZipCategoryTableViewModel::notAnswered()
+{
+    if (m_attempts.mayAskAgain() && isCommConnected() && appState() > APPSTATE_NOT_AUTHORISE) {
+        ask();
+        return;
+    }
+    // The view would otherwise ask again at its next layout. The wait goes
+    // on listening: a late list still counts.
+    m_gaveUp = true;
+    m_wait->listen();
+    emit stateChaged(PagedViewModel::NoAnswer);
 }
 
 void ZipCategoryTableViewModel::sort(int column, Qt::SortOrder order)
@@ -80,6 +103,7 @@ void ZipCategoryTableViewModel::refresh()
 {
     beginResetModel();
     m_total = -1;
+    m_gaveUp = false;
     m_rows.clear();
     endResetModel();
 }
@@ -106,5 +130,7 @@ void ZipCategoryTableViewModel::readList(RxCommMsg& body)
     m_rows.append(all);
     m_rows += ZipCatalog::readNamedRows(body);
     m_total = m_rows.size();
+    m_gaveUp = false;
     endResetModel();
+    emit stateChaged(PagedViewModel::Loaded);
 }

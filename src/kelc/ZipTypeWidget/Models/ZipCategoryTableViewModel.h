@@ -1,6 +1,8 @@
 #ifndef ZIPCATEGORYTABLEVIEWMODEL_H
 #define ZIPCATEGORYTABLEVIEWMODEL_H
 
+#include "PageAttempts.h"
+#include "PagedViewModel.h"
 #include "ZipCatalog.h"
 #include "ZipReplyWait.h"
 
@@ -10,7 +12,9 @@ class RxCommMsg;
 
 // The spare-part categories of device 23 headed by "Все" (id 0). The list
 // is asked for once, whatever its length, and kept as the server sent it;
-// refresh() empties it so that the view asks again.
+// refresh() empties it so that the view asks again. A list not answered in
+// time is asked for again, up to PageAttempts::Max requests; then the model
+// says NoAnswer and a view asks no more until the next refresh().
 class ZipCategoryTableViewModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -32,17 +36,27 @@ public:
 
     int total() const { return m_total; }
     bool isRequestPending() const { return m_wait->isPending(); }
+    void setReplyTimeout(int ms) { m_wait->setTimeout(ms); }
 
 public slots:
     void refresh();
 
+signals:
+    // The values of TipLabel::State, as the paged lists say them.
+    void stateChaged(PagedViewModel::State state);
+
 private:
+    void ask();
+    void notAnswered();
     void readReply();
     void readList(RxCommMsg& body);
 
     ZipReplyWait* m_wait;
     int m_total = -1;
     QVector<ZipNamedRow> m_rows;
+    PageAttempts m_attempts;
+    // Unanswered PageAttempts::Max times: waits for the next refresh.
+    bool m_gaveUp = false;
 };
 
 #endif // ZIPCATEGORYTABLEVIEWMODEL_H

@@ -8,7 +8,10 @@ ZipReplyWait::ZipReplyWait(QObject* parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(Timeout);
-    connect(&m_timer, &QTimer::timeout, this, &ZipReplyWait::end);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        end();
+        emit timedOut();
+    });
 }
 
 ZipReplyWait::~ZipReplyWait() = default;

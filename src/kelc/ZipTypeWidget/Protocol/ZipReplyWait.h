@@ -25,11 +25,15 @@ public:
     void begin();
     void end();
     bool isPending() const { return m_timer.isActive(); }
+    // Timeout by default; tests shorten it.
+    void setTimeout(int ms) { m_timer.setInterval(qMax(1, ms)); }
     const MoxTModelPtr<MoxFixedBufModel>& rxBuf() const { return m_rxBuf; }
 
 signals:
     // The receive buffer holds a message while listening.
     void message();
+    // The time-out ran out before end().
+    void timedOut();
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
