@@ -141,6 +141,8 @@ private slots:
     {
         ServerConfigWidget window;
         window.setAttribute(Qt::WA_DeleteOnClose, false);
+        // Only a page that was on the screen keeps its widths.
+        window.show();
         choose(window, QStringLiteral("Населенные пункты"));
         QPointer<CityTableWidget> first = qobject_cast<CityTableWidget*>(window.currentPage());
         QVERIFY(first);
