@@ -16,6 +16,7 @@
 #include "UserEditWidget.h"
 #include "UserTrmWidget.h"
 #include "UserViewModel.h"
+#include "WidgetTips.h"
 #include "WindowOpeners.h"
 
 #include <QApplication>
@@ -243,7 +244,8 @@ std::unique_ptr<QMenu> UserTableWidget::createContextMenu(const QPoint& pos)
         properties->setFont(font);
     }
     menu->addSeparator();
-    addEntry(menu.get(), tr("Добавить"), AddAction);
+    refuseAction(addEntry(menu.get(), tr("Добавить"), AddAction),
+                 canAddUsers() ? QString() : tr("Нет прав на добавление пользователей"));
     menu->addSeparator();
     if (!row)
         return menu;
