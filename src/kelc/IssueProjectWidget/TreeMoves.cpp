@@ -107,7 +107,8 @@ QString topCreateRefusal(const NodeInfoList& tree)
 
 QString moveRefusal(const TreeItem::ItemInfo& node)
 {
-    if (node.id == 0 || Permission(node.permission).has(Permission::Write))
+    // An issue moves by the issue rules, which the server alone judges.
+    if (node.id == 0 || node.type == QLatin1String("task") || Permission(node.permission).has(Permission::Write))
         return QString();
     return QCoreApplication::translate("TreeMoves", "Нет прав на перемещение «%1»").arg(node.title);
 }

@@ -41,7 +41,8 @@ MoveItemList droppedMoves(const MoveItemList& moves, bool keepUsers);
 QString topCreateRefusal(const NodeInfoList& tree);
 
 // Why the server would refuse to move the node; empty when the user may
-// (moving takes write on the node itself, not only create on the target).
+// (moving takes write on the node itself, not only create on the target;
+// an issue's move the server judges by its own rules).
 QString moveRefusal(const TreeItem::ItemInfo& node);
 
 } // namespace TreeMoves
