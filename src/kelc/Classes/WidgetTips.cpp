@@ -3,7 +3,9 @@
 #include "MoxHelpers.h"
 #include "ShownText.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
@@ -134,4 +136,14 @@ void styleInfoLabel(QLabel* label)
     QPalette palette = label->palette();
     palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::white));
     label->setPalette(palette);
+}
+
+void refuseAction(QAction* action, const QString& reason)
+{
+    if (!action || reason.isEmpty())
+        return;
+    action->setEnabled(false);
+    action->setToolTip(reason);
+    if (auto* menu = qobject_cast<QMenu*>(action->parent()))
+        menu->setToolTipsVisible(true);
 }

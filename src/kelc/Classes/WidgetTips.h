@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -12,6 +13,11 @@ class QWidget;
 // Tooltip at the widget's top-left corner that closes once the mouse leaves
 // the widget. A null widget shows nothing.
 void showWidgetTip(QWidget* widget, const QString& text);
+
+// An entry the server would refuse whatever the user chose: disabled, its
+// tip (shown by the menu that holds it) saying why. An empty reason leaves
+// the entry as it is.
+void refuseAction(QAction* action, const QString& reason);
 
 // A tooltip shows rich text whenever its text looks like markup; text that
 // may come from the server goes through this first, so it shows as typed.

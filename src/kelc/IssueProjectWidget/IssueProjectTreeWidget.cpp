@@ -151,27 +151,8 @@ void IssueProjectTreeWidget::editNode(const TreeItem::ItemInfo& record, bool cre
 
 void IssueProjectTreeWidget::followTopRights(const NodeInfoList& tree)
 {
-    // A project at the top goes into "Все объекты", whose rights every
-    // organisation and team at the top inherits: where one of them is
-    // hidden from the user or does not let him create, neither does the
-    // whole.
-    QSet<int> creatableOrgs;
-    bool creates = !tree.isEmpty();
-    for (const NodeInfo& top : tree) {
-        const bool create = Permission(top.info.permission).has(Permission::Create);
-        creates = creates && create;
-        if (create && top.info.type == QLatin1String("org"))
-            creatableOrgs.insert(top.info.id);
-    }
-    DataModel* data = dataModel();
-    const StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
-    const OrgTableModel* orgs = tables ? tables->orgTableModel.typed() : nullptr;
-    if (orgs) {
-        for (const OrgTableRow* org : orgs->table()->rows())
-            creates = creates && creatableOrgs.contains(org->id);
-    }
-    m_topProjectRefusal = creates ? QString() : tr("Нет прав на добавление в «Все объекты»");
-    m_buttonCreate->setEnabled(creates);
+    m_topProjectRefusal = TreeMoves::topCreateRefusal(tree);
+    m_buttonCreate->setEnabled(m_topProjectRefusal.isEmpty());
     m_buttonCreate->setToolTip(m_topProjectRefusal);
 }
 
@@ -282,18 +263,42 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
             });
         }
         menu->addSeparator();
-        menu->addAction(tr("Вырезать"), this, [this, clickedIndex] { cut(clickedIndex); });
+        QAction* cutAction = menu->addAction(tr("Вырезать"), this, [this, clickedIndex] { cut(clickedIndex); });
+        // The move that a paste sends is refused whole for one node the
+        // user may not write.
+        const QString refusal = moveRefusalOf(cutIndexes(clickedIndex));
+        cutAction->setEnabled(refusal.isEmpty());
+        cutAction->setToolTip(refusal);
+        menu->setToolTipsVisible(true);
         QAction* pasteAction = menu->addAction(tr("Вставить"), this, [this, clickedIndex] { paste(clickedIndex); });
         pasteAction->setEnabled(!m_cutList.isEmpty() && project);
     }
     return menu;
 }
 
-void IssueProjectTreeWidget::cut(const QModelIndex& clicked)
+QList<QModelIndex> IssueProjectTreeWidget::cutIndexes(const QModelIndex& clicked) const
 {
     QList<QModelIndex> indexes = m_treeView->selectionModel()->selectedIndexes();
     if (clicked.isValid())
         indexes.append(clicked);
+    return indexes;
+}
+
+QString IssueProjectTreeWidget::moveRefusalOf(const QList<QModelIndex>& indexes) const
+{
+    for (const QModelIndex& index : indexes) {
+        const QString refusal = TreeMoves::moveRefusal(m_model->itemInfo(index.sibling(index.row(), 0)));
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
+void IssueProjectTreeWidget::cut(const QModelIndex& clicked)
+{
+    const QList<QModelIndex> indexes = cutIndexes(clicked);
+    if (!moveRefusalOf(indexes).isEmpty())
+        return;
     QSet<QString> keys;
     for (const QModelIndex& index : indexes) {
         const QModelIndex first = index.sibling(index.row(), 0);
@@ -336,6 +341,12 @@ void IssueProjectTreeWidget::slot_contextMenu(const QPoint& point)
 
 void IssueProjectTreeWidget::slot_dragPoint(const QList<QModelIndex>& indexes)
 {
+    // A drop would be refused whole: the drag does not start, and says why.
+    const QString refusal = moveRefusalOf(indexes);
+    if (!refusal.isEmpty()) {
+        slot_updateError(refusal);
+        return;
+    }
     const MoveItemList moves = TreeMoves::dragMoves(indexes);
     if (!moves.isEmpty())
         m_treeView->startMoveDrag(moves);

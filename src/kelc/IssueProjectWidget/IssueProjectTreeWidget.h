@@ -85,6 +85,10 @@ public slots:
 
 private:
     void followTopRights(const NodeInfoList& tree);
+    // The nodes a cut takes: the selection and the clicked node.
+    QList<QModelIndex> cutIndexes(const QModelIndex& clicked) const;
+    // Why moving the nodes would be refused; empty when it would not.
+    QString moveRefusalOf(const QList<QModelIndex>& indexes) const;
     void buildForm();
     int runDialog(QDialog* dialog);
     // The users of the teams tab as the issue windows offer them.

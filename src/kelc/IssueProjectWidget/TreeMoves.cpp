@@ -1,6 +1,12 @@
 #include "TreeMoves.h"
 
+#include "Permission.h"
+#include "RootModel.h"
+#include "StaticTableModel.h"
 #include "TeamTableModel.h"
+
+#include <QCoreApplication>
+#include <QSet>
 
 namespace TreeMoves {
 
@@ -67,6 +73,44 @@ MoveItemList droppedMoves(const MoveItemList& moves, bool keepUsers)
         result.append(pair);
     }
     return result;
+}
+
+QString topCreateRefusal(const NodeInfoList& tree)
+{
+    // "Все объекты" passes its rights down to every organisation and team
+    // at the top: where one of them is hidden from the user or does not let
+    // him create, neither does the whole.
+    const QString refusal = QCoreApplication::translate("TreeMoves", "Нет прав на добавление в «%1»")
+                                .arg(QCoreApplication::translate("TreeMoves", "Все объекты"));
+    // A tree that shows "Все объекты" itself carries the user's own word on it.
+    for (const NodeInfo& top : tree) {
+        if (top.info.type == QLatin1String("all_objects"))
+            return Permission(top.info.permission).has(Permission::Create) ? QString() : refusal;
+    }
+    QSet<int> creatableOrgs;
+    bool creates = !tree.isEmpty();
+    for (const NodeInfo& top : tree) {
+        const bool create = Permission(top.info.permission).has(Permission::Create);
+        creates = creates && create;
+        if (create && top.info.type == QLatin1String("org"))
+            creatableOrgs.insert(top.info.id);
+    }
+    DataModel* data = dataModel();
+    const StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    const OrgTableModel* orgs = tables ? tables->orgTableModel.typed() : nullptr;
+    if (orgs) {
+        for (const OrgTableRow* org : orgs->table()->rows())
+            creates = creates && creatableOrgs.contains(org->id);
+    }
+    return creates ? QString() : refusal;
+}
+
+QString moveRefusal(const TreeItem::ItemInfo& node)
+{
+    // An issue moves by the issue rules, which the server alone judges.
+    if (node.id == 0 || node.type == QLatin1String("task") || Permission(node.permission).has(Permission::Write))
+        return QString();
+    return QCoreApplication::translate("TreeMoves", "Нет прав на перемещение «%1»").arg(node.title);
 }
 
 } // namespace TreeMoves

@@ -35,6 +35,16 @@ MOVE_ITEM dropTarget(const QModelIndex& index);
 // are left out when the tree does not hold them.
 MoveItemList droppedMoves(const MoveItemList& moves, bool keepUsers);
 
+// Why the server would refuse a new node at the top of a tree ("Все
+// объекты") for the user, judged from the top nodes the tree delivered;
+// empty when it would take one.
+QString topCreateRefusal(const NodeInfoList& tree);
+
+// Why the server would refuse to move the node; empty when the user may
+// (moving takes write on the node itself, not only create on the target;
+// an issue's move the server judges by its own rules).
+QString moveRefusal(const TreeItem::ItemInfo& node);
+
 } // namespace TreeMoves
 
 #endif // TREEMOVES_H

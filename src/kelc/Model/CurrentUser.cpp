@@ -46,3 +46,13 @@ bool canEditCfgOrTrm()
 void initSharedTypes()
 {
 }
+
+namespace {
+constexpr int GroupOfAdministrators = 1;
+constexpr quint64 GeneralAdminBit = 0x1;   // general rights
+constexpr quint64 GeneralCfgEditBit = 0x2; // general rights
+} // namespace
+
+bool inAdministratorsGroup() { return group().id == GroupOfAdministrators; }
+bool canAddOrgs() { return inAdministratorsGroup() || (generalRights() & GeneralCfgEditBit); }
+bool canAddUsers() { return inAdministratorsGroup() || (generalRights() & (GeneralAdminBit | GeneralCfgEditBit)); }

@@ -19,6 +19,14 @@ quint64 issueRights();     // mask 5
 // cfgEdit in the general mask or trmEdit in the terminal mask.
 bool canEditCfgOrTrm();
 
+// A member of the administrators' group, the system's own group 1: the
+// server grants some things to it alone, whatever another group's masks.
+bool inAdministratorsGroup();
+// The administrators' group or cfgEdit: organisations are added so.
+bool canAddOrgs();
+// The admin or cfgEdit right: user accounts are added so.
+bool canAddUsers();
+
 // Start-up hook; nothing needs initialising.
 void initSharedTypes();
 

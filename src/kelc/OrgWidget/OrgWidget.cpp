@@ -1,6 +1,7 @@
 #include "OrgWidget.h"
 
 #include "ColumnFit.h"
+#include "CurrentUser.h"
 #include "DictionaryPage.h"
 #include "DictionaryRows.h"
 #include "DropTableView.h"
@@ -10,6 +11,7 @@
 #include "OrgViewModel.h"
 #include "PermTableWidget.h"
 #include "Permission.h"
+#include "WidgetTips.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -80,7 +82,8 @@ std::unique_ptr<QMenu> OrgWidget::createContextMenu(const QPoint& pos)
     const QModelIndex index = m_view->indexAt(pos);
     std::unique_ptr<QMenu> menu(new QMenu(this));
     DictionaryPage::addAction(menu.get(), tr("Обновить"), DictionaryPage::RefreshAction);
-    DictionaryPage::addAction(menu.get(), tr("Добавить"), DictionaryPage::AddAction);
+    refuseAction(DictionaryPage::addAction(menu.get(), tr("Добавить"), DictionaryPage::AddAction),
+                 canAddOrgs() ? QString() : tr("Нет прав на добавление организаций"));
     const auto org = orgAt(index);
     if (!org)
         return menu;

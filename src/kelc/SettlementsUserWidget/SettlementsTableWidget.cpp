@@ -1,10 +1,12 @@
 #include "SettlementsTableWidget.h"
 
 #include "ColumnFit.h"
+#include "CurrentUser.h"
 #include "DropTableView.h"
 #include "MoxWidgetCreator.h"
 #include "SettlementsTableCvdh.h"
 #include "SettlementsViewModel.h"
+#include "WidgetTips.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -95,6 +97,9 @@ std::unique_ptr<QMenu> SettlementsTableWidget::createContextMenu(const QPoint& p
         bold.setWeight(75);
         confirm->setFont(bold);
         confirm->setEnabled(!line->paidUp);
+        // The server takes confirmations from administrators alone.
+        if (!line->paidUp)
+            refuseAction(confirm, inAdministratorsGroup() ? QString() : tr("Нет прав на подтверждение оплаты"));
     }
     return menu;
 }

@@ -86,6 +86,9 @@ TeamUserWidget::TeamUserWidget(QWidget* parent)
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &TeamUserWidget::slot_expand);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &TeamUserWidget::slot_firstLoad);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &TeamUserWidget::signal_loadAll);
+    // A group on empty space goes into "Все объекты".
+    connect(m_model, &TeamTableModel::signal_loadAll, this,
+            [this](const NodeInfoList& tree) { m_topGroupRefusal = TreeMoves::topCreateRefusal(tree); });
     connect(m_model, &TeamTableModel::signal_doubleClick, this, &TeamUserWidget::slot_doubleClick);
     connect(m_teamView, &QWidget::customContextMenuRequested, this, &TeamUserWidget::slot_contextMenuTeam);
     connect(m_teamView, &DropTreeView::signal_dragPoint, this, &TeamUserWidget::slot_dragPoint);
@@ -257,7 +260,11 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
             if (runDialog(&dialog) == QDialog::Accepted)
                 m_model->reloadTree();
         });
-        add->setEnabled(node.id == 0 || has(node, Permission::Create));
+        add->setEnabled(node.id == 0 ? m_topGroupRefusal.isEmpty() : has(node, Permission::Create));
+        if (node.id == 0) {
+            menu->setToolTipsVisible(true);
+            add->setToolTip(m_topGroupRefusal);
+        }
     }
     if (node.id == 0 || allObjects)
         return menu;

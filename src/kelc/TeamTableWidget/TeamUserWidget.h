@@ -48,6 +48,7 @@ public:
     // The context menu for a node (an invalid index: empty space); the
     // caller owns it.
     QMenu* createContextMenu(const QModelIndex& index);
+    QString topGroupRefusal() const { return m_topGroupRefusal; }
 
     // The users of the replicated "User" table, id to name.
     static QMap<int, QString> replicatedUsers();
@@ -83,6 +84,9 @@ private:
     bool m_firstLoad = true;
     QTimer* m_firstLoadTimer = nullptr;
     MoxModelPtr m_userTable;
+    // Why a group on empty space would be refused; empty while it would
+    // not or while the tree is not in.
+    QString m_topGroupRefusal;
 
     QLabel* m_labelError = nullptr;
     QSplitter* m_splitterHorisontal = nullptr;

@@ -17,6 +17,7 @@
 #include "UserEditWidget.h"
 #include "UserTrmWidget.h"
 #include "UserViewModel.h"
+#include "WidgetTips.h"
 #include "WindowOpeners.h"
 
 #include <QApplication>
@@ -246,7 +247,8 @@ std::unique_ptr<QMenu> UserTableWidget::createContextMenu(const QPoint& pos)
         properties->setFont(font);
     }
     menu->addSeparator();
-    addEntry(menu.get(), tr("Добавить"), AddAction);
+    refuseAction(addEntry(menu.get(), tr("Добавить"), AddAction),
+                 canAddUsers() ? QString() : tr("Нет прав на добавление пользователей"));
     menu->addSeparator();
     if (!row)
         return menu;

@@ -55,11 +55,12 @@ NodeInfoList projectTree()
     NodeInfo& org = tree.append(NodeInfo(info("org", 1, 8), nullptr));
     NodeInfo& project = org.children.append(NodeInfo(info("project", 3, 10, "Банкоматы"), &org));
     project.children.append(NodeInfo(info("task", 40, 2), &project));
-    project.children.append(NodeInfo(info("device", 50, 2), &project));
+    project.children.append(NodeInfo(info("device", 50, 18), &project));
     project.children.append(NodeInfo(info("request", 60, 2), &project));
     NodeInfo& sub = project.children.append(NodeInfo(info("project", 5, 32, "Москва"), &project));
     Q_UNUSED(sub)
-    org.children.append(NodeInfo(info("project", 7, 0, "Закрытый"), &org));
+    // Write alone: it may be moved, nothing may be made in it.
+    org.children.append(NodeInfo(info("project", 7, 16, "Закрытый"), &org));
     NodeInfo::rebuildParents(tree);
     return tree;
 }
@@ -160,7 +161,7 @@ private slots:
         QTest::newRow("project with 8 without 32")
             << "project" << 3
             << QStringList{"Обновить", "Добавить проект", "Редактировать проект (off)", "Удалить проект (off)",
-                           "Права доступа", "Добавить задачу", "Вырезать", "Вставить (off)"};
+                           "Права доступа", "Добавить задачу", "Вырезать (off)", "Вставить (off)"};
         QTest::newRow("owned project")
             << "project" << 5
             << QStringList{"Обновить", "Добавить проект", "Редактировать проект", "Удалить проект", "Права доступа",

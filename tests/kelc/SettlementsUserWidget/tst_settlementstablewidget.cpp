@@ -4,6 +4,7 @@
 #include <QMimeData>
 
 #include "../OrgWidget/DictionaryTestUtil.h"
+#include "CurrentUser.h"
 #include "DropTableView.h"
 #include "MoxSettings.h"
 #include "SettlementsTableWidget.h"
@@ -26,6 +27,10 @@ private slots:
 
     void init()
     {
+        // An administrator, whom the server lets confirm payments.
+        GroupTableRow administrators;
+        administrators.id = 1;
+        setCurrentUserGroup(administrators);
         m_root.reset(new RootModel);
         rootModelPtr = m_root.data();
         QVERIFY(m_link.connect());
@@ -84,13 +89,16 @@ private slots:
         QTest::addColumn<bool>("lines");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<bool>("confirmEnabled");
+        QTest::addColumn<int>("groupId"); // 1: the administrators
 
         const QStringList refreshOnly{"Обновить всё "};
         const QStringList both{"Обновить всё ", "", "Подтвердить оплату"};
-        QTest::newRow("an empty table still asks again") << -1 << false << refreshOnly << false;
-        QTest::newRow("below the lines") << -1 << true << refreshOnly << false;
-        QTest::newRow("a paid line") << 0 << true << both << false;
-        QTest::newRow("an unpaid line") << 1 << true << both << true;
+        QTest::newRow("an empty table still asks again") << -1 << false << refreshOnly << false << 1;
+        QTest::newRow("below the lines") << -1 << true << refreshOnly << false << 1;
+        QTest::newRow("a paid line") << 0 << true << both << false << 1;
+        QTest::newRow("an unpaid line") << 1 << true << both << true << 1;
+        // The server confirms payments for administrators alone.
+        QTest::newRow("an unpaid line, not an administrator") << 1 << true << both << false << 10;
     }
 
     void menus()
@@ -99,6 +107,10 @@ private slots:
         QFETCH(bool, lines);
         QFETCH(QStringList, entries);
         QFETCH(bool, confirmEnabled);
+        QFETCH(int, groupId);
+        GroupTableRow group;
+        group.id = groupId;
+        setCurrentUserGroup(group);
         if (lines)
             giveTwoLines();
         const QPoint at = row >= 0 ? rowPoint(row) : QPoint(10, m_widget->view()->viewport()->height() - 5);
@@ -111,6 +123,7 @@ private slots:
         if (entries.size() == 3) {
             QAction* confirm = menu->actions().at(2);
             QCOMPARE(confirm->isEnabled(), confirmEnabled);
+            QCOMPARE(confirm->toolTip().startsWith(QStringLiteral("Нет прав")), groupId != 1);
             QCOMPARE(confirm->font().weight(), 75);
         }
     }

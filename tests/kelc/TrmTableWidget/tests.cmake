@@ -1,1 +1,1 @@
-kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui standin)
+kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui settlementsuserwidget standin)

@@ -4,9 +4,20 @@
 // filter shows those projects, the editors offer those the user may put a
 // terminal in, and a user who may put one in none is told so.
 #include "CompoBoxTreeModel.h"
+#include "DictionaryWindows.h"
+#include "DropTableView.h"
+#include "DropTreeView.h"
 #include "IssueProjectTreeWidget.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "OrgWidget.h"
+#include "SettlementsTableWidget.h"
+#include "SettlementsUserWidget.h"
+#include "SettlementsViewModel.h"
+#include "TeamTableModel.h"
+#include "TeamUserWidget.h"
+#include "UserTableWidget.h"
+#include "UserWindows.h"
 #include "ProjectTreeWindows.h"
 #include "ShellRegistry.h"
 #include "StaticTableModel.h"
@@ -23,6 +34,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -109,6 +121,9 @@ private slots:
         registerProjectTreeWindows();
         registerTrmListWindows();
         registerTrmCardWindows();
+        // The teams tab's users and organisations.
+        registerUserWindows();
+        registerDictionaryWindows();
     }
 
     void init() { LOOPBACK_START(m_session); }
@@ -258,23 +273,43 @@ private slots:
     // Once the projects tree is in, what the server would refuse whatever
     // the user chose is disabled with the reason as its tip: a new
     // terminal for users who may change none, a request for those who may
-    // register none, a project at the top for those who may not create in
-    // "Все объекты".
+    // register none, a project or a group at the top for those who may not
+    // create in "Все объекты", an organisation or a user account for those
+    // without the rights to add them, a move of a node the user may not
+    // write, a payment confirmed by anybody but an administrator.
     void narrowUsersAreNotOffered_data()
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("newTerminal");
         QTest::addColumn<QString>("newRequest");
         QTest::addColumn<QString>("topProject");
+        QTest::addColumn<QString>("newOrg");
+        QTest::addColumn<QString>("newUser");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("payment");
         const QString noTerminals = QStringLiteral("Нет прав на добавление оборудования");
         const QString noRequests = QStringLiteral("Нет прав на регистрацию заявок");
         const QString noTop = QStringLiteral("Нет прав на добавление в «Все объекты»");
-        QTest::newRow("demo") << "demo" << QString() << QString() << QString();
-        QTest::newRow("asmirnova") << "asmirnova" << noTerminals << QString() << noTop;
-        QTest::newRow("ikuznetsov") << "ikuznetsov" << noTerminals << noRequests << noTop;
-        QTest::newRow("dvolkov") << "dvolkov" << noTerminals << noRequests << noTop;
-        QTest::newRow("plebedev") << "plebedev" << noTerminals << QString() << noTop;
-        QTest::newRow("tnovikova") << "tnovikova" << noTerminals << noRequests << noTop;
+        const QString noOrgs = QStringLiteral("Нет прав на добавление организаций");
+        const QString noUsers = QStringLiteral("Нет прав на добавление пользователей");
+        const QString noPayments = QStringLiteral("Нет прав на подтверждение оплаты");
+        // asmirnova may create in the service company but not write it;
+        // ikuznetsov and dvolkov may move the first node that offers a cut;
+        // plebedev and tnovikova may create nowhere, so nothing offers one.
+        const QString noMove = QStringLiteral("Нет прав на перемещение «ООО «Ульмар Сервис»»");
+        const QString noCut = QStringLiteral("no entry");
+        QTest::newRow("demo") << "demo" << QString() << QString() << QString() << QString() << QString()
+                              << QString() << QString();
+        QTest::newRow("asmirnova") << "asmirnova" << noTerminals << QString() << noTop << noOrgs << noUsers
+                                   << noMove << noPayments;
+        QTest::newRow("ikuznetsov") << "ikuznetsov" << noTerminals << noRequests << noTop << noOrgs << noUsers
+                                    << QString() << noPayments;
+        QTest::newRow("dvolkov") << "dvolkov" << noTerminals << noRequests << noTop << noOrgs << noUsers
+                                 << QString() << noPayments;
+        QTest::newRow("plebedev") << "plebedev" << noTerminals << QString() << noTop << noOrgs << noUsers
+                                  << noCut << QStringLiteral("no line");
+        QTest::newRow("tnovikova") << "tnovikova" << noTerminals << noRequests << noTop << noOrgs << noUsers
+                                   << noCut << noPayments;
     }
 
     void narrowUsersAreNotOffered()
@@ -283,6 +318,10 @@ private slots:
         QFETCH(QString, newTerminal);
         QFETCH(QString, newRequest);
         QFETCH(QString, topProject);
+        QFETCH(QString, newOrg);
+        QFETCH(QString, newUser);
+        QFETCH(QString, cut);
+        QFETCH(QString, payment);
         TrmTableWidget* list = openMainWindow(user);
         QVERIFY(list);
         list->blockedCombo()->setCurrentIndex(0); // "Все"
@@ -302,6 +341,69 @@ private slots:
         QCOMPARE(projects->createButton()->toolTip(), topProject);
         std::unique_ptr<QMenu> treeMenu(projects->createContextMenu(QModelIndex()));
         QCOMPARE(refusal(entry(treeMenu.get(), QStringLiteral("Добавить проект"))), topProject);
+
+        // The first node of the projects tree, depth first, that offers a
+        // cut.
+        QString cutShown = QStringLiteral("no entry");
+        const QAbstractItemModel* tree = projects->treeView()->model();
+        QList<QModelIndex> nodes;
+        for (int row = tree->rowCount() - 1; row >= 0; --row)
+            nodes.append(tree->index(row, 0));
+        while (!nodes.isEmpty() && cutShown == QLatin1String("no entry")) {
+            const QModelIndex node = nodes.takeLast();
+            std::unique_ptr<QMenu> nodeMenu(projects->createContextMenu(node));
+            if (const QAction* cutEntry = entry(nodeMenu.get(), QStringLiteral("Вырезать"))) {
+                QVERIFY(cutEntry->isEnabled() || nodeMenu->toolTipsVisible());
+                cutShown = refusal(cutEntry);
+            }
+            for (int row = tree->rowCount(node) - 1; row >= 0; --row)
+                nodes.append(tree->index(row, 0, node));
+        }
+        QCOMPARE(cutShown, cut);
+
+        // The teams tab, its users and organisations.
+        TeamUserWidget team;
+        team.firstLoadTimer()->stop();
+        QSignalSpy teamTree(team.model(), &TeamTableModel::signal_loadAll);
+        team.model()->reloadTree();
+        QTRY_VERIFY_WITH_TIMEOUT(!teamTree.isEmpty(), 30000);
+        std::unique_ptr<QMenu> teamMenu(team.createContextMenu(QModelIndex()));
+        QCOMPARE(refusal(entry(teamMenu.get(), QStringLiteral("Добавить группу"))), topProject);
+        QVERIFY(teamMenu->toolTipsVisible() || topProject.isEmpty());
+        auto* users = qobject_cast<UserTableWidget*>(team.userPage());
+        auto* orgs = qobject_cast<OrgWidget*>(team.orgPage());
+        QVERIFY(users && orgs);
+        const QPoint nowhere(-10, -10);
+        std::unique_ptr<QMenu> userMenu(users->createContextMenu(nowhere));
+        QCOMPARE(refusal(entry(userMenu.get(), QStringLiteral("Добавить"))), newUser);
+        std::unique_ptr<QMenu> orgMenu(orgs->createContextMenu(nowhere));
+        QCOMPARE(refusal(entry(orgMenu.get(), QStringLiteral("Добавить"))), newOrg);
+        QVERIFY(orgMenu->toolTipsVisible() || newOrg.isEmpty());
+
+        // The first unpaid line of the settlements page, once the list is in
+        // (plebedev may read no line).
+        SettlementsUserWidget settlements;
+        settlements.resize(1200, 800);
+        settlements.show();
+        auto* lines = settlements.findChild<SettlementsTableWidget*>();
+        auto* model = lines ? qobject_cast<SettlementsViewModel*>(lines->view()->model()) : nullptr;
+        QVERIFY(model);
+        // The page asked in its constructor; the answer comes through the
+        // event loop.
+        QSignalSpy listed(model, &QAbstractItemModel::modelReset);
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 30000);
+        QString paymentShown = QStringLiteral("no line");
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const SettlementsTableRow* line = model->rowAt(row);
+            if (!line || line->paidUp || lines->view()->isRowHidden(row))
+                continue;
+            const QModelIndex unpaid = model->index(row, 0);
+            lines->view()->scrollTo(unpaid);
+            std::unique_ptr<QMenu> lineMenu(lines->createContextMenu(lines->view()->visualRect(unpaid).center()));
+            paymentShown = refusal(entry(lineMenu.get(), QStringLiteral("Подтвердить оплату")));
+            break;
+        }
+        QCOMPARE(paymentShown, payment);
     }
 
     // An observer may create in no project: the list still filters by all

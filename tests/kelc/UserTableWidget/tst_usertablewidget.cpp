@@ -238,7 +238,12 @@ private slots:
         QFETCH(int, cardMode);
         QFETCH(QString, dialogClass);
 
-        setTerminalEditing(true);
+        // An administrator, who may add users too.
+        GroupTableRow administrators;
+        administrators.id = 1;
+        administrators.masks[0] = 1;
+        administrators.masks[2] = 2;
+        setCurrentUserGroup(administrators);
         UserTableWidget page;
         page.resize(600, 400);
         page.show();

@@ -574,17 +574,11 @@ QMenu* TrmTableWidget::contextMenuAt(const QPoint& pos)
     // An entry the server would refuse whatever the user chose is disabled,
     // its tip saying why.
     menu->setToolTipsVisible(true);
-    const auto refuse = [](QAction* action, const QString& reason) {
-        if (reason.isEmpty())
-            return;
-        action->setEnabled(false);
-        action->setToolTip(reason);
-    };
     add(tr("Обновить"), true, [this] { reload(); });
     QAction* newTask = add(tr("Создать заявку"), permission.has(Permission::Create), [this, id] { openNewTask(id); });
-    refuse(newTask, newTaskRefusal());
+    refuseAction(newTask, newTaskRefusal());
     menu->addSeparator();
-    refuse(add(tr("Добавить"), true, [this] { openEditor(0); }), addRefusal());
+    refuseAction(add(tr("Добавить"), true, [this] { openEditor(0); }), addRefusal());
     add(tr("Редактировать\tAlt+E"), permission.has(Permission::Write), [this, id] {
         if (id > 0)
             openEditor(id);
