@@ -11,6 +11,7 @@
 #include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinTrmStatusDevice.h"
+#include "StandinZipDevices.h"
 #include "TipLabel.h"
 #include "TrmLogViewModel.h"
 #include "TrmLogWidget.h"
@@ -22,6 +23,7 @@
 #include "ZipCategoryTableWidget.h"
 #include "ZipTypeTableViewModel.h"
 #include "ZipTypeTableWidget.h"
+#include "ZipTypeWidget.h"
 
 #include <QMenu>
 #include <QtTest>
@@ -185,6 +187,25 @@ private slots:
                 return !loading.isEmpty() ? loading : window->model()->problem();
             };
             list.recover = [window] { window->updateFromRemote(); };
+            return list;
+        });
+        QTest::newRow("models of a spare-part type card (by itself)") << 21 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            // An assembly of the stand-in's catalogue, whose card lists its modules.
+            int assembly = 0;
+            for (const StandinZipCatalog::Type& type :
+                 static_cast<StandinZipDevice*>(session.server->device(21))->catalog().types) {
+                if (type.parentId > 0) {
+                    assembly = type.parentId;
+                    break;
+                }
+            }
+            auto* window = new ZipTypeWidget(nullptr, assembly, QString());
+            list.window.reset(window);
+            window->modelsModel()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->modelsModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [] {};
             return list;
         });
     }
