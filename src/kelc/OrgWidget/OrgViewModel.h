@@ -3,8 +3,9 @@
 
 #include "MoxModel.h"
 #include "OrgTable.h"
-
+#include "PageAttempts.h"
 #include "RequestCoalescer.h"
+#include "TipLabel.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -12,6 +13,7 @@
 class CommClientModel;
 class MoxIStream;
 class QJsonObject;
+class ReplyWaiter;
 
 // The organisations of the organisations page, as the server's list
 // (device 9) gives them: with each one's creator and the session user's
@@ -20,7 +22,9 @@ class QJsonObject;
 // one request out, a few a second, the last push read) and after every login (the
 // table may come unchanged from the cache while the user, and so every
 // rights word, is another); every answer that arrives replaces the whole
-// list, whoever asked. Nothing sorts it.
+// list, whoever asked. Nothing sorts it. A list it asked for and not
+// answered in time is asked for again, up to PageAttempts::Max requests;
+// then the model says NoAnswer until the next refresh() or page.
 class OrgViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -44,6 +48,12 @@ public:
     // A push waits to be read, or the list it asked for is out.
     bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
+    // The list's load as a view says it (TipLabel::State).
+    TipLabel::State loadState() const { return m_loadState; }
+    void setReplyTimeout(int ms);
+    // Asks for the list again, from its first request.
+    void refresh();
+
     // Reads an answer 8 from its body (after the header); the list is
     // emptied first, and stays empty when the answer is not a good one.
     void readList(MoxIStream& body);
@@ -51,10 +61,17 @@ public:
     // One organisation object of the list; missing keys give 0 or empty.
     static OrgTableRow rowFromJson(const QJsonObject& object);
 
+signals:
+    void loadStateChanged(TipLabel::State state);
+
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    void ask();
+    void notAnswered();
+    void setLoadState(TipLabel::State state);
+
     MoxTModelPtr<CommClientModel> m_comm;
     MoxModelPtr m_rxBuf;
     MoxTModelPtr<OrgTableModel> m_replicated;
@@ -62,6 +79,9 @@ private:
     OrgTable m_list;
     QStringList m_headers;
     RequestCoalescer m_pushReloads;
+    ReplyWaiter* m_wait;
+    PageAttempts m_attempts;
+    TipLabel::State m_loadState = TipLabel::Loaded;
 };
 
 #endif // ORGVIEWMODEL_H

@@ -9,6 +9,8 @@
 #include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
 #include "LoopbackSession.h"
+#include "OrgViewModel.h"
+#include "OrgWidget.h"
 #include "StandinConnection.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinZipDevices.h"
@@ -206,6 +208,16 @@ private slots:
             list.rows = [window] { return window->modelsModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
             list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("organisations (refresh)") << 9 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new OrgWidget;
+            list.window.reset(window);
+            window->viewModel()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->viewModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] { window->viewModel()->refresh(); };
             return list;
         });
     }
