@@ -5,7 +5,6 @@
 #include "DictionaryRows.h"
 #include "JsonHandler.h"
 #include "OrgTableCvdh.h"
-#include "ReplyWaiter.h"
 #include "RootModel.h"
 
 #include <QJsonArray>
@@ -35,12 +34,9 @@ OrgViewModel::OrgViewModel()
     : m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
     , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
-    , m_wait(new ReplyWaiter(this))
+    , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, KelcDev::OrgTable, OrgTableCvdh::ResList,
+                          this))
 {
-    m_wait->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
-    // The list's reply carries JSON, not a result code: readList reads it.
-    m_wait->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
-    connect(m_wait, &ReplyWaiter::timedOut, this, &OrgViewModel::notAnswered);
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;
@@ -59,43 +55,6 @@ OrgViewModel::~OrgViewModel()
     detach(m_appState);
     detach(m_rxBuf);
     detach(m_replicated);
-}
-
-void OrgViewModel::setReplyTimeout(int ms)
-{
-    m_wait->setTimeout(qMax(1, ms));
-}
-
-void OrgViewModel::refresh()
-{
-    m_attempts.restart();
-    ask();
-}
-
-void OrgViewModel::ask()
-{
-    m_attempts.asked();
-    m_wait->wait(OrgTableCvdh::sendReqList(), KelcDev::OrgTable, {OrgTableCvdh::ResList});
-    if (m_attempts.isFirst())
-        setLoadState(TipLabel::Loading);
-}
-
-void OrgViewModel::notAnswered()
-{
-    if (m_attempts.mayAskAgain() && appState() > APPSTATE_NOT_AUTHORISE) {
-        ask();
-        return;
-    }
-    // A late list still counts: readList reads whatever comes.
-    setLoadState(TipLabel::NoAnswer);
-}
-
-void OrgViewModel::setLoadState(TipLabel::State state)
-{
-    if (state == m_loadState)
-        return;
-    m_loadState = state;
-    emit loadStateChanged(state);
 }
 
 int OrgViewModel::rowCount(const QModelIndex& parent) const
@@ -176,8 +135,7 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
     RxCommMsg msg(&buf->buffer());
     if (msg.devId() == KelcDev::OrgTable && msg.msgId() == OrgTableCvdh::ResList) {
         readList(msg);
-        m_wait->stop();
-        setLoadState(TipLabel::Loaded);
+        m_load->answered();
         // Whoever asked, the answer reads every change pushed before it.
         m_pushReloads.answered();
     }

@@ -3,9 +3,8 @@
 
 #include "MoxModel.h"
 #include "OrgTable.h"
-#include "PageAttempts.h"
+#include "ListLoad.h"
 #include "RequestCoalescer.h"
-#include "TipLabel.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -13,7 +12,6 @@
 class CommClientModel;
 class MoxIStream;
 class QJsonObject;
-class ReplyWaiter;
 
 // The organisations of the organisations page, as the server's list
 // (device 9) gives them: with each one's creator and the session user's
@@ -48,11 +46,9 @@ public:
     // A push waits to be read, or the list it asked for is out.
     bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
-    // The list's load as a view says it (TipLabel::State).
-    TipLabel::State loadState() const { return m_loadState; }
-    void setReplyTimeout(int ms);
+    ListLoad* load() const { return m_load; }
     // Asks for the list again, from its first request.
-    void refresh();
+    void refresh() { m_load->start(); }
 
     // Reads an answer 8 from its body (after the header); the list is
     // emptied first, and stays empty when the answer is not a good one.
@@ -61,17 +57,10 @@ public:
     // One organisation object of the list; missing keys give 0 or empty.
     static OrgTableRow rowFromJson(const QJsonObject& object);
 
-signals:
-    void loadStateChanged(TipLabel::State state);
-
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
-    void ask();
-    void notAnswered();
-    void setLoadState(TipLabel::State state);
-
     MoxTModelPtr<CommClientModel> m_comm;
     MoxModelPtr m_rxBuf;
     MoxTModelPtr<OrgTableModel> m_replicated;
@@ -79,9 +68,7 @@ private:
     OrgTable m_list;
     QStringList m_headers;
     RequestCoalescer m_pushReloads;
-    ReplyWaiter* m_wait;
-    PageAttempts m_attempts;
-    TipLabel::State m_loadState = TipLabel::Loaded;
+    ListLoad* m_load;
 };
 
 #endif // ORGVIEWMODEL_H

@@ -9,6 +9,7 @@
 #include "OrgTableCvdh.h"
 #include "OrgViewModel.h"
 #include "PermTableWidget.h"
+#include "TipLabel.h"
 #include "Permission.h"
 
 #include <QApplication>
@@ -34,9 +35,9 @@ OrgWidget::OrgWidget(QWidget* parent, Qt::WindowFlags flags)
     grid.addWidget(m_view);
     m_model = new OrgViewModel;
     m_view->setModel(m_model);
-    const auto showLoadState = [this](TipLabel::State state) { TipLabel::showLoadState(m_view, m_tipLabel, state); };
-    connect(m_model, &OrgViewModel::loadStateChanged, this, showLoadState);
-    showLoadState(m_model->loadState());
+    const auto showLoadState = [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state); };
+    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
+    showLoadState(m_model->load()->state());
 
     DictionaryPage::setUpView(m_view, RowHeight);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -11,6 +11,8 @@
 #include "LoopbackSession.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
+#include "SettlementsTableWidget.h"
+#include "SettlementsViewModel.h"
 #include "StandinConnection.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinZipDevices.h"
@@ -214,7 +216,17 @@ private slots:
             OutageList list;
             auto* window = new OrgWidget;
             list.window.reset(window);
-            window->viewModel()->setReplyTimeout(ShortReplyTimeout);
+            window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->viewModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] { window->viewModel()->refresh(); };
+            return list;
+        });
+        QTest::newRow("settlements (refresh)") << 34 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new SettlementsTableWidget;
+            list.window.reset(window);
+            window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
             list.recover = [window] { window->viewModel()->refresh(); };
