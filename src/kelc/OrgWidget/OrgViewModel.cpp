@@ -34,6 +34,8 @@ OrgViewModel::OrgViewModel()
     : m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
     , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
+    , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, KelcDev::OrgTable, OrgTableCvdh::ResList,
+                          this))
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
@@ -45,7 +47,7 @@ OrgViewModel::OrgViewModel()
     attach(m_replicated);
     attach(m_rxBuf);
     attach(m_appState);
-    OrgTableCvdh::sendReqList();
+    refresh();
 }
 
 OrgViewModel::~OrgViewModel()
@@ -122,7 +124,7 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
     }
     if (event->model == m_appState) {
         if (appState() == APPSTATE_LOGIN_SUCCESS)
-            OrgTableCvdh::sendReqList();
+            refresh();
         return;
     }
     if (event->model != m_rxBuf)
@@ -133,6 +135,7 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
     RxCommMsg msg(&buf->buffer());
     if (msg.devId() == KelcDev::OrgTable && msg.msgId() == OrgTableCvdh::ResList) {
         readList(msg);
+        m_load->answered();
         // Whoever asked, the answer reads every change pushed before it.
         m_pushReloads.answered();
     }

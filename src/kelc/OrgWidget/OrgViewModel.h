@@ -3,7 +3,7 @@
 
 #include "MoxModel.h"
 #include "OrgTable.h"
-
+#include "ListLoad.h"
 #include "RequestCoalescer.h"
 
 #include <QAbstractTableModel>
@@ -20,7 +20,9 @@ class QJsonObject;
 // one request out, a few a second, the last push read) and after every login (the
 // table may come unchanged from the cache while the user, and so every
 // rights word, is another); every answer that arrives replaces the whole
-// list, whoever asked. Nothing sorts it.
+// list, whoever asked. Nothing sorts it. A list it asked for and not
+// answered in time is asked for again, up to PageAttempts::Max requests;
+// then the model says NoAnswer until the next refresh() or page.
 class OrgViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -44,6 +46,10 @@ public:
     // A push waits to be read, or the list it asked for is out.
     bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
+    ListLoad* load() const { return m_load; }
+    // Asks for the list again, from its first request.
+    void refresh() { m_load->start(); }
+
     // Reads an answer 8 from its body (after the header); the list is
     // emptied first, and stays empty when the answer is not a good one.
     void readList(MoxIStream& body);
@@ -62,6 +68,7 @@ private:
     OrgTable m_list;
     QStringList m_headers;
     RequestCoalescer m_pushReloads;
+    ListLoad* m_load;
 };
 
 #endif // ORGVIEWMODEL_H

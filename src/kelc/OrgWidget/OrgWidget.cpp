@@ -10,6 +10,7 @@
 #include "OrgTableCvdh.h"
 #include "OrgViewModel.h"
 #include "PermTableWidget.h"
+#include "TipLabel.h"
 #include "Permission.h"
 #include "WidgetTips.h"
 
@@ -36,6 +37,9 @@ OrgWidget::OrgWidget(QWidget* parent, Qt::WindowFlags flags)
     grid.addWidget(m_view);
     m_model = new OrgViewModel;
     m_view->setModel(m_model);
+    const auto showLoadState = [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state); };
+    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
+    showLoadState(m_model->load()->state());
 
     DictionaryPage::setUpView(m_view, RowHeight);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -75,6 +79,11 @@ bool OrgWidget::mayWrite(const QModelIndex& index) const
 {
     const QVariant word = index.isValid() ? index.data(OrgViewModel::PermissionRole) : QVariant();
     return word.isValid() && Permission(word.toULongLong()).has(Permission::Write);
+}
+
+QString OrgWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }
 
 std::unique_ptr<QMenu> OrgWidget::createContextMenu(const QPoint& pos)
@@ -118,7 +127,7 @@ void OrgWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
         return;
     switch (chosen->data().toInt()) {
     case DictionaryPage::RefreshAction:
-        OrgTableCvdh::sendReqList();
+        m_model->refresh();
         break;
     case DictionaryPage::AddAction:
         runEditDialog(0, OrgEditWidget::AddMode);

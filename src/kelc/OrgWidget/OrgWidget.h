@@ -6,6 +6,7 @@
 
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -13,6 +14,7 @@
 
 class DropTableView;
 class OrgViewModel;
+class TipLabel;
 class QMenu;
 class QMimeData;
 class QMouseEvent;
@@ -36,6 +38,8 @@ public:
 
     DropTableView* view() const { return m_view; }
     OrgViewModel* viewModel() const { return m_model; }
+    // What the list says of its load; empty while it says nothing.
+    QString loadTipText() const;
 
     // A copy of the replicated organisation shown in the index's row.
     std::optional<OrgTableRow> orgAt(const QModelIndex& index) const;
@@ -71,6 +75,7 @@ private:
     QPersistentModelIndex m_pressedIndex;
     DropTableView* m_view = nullptr;
     OrgViewModel* m_model = nullptr;
+    QPointer<TipLabel> m_tipLabel;
 };
 
 #endif // ORGWIDGET_H

@@ -6,6 +6,7 @@
 #include "MoxWidgetCreator.h"
 #include "SettlementsTableCvdh.h"
 #include "SettlementsViewModel.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 
 #include <QApplication>
@@ -57,6 +58,9 @@ SettlementsTableWidget::SettlementsTableWidget(QWidget* parent, Qt::WindowFlags 
 
     m_model = new SettlementsViewModel;
     m_view->setModel(m_model);
+    const auto showLoadState = [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state); };
+    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
+    showLoadState(m_model->load()->state());
 
     // Every tab starts with these widths, or the width of the column's
     // title where that is wider: no header state is kept. The style's
@@ -125,9 +129,14 @@ void SettlementsTableWidget::tableViewCustomContextMenuRequested(const QPoint& p
     }
 }
 
+QString SettlementsTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+}
+
 void SettlementsTableWidget::refreshAll()
 {
-    SettlementsTableCvdh::sendReqList();
+    m_model->refresh();
     for (int row = 0; row < m_model->rowCount(); ++row)
         m_view->setRowHidden(row, false);
     emit refreshRequested();

@@ -5,6 +5,7 @@
 
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +15,7 @@ class QMenu;
 class QMimeData;
 class QMouseEvent;
 class SettlementsViewModel;
+class TipLabel;
 
 // The settlement lines in list order. Its menu asks for the list again or
 // confirms the payment of a line; a line can be dragged out in the
@@ -30,6 +32,8 @@ public:
 
     DropTableView* view() const { return m_view; }
     SettlementsViewModel* viewModel() const { return m_model; }
+    // What the list says of its load; empty while it says nothing.
+    QString loadTipText() const;
 
     // The menu at a point of the viewport: "Обновить всё " everywhere (an
     // empty table still needs a way to ask again), and over a line the
@@ -67,6 +71,7 @@ private:
     QPersistentModelIndex m_pressIndex;
     DropTableView* m_view = nullptr;
     SettlementsViewModel* m_model = nullptr;
+    QPointer<TipLabel> m_tipLabel;
 };
 
 #endif // SETTLEMENTSTABLEWIDGET_H

@@ -49,6 +49,8 @@ SettlementsViewModel::SettlementsViewModel()
                  tr("Сумма к оплате"), tr("Дата создания"), tr("Оплачено")})
     , m_pushReloads([] { return SettlementsTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(),
                     this, RequestCoalescer::ReloadGap)
+    , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, SettlementsTableCvdh::Device,
+                          SettlementsTableCvdh::ResList, this))
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
@@ -60,7 +62,7 @@ SettlementsViewModel::SettlementsViewModel()
     }
     attach(m_replicated);
     attach(m_rxBuf);
-    SettlementsTableCvdh::sendReqList();
+    refresh();
 }
 
 SettlementsViewModel::~SettlementsViewModel()
@@ -181,6 +183,7 @@ void SettlementsViewModel::readList()
         return;
     // Whoever asked, the answer reads every change pushed before it.
     m_pushReloads.answered();
+    m_load->answered();
 
     beginResetModel();
     m_lines.clear();

@@ -1,6 +1,7 @@
 #ifndef SETTLEMENTSVIEWMODEL_H
 #define SETTLEMENTSVIEWMODEL_H
 
+#include "ListLoad.h"
 #include "MoxModel.h"
 #include "RequestCoalescer.h"
 #include "SettlementsTable.h"
@@ -14,7 +15,9 @@ class QJsonObject;
 // The settlement lines of the last list device 34 sent, in the list's
 // order. The replicated "settlements" table is only the signal that the
 // lines changed: each change asks for the list again, and every list that
-// reaches the receive buffer replaces all lines, whoever asked for it.
+// reaches the receive buffer replaces all lines, whoever asked for it. A
+// list not answered in time is asked for again (ListLoad), and said
+// unanswered until the next refresh() or page.
 class SettlementsViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -46,6 +49,10 @@ public:
     // type give the defaults.
     static SettlementsTableRow rowFromJson(const QJsonObject& object);
 
+    ListLoad* load() const { return m_load; }
+    // Asks for the list again, from its first request.
+    void refresh() { m_load->start(); }
+
     // A push waits to be read, or the list it asked for is out.
     bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
@@ -63,6 +70,7 @@ private:
     // The pushes of the replicated table ask for the list: one request
     // out, a few a second, the last push read.
     RequestCoalescer m_pushReloads;
+    ListLoad* m_load;
 };
 
 #endif // SETTLEMENTSVIEWMODEL_H

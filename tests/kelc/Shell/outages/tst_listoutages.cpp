@@ -4,17 +4,32 @@
 // itself, or the user's next refresh) brings its rows and hides the tip.
 
 #include "IssueCalendarViewModel.h"
+#include "IssueListViewModel.h"
+#include "IssueListWidget.h"
+#include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
 #include "LoopbackSession.h"
+#include "OrgViewModel.h"
+#include "OrgWidget.h"
+#include "SettlementsTableWidget.h"
+#include "SettlementsViewModel.h"
 #include "StandinConnection.h"
+#include "StandinTrmStatusDevice.h"
+#include "StandinZipDevices.h"
 #include "TipLabel.h"
+#include "TrmLogViewModel.h"
+#include "TrmLogWidget.h"
+#include "TrmTableViewModel.h"
+#include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
 #include "ZipCategoryTableViewModel.h"
 #include "ZipCategoryTableWidget.h"
 #include "ZipTypeTableViewModel.h"
 #include "ZipTypeTableWidget.h"
+#include "ZipTypeWidget.h"
 
+#include <QMenu>
 #include <QtTest>
 
 #include <functional>
@@ -29,6 +44,19 @@ QString shownTip(const TipLabel* tip)
     return tip && !tip->isHidden() ? tip->text() : QString();
 }
 
+// The load tip a window keeps as its own child (a paged list's).
+QString ownTip(const QWidget* window)
+{
+    return shownTip(window->findChild<TipLabel*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void triggerEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            action->trigger();
+}
+
 // One list of the inventory as the test drives it.
 struct OutageList
 {
@@ -40,7 +68,7 @@ struct OutageList
     std::function<void()> recover;
 };
 
-using ListMaker = std::function<OutageList()>;
+using ListMaker = std::function<OutageList(LoopbackSession&)>;
 
 } // namespace
 
@@ -70,7 +98,7 @@ private slots:
         QTest::addColumn<int>("device");
         QTest::addColumn<ListMaker>("make");
 
-        QTest::newRow("requests (by itself)") << 11 << ListMaker([] {
+        QTest::newRow("requests (by itself)") << 11 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
             list.window.reset(window);
@@ -80,7 +108,7 @@ private slots:
             list.recover = [] {};
             return list;
         });
-        QTest::newRow("spare-part types (by itself)") << 21 << ListMaker([] {
+        QTest::newRow("spare-part types (by itself)") << 21 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget"));
             list.window.reset(window);
@@ -90,7 +118,7 @@ private slots:
             list.recover = [] {};
             return list;
         });
-        QTest::newRow("spare-part categories (refresh)") << 23 << ListMaker([] {
+        QTest::newRow("spare-part categories (refresh)") << 23 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget"));
             list.window.reset(window);
@@ -101,7 +129,7 @@ private slots:
             list.recover = [categories] { categories->model()->refresh(); };
             return list;
         });
-        QTest::newRow("executors' calendar (by itself)") << 33 << ListMaker([] {
+        QTest::newRow("executors' calendar (by itself)") << 33 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget"));
             list.window.reset(window);
@@ -111,6 +139,97 @@ private slots:
             list.rows = [model] { return model->rowCount(); };
             list.tip = [window] { return window->calendarLoadTipText(); };
             list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("terminals (refresh)") << 7 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new TrmTableWidget;
+            list.window.reset(window);
+            window->resize(1000, 600);
+            list.rows = [window] { return window->viewModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] {
+                std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
+                triggerEntry(menu.get(), QStringLiteral("Обновить"));
+            };
+            return list;
+        });
+        QTest::newRow("issue table (by itself)") << 25 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget"));
+            list.window.reset(window);
+            window->resize(1000, 700);
+            window->model()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return ownTip(window); };
+            list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("issue list (by itself)") << 25 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new IssueListWidget(nullptr, QStringLiteral("IssueListWidget"));
+            list.window.reset(window);
+            window->resize(600, 700);
+            window->model()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return ownTip(window); };
+            list.recover = [] {};
+            return list;
+        });
+        // The log says its loading in its tip and its problem in a label of
+        // its own over the table; read as one.
+        QTest::newRow("terminal log (refresh)") << 6 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            const QList<int> terminals = StandinTrmStatusDevice::of(session.server.data())->terminalIds();
+            auto* window = new TrmLogWidget(nullptr, terminals.value(0));
+            list.window.reset(window);
+            window->resize(900, 500);
+            window->model()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->model()->rowAt(0) ? window->model()->rowCount() : 0; };
+            list.tip = [window] {
+                const QString loading = shownTip(window->tipLabel());
+                return !loading.isEmpty() ? loading : window->model()->problem();
+            };
+            list.recover = [window] { window->updateFromRemote(); };
+            return list;
+        });
+        QTest::newRow("models of a spare-part type card (by itself)") << 21 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            // An assembly of the stand-in's catalogue, whose card lists its modules.
+            int assembly = 0;
+            for (const StandinZipCatalog::Type& type :
+                 static_cast<StandinZipDevice*>(session.server->device(21))->catalog().types) {
+                if (type.parentId > 0) {
+                    assembly = type.parentId;
+                    break;
+                }
+            }
+            auto* window = new ZipTypeWidget(nullptr, assembly, QString());
+            list.window.reset(window);
+            window->modelsModel()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->modelsModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("organisations (refresh)") << 9 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new OrgWidget;
+            list.window.reset(window);
+            window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->viewModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] { window->viewModel()->refresh(); };
+            return list;
+        });
+        QTest::newRow("settlements (refresh)") << 34 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new SettlementsTableWidget;
+            list.window.reset(window);
+            window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->viewModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] { window->viewModel()->refresh(); };
             return list;
         });
     }
@@ -123,7 +242,7 @@ private slots:
         QVERIFY(connection);
         connection->setDropped(quint8(device), true);
 
-        OutageList list = make();
+        OutageList list = make(m_session);
         list.window->show();
         QTRY_COMPARE_WITH_TIMEOUT(list.tip(), QStringLiteral("Загрузка ..."), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(list.tip(), QStringLiteral("Не отвечает"), 20000);

@@ -1,0 +1,63 @@
+#include "ListLoad.h"
+
+#include "AppState.h"
+#include "ReplyWaiter.h"
+#include "RootModel.h"
+
+#include <utility>
+
+ListLoad::ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommMsgHeader::MsgId reply,
+                   QObject* parent)
+    : QObject(parent)
+    , m_send(std::move(send))
+    , m_devId(devId)
+    , m_reply(reply)
+    , m_wait(new ReplyWaiter(this))
+{
+    m_wait->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
+    // A list carries no result code: its model reads it and calls answered().
+    m_wait->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
+    connect(m_wait, &ReplyWaiter::timedOut, this, &ListLoad::notAnswered);
+}
+
+void ListLoad::setReplyTimeout(int ms)
+{
+    m_wait->setTimeout(qMax(1, ms));
+}
+
+void ListLoad::start()
+{
+    m_attempts.restart();
+    ask();
+}
+
+void ListLoad::answered()
+{
+    m_wait->stop();
+    setState(Loaded);
+}
+
+void ListLoad::ask()
+{
+    m_attempts.asked();
+    m_wait->wait(m_send(), m_devId, {m_reply});
+    if (m_attempts.isFirst())
+        setState(Loading);
+}
+
+void ListLoad::notAnswered()
+{
+    if (m_attempts.mayAskAgain() && appState() > APPSTATE_NOT_AUTHORISE) {
+        ask();
+        return;
+    }
+    setState(NoAnswer);
+}
+
+void ListLoad::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}

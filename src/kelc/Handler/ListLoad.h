@@ -1,0 +1,52 @@
+#ifndef LISTLOAD_H
+#define LISTLOAD_H
+
+#include "CommMsg.h"
+#include "PageAttempts.h"
+
+#include <QObject>
+
+#include <functional>
+
+class ReplyWaiter;
+
+// The load of a list that one request asks for whole. A request not
+// answered in time is made again, up to PageAttempts::Max requests; then the
+// load says NoAnswer and asks no more until it is started again. A list that
+// comes late still ends the load: its model calls answered() for every list
+// it reads, whoever asked.
+class ListLoad : public QObject
+{
+    Q_OBJECT
+public:
+    // The values of TipLabel::State.
+    enum State : int { Loading = 0, NoAnswer = 1, Loaded = 2 };
+
+    // send makes the request and says whether it went out.
+    ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommMsgHeader::MsgId reply,
+             QObject* parent);
+
+    State state() const { return m_state; }
+    void setReplyTimeout(int ms);
+
+    // Asks from the first request.
+    void start();
+    void answered();
+
+signals:
+    void stateChanged(int state);
+
+private:
+    void ask();
+    void notAnswered();
+    void setState(State state);
+
+    std::function<bool()> m_send;
+    CommMsgHeader::DevId m_devId;
+    CommMsgHeader::MsgId m_reply;
+    ReplyWaiter* m_wait;
+    PageAttempts m_attempts;
+    State m_state = Loaded;
+};
+
+#endif // LISTLOAD_H
