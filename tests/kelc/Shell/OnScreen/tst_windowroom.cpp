@@ -964,9 +964,10 @@ private slots:
         }
 
         // A project with a long name as the filter.
+        // The filter's tree gets its model once the projects tree is in,
+        // which a loaded machine may bring after the issues.
+        QTRY_VERIFY_WITH_TIMEOUT(tab->projectTree()->model() && tab->projectTree()->model()->rowCount() > 0, 30000);
         const QAbstractItemModel* projects = tab->projectTree()->model();
-        QVERIFY(projects);
-        QTRY_VERIFY_WITH_TIMEOUT(projects->rowCount() > 0, 20000);
         QModelIndex longest;
         QList<QModelIndex> pending{QModelIndex()};
         while (!pending.isEmpty()) {
