@@ -940,10 +940,26 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
         // The issue whose pane has the most step buttons among the first.
-        int mostButtons = 0;
-        int chosen = -1;
+        // The stand-in's live changes reload the list meanwhile: an issue
+        // is looked up where it stands when it is opened.
+        const auto rowOfIssue = [tab](int id) {
+            for (int row = 0; row < tab->model()->rowCount(); ++row) {
+                if (const IssueTableRow* issue = tab->model()->rowAt(row); issue && issue->id == id)
+                    return row;
+            }
+            return -1;
+        };
+        QList<int> firstIds;
         for (int row = 0; row < qMin(8, tab->model()->rowCount()); ++row) {
-            const int id = tab->model()->rowAt(row)->id;
+            if (const IssueTableRow* issue = tab->model()->rowAt(row))
+                firstIds << issue->id;
+        }
+        int mostButtons = 0;
+        int chosenId = -1;
+        for (int id : firstIds) {
+            const int row = rowOfIssue(id);
+            if (row < 0)
+                continue;
             tab->taskListTableViewDoubleClicked(tab->model()->index(row, 0));
             IssuePropWidget* pane = tab->issuePane();
             QTRY_VERIFY_WITH_TIMEOUT(pane->issueId() == id && !pane->isLoading() && !pane->stateLabel()->text().isEmpty(),
@@ -951,11 +967,12 @@ private slots:
             const int buttons = pane->buttonPanel()->findChildren<QPushButton*>().size();
             if (buttons > mostButtons) {
                 mostButtons = buttons;
-                chosen = row;
+                chosenId = id;
             }
         }
+        const int chosen = rowOfIssue(chosenId);
         if (chosen >= 0) {
-            const int id = tab->model()->rowAt(chosen)->id;
+            const int id = chosenId;
             tab->taskListTableViewDoubleClicked(tab->model()->index(chosen, 0));
             QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->issueId() == id && !tab->issuePane()->isLoading(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(tab->issuePane()->buttonPanel()->isVisible(), 20000);
