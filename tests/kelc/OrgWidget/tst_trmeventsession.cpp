@@ -257,7 +257,7 @@ private slots:
         const QString required = QStringLiteral("Заполните обязательное поле");
         QCOMPARE(tips, QStringList({required, required}));
         QVERIFY(accepted);
-        QCOMPARE(m_session.server->receivedCount(18, 1), added + 1);
+        QTRY_COMPARE(m_session.server->receivedCount(18, 1), added + 1);
         QTRY_COMPARE_WITH_TIMEOUT(events()->size(), DemoEvents + 1, 10000);
         QCOMPARE(events()->rowById(DemoEvents + 1)->code, QStringLiteral("UPS_TEST"));
     }

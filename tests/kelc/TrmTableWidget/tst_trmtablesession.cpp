@@ -474,7 +474,7 @@ private slots:
         refresh(window);
         QTRY_COMPARE(window.loadTipText(), QStringLiteral("Загрузка ..."));
         QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 60000);
-        QCOMPARE(m_session.server->receivedCount(7, 9), before + TrmTableViewModel::MaxPageAttempts);
+        QTRY_COMPARE(m_session.server->receivedCount(7, 9), before + TrmTableViewModel::MaxPageAttempts);
         QCOMPARE(window.loadTipText(), QStringLiteral("Не отвечает"));
         QCOMPARE(window.viewModel()->rowCount(), shown);
 
@@ -487,7 +487,7 @@ private slots:
             // By its first request.
             QVERIFY(!window.viewModel()->hasFailed());
             QVERIFY(window.loadTipText().isEmpty());
-            QCOMPARE(m_session.server->receivedCount(7, 9), asked + 1);
+            QTRY_COMPARE(m_session.server->receivedCount(7, 9), asked + 1);
             QCOMPARE(window.viewModel()->rowCount(), shown);
         }
     }

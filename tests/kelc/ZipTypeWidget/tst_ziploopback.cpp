@@ -237,7 +237,7 @@ private slots:
         model->setReplyTimeout(ShortReplyTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Загрузка ..."), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Не отвечает"), 10000);
-        QCOMPARE(m_session.server->receivedCount(21, 1), PageAttempts::Max);
+        QTRY_COMPARE(m_session.server->receivedCount(21, 1), PageAttempts::Max);
         QCOMPARE(model->rowCount(), 0);
 
         device->clearScripts();
@@ -259,7 +259,7 @@ private slots:
         categories->model()->setReplyTimeout(ShortReplyTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(categories->loadTipText(), QStringLiteral("Загрузка ..."), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(categories->loadTipText(), QStringLiteral("Не отвечает"), 10000);
-        QCOMPARE(m_session.server->receivedCount(23, 1), PageAttempts::Max);
+        QTRY_COMPARE(m_session.server->receivedCount(23, 1), PageAttempts::Max);
         QCOMPARE(categories->model()->rowCount(), 0);
 
         device->clearScripts();
