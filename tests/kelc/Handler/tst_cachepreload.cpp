@@ -81,6 +81,28 @@ private:
         return m_server->receivedCount(KelcDev::TableData, TableDataCvdh::ReqRows)
             + m_server->receivedCount(KelcDev::TableData, TableDataCvdh::ReqTable);
     }
+    // Those of one connection only: on a loaded machine the server may read
+    // the last requests of a session already closed after the log was cleared.
+    int tableRequestsOf(int connectionId) const
+    {
+        int count = 0;
+        for (const StandinServer::Received& r : m_server->received()) {
+            if (r.connectionId == connectionId && r.devId == KelcDev::TableData
+                && (r.msgId == TableDataCvdh::ReqRows || r.msgId == TableDataCvdh::ReqTable))
+                ++count;
+        }
+        return count;
+    }
+    // The connection of the session logged in last.
+    int newestOpenConnection() const
+    {
+        int id = -1;
+        for (StandinConnection* c : m_server->connections()) {
+            if (c->isOpen())
+                id = qMax(id, c->id());
+        }
+        return id;
+    }
 
     std::unique_ptr<MoxApplication> m_app;
     std::unique_ptr<StandinServer> m_server;
@@ -168,8 +190,10 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
     QVERIFY(witness->seen);
     QVERIFY(witness->cityRows > 0);
     QCOMPARE(witness->unsent, qint64(0));
+    const int secondConnection = newestOpenConnection();
+    QVERIFY(secondConnection >= 0);
     waitForHashList(second);
-    QCOMPARE(tableRequests(), 0);
+    QCOMPARE(tableRequestsOf(secondConnection), 0);
     StaticTableModel* set = tables(second);
     const int users = set->userTableModel->table()->size();
     QVERIFY(users > 0);
