@@ -37,10 +37,22 @@ void ListLoad::answered()
     setState(Loaded);
 }
 
+void ListLoad::refused(int error)
+{
+    m_wait->stop();
+    m_error = error;
+    // Said again for another code too.
+    m_state = Refused;
+    emit stateChanged(m_state);
+}
+
 void ListLoad::ask()
 {
     m_attempts.asked();
-    m_wait->wait(m_send(), m_devId, {m_reply});
+    QList<CommMsgHeader::MsgId> replies;
+    if (!m_endedByModelOnly)
+        replies.append(m_reply);
+    m_wait->wait(m_send(), m_devId, replies);
     if (m_attempts.isFirst())
         setState(Loading);
 }

@@ -14,6 +14,7 @@
 #include "ShellHelpers.h"
 #include "ShownOnce.h"
 #include "StaticTableModel.h"
+#include "TipLabel.h"
 #include "UserEditWidget.h"
 #include "UserTrmWidget.h"
 #include "UserViewModel.h"
@@ -83,6 +84,11 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
 
     m_model = new UserViewModel;
     m_view->setModel(m_model);
+    const auto showLoadState = [this](int state) {
+        TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->load()->error());
+    };
+    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
+    showLoadState(m_model->load()->state());
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &UserTableWidget::tableViewItemCurrentChanged);
     // The header shows the order the model starts with (by name), so that
@@ -153,6 +159,11 @@ void UserTableWidget::setRateFilter(bool on)
 void UserTableWidget::refresh()
 {
     m_model->reload(false);
+}
+
+QString UserTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }
 
 bool UserTableWidget::isListed(const UserTableRow* row)

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QDrag;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class TipLabel;
 class UserViewModel;
 class UserTableRow;
 
@@ -48,6 +50,8 @@ public:
 
     DropTableView* view() const { return m_view; }
     UserViewModel* viewModel() const { return m_model; }
+    // What the list says of its load; empty while it says nothing.
+    QString loadTipText() const;
 
     // Runs the modal dialogs the page opens besides the user dialog (removal,
     // rights, available objects, terminals); tests answer them instead.
@@ -84,7 +88,8 @@ public slots:
     void clearFilter();
     void setOrgFilter(int orgId);
     void setRateFilter(bool on);
-    // Asks for the list again with the filters as they are.
+    // Asks for the list again with the filters as they are, from its first
+    // request: how the list comes back after the server failed to answer.
     void refresh();
 
     void tableViewCustomContextMenuRequested(const QPoint& pos);
@@ -121,6 +126,7 @@ private:
     bool m_dragDone = false;
     DropTableView* m_view = nullptr;
     UserViewModel* m_model = nullptr;
+    QPointer<TipLabel> m_tipLabel;
     QSharedPointer<CheckIdLists> m_checks;
     std::function<int(QDialog*)> m_dialogRunner;
     std::function<void(QDrag*)> m_dragRunner;

@@ -48,6 +48,8 @@ UserViewModel::UserViewModel()
                  tr("Тел"), tr("Координаты"), tr("Оплата в час")})
     , m_pushReloads([] { return UserTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
+    , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, KelcDev::UserTable, UserTableCvdh::ResList,
+                          this))
 {
     m_boldFont.setWeight(75);
     if (CommClientModel* comm = commClientModel()) {
@@ -233,7 +235,7 @@ bool UserViewModel::passes(const UserTableRow& row) const
 void UserViewModel::reload(bool rebuild)
 {
     if (!rebuild) {
-        UserTableCvdh::sendReqList();
+        m_load->start();
         return;
     }
     m_shown.clear();
@@ -384,24 +386,29 @@ void UserViewModel::socketRecvBufEvent()
         return;
     RxCommMsg msg(&buf->buffer());
     if (msg.devId() == KelcDev::UserTable && msg.msgId() == UserTableCvdh::ResList) {
-        readList(msg);
+        // Whoever asked, the answer ends the load: every model asks the same.
+        if (const int refusal = readList(msg))
+            m_load->refused(refusal);
+        else
+            m_load->answered();
         // Whoever asked, the answer reads every change pushed before it.
         m_pushReloads.answered();
     } else if (TrmUserTableCvdh::isUsersReply(msg))
         readTrmUsers(msg);
 }
 
-void UserViewModel::readList(MoxIStream& body)
+int UserViewModel::readList(MoxIStream& body)
 {
-    m_received.clear();
     QString errorText;
     QJsonValue data;
     const int status = JsonHandler::parseReply(errorText, body, data);
+    // The rows shown stay: a refusal is said over them.
     if (status != 0 || !data.isArray()) {
         qDebug() << "incorrect response from server";
-        return;
+        return status != 0 ? status : JsonHandler::StatusBadFormat;
     }
     const QJsonArray array = data.toArray();
+    m_received.clear();
     m_received.reserve(array.size());
     for (const QJsonValue& element : array) {
         if (element.isObject())
@@ -410,6 +417,7 @@ void UserViewModel::readList(MoxIStream& body)
     beginResetModel();
     reload(true);
     endResetModel();
+    return 0;
 }
 
 void UserViewModel::readTrmUsers(MoxIStream& body)

@@ -2,6 +2,7 @@
 #define USERVIEWMODEL_H
 
 #include "CheckIdLists.h"
+#include "ListLoad.h"
 #include "MoxModel.h"
 #include "RequestCoalescer.h"
 #include "TableModel.h"
@@ -24,6 +25,9 @@ class QJsonObject;
 // every model takes every list answer and rebuilds with its own filters.
 // A push of the replicated users or groups asks for the list again through
 // a RequestCoalescer: one request out, a few a second, the last push read.
+// The list asked for by a filter or a refresh is a ListLoad: asked again
+// when not answered in time, said unanswered after PageAttempts::Max
+// requests and refused with the server's code, until the next refresh.
 // With check lists set, column 0 carries a check box per user.
 class UserViewModel : public QAbstractTableModel, public MoxHandler
 {
@@ -51,9 +55,10 @@ public:
     const UserTableRow* rowAt(int row) const;
     QVariant cellData(int row, int column) const;
 
-    // False asks the server for the list; true builds the shown rows from
-    // the last answer.
+    // False asks the server for the list, from its first request; true
+    // builds the shown rows from the last answer.
     void reload(bool rebuild);
+    ListLoad* load() const { return m_load; }
 
     // Each setter asks for the list again; the rows change with the answer.
     void setIdFilter(const QList<int>& ids);
@@ -99,7 +104,8 @@ protected:
 
 private:
     void socketRecvBufEvent();
-    void readList(MoxIStream& body);
+    // 0 once the list is read; otherwise the code it is refused with.
+    int readList(MoxIStream& body);
     void readTrmUsers(MoxIStream& body);
     bool passes(const UserTableRow& row) const;
     void sortRows();
@@ -124,6 +130,7 @@ private:
     CheckIdLists m_checks;
     QFont m_boldFont;
     RequestCoalescer m_pushReloads;
+    ListLoad* m_load;
 };
 
 #endif // USERVIEWMODEL_H

@@ -219,6 +219,18 @@ private slots:
         announceReply(comm(), 8, UserTableCvdh::ResList, refused);
         QCOMPARE(shownIds(model), QList<int>({12, 11}));
         QCOMPARE(labels.count(), 1);
+        // It is said, with its code, over the rows.
+        QCOMPARE(int(model.load()->state()), int(ListLoad::Refused));
+        QCOMPARE(model.load()->error(), 3001);
+        // A list with no array in it is refused as ill-formed.
+        QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
+        announceReply(comm(), 8, UserTableCvdh::ResList,
+                      written([](MoxOStream& out) { JsonHandler::writeData(out, QJsonObject()); }));
+        QCOMPARE(model.load()->error(), int(JsonHandler::StatusBadFormat));
+        QCOMPARE(shownIds(model), QList<int>({12, 11}));
+        // The next list ends it.
+        answer(users);
+        QCOMPARE(int(model.load()->state()), int(ListLoad::Loaded));
     }
 
     void coordinatesAndBold()

@@ -23,6 +23,8 @@
 #include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
+#include "UserTableWidget.h"
+#include "UserViewModel.h"
 #include "ZipCategoryTableViewModel.h"
 #include "ZipCategoryTableWidget.h"
 #include "ZipTypeTableViewModel.h"
@@ -230,6 +232,19 @@ private slots:
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
             list.recover = [window] { window->viewModel()->refresh(); };
+            return list;
+        });
+        // Users
+        QTest::newRow("users page (refresh)") << 8 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new UserTableWidget;
+            list.window.reset(window);
+            window->resize(900, 500);
+            window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->viewModel()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            // What the page's "Обновить" does.
+            list.recover = [window] { window->refresh(); };
             return list;
         });
     }
