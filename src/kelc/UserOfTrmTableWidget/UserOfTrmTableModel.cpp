@@ -30,7 +30,11 @@ UserOfTrmTableModel::UserOfTrmTableModel()
                 QAbstractTableModel::tr("Должность"), QAbstractTableModel::tr("Город"), QAbstractTableModel::tr("Тел"),
                 QAbstractTableModel::tr("eMail"), QAbstractTableModel::tr("SMS Уведомление"),
                 QAbstractTableModel::tr("eMail Уведомление")})
+    , m_load(new ListLoad([this] { return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId); }, KelcDev::TrmUserTable,
+                          TrmUserTableCvdh::ResUsersOfTrm, this))
 {
+    // Reply 6 answers every window that asks for some terminal's users.
+    m_load->setEndedByModelOnly(true);
     m_boldFont.setWeight(QFont::Bold);
     if (CommClientModel* comm = commClientModel()) {
         m_commClient = MoxTModelPtr<CommClientModel>(comm);
@@ -42,6 +46,9 @@ UserOfTrmTableModel::UserOfTrmTableModel()
     }
     if (DataModel* data = dataModel())
         m_onlineUsers = data->onlineUserListModelPtr;
+    // Observed all along: a reply that comes late, or one the server sends
+    // anyway (after a reconnect), is still this terminal's.
+    attach(m_rxBuf);
     attach(m_userTable);
     attach(m_groupTable);
     attach(m_onlineUsers);
@@ -49,7 +56,10 @@ UserOfTrmTableModel::UserOfTrmTableModel()
 
 UserOfTrmTableModel::~UserOfTrmTableModel()
 {
-    stopWaiting();
+    detach(m_onlineUsers);
+    detach(m_groupTable);
+    detach(m_userTable);
+    detach(m_rxBuf);
 }
 
 void UserOfTrmTableModel::setTerminal(int trmId)
@@ -57,31 +67,12 @@ void UserOfTrmTableModel::setTerminal(int trmId)
     if (trmId == m_trmId)
         return;
     m_trmId = trmId;
-    sendRequest();
+    m_load->start();
 }
 
 void UserOfTrmTableModel::reload()
 {
-    sendRequest();
-}
-
-void UserOfTrmTableModel::sendRequest()
-{
-    TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId);
-    // Observed whether or not the request went out: a reply the server
-    // sends anyway (after a reconnect) is still this terminal's.
-    if (!m_waiting && m_rxBuf) {
-        m_waiting = true;
-        attach(m_rxBuf);
-    }
-}
-
-void UserOfTrmTableModel::stopWaiting()
-{
-    if (m_waiting) {
-        m_waiting = false;
-        detach(m_rxBuf);
-    }
+    m_load->start();
 }
 
 void UserOfTrmTableModel::setOrgFilter(int orgId)
@@ -221,7 +212,7 @@ void UserOfTrmTableModel::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (event->type != MOX_MODEL_CHANGED)
         return;
-    if (m_waiting && event->model == m_rxBuf) {
+    if (event->model == m_rxBuf) {
         parseUsersReply();
         return;
     }
@@ -241,12 +232,18 @@ void UserOfTrmTableModel::parseUsersReply()
     const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(msg, &reply);
     // Whose reply it is shows only with a terminal id; without one it may be
     // another window's.
-    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || reply.trmId != m_trmId)
+    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || m_trmId <= 0
+        || reply.trmId != m_trmId)
         return;
-    stopWaiting();
-    // An error or a record cut short leaves the table as it was.
+    // An error or a record cut short leaves the table as it was. A record
+    // cut short is a garbled answer: the load asks again in time.
+    if (status == TrmUsersReply::Error) {
+        m_load->refused(reply.error);
+        return;
+    }
     if (status != TrmUsersReply::Whole)
         return;
+    m_load->answered();
     m_boundIds.clear();
     m_notifyMasks.clear();
     for (const TrmUserBinding& user : qAsConst(reply.users)) {

@@ -1,6 +1,7 @@
 #ifndef USEROFTRMTABLEMODEL_H
 #define USEROFTRMTABLEMODEL_H
 
+#include "ListLoad.h"
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "Tetmask.h"
@@ -23,6 +24,10 @@ class MoxIntListModel;
 // who they are and which event types reach them by SMS and by e-mail. The
 // bindings come from the server (device 20 reply 6); every change of the
 // user or group table or of the online list redraws the rows from them.
+// The bindings are a ListLoad: asked again when not answered in time, said
+// unanswered after PageAttempts::Max requests, refused with the server's
+// code, until the next reload(). Replies for other terminals, and replies
+// that cannot be read, are passed over.
 class UserOfTrmTableModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -37,9 +42,10 @@ public:
     // Asks the server for the terminal's users; nothing for the terminal
     // already shown. The rows stay until the reply.
     void setTerminal(int trmId);
-    // Asks again for the current terminal.
+    // Asks again for the current terminal, from its first request.
     void reload();
-    bool isWaiting() const { return m_waiting; }
+    bool isWaiting() const { return m_load->state() == ListLoad::Loading; }
+    ListLoad* load() const { return m_load; }
 
     // 0 or less lists the users of every organisation.
     void setOrgFilter(int orgId);
@@ -65,8 +71,6 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
-    void sendRequest();
-    void stopWaiting();
     void parseUsersReply();
     // Within a model reset: the rows again from the bindings, then sorted.
     void refresh();
@@ -87,7 +91,7 @@ private:
     MoxTModelPtr<GroupTableModel> m_groupTable;
     MoxTModelPtr<MoxIntListModel> m_onlineUsers;
     QFont m_boldFont;
-    bool m_waiting = false;
+    ListLoad* m_load;
 };
 
 #endif // USEROFTRMTABLEMODEL_H

@@ -9,6 +9,7 @@
 #include "ShellHelpers.h"
 #include "ShownOnce.h"
 #include "TableView.h"
+#include "TipLabel.h"
 #include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
 #include "UserTable.h"
@@ -84,7 +85,12 @@ UserOfTrmTableWidget::UserOfTrmTableWidget(QWidget* parent, Qt::WindowFlags flag
     connect(m_view, &TableView::keyPress, this, &UserOfTrmTableWidget::tableViewKeyPress);
 
     m_model = new UserOfTrmTableModel;
+    const auto showLoadState = [this](int state) {
+        TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->load()->error());
+    };
+    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
     m_model->setTerminal(trmId);
+    showLoadState(m_model->load()->state());
     m_view->setModel(m_model);
     // The model starts sorted by name; the header says so.
     m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
@@ -104,6 +110,21 @@ UserOfTrmTableWidget::~UserOfTrmTableWidget()
     ShownOnce::saveIfShown(settings, headerKey(), m_view, m_view->saveHeaderState());
     m_view->setModel(nullptr);
     delete m_model;
+}
+
+QString UserOfTrmTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+}
+
+void UserOfTrmTableWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The tab has no refresh of its own: going back to it is the user's
+    // way of asking again for a list that did not come.
+    const ListLoad::State state = m_model->load()->state();
+    if (state == ListLoad::NoAnswer || state == ListLoad::Refused)
+        m_model->reload();
 }
 
 int UserOfTrmTableWidget::userIdAt(const QModelIndex& index) const

@@ -15,12 +15,15 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class TableView;
+class TipLabel;
 class UserOfTrmTableModel;
 
 // "Пользователи": the users bound to a terminal, the users tab of the
 // terminal card. The context menu opens a user's card, the bind dialog and
 // the SMS rules of the selected users; an entry whose window kind nobody
-// has registered is not offered.
+// has registered is not offered. The list says its load over the view; one
+// that did not come (no answer, or refused) is asked for again when the tab
+// is shown again.
 class UserOfTrmTableWidget : public QWidget, public MoxHandler
 {
     Q_OBJECT
@@ -42,6 +45,8 @@ public:
     UserOfTrmTableModel* model() const { return m_model; }
     QMenuBar* menuBar() const { return m_menuBar; }
     QToolBar* toolBar() const { return m_toolBar; }
+    // What the list says of its load; empty while it says nothing.
+    QString loadTipText() const;
 
     // The user id of the index's row; -1 for a user the user table lacks or
     // a reserved account (ids below 10).
@@ -62,6 +67,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void openUser(int userId, int mode);
@@ -74,6 +80,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     TableView* m_view = nullptr;
     UserOfTrmTableModel* m_model = nullptr;
+    QPointer<TipLabel> m_tipLabel;
 };
 
 #endif // USEROFTRMTABLEWIDGET_H

@@ -14,6 +14,7 @@
 #include "StandinTrmUserDevice.h"
 #include "StaticTableModel.h"
 #include "TableView.h"
+#include "TrmUserTableCvdh.h"
 #include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
 #include "UserOfTrmTableWidget.h"
@@ -192,6 +193,36 @@ private slots:
         }
         QTRY_VERIFY(idsOf(tab.model()).contains(added));
         QVERIFY(boundIds(trmId).contains(added));
+    }
+
+    // Another terminal's users reach every window that waits for some; the
+    // tab's own list stays awaited, is asked for again and, never coming,
+    // is said unanswered. Once the server answers, the tab shown again
+    // brings it.
+    void anotherTerminalsReplyLeavesTheTabWaiting()
+    {
+        const int trmId = terminal(2);
+        StandinReplyScript silent;
+        silent.silent = true;
+        device()->setScript(TrmUserTableCvdh::ReqUsersOfTrm, silent);
+        const int asked = m_session.server->receivedCount(20, TrmUserTableCvdh::ReqUsersOfTrm);
+        UserOfTrmTableWidget tab(nullptr, Qt::WindowFlags(), QString(), trmId);
+        tab.model()->load()->setReplyTimeout(300 * KELC_TEST_TIMEOUT_FACTOR);
+        tab.show();
+        // From the first request again, now with the short time-out.
+        tab.model()->reload();
+        wire::announceReply(m_session.comm(), 20, TrmUserTableCvdh::ResUsersOfTrm, le32(0) + le32(terminal(1)));
+        QVERIFY(tab.model()->isWaiting());
+        QTRY_COMPARE_WITH_TIMEOUT(tab.loadTipText(), QStringLiteral("Не отвечает"), 10000);
+        QTRY_COMPARE(m_session.server->receivedCount(20, TrmUserTableCvdh::ReqUsersOfTrm), asked + 1 + 3);
+        QCOMPARE(tab.model()->rowCount(), 0);
+
+        device()->clearScripts();
+        tab.hide();
+        tab.show();
+        QTRY_COMPARE(idsOf(tab.model()).size(), boundIds(trmId).size());
+        QVERIFY(!boundIds(trmId).isEmpty());
+        QCOMPARE(tab.loadTipText(), QString());
     }
 
     // After a lost connection and a new login the dialog works as before.

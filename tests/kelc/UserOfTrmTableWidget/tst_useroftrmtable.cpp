@@ -139,28 +139,36 @@ private slots:
         QVERIFY(!model.index(rowOf(&model, 12), 3).data(Qt::FontRole).isValid());
     }
 
-    // Replies the model must leave alone: the table keeps what it had.
+    // Replies the model must leave alone: the table keeps what it had. Only
+    // this terminal's refusal ends the wait, and is said with its code; a
+    // record cut short is a garbled answer, asked for again in time.
     void ignoredReplies_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("stillWaiting");
-        QTest::newRow("another terminal") << usersReply(TrmId + 1, record(20, 0, 0)) << true;
-        QTest::newRow("error without terminal") << le32(4) << true;
-        QTest::newRow("error for this terminal") << le32(4) + le32(TrmId) << false;
-        QTest::newRow("record cut short") << usersReply(TrmId, record(20, 0, 0) + record(21, 0, 0).left(12)) << false;
-        QTest::newRow("under a word") << QByteArray("\0\0", 2) << true;
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("another terminal") << usersReply(TrmId + 1, record(20, 0, 0)) << true << 0;
+        QTest::newRow("error without terminal") << le32(4) << true << 0;
+        QTest::newRow("error for this terminal") << le32(4) + le32(TrmId) << false << 4;
+        QTest::newRow("record cut short") << usersReply(TrmId, record(20, 0, 0) + record(21, 0, 0).left(12)) << true
+                                          << 0;
+        QTest::newRow("under a word") << QByteArray("\0\0", 2) << true << 0;
     }
 
     void ignoredReplies()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, stillWaiting);
+        QFETCH(int, refusal);
         UserOfTrmTableModel model;
         model.setTerminal(TrmId);
         reply(usersReply(TrmId, record(12, 1, 0)));
         model.reload();
         reply(body);
         QCOMPARE(model.isWaiting(), stillWaiting);
+        QCOMPARE(model.load()->state() == ListLoad::Refused, refusal != 0);
+        if (refusal != 0)
+            QCOMPARE(model.load()->error(), refusal);
         QCOMPARE(idsOf(&model), QList<int>{12});
         QCOMPARE(model.boundIds(), QList<int>{12});
         QCOMPARE(model.smsMaskOf(12), Tetmask(1, 0));

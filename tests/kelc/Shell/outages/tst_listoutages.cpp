@@ -15,6 +15,7 @@
 #include "SettlementsViewModel.h"
 #include "StandinConnection.h"
 #include "StandinTrmStatusDevice.h"
+#include "StandinTrmUserDevice.h"
 #include "StandinZipDevices.h"
 #include "TipLabel.h"
 #include "TrmLogViewModel.h"
@@ -23,6 +24,8 @@
 #include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
+#include "UserOfTrmTableModel.h"
+#include "UserOfTrmTableWidget.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
 #include "ZipCategoryTableViewModel.h"
@@ -245,6 +248,29 @@ private slots:
             list.tip = [window] { return window->loadTipText(); };
             // What the page's "Обновить" does.
             list.recover = [window] { window->refresh(); };
+            return list;
+        });
+        QTest::newRow("users of a terminal (tab shown again)") << 20 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            // A terminal of the user's with people bound to it.
+            int terminal = 0;
+            for (int trmId : StandinTrmStatusDevice::of(session.server.data())->terminalIds()) {
+                if (!StandinTrmUserDevice::of(session.server.data())->bindings(trmId).isEmpty()) {
+                    terminal = trmId;
+                    break;
+                }
+            }
+            auto* window = new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(), QString(), terminal);
+            list.window.reset(window);
+            window->resize(900, 500);
+            window->model()->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            // The card's tab left and opened again.
+            list.recover = [window] {
+                window->hide();
+                window->show();
+            };
             return list;
         });
     }
