@@ -11,6 +11,8 @@
 #include "LoopbackSession.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
+#include "PermTableModel.h"
+#include "PermTableWidget.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsViewModel.h"
 #include "StandinConnection.h"
@@ -230,6 +232,22 @@ private slots:
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
             list.recover = [window] { window->viewModel()->refresh(); };
+            return list;
+        });
+        // The rights dialog and the server's file.
+        QTest::newRow("rights of an object (refresh)") << 32 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            // The tree asks each node again within the session's reply time-out.
+            session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+            auto* window = new PermTableWidget(QStringLiteral("Внедрение системы мониторинга"), QStringLiteral("project"),
+                                               1, false);
+            list.window.reset(window);
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] {
+                std::unique_ptr<QMenu> menu(window->createContextMenu(QPoint(5, 5)));
+                triggerEntry(menu.get(), QStringLiteral("Обновить"));
+            };
             return list;
         });
     }
