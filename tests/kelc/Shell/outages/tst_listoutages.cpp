@@ -3,6 +3,7 @@
 // "Не отвечает"; once the device answers again, the list's recovery (by
 // itself, or the user's next refresh) brings its rows and hides the tip.
 
+#include "FileListWidget.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "IssueListWidget.h"
@@ -32,6 +33,9 @@
 #include "ZipTypeWidget.h"
 
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -248,6 +252,22 @@ private slots:
                 std::unique_ptr<QMenu> menu(window->createContextMenu(QPoint(5, 5)));
                 triggerEntry(menu.get(), QStringLiteral("Обновить"));
             };
+            return list;
+        });
+        QTest::newRow("server file (Load)") << 27 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            // The window asks where to keep the file before it reads it.
+            auto folder = std::make_shared<QTemporaryDir>();
+            FileListWidget::setSaveFileNameProvider(
+                [folder](QWidget*) { return folder->filePath(QStringLiteral("license.txt")); });
+            auto* window = new FileListWidget;
+            list.window.reset(window);
+            window->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] {
+                return window->textView()->document()->isEmpty() ? 0 : window->textView()->blockCount();
+            };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] { window->findChild<QPushButton*>()->click(); };
             return list;
         });
     }
