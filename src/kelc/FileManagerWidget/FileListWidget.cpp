@@ -3,9 +3,12 @@
 #include "CommMsg.h"
 #include "FileTransferReplies.h"
 #include "FileTransferRequests.h"
+#include "ListLoad.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "RussianDates.h"
+#include "TipLabel.h"
+#include "VirtualDevHandler.h"
 #include "WidgetTips.h"
 
 #include <QPushButton>
@@ -39,8 +42,13 @@ FileListWidget::FileListWidget(QWidget* parent)
     creator.create(m_text);
     m_text->setReadOnly(true);
     creator.newRow();
-    creator.addPushButton(m_load, tr("Load"));
-    connect(m_load, &QPushButton::clicked, this, &FileListWidget::doLoadFile);
+    creator.addPushButton(m_loadButton, tr("Load"));
+    connect(m_loadButton, &QPushButton::clicked, this, &FileListWidget::doLoadFile);
+
+    // Every answer of the read moves it on to its next request, which the
+    // load waits for anew; the answer to the closing check ends it.
+    m_load = new ListLoad([this] { return sendStep(); }, KelcDev::FileTransfer, FileCheckReply::Cmd, this);
+    connect(m_load, &ListLoad::stateChanged, this, [this](int state) { showLoadState(state); });
 
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = MoxModelPtr(comm->rxBuf);
@@ -60,8 +68,51 @@ void FileListWidget::doLoadFile()
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
         return;
+    // A read left without an answer gives its handle back first.
+    if (m_handle != -1) {
+        sendReqFileClose(m_handle);
+        m_handle = -1;
+    }
     m_text->clear();
-    sendReqFileOpen(m_requester, ServerFileName, 1);
+    askStep(Step::Open);
+}
+
+bool FileListWidget::sendStep()
+{
+    switch (m_step) {
+    case Step::Open:
+        return sendReqFileOpen(m_requester, ServerFileName, 1);
+    case Step::Read:
+        return sendReqFileRead(m_handle, qint32(m_offset), ReadSize);
+    case Step::Check:
+        return sendReqFileCheck(m_handle, 0, -1);
+    case Step::None:
+        break;
+    }
+    return false;
+}
+
+void FileListWidget::askStep(Step step)
+{
+    m_step = step;
+    m_load->start();
+}
+
+void FileListWidget::endRead()
+{
+    finishFileRead(m_file, m_handle);
+    m_step = Step::None;
+    m_load->answered();
+}
+
+void FileListWidget::showLoadState(int state, int error)
+{
+    TipLabel::showLoadState(m_text, m_tipLabel, state, error);
+}
+
+QString FileListWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }
 
 void FileListWidget::changeModelEvent(MoxChangeModelEvent* event)
@@ -87,19 +138,31 @@ void FileListWidget::recvFileEvent()
         FileOpenReply reply;
         if (!reply.read(msg) || reply.requester != m_requester)
             return;
+        if (m_step != Step::Open) {
+            // The late answer to an open made again: its handle goes back.
+            if (reply.error == 0 && reply.handle != -1 && reply.handle != m_handle)
+                sendReqFileClose(reply.handle);
+            return;
+        }
         if (reply.error != 0) {
             showTip(QStringLiteral("Err: %1").arg(reply.error));
+            m_step = Step::None;
+            m_load->answered();
+            showLoadState(TipLabel::Refused, reply.error);
             return;
         }
         m_handle = reply.handle;
         m_offset = 0;
         m_requestSize = ReadSize;
-        sendReqFileRead(m_handle, 0, ReadSize);
+        askStep(Step::Read);
         return;
     }
     case FileReadReply::Cmd: {
         FileReadReply reply;
-        if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
+        // Only the piece asked for: a piece asked for again may be
+        // answered twice.
+        if (!reply.read(msg) || m_step != Step::Read || m_handle == -1 || reply.handle != m_handle
+            || reply.offset != m_offset)
             return;
         if (reply.error != 0)
             showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
@@ -108,28 +171,28 @@ void FileListWidget::recvFileEvent()
         const QByteArray data = reply.data.left(m_requestSize);
         m_requestSize = ReadSize;
         if (data.isEmpty()) {
-            sendReqFileCheck(m_handle, 0, -1);
+            askStep(Step::Check);
             return;
         }
         if (m_offset + data.size() > MaxListBytes) {
             showTip(tr("Файл длиннее %1 байт: дальше он не загружен").arg(MaxListBytes));
-            finishFileRead(m_file, m_handle);
+            endRead();
             return;
         }
         m_offset += data.size();
         m_file.write(data);
         const int zero = data.indexOf('\0');
         m_text->appendPlainText(QString::fromLatin1(zero < 0 ? data : data.left(zero)));
-        sendReqFileRead(m_handle, qint32(m_offset), ReadSize);
+        askStep(Step::Read);
         return;
     }
     case FileCheckReply::Cmd: {
         FileCheckReply reply;
-        if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
+        if (!reply.read(msg) || m_step != Step::Check || m_handle == -1 || reply.handle != m_handle)
             return;
         if (reply.error != 0)
             showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
-        finishFileRead(m_file, m_handle);
+        endRead();
         return;
     }
     default:

@@ -4,15 +4,20 @@
 #include "MoxModel.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class ListLoad;
 class QPushButton;
 class QPlainTextEdit;
+class TipLabel;
 
 // Reads one server file ("license.txt") over device 27 into a local file
-// the user names, and shows its text.
+// the user names, and shows its text. Each request of the read (open, each
+// piece, the closing check) not answered in time is made again (ListLoad);
+// a read that gets no answer says so over the text until "Load" reads anew.
 class FileListWidget : public QWidget, public MoxHandler
 {
     Q_OBJECT
@@ -31,6 +36,9 @@ public:
     qint32 requester() const { return m_requester; }
     qint32 handle() const { return m_handle; }
     QPlainTextEdit* textView() const { return m_text; }
+    ListLoad* load() const { return m_load; }
+    // What the view says of the read; empty while it says nothing.
+    QString loadTipText() const;
 
 public slots:
     void doLoadFile();
@@ -39,11 +47,22 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    // The request of the read that the window waits for.
+    enum class Step { None, Open, Read, Check };
+
     void recvFileEvent();
     void showTip(const QString& text);
+    // Sends the request of the current step; false when it did not go out.
+    bool sendStep();
+    void askStep(Step step);
+    void endRead();
+    void showLoadState(int state, int error = 0);
 
     QPlainTextEdit* m_text;
-    QPushButton* m_load;
+    QPushButton* m_loadButton;
+    ListLoad* m_load = nullptr;
+    QPointer<TipLabel> m_tipLabel;
+    Step m_step = Step::None;
     MoxModelPtr m_rxBuf;
     qint32 m_requester;
     qint32 m_handle = -1;

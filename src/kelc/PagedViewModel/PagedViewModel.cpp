@@ -121,37 +121,8 @@ void PagedViewModel::pageNotAnswered()
     // A view would otherwise ask again at its next layout, and again after
     // that. A late answer to the newest request still counts.
     m_stalled = true;
-    startProbe();
+    m_probe.start();
     emit stateChaged(NoAnswer);
-}
-
-void PagedViewModel::startProbe()
-{
-    if (!m_probeTimerId)
-        m_probeTimerId = startTimer(PageAttempts::Max * m_replyTimeout, Qt::CoarseTimer);
-}
-
-void PagedViewModel::stopProbe()
-{
-    if (m_probeTimerId) {
-        killTimer(m_probeTimerId);
-        m_probeTimerId = 0;
-    }
-}
-
-void PagedViewModel::probe()
-{
-    stopProbe();
-    if (!m_stalled || m_requestTimerId || m_resetTimerId)
-        return;
-    if (!isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE) {
-        // Asked once the session is back; a new login resets most lists.
-        startProbe();
-        return;
-    }
-    // Past its attempts: not answered, it says NoAnswer again and waits
-    // for the next probe; answered, the page is taken as any other.
-    askPage();
 }
 
 void PagedViewModel::setPageSize(int size)
@@ -265,10 +236,6 @@ void PagedViewModel::timerEvent(QTimerEvent* event)
         m_pushReloads.idle();
         return;
     }
-    if (event->timerId() == m_probeTimerId) {
-        probe();
-        return;
-    }
     if (event->timerId() == m_resetTimerId) {
         killTimer(m_resetTimerId);
         m_resetTimerId = 0;
@@ -336,7 +303,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
         qCDebug(lcPages).noquote() << QStringLiteral("page refused with code %1.").arg(header.error);
         m_refusal = header.error;
         m_stalled = true;
-        startProbe();
+        m_probe.start();
         emit stateChaged(Refused);
         return;
     }
@@ -344,7 +311,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
     m_refusal = 0;
     pageAccepted();
     m_stalled = false;
-    stopProbe();
+    m_probe.stop();
     if (replacesRows) {
         // The rows of the push's reload take the place of all held.
         beginResetModel();
@@ -372,7 +339,7 @@ void PagedViewModel::readPage(RxCommMsg& body)
 void PagedViewModel::forgetRequest()
 {
     stopRequestTimer();
-    stopProbe();
+    m_probe.stop();
     m_cookieValid = false;
     m_pushReload = false;
     m_attempts.restart();

@@ -4,6 +4,7 @@
 #include "CommMsg.h"
 #include "MoxModel.h"
 #include "PageAttempts.h"
+#include "PageProbe.h"
 #include "RequestCoalescer.h"
 
 #include <QAbstractTableModel>
@@ -176,10 +177,6 @@ private:
     void pageNotAnswered();
     void forgetRequest();
     void emptyRows();
-    // After NoAnswer: one more request now and then until a page comes.
-    void startProbe();
-    void stopProbe();
-    void probe();
 
     const CommMsgHeader::DevId m_devId;
     const CommMsgHeader::MsgId m_pageReply;
@@ -192,7 +189,6 @@ private:
     int m_replyTimeout = ReplyTimeout;
     int m_requestTimerId = 0;
     int m_resetTimerId = 0;
-    int m_probeTimerId = 0;
     qint32 m_refusal = 0;
     qint32 m_cookie = 0;
     bool m_cookieValid = false;
@@ -207,6 +203,10 @@ private:
     // The request out is the first page asked again on a push: its rows
     // replace those held.
     bool m_pushReload = false;
+    // After NoAnswer or a refusal: one more request now and then until a
+    // page comes, so the list comes back by itself.
+    PageProbe m_probe{[this] { return m_replyTimeout; },
+                      [this] { return m_stalled && !m_requestTimerId && !m_resetTimerId; }, [this] { askPage(); }};
     RequestCoalescer m_pushReloads;
 };
 

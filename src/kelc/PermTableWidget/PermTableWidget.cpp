@@ -4,6 +4,7 @@
 #include "PermTableModel.h"
 #include "RootModel.h"
 #include "ShownText.h"
+#include "TipLabel.h"
 #include "ToolTipMenu.h"
 #include "MoxHelpers.h"
 
@@ -59,6 +60,10 @@ PermTableWidget::PermTableWidget(const QString& title, const QString& type, int 
     m_header = new MyHeaderView(tr("Группы/Пользователи"), m_treeView);
     m_treeView->setHeader(m_header);
     resize(450, 500);
+    // The tree says its load over itself; after an outage "Обновить" or
+    // opening the dialog again loads it anew.
+    connect(m_model, &TeamTableModel::loadStateChanged, this, &PermTableWidget::showLoadState);
+    showLoadState();
 
     m_checkProp->setText(tr("Показать наследуемые права"));
     connect(m_checkProp, &QCheckBox::clicked, m_model, &PermTableModel::slot_checkProb);
@@ -141,6 +146,16 @@ void PermTableWidget::buildForm()
     m_treeView = new QTreeView(this);
     m_treeView->setObjectName(QStringLiteral("treeView"));
     verticalLayout->addWidget(m_treeView);
+}
+
+void PermTableWidget::showLoadState()
+{
+    TipLabel::showLoadState(m_treeView, m_tipLabel, m_model->loadState(), m_model->loadRefusal());
+}
+
+QString PermTableWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }
 
 void PermTableWidget::slot_changeFilter()

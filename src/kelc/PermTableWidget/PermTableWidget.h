@@ -4,6 +4,7 @@
 #include <QBasicTimer>
 #include <QDialog>
 #include <QModelIndex>
+#include <QPointer>
 
 class MyHeaderView;
 class PermTableModel;
@@ -14,6 +15,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTreeView;
+class TipLabel;
 
 // The rights of one object: a tree of subjects with a check box per right.
 // Every toggle goes to the server at once; closing asks whether to keep the
@@ -31,6 +33,8 @@ public:
     QPushButton* resetButton() const { return m_buttonReset; }
     QLabel* errorLabel() const { return m_labelError; }
     bool isSaving() const { return m_saving; }
+    // What the tree says of its load; empty while it says nothing.
+    QString loadTipText() const;
 
     // The context menu for a point of the tree view; null when read only.
     QMenu* createContextMenu(const QPoint& point);
@@ -50,6 +54,7 @@ protected:
 private:
     void buildForm();
     void showSaveError(const QString& text);
+    void showLoadState();
 
     PermTableModel* m_model;
     bool m_readOnly;
@@ -67,6 +72,7 @@ private:
     QPushButton* m_buttonReset = nullptr;
     QTreeView* m_treeView = nullptr;
     MyHeaderView* m_header = nullptr;
+    QPointer<TipLabel> m_tipLabel;
 };
 
 #endif // PERMTABLEWIDGET_H

@@ -244,6 +244,7 @@ void TeamTableModel::setTree(NodeInfoList&& tree)
         NodeInfo::rebuildParents(m_tree);
     }
     restoreCursor();
+    setLoadState(Loaded);
 }
 
 void TeamTableModel::restoreCursor()
@@ -398,8 +399,10 @@ void TeamTableModel::reloadTree()
     if (!requestPending()) {
         // The caller may still be connecting to our signals (a model that
         // loads from its constructor): the error follows from the event loop.
-        abortLoad(tr(NoConnectionText), true);
+        abortLoad(tr(NoConnectionText), 0, true);
+        return;
     }
+    setLoadState(Loading);
 }
 
 bool TeamTableModel::requestPending()
@@ -425,7 +428,7 @@ bool TeamTableModel::askAgain()
     return true;
 }
 
-void TeamTableModel::abortLoad(const QString& error, bool deferSignal)
+void TeamTableModel::abortLoad(const QString& error, int status, bool deferSignal)
 {
     {
         QMutexLocker locker(&treeMutex());
@@ -439,10 +442,20 @@ void TeamTableModel::abortLoad(const QString& error, bool deferSignal)
         m_previous.clear();
     }
     restoreCursor();
+    setLoadState(status != 0 ? Refused : NoAnswer, status);
     if (deferSignal)
         QMetaObject::invokeMethod(this, [this, error] { emit signal_error(error); }, Qt::QueuedConnection);
     else
         emit signal_error(error);
+}
+
+void TeamTableModel::setLoadState(LoadState state, int refusal)
+{
+    if (state == m_loadState && refusal == m_loadRefusal)
+        return;
+    m_loadState = state;
+    m_loadRefusal = refusal;
+    emit loadStateChanged(state);
 }
 
 void TeamTableModel::timerEvent(QTimerEvent* event)
@@ -473,7 +486,7 @@ void TeamTableModel::changeModelEvent(MoxChangeModelEvent* event)
     const int status = reply.readJson(msg);
     if (status != 0) {
         if (command == CmdChildrenReply && m_loading)
-            abortLoad(reply.errorText);
+            abortLoad(reply.errorText, status);
         else
             emit signal_error(reply.errorText);
         return;
@@ -567,6 +580,7 @@ void TeamTableModel::finishLoad()
     for (const NodeInfo& top : m_tree)
         expanded.append(expandedIndexes(top));
     restoreCursor();
+    setLoadState(Loaded);
     emit signal_loadAll(m_tree);
     if (!expanded.isEmpty())
         emit signal_listExpanded(expanded);

@@ -41,11 +41,17 @@ public:
     // Requests for one node before a load that hears nothing gives up.
     static constexpr int MaxAttempts = 3;
 
+    // What a window says of the load over its view: the values of
+    // TipLabel::State. Refused carries the reply's status (loadRefusal()).
+    enum LoadState : int { Loading = 0, NoAnswer = 1, Loaded = 2, Refused = 3 };
+
     TeamTableModel(QObject* parent, int device);
     ~TeamTableModel() override;
 
     int device() const { return m_device; }
     bool isLoading() const;
+    LoadState loadState() const { return m_loadState; }
+    int loadRefusal() const { return m_loadRefusal; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -66,7 +72,8 @@ public:
     QModelIndex findIndex(const QString& type, int id) const;
     QModelIndex indexOf(const NodeInfo* node, int column = 0) const;
     int rowOf(const NodeInfo* node) const;
-    // Installs a tree as it is, ending any load; no reset, no signal.
+    // Installs a tree as it is, ending any load; no reset, no signal but
+    // loadStateChanged when a load was running.
     void setTree(const NodeInfoList& tree);
     void setTree(NodeInfoList&& tree);
     bool collectNodes(const QModelIndex& index, QList<TreeItem::ItemInfo>& out) const;
@@ -94,6 +101,7 @@ signals:
     void signal_ready();
     void signal_showTask(const TreeItem::ItemInfo& info);
     void signal_doubleClick(const QModelIndex& index);
+    void loadStateChanged(int state);
 
 protected:
     virtual bool sendReqChildren(const QString& type, int id);
@@ -112,8 +120,10 @@ private:
     void handleChildren(const TreeItem& reply);
     void requestNextOrFinish();
     void finishLoad();
-    // Ends a load that cannot go on; the last complete tree stays.
-    void abortLoad(const QString& error, bool deferSignal = false);
+    // Ends a load that cannot go on; the last complete tree stays. A
+    // status other than 0 is the server's refusal, 0 a reply that never came.
+    void abortLoad(const QString& error, int status = 0, bool deferSignal = false);
+    void setLoadState(LoadState state, int refusal = 0);
     void restoreCursor();
     // Asks for the children of the node the load waits for (the root
     // while m_rootPending); false without a connection.
@@ -134,6 +144,8 @@ private:
     NodeInfoList m_previous;
     NodeInfoList m_tree;
     QBasicTimer m_replyTimer;
+    LoadState m_loadState = Loaded;
+    int m_loadRefusal = 0;
     bool m_waitCursor = false;
     MoxModelPtr m_appState;
     MoxModelPtr m_userId;

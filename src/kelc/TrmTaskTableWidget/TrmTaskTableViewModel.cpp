@@ -188,7 +188,7 @@ void TrmTaskTableViewModel::fetchMore(const QModelIndex& parent)
     if (parent.isValid() || !isCommConnected() || appState() <= 16 || m_requestTimer != 0)
         return;
     m_gaveUp = false;
-    stopProbe();
+    m_probe.stop();
     m_attempts.restart();
     askPage();
 }
@@ -221,7 +221,7 @@ void TrmTaskTableViewModel::reloadForPush()
     if (!isCommConnected() || appState() <= 16)
         return;
     m_gaveUp = false;
-    stopProbe();
+    m_probe.stop();
     m_attempts.restart();
     // A load of its own; nothing is out that it would make stale.
     ++m_generation;
@@ -237,37 +237,8 @@ void TrmTaskTableViewModel::pageNotAnswered()
     }
     // A late answer to the newest request still counts.
     m_gaveUp = true;
-    startProbe();
+    m_probe.start();
     emit stateChaged(NoAnswer);
-}
-
-void TrmTaskTableViewModel::startProbe()
-{
-    if (!m_probeTimer)
-        m_probeTimer = startTimer(PageAttempts::Max * m_requestTimeout, Qt::CoarseTimer);
-}
-
-void TrmTaskTableViewModel::stopProbe()
-{
-    if (m_probeTimer) {
-        killTimer(m_probeTimer);
-        m_probeTimer = 0;
-    }
-}
-
-void TrmTaskTableViewModel::probe()
-{
-    stopProbe();
-    if (!m_gaveUp || m_requestTimer || m_reloadTimer)
-        return;
-    if (!isCommConnected() || appState() <= 16) {
-        // Asked once the session is back; a new login loads anew.
-        startProbe();
-        return;
-    }
-    // Past its attempts: not answered, it says NoAnswer again and waits for
-    // the next probe; answered, the page is taken as any other.
-    askPage(m_asked.replacesRows);
 }
 
 QVariant TrmTaskTableViewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -488,7 +459,7 @@ void TrmTaskTableViewModel::scheduleReload()
 {
     m_attempts.restart();
     m_gaveUp = false;
-    stopProbe();
+    m_probe.stop();
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
@@ -503,7 +474,7 @@ void TrmTaskTableViewModel::resetToEmpty()
     // A request of the load before counts as the new load's first.
     m_attempts.restart();
     m_gaveUp = false;
-    stopProbe();
+    m_probe.stop();
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
@@ -547,10 +518,6 @@ void TrmTaskTableViewModel::timerEvent(QTimerEvent* event)
     if (event->timerId() == m_requestTimer) {
         pageNotAnswered();
         m_pushReloads.idle();
-        return;
-    }
-    if (event->timerId() == m_probeTimer) {
-        probe();
         return;
     }
     QAbstractTableModel::timerEvent(event);
@@ -635,7 +602,7 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
 
     m_asked.valid = false;
     m_gaveUp = false;
-    stopProbe();
+    m_probe.stop();
     killRequestTimer();
     const bool replacesRows = m_asked.replacesRows;
     m_asked.replacesRows = false;
@@ -643,7 +610,7 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
         // Said, and asked again now and then: a refusal may be passing.
         m_refusal = head.error;
         m_gaveUp = true;
-        startProbe();
+        m_probe.start();
         emit stateChaged(Refused);
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
+#include "PageProbe.h"
 #include "PagedViewModel.h"
 #include "RequestCoalescer.h"
 #include "TaskTableCvdh.h"
@@ -212,11 +213,6 @@ private:
     // The page asked for was refused or not answered: asks again while
     // attempts are left, else says NoAnswer.
     void pageNotAnswered();
-    // After NoAnswer or a refusal: one more request now and then until a
-    // page comes, so the list comes back by itself.
-    void startProbe();
-    void stopProbe();
-    void probe();
 
     QVariant displayValue(const TaskValueRow& row, int column) const;
     QVariant timeText(const TaskValueRow& row, int column) const;
@@ -238,7 +234,6 @@ private:
     TaskTableVD::FilterLists m_present;
     int m_requestTimer = 0;
     int m_reloadTimer = 0;
-    int m_probeTimer = 0;
     qint32 m_refusal = 0;
     TaskRequestFilter m_filter;
     quint8 m_sort = TaskTableVD::SortAscending;
@@ -252,6 +247,11 @@ private:
     // more until the list is reset or a page comes after all.
     bool m_gaveUp = false;
     int m_requestTimeout = RequestTimeoutMs;
+    // After NoAnswer or a refusal: one more request now and then until a
+    // page comes, so the list comes back by itself.
+    PageProbe m_probe{[this] { return m_requestTimeout; },
+                      [this] { return m_gaveUp && !m_requestTimer && !m_reloadTimer; },
+                      [this] { askPage(m_asked.replacesRows); }};
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
     MoxModelPtr m_appState;
     MoxModelPtr m_userId;

@@ -105,7 +105,8 @@ private slots:
     // window asked for, and past the window's bound the read ends (its
     // handle given back) with the view and the file holding what came
     // until then. Replies are put in the receive buffer one after the
-    // other, before the stand-in's own answers come.
+    // other, before the stand-in's own answers come, each at the offset
+    // the window asks for next.
     void endlessFileIsCut()
     {
         const QString local = m_dir->path() + QStringLiteral("/endless.txt");
@@ -129,27 +130,75 @@ private slots:
             out.writeInt32(handle);
         }));
         QCOMPARE(window.handle(), handle);
-        const auto chunk = [&](const QByteArray& data) {
+        const auto chunk = [&](const QByteArray& data, qint32 offset) {
             return reply([&](MoxOStream& out) {
                 out.writeInt8(quint8(0));
                 out.writeInt32(handle);
-                out.writeInt32(0);
+                out.writeInt32(offset);
                 out.writeInt32(data.size());
                 out.writeByteArray(data);
             });
         };
-        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk(QByteArray(1 << 20, 'x')));
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk(QByteArray(1 << 20, 'x'), 0));
         QCOMPARE(window.textView()->toPlainText().size(), int(FileListWidget::ReadSize));
 
         const QByteArray piece(FileListWidget::ReadSize, 'y');
-        const QByteArray message = chunk(piece);
         const qint64 pieces = FileListWidget::MaxListBytes / FileListWidget::ReadSize + 8;
-        for (qint64 i = 0; i < pieces && window.handle() == handle; ++i)
-            wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, message);
+        for (qint64 i = 1; i <= pieces && window.handle() == handle; ++i) {
+            wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12,
+                                chunk(piece, qint32(i * FileListWidget::ReadSize)));
+        }
         QCOMPARE(window.handle(), -1);
         QVERIFY(window.textView()->document()->characterCount() <= FileListWidget::MaxListBytes + pieces);
         QVERIFY(QFileInfo(local).size() <= FileListWidget::MaxListBytes);
         QVERIFY(QFileInfo(local).size() > FileListWidget::MaxListBytes - FileListWidget::ReadSize);
+    }
+
+    // A request made again after its time-out may be answered twice: the
+    // second answer to the open gives its handle back, the second answer
+    // to a piece adds nothing to the view or the file.
+    void lateAnswersToRepeatedRequestsChangeNothing()
+    {
+        const QString local = m_dir->path() + QStringLiteral("/twice.txt");
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
+        FileListWidget window;
+        window.doLoadFile();
+        const auto reply = [](auto write) {
+            MoxFixedBuf buf;
+            {
+                MoxOStream out(&buf);
+                write(out);
+            }
+            return buf.data.left(buf.len);
+        };
+        const auto opened = [&](qint32 handle) {
+            return reply([&](MoxOStream& out) {
+                out.writeInt8(quint8(0));
+                out.writeInt32(window.requester());
+                out.writeString(QStringLiteral("license.txt"));
+                out.writeInt8(quint8(1));
+                out.writeInt32(handle);
+            });
+        };
+        const auto chunk = [&](const QByteArray& data, qint32 offset) {
+            return reply([&](MoxOStream& out) {
+                out.writeInt8(quint8(0));
+                out.writeInt32(4242);
+                out.writeInt32(offset);
+                out.writeInt32(data.size());
+                out.writeByteArray(data);
+            });
+        };
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 6, opened(4242));
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 6, opened(4343));
+        QCOMPARE(window.handle(), 4242);
+        const QByteArray first(FileListWidget::ReadSize, 'a');
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk(first, 0));
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk(first, 0));
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk("end", FileListWidget::ReadSize));
+        wire::announceReply(m_session.comm(), KelcDev::FileTransfer, 12, chunk(QByteArray(), FileListWidget::ReadSize + 3));
+        QCOMPARE(window.textView()->toPlainText(), QString(first) + QStringLiteral("\nend"));
+        QTRY_VERIFY_WITH_TIMEOUT(requests().contains(QList<qint32>{7, 4343}), 10000);
     }
 
     void cancelledDialogAsksAgain()

@@ -355,12 +355,14 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("after");
         QTest::addColumn<QString>("error");
-        QTest::newRow("status root") << int(Script::Status) << 0 << "Сбой <b>сервера</b>";
-        QTest::newRow("status midway") << int(Script::Status) << 3 << "Сбой <b>сервера</b>";
-        QTest::newRow("status 1000") << int(Script::Status1000) << 2 << QString();
-        QTest::newRow("data no object") << int(Script::NotObject) << 1 << "incorrect format data";
-        QTest::newRow("broken json") << int(Script::BrokenJson) << 2 << "cannot parse JSON";
-        QTest::newRow("silence") << int(Script::Silence) << 2 << "Сервер не отвечает";
+        // The status the load says it was refused with; 0: no answer.
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("status root") << int(Script::Status) << 0 << "Сбой <b>сервера</b>" << 3005;
+        QTest::newRow("status midway") << int(Script::Status) << 3 << "Сбой <b>сервера</b>" << 3005;
+        QTest::newRow("status 1000") << int(Script::Status1000) << 2 << QString() << 1000;
+        QTest::newRow("data no object") << int(Script::NotObject) << 1 << "incorrect format data" << 3000;
+        QTest::newRow("broken json") << int(Script::BrokenJson) << 2 << "cannot parse JSON" << 3001;
+        QTest::newRow("silence") << int(Script::Silence) << 2 << "Сервер не отвечает" << 0;
     }
 
     void errorEndsTheLoad()
@@ -368,8 +370,10 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, after);
         QFETCH(QString, error);
+        QFETCH(int, refusal);
         TeamTableModel model(nullptr, 31);
         QVERIFY(load(model));
+        QCOMPARE(model.loadState(), TeamTableModel::Loaded);
         const QStringList before = titlesUnder(model, model.index(0, 0));
         const QModelIndex kept = model.findIndex("org", 1);
 
@@ -386,9 +390,12 @@ private slots:
         QSignalSpy errors(&model, &TeamTableModel::signal_error);
         QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
         model.reloadTree();
+        QCOMPARE(model.loadState(), TeamTableModel::Loading);
         QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 10000);
         QVERIFY(!errors.isEmpty());
         QCOMPARE(errors.last().at(0).toString(), error);
+        QCOMPARE(model.loadState(), refusal ? TeamTableModel::Refused : TeamTableModel::NoAnswer);
+        QCOMPARE(model.loadRefusal(), refusal);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(reset.count(), 0);
         QCOMPARE(titlesUnder(model, model.index(0, 0)), before);
@@ -399,6 +406,7 @@ private slots:
         f.comm()->rxTimeout->setValue(5000, nullptr);
         QVERIFY(load(model));
         QCOMPARE(titlesUnder(model, model.index(0, 0)), before);
+        QCOMPARE(model.loadState(), TeamTableModel::Loaded);
     }
 
     // A node whose answer is overdue is asked again, a few times, before
@@ -501,6 +509,7 @@ private slots:
         QVERIFY(!model.isLoading());
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QString("Нет соединения с сервером"));
+        QCOMPARE(model.loadState(), TeamTableModel::NoAnswer);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(model.rowCount(model.index(0, 0)), rows);
     }

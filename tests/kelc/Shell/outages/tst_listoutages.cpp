@@ -3,6 +3,7 @@
 // "Не отвечает"; once the device answers again, the list's recovery (by
 // itself, or the user's next refresh) brings its rows and hides the tip.
 
+#include "FileListWidget.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "IssueListWidget.h"
@@ -11,6 +12,8 @@
 #include "LoopbackSession.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
+#include "PermTableModel.h"
+#include "PermTableWidget.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsViewModel.h"
 #include "StandinConnection.h"
@@ -35,6 +38,9 @@
 #include "ZipTypeWidget.h"
 
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -271,6 +277,38 @@ private slots:
                 window->hide();
                 window->show();
             };
+            return list;
+        });
+        // The rights dialog and the server's file.
+        QTest::newRow("rights of an object (refresh)") << 32 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            // The tree asks each node again within the session's reply time-out.
+            session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+            auto* window = new PermTableWidget(QStringLiteral("Внедрение системы мониторинга"), QStringLiteral("project"),
+                                               1, false);
+            list.window.reset(window);
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] {
+                std::unique_ptr<QMenu> menu(window->createContextMenu(QPoint(5, 5)));
+                triggerEntry(menu.get(), QStringLiteral("Обновить"));
+            };
+            return list;
+        });
+        QTest::newRow("server file (Load)") << 27 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            // The window asks where to keep the file before it reads it.
+            auto folder = std::make_shared<QTemporaryDir>();
+            FileListWidget::setSaveFileNameProvider(
+                [folder](QWidget*) { return folder->filePath(QStringLiteral("license.txt")); });
+            auto* window = new FileListWidget;
+            list.window.reset(window);
+            window->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] {
+                return window->textView()->document()->isEmpty() ? 0 : window->textView()->blockCount();
+            };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [window] { window->findChild<QPushButton*>()->click(); };
             return list;
         });
     }
