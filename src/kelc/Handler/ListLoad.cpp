@@ -4,6 +4,8 @@
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 
+#include <QTimer>
+
 #include <utility>
 
 ListLoad::ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommMsgHeader::MsgId reply,
@@ -18,11 +20,19 @@ ListLoad::ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommM
     // A list carries no result code: its model reads it and calls answered().
     m_wait->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
     connect(m_wait, &ReplyWaiter::timedOut, this, &ListLoad::notAnswered);
+    // The waiter ends at any reply of the command; whether it was this
+    // list's answer is known once every observer of the reply has read it.
+    connect(m_wait, &ReplyWaiter::replied, this, [this] {
+        QTimer::singleShot(0, this, &ListLoad::waitOnUnlessAnswered);
+    });
 }
 
 void ListLoad::setReplyTimeout(int ms)
 {
     m_wait->setTimeout(qMax(1, ms));
+    // The request awaited now waits as long, from now.
+    if (m_wait->isWaiting())
+        m_wait->wait(true, m_devId, {m_reply});
 }
 
 void ListLoad::start()
@@ -35,6 +45,22 @@ void ListLoad::answered()
 {
     m_wait->stop();
     setState(Loaded);
+}
+
+void ListLoad::refused(int error)
+{
+    m_wait->stop();
+    m_error = error;
+    if (m_state == Refused)
+        emit stateChanged(Refused);
+    else
+        setState(Refused);
+}
+
+void ListLoad::waitOnUnlessAnswered()
+{
+    if (m_state == Loading && !m_wait->isWaiting())
+        m_wait->wait(true, m_devId, {m_reply});
 }
 
 void ListLoad::ask()

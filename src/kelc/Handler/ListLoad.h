@@ -14,24 +14,32 @@ class ReplyWaiter;
 // answered in time is made again, up to PageAttempts::Max requests; then the
 // load says NoAnswer and asks no more until it is started again. A list that
 // comes late still ends the load: its model calls answered() for every list
-// it reads, whoever asked.
+// it reads, whoever asked, or refused() for a list the server refused. A
+// reply its model takes as neither (another window's, a torn one) is no
+// answer: the load waits on.
 class ListLoad : public QObject
 {
     Q_OBJECT
 public:
     // The values of TipLabel::State.
-    enum State : int { Loading = 0, NoAnswer = 1, Loaded = 2 };
+    enum State : int { Loading = 0, NoAnswer = 1, Loaded = 2, Refused = 3 };
 
     // send makes the request and says whether it went out.
     ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommMsgHeader::MsgId reply,
              QObject* parent);
 
     State state() const { return m_state; }
+    // The server's result code while Refused.
+    int error() const { return m_error; }
+    // Also for the request awaited now.
     void setReplyTimeout(int ms);
 
     // Asks from the first request.
     void start();
     void answered();
+    // The server refused the list with a non-zero result code; asks no
+    // more until started again.
+    void refused(int error);
 
 signals:
     void stateChanged(int state);
@@ -39,6 +47,7 @@ signals:
 private:
     void ask();
     void notAnswered();
+    void waitOnUnlessAnswered();
     void setState(State state);
 
     std::function<bool()> m_send;
@@ -47,6 +56,7 @@ private:
     ReplyWaiter* m_wait;
     PageAttempts m_attempts;
     State m_state = Loaded;
+    int m_error = 0;
 };
 
 #endif // LISTLOAD_H
