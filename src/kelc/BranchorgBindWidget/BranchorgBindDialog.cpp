@@ -3,10 +3,12 @@
 #include "BranchorgTableCvdh.h"
 #include "CardGeometry.h"
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 
 #include <QGridLayout>
@@ -20,6 +22,7 @@ BranchorgBindDialog::BranchorgBindDialog(QWidget* parent, const QString& objectN
     : QDialog(parent)
     , m_branch(branch)
     , m_commands(commands)
+    , m_membersLoad(new ListLoad([this] { return sendListRequest(m_branch.id); }, this))
 {
     setObjectName(objectName);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -41,6 +44,12 @@ BranchorgBindDialog::BranchorgBindDialog(QWidget* parent, const QString& objectN
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
     MoxUserSettings().restoreWidgetGeometry(this);
+
+    const auto showLoadState = [this](int state) {
+        TipLabel::showLoadState(m_listPlace, m_loadTip, state, m_membersLoad->error());
+    };
+    connect(m_membersLoad, &ListLoad::stateChanged, this, showLoadState);
+    showLoadState(m_membersLoad->state());
 }
 
 BranchorgBindDialog::~BranchorgBindDialog()
@@ -51,12 +60,15 @@ BranchorgBindDialog::~BranchorgBindDialog()
     MoxUserSettings().saveWidgetGeometry(this);
 }
 
+QString BranchorgBindDialog::loadTipText() const
+{
+    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
+}
+
 void BranchorgBindDialog::askMembers()
 {
-    // Whatever the answer, nothing waits for it: without one the list stays
-    // unticked and "&ОК" finds nothing to send.
-    sendListRequest(m_branch.id);
     startReading();
+    m_membersLoad->start();
 }
 
 void BranchorgBindDialog::startReading()
@@ -133,10 +145,16 @@ void BranchorgBindDialog::readReply(RxCommMsg& msg)
         if (m_haveMembers)
             return;
         QList<int> ids;
-        if (BranchorgTableCvdh::readMembersReply(msg, m_branch.id, &ids)
-            != BranchorgTableCvdh::MembersStatus::Members)
+        qint32 code = 0;
+        const BranchorgTableCvdh::MembersStatus status =
+            BranchorgTableCvdh::readMembersReply(msg, m_branch.id, &ids, &code);
+        // A refusal names no branch; read on, as a later list still ticks.
+        if (status == BranchorgTableCvdh::MembersStatus::Refused && code != 0)
+            m_membersLoad->refused(code);
+        if (status != BranchorgTableCvdh::MembersStatus::Members)
             return;
         m_haveMembers = true;
+        m_membersLoad->answered();
         CheckIdLists lists;
         lists.off = false;
         lists.ids = ids;

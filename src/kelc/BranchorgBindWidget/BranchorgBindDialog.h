@@ -7,9 +7,12 @@
 #include "MoxModel.h"
 
 #include <QDialog>
+#include <QPointer>
 
+class ListLoad;
 class QPushButton;
 class RxCommMsg;
+class TipLabel;
 
 // What the terminal and user dialogs of a branch share: they ask the server
 // which ids are bound to the branch, tick them in the embedded list, and
@@ -18,7 +21,11 @@ class RxCommMsg;
 // The bound ids are read from the receive buffer for as long as the dialog
 // observes it: from construction until a wait ends. Only a reply with code
 // 0, for this branch and with whole ids is taken, and only the first one,
-// so a late answer never undoes the user's ticks. While a change is awaited
+// so a late answer never undoes the user's ticks. They are a list like any
+// other: until they arrive the list's place says "Загрузка ...", a question
+// not answered in time is asked again (ListLoad), then the place says
+// "Не отвечает", or "Ошибка %1" for a refusal; the dialog asks once per
+// opening, and opened again it asks anew. While a change is awaited
 // the whole dialog is disabled; a refusal ("Ошибка %1") or no answer within
 // the connection's time-out ("Error code: 2") enables it again with the
 // ticks kept, and it reads nothing more until "&ОК" sends again.
@@ -36,6 +43,10 @@ public:
     bool isWaiting() const { return m_timerId != 0; }
     bool isReading() const { return m_reading; }
     bool hasMembers() const { return m_haveMembers; }
+    // The load of the bound ids.
+    ListLoad* membersLoad() const { return m_membersLoad; }
+    // What the list's place says of that load; empty once loaded.
+    QString loadTipText() const;
 
 public slots:
     // "&ОК".
@@ -57,7 +68,7 @@ protected:
     BranchorgBindDialog(QWidget* parent, const QString& objectName, const BranchorgTableRow& branch,
                         const Commands& commands);
 
-    // Sends the question for the bound ids and starts reading the answer.
+    // Starts reading the answer and asks for the bound ids.
     void askMembers();
 
     virtual bool sendListRequest(int branchId) = 0;
@@ -83,6 +94,8 @@ private:
     QWidget* m_listPlace = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    ListLoad* m_membersLoad;
+    QPointer<TipLabel> m_loadTip;
 };
 
 #endif // BRANCHORGBINDDIALOG_H

@@ -2,10 +2,12 @@
 
 #include "CardGeometry.h"
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 #include "WindowOpeners.h"
 
@@ -19,6 +21,7 @@ CheckPickerDialog::CheckPickerDialog(QWidget* parent, const QString& objectName,
     : QDialog(parent)
     , m_beforeLoaded(beforeLoaded)
     , m_waiter(new ReplyWaiter(this))
+    , m_membersLoad(new ListLoad([this] { return sendMembersRequest(); }, this))
 {
     setObjectName(objectName);
 
@@ -49,6 +52,12 @@ CheckPickerDialog::CheckPickerDialog(QWidget* parent, const QString& objectName,
     });
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
+
+    const auto showLoadState = [this](int state) {
+        TipLabel::showLoadState(m_pickerPlace, m_loadTip, state, m_membersLoad->error());
+    };
+    connect(m_membersLoad, &ListLoad::stateChanged, this, showLoadState);
+    showLoadState(m_membersLoad->state());
 }
 
 CheckPickerDialog::~CheckPickerDialog()
@@ -60,6 +69,23 @@ CheckPickerDialog::~CheckPickerDialog()
 bool CheckPickerDialog::isWaiting() const
 {
     return m_waiter->isWaiting();
+}
+
+QString CheckPickerDialog::loadTipText() const
+{
+    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
+}
+
+void CheckPickerDialog::askMembers()
+{
+    // Read from before the question: the answer may come at once.
+    observeReplies();
+    m_membersLoad->start();
+}
+
+void CheckPickerDialog::membersRefused(int error)
+{
+    m_membersLoad->refused(error);
 }
 
 void CheckPickerDialog::observeReplies()
@@ -93,6 +119,7 @@ void CheckPickerDialog::showPicker(const QList<int>& ids)
     m_checks.reset(new CheckIdLists);
     m_checks->off = false;
     m_checks->ids = ids;
+    m_membersLoad->answered();
     // Built from the event loop, not inside the receive buffer's
     // notification: the page observes models of its own.
     QTimer::singleShot(0, this, [this] {

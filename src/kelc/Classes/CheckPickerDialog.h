@@ -6,10 +6,13 @@
 #include "MoxModel.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QSharedPointer>
 
+class ListLoad;
 class QPushButton;
 class ReplyWaiter;
+class TipLabel;
 
 // A dialog that chooses a set of users with the users page as a check
 // picker: the page is built once the ids now in the set have arrived, and
@@ -18,6 +21,11 @@ class ReplyWaiter;
 // time ("Error code: 2") leaves the dialog open and enabled, to be sent
 // again. The deriving dialog asks for the set, picks its answer out of the
 // receive buffer and sends the change.
+//
+// The ids are a list like any other: until they arrive the picker's place
+// says "Загрузка ...", a question not answered in time is asked again
+// (ListLoad), then the place says "Не отвечает", or the refusal with its
+// code. The dialog asks once per opening: opened again, it asks anew.
 class CheckPickerDialog : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -33,6 +41,10 @@ public:
     QSharedPointer<CheckIdLists> checks() const { return m_checks; }
     ReplyWaiter* waiter() const { return m_waiter; }
     bool isWaiting() const;
+    // The load of the ids now in the set.
+    ListLoad* membersLoad() const { return m_membersLoad; }
+    // What the picker's place says of that load; empty once loaded.
+    QString loadTipText() const;
 
 public slots:
     // "&ОК".
@@ -48,6 +60,13 @@ protected:
     // Card geometry, then the geometry saved under the object name.
     CheckPickerDialog(QWidget* parent, const QString& objectName, BeforeLoaded beforeLoaded);
 
+    // Asks for the ids now in the set and reads the replies; the deriving
+    // dialog calls it once it is built.
+    void askMembers();
+    virtual bool sendMembersRequest() = 0;
+    // The server refused the ids with a non-zero code.
+    void membersRefused(int error);
+
     // Watches the receive buffer until stopObserving(); every message goes
     // to takeMessage.
     void observeReplies();
@@ -56,7 +75,7 @@ protected:
     virtual void takeMessage(RxCommMsg& msg) = 0;
 
     // The ids now in the set: the checks start from them at once, the
-    // picker on them is built from the event loop.
+    // picker on them is built from the event loop, and the load ends.
     void showPicker(const QList<int>& ids);
     // Called once the picker is built.
     virtual void pickerShown() {}
@@ -81,6 +100,8 @@ private:
     MoxModelPtr m_rxBuf;
     bool m_observing = false;
     ReplyWaiter* m_waiter;
+    ListLoad* m_membersLoad;
+    QPointer<TipLabel> m_loadTip;
 };
 
 #endif // CHECKPICKERDIALOG_H

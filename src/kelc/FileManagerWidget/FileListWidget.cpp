@@ -47,8 +47,8 @@ FileListWidget::FileListWidget(QWidget* parent)
 
     // Every answer of the read moves it on to its next request, which the
     // load waits for anew; the answer to the closing check ends it.
-    m_load = new ListLoad([this] { return sendStep(); }, KelcDev::FileTransfer, FileCheckReply::Cmd, this);
-    connect(m_load, &ListLoad::stateChanged, this, [this](int state) { showLoadState(state); });
+    m_load = new ListLoad([this] { return sendStep(); }, this);
+    connect(m_load, &ListLoad::stateChanged, this, [this](int state) { showLoadState(state, m_load->error()); });
 
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = MoxModelPtr(comm->rxBuf);
@@ -147,8 +147,7 @@ void FileListWidget::recvFileEvent()
         if (reply.error != 0) {
             showTip(QStringLiteral("Err: %1").arg(reply.error));
             m_step = Step::None;
-            m_load->answered();
-            showLoadState(TipLabel::Refused, reply.error);
+            m_load->refused(reply.error);
             return;
         }
         m_handle = reply.handle;

@@ -6,23 +6,23 @@
 
 #include <utility>
 
-ListLoad::ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommMsgHeader::MsgId reply,
-                   QObject* parent)
+ListLoad::ListLoad(std::function<bool()> send, QObject* parent)
     : QObject(parent)
     , m_send(std::move(send))
-    , m_devId(devId)
-    , m_reply(reply)
     , m_wait(new ReplyWaiter(this))
 {
     m_wait->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
-    // A list carries no result code: its model reads it and calls answered().
-    m_wait->setShortReply(ReplyWaiter::ShortReply::KeepWaiting);
+    // The waiter keeps the deadline only: no reply ends it by itself, as
+    // only the model can tell this list's answer from another's.
     connect(m_wait, &ReplyWaiter::timedOut, this, &ListLoad::notAnswered);
 }
 
 void ListLoad::setReplyTimeout(int ms)
 {
     m_wait->setTimeout(qMax(1, ms));
+    // The request awaited now waits as long, from now.
+    if (m_wait->isWaiting())
+        m_wait->wait(true, 0, {});
 }
 
 void ListLoad::start()
@@ -41,18 +41,16 @@ void ListLoad::refused(int error)
 {
     m_wait->stop();
     m_error = error;
-    // Said again for another code too.
-    m_state = Refused;
-    emit stateChanged(m_state);
+    if (m_state == Refused)
+        emit stateChanged(Refused);
+    else
+        setState(Refused);
 }
 
 void ListLoad::ask()
 {
     m_attempts.asked();
-    QList<CommMsgHeader::MsgId> replies;
-    if (!m_endedByModelOnly)
-        replies.append(m_reply);
-    m_wait->wait(m_send(), m_devId, replies);
+    m_wait->wait(m_send(), 0, {});
     if (m_attempts.isFirst())
         setState(Loading);
 }

@@ -1,7 +1,6 @@
 #ifndef LISTLOAD_H
 #define LISTLOAD_H
 
-#include "CommMsg.h"
 #include "PageAttempts.h"
 
 #include <QObject>
@@ -14,8 +13,9 @@ class ReplyWaiter;
 // answered in time is made again, up to PageAttempts::Max requests; then the
 // load says NoAnswer and asks no more until it is started again. A list that
 // comes late still ends the load: its model calls answered() for every list
-// it reads, whoever asked. A list the server refuses with a result code is
-// said (Refused, error()) until the load is started again.
+// it reads, whoever asked, or refused() for a list the server refused. Only
+// the model knows an answer: a reply it takes as neither (another window's,
+// a torn one) is none, and the request's deadline stands.
 class ListLoad : public QObject
 {
     Q_OBJECT
@@ -24,21 +24,19 @@ public:
     enum State : int { Loading = 0, NoAnswer = 1, Loaded = 2, Refused = 3 };
 
     // send makes the request and says whether it went out.
-    ListLoad(std::function<bool()> send, CommMsgHeader::DevId devId, CommMsgHeader::MsgId reply,
-             QObject* parent);
+    ListLoad(std::function<bool()> send, QObject* parent);
 
     State state() const { return m_state; }
-    // The result code of the last refusal.
+    // The server's result code while Refused.
     int error() const { return m_error; }
+    // Also for the request awaited now.
     void setReplyTimeout(int ms);
-    // For a list whose replies its model may pass over (another window's of
-    // the same command, or one it cannot read): a wait then ends only at
-    // answered(), refused() or its time-out, never at such a reply by itself.
-    void setEndedByModelOnly(bool on) { m_endedByModelOnly = on; }
 
     // Asks from the first request.
     void start();
     void answered();
+    // The server refused the list with a non-zero result code; asks no
+    // more until started again.
     void refused(int error);
 
 signals:
@@ -50,13 +48,10 @@ private:
     void setState(State state);
 
     std::function<bool()> m_send;
-    CommMsgHeader::DevId m_devId;
-    CommMsgHeader::MsgId m_reply;
     ReplyWaiter* m_wait;
     PageAttempts m_attempts;
     State m_state = Loaded;
     int m_error = 0;
-    bool m_endedByModelOnly = false;
 };
 
 #endif // LISTLOAD_H

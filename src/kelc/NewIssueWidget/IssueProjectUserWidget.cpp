@@ -10,11 +10,15 @@ IssueProjectUserWidget::IssueProjectUserWidget(QWidget* parent, int projectId)
 {
     // Sent again while waiting, the first deadline stands.
     waiter()->setResend(ReplyWaiter::Resend::KeepDeadline);
-    IssueProjectTableCvdh::sendReqMembers(m_projectId);
-    observeReplies();
+    askMembers();
 }
 
 IssueProjectUserWidget::~IssueProjectUserWidget() = default;
+
+bool IssueProjectUserWidget::sendMembersRequest()
+{
+    return IssueProjectTableCvdh::sendReqMembers(m_projectId);
+}
 
 void IssueProjectUserWidget::takeMessage(RxCommMsg& msg)
 {
@@ -23,7 +27,13 @@ void IssueProjectUserWidget::takeMessage(RxCommMsg& msg)
     qint32 code = 0;
     qint32 projectId = 0;
     QList<int> ids;
-    if (!IssueProjectTableVD::readIdListReply(msg, code, projectId, ids) || projectId != m_projectId)
+    if (!IssueProjectTableVD::readIdListReply(msg, code, projectId, ids)) {
+        // Read on: a later list still seeds the picker.
+        if (code != 0 && (!msg.readInt32(projectId) || projectId == m_projectId))
+            membersRefused(code);
+        return;
+    }
+    if (projectId != m_projectId)
         return;
     // The members seed the picker once; a later answer would undo what the
     // user has checked meanwhile.

@@ -5,11 +5,13 @@
 #include "CommTcpSocket.h"
 #include "DictionaryRows.h"
 #include "LiabilityCvdh.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "TableView.h"
+#include "TipLabel.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "WidgetTips.h"
@@ -85,6 +87,11 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
         stopWaiting();
     });
 
+    m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
+    const auto showLoadState = [this, listPlace](int state) {
+        TipLabel::showLoadState(listPlace, m_loadTip, state, m_load->error());
+    };
+    connect(m_load, &ListLoad::stateChanged, this, showLoadState);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
         m_listening = true;
@@ -98,7 +105,12 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
 
     MoxUserSettings().restoreWidgetGeometry(this);
 
-    LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId);
+    m_load->start();
+}
+
+QString LiabilityTrmWidget::loadTipText() const
+{
+    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
 }
 
 LiabilityTrmWidget::~LiabilityTrmWidget()
@@ -131,13 +143,19 @@ void LiabilityTrmWidget::changeModelEvent(MoxChangeModelEvent* event)
 void LiabilityTrmWidget::readCovered(RxCommMsg& msg)
 {
     QList<int> ids;
-    if (!LiabilityCvdh::readTrmsOfLiability(msg, m_liabilityId, &ids))
+    qint32 refusal = 0;
+    if (!LiabilityCvdh::readTrmsOfLiability(msg, m_liabilityId, &ids, &refusal)) {
+        // Read on: a later list still ticks.
+        if (refusal != 0)
+            m_load->refused(refusal);
         return;
+    }
     CheckIdLists lists;
     lists.off = false;
     lists.ids = ids;
     m_terminals->setCheckLists(lists);
     m_loaded = true;
+    m_load->answered();
     // Only the first answer counts: a later one (another window asking for
     // the same term) would wipe what the user has ticked since.
     stopListening();

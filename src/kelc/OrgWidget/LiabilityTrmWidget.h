@@ -5,8 +5,11 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
+class ListLoad;
 class QPushButton;
+class TipLabel;
 class ReplyWaiter;
 class RxCommMsg;
 class TrmTableWidget;
@@ -18,6 +21,11 @@ class TrmTableWidget;
 // the dialog is disabled; a refusal ("Ошибка %1") or no answer within
 // 5000 ms ("Error code: 2") enables it again with the ticks kept. Run
 // modally.
+//
+// Until the covered terminals arrive the list says "Загрузка ...", a
+// question not answered in time is asked again (ListLoad), then the list
+// says "Не отвечает", or "Ошибка %1" for a refusal; opened again, the
+// dialog asks anew.
 //
 // A term whose contract or organisation is unknown gets an empty dialog:
 // without an organisation the list would offer every terminal.
@@ -40,6 +48,10 @@ public:
     ReplyWaiter* waiter() const { return m_waiter; }
     // Whether the covered terminals have arrived and are ticked.
     bool isLoaded() const { return m_loaded; }
+    // The load of the covered terminals; null when the dialog is empty.
+    ListLoad* load() const { return m_load; }
+    // What the list says of the covered terminals; empty once loaded.
+    QString loadTipText() const;
 
 public slots:
     // "&ОК".
@@ -62,6 +74,8 @@ private:
     MoxModelPtr m_rxBuf;
     bool m_listening = false;
     bool m_loaded = false;
+    ListLoad* m_load = nullptr;
+    QPointer<TipLabel> m_loadTip;
 };
 
 #endif // LIABILITYTRMWIDGET_H

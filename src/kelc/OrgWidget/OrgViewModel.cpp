@@ -34,8 +34,7 @@ OrgViewModel::OrgViewModel()
     : m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
     , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, KelcDev::OrgTable, OrgTableCvdh::ResList,
-                          this))
+    , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, this))
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);

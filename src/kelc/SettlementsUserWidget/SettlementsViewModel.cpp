@@ -49,8 +49,7 @@ SettlementsViewModel::SettlementsViewModel()
                  tr("Сумма к оплате"), tr("Дата создания"), tr("Оплачено")})
     , m_pushReloads([] { return SettlementsTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(),
                     this, RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, SettlementsTableCvdh::Device,
-                          SettlementsTableCvdh::ResList, this))
+    , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, this))
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);

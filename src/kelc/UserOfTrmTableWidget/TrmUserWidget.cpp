@@ -1,10 +1,7 @@
 #include "TrmUserWidget.h"
 
-#include "CommTcpSocket.h"
 #include "ReplyWaiter.h"
-#include "RootModel.h"
 #include "TrmUserTableCvdh.h"
-#include "WidgetTips.h"
 
 #include <QPushButton>
 
@@ -14,26 +11,14 @@ TrmUserWidget::TrmUserWidget(QWidget* parent, int trmId)
 {
     okButton()->setEnabled(false);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
-
-    m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
-        stopLoading();
-        showErrorCodeTip(this, 2);
-    });
-    const bool sent = TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId);
-    observeReplies();
-    const CommClientModel* comm = commClientModel();
-    const int timeout = comm ? comm->rxTimeout->value() : ReplyWaiter::FixedTimeout;
-    // Nothing went out: nothing will come, and the user hears so at once.
-    m_loadTimer.start(sent && timeout > 0 ? timeout : 0);
+    askMembers();
 }
 
 TrmUserWidget::~TrmUserWidget() = default;
 
-void TrmUserWidget::stopLoading()
+bool TrmUserWidget::sendMembersRequest()
 {
-    m_loadTimer.stop();
-    stopObserving();
+    return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId);
 }
 
 void TrmUserWidget::takeMessage(RxCommMsg& msg)
@@ -42,25 +27,21 @@ void TrmUserWidget::takeMessage(RxCommMsg& msg)
         return;
     TrmUsersReply reply;
     const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(msg, &reply);
-    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm)
+    // A cut list is no answer: the load asks again.
+    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || status == TrmUsersReply::Cut)
         return;
     // An error names no terminal as a rule; one that does may be another
     // window's, as may any answer for another terminal.
     if (reply.trmId != m_trmId && (status != TrmUsersReply::Error || reply.trmId != 0))
         return;
-    // Only the first answer counts: a later one (another window asking for
-    // the same terminal) would reset what the user has checked meanwhile.
-    stopLoading();
-    switch (status) {
-    case TrmUsersReply::Error:
-        showReplyErrorTip(this, reply.error);
+    if (status == TrmUsersReply::Error) {
+        // Read on: a later list still seeds the picker.
+        membersRefused(reply.error);
         return;
-    case TrmUsersReply::Cut:
-        showErrorCodeTip(this, 2);
-        return;
-    default:
-        break;
     }
+    // Only the first list counts: a later one (another window asking for
+    // the same terminal) would reset what the user has checked meanwhile.
+    stopObserving();
     showPicker(reply.userIds());
 }
 

@@ -30,11 +30,8 @@ UserOfTrmTableModel::UserOfTrmTableModel()
                 QAbstractTableModel::tr("Должность"), QAbstractTableModel::tr("Город"), QAbstractTableModel::tr("Тел"),
                 QAbstractTableModel::tr("eMail"), QAbstractTableModel::tr("SMS Уведомление"),
                 QAbstractTableModel::tr("eMail Уведомление")})
-    , m_load(new ListLoad([this] { return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId); }, KelcDev::TrmUserTable,
-                          TrmUserTableCvdh::ResUsersOfTrm, this))
+    , m_load(new ListLoad([this] { return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId); }, this))
 {
-    // Reply 6 answers every window that asks for some terminal's users.
-    m_load->setEndedByModelOnly(true);
     m_boldFont.setWeight(QFont::Bold);
     if (CommClientModel* comm = commClientModel()) {
         m_commClient = MoxTModelPtr<CommClientModel>(comm);

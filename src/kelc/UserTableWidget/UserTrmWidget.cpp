@@ -3,10 +3,12 @@
 #include "CardGeometry.h"
 #include "CheckIdLists.h"
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
+#include "TipLabel.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "TrmUserTableCvdh.h"
@@ -63,14 +65,24 @@ UserTrmWidget::UserTrmWidget(QWidget* parent, int userId)
         stopWaiting();
     });
 
-    TrmUserTableCvdh::sendReqTrmsOfUser(m_userId);
+    m_load = new ListLoad([this] { return TrmUserTableCvdh::sendReqTrmsOfUser(m_userId); }, this);
+    const auto showLoadState = [this, listPlace](int state) {
+        TipLabel::showLoadState(listPlace, m_loadTip, state, m_load->error());
+    };
+    connect(m_load, &ListLoad::stateChanged, this, showLoadState);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
         m_listening = true;
         attach(m_rxBuf);
     }
+    m_load->start();
 
     MoxUserSettings().restoreWidgetGeometry(this);
+}
+
+QString UserTrmWidget::loadTipText() const
+{
+    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
 }
 
 UserTrmWidget::~UserTrmWidget()
@@ -103,7 +115,17 @@ void UserTrmWidget::readReply(RxCommMsg& msg)
 {
     qint32 error = -1;
     qint32 userId = 0;
-    if (!msg.readInt32(error) || error != 0 || !msg.readInt32(userId) || userId != m_userId)
+    if (!msg.readInt32(error))
+        return;
+    const bool namesUser = msg.readInt32(userId);
+    if (error != 0) {
+        // A refusal names no user as a rule; one that names another is
+        // another window's. Read on: a later list still checks.
+        if (!namesUser || userId == m_userId)
+            m_load->refused(error);
+        return;
+    }
+    if (!namesUser || userId != m_userId)
         return;
     // A torn list would check the wrong terminals: it is ignored whole.
     if (msg.remaining() % 4 != 0)
@@ -115,6 +137,7 @@ void UserTrmWidget::readReply(RxCommMsg& msg)
         lists.ids.append(id);
     m_terminals->setCheckLists(lists);
     m_loaded = true;
+    m_load->answered();
     // Later answers (another window may ask for the same user) would wipe
     // what the user has ticked since.
     stopListening();

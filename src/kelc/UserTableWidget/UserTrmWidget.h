@@ -4,9 +4,12 @@
 #include "MoxModel.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QRect>
 
+class ListLoad;
 class QPushButton;
+class TipLabel;
 class ReplyWaiter;
 class RxCommMsg;
 class TrmTableWidget;
@@ -15,6 +18,11 @@ class TrmTableWidget;
 // mode: it asks for the user's terminals (device 20, 1 → 2), checks them,
 // and "&ОК" sends only the terminals unticked and ticked since (3 → 4).
 // While the change is awaited the dialog is disabled. Run modally.
+//
+// Until the user's terminals arrive the list says "Загрузка ...", a
+// question not answered in time is asked again (ListLoad), then the list
+// says "Не отвечает", or "Ошибка %1" for a refusal; opened again, the
+// dialog asks anew.
 class UserTrmWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -32,6 +40,9 @@ public:
     ReplyWaiter* waiter() const { return m_waiter; }
     // Whether the user's terminals have arrived and are checked.
     bool isLoaded() const { return m_loaded; }
+    ListLoad* load() const { return m_load; }
+    // What the list says of the user's terminals; empty once loaded.
+    QString loadTipText() const;
 
 public slots:
     // "&ОК".
@@ -54,6 +65,8 @@ private:
     MoxModelPtr m_rxBuf;
     bool m_listening = false;
     bool m_loaded = false;
+    ListLoad* m_load = nullptr;
+    QPointer<TipLabel> m_loadTip;
 };
 
 #endif // USERTRMWIDGET_H

@@ -48,8 +48,7 @@ UserViewModel::UserViewModel()
                  tr("Тел"), tr("Координаты"), tr("Оплата в час")})
     , m_pushReloads([] { return UserTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, KelcDev::UserTable, UserTableCvdh::ResList,
-                          this))
+    , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, this))
 {
     m_boldFont.setWeight(75);
     if (CommClientModel* comm = commClientModel()) {

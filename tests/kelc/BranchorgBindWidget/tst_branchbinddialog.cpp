@@ -10,11 +10,13 @@
 #include "BranchorgTrmWidget.h"
 #include "CardGeometry.h"
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "ReceiveTestUtil.h"
 #include "RootModel.h"
 #include "SocketToStandin.h"
+#include "StandinBranchDevice.h"
 #include "StandinServer.h"
 #include "TableView.h"
 #include "TrmTableWidget.h"
@@ -115,31 +117,36 @@ private slots:
     }
 
     // Only code 0, this branch and whole ids; only the first such answer.
+    // A refusal is said; what is passed over leaves the load waiting.
     void membersReply_data()
     {
         QTest::addColumn<QList<QByteArray>>("replies");   // dev, cmd, body
         QTest::addColumn<QList<int>>("checked");           // empty: nothing applied
         QTest::addColumn<bool>("applied");
+        // What the list's place says of the load after the replies.
+        QTest::addColumn<QString>("tip");
+        const QString loading = QStringLiteral("Загрузка ...");
 
         const auto r = [](int dev, int cmd, const QByteArray& body) {
             return QByteArray(1, char(dev)) + QByteArray(1, char(cmd)) + body;
         };
         QTest::newRow("ids 7 and 9") << QList<QByteArray>{r(10, 8, le32(0) + le32(4) + ids({7, 9}))}
-                                     << QList<int>{7, 9} << true;
-        QTest::newRow("none bound") << QList<QByteArray>{r(10, 8, le32(0) + le32(4))} << QList<int>{} << true;
+                                     << QList<int>{7, 9} << true << QString();
+        QTest::newRow("none bound") << QList<QByteArray>{r(10, 8, le32(0) + le32(4))} << QList<int>{} << true
+                                    << QString();
         QTest::newRow("branch 5's answer") << QList<QByteArray>{r(10, 8, le32(0) + le32(5) + ids({7, 9}))}
-                                           << QList<int>{} << false;
+                                           << QList<int>{} << false << loading;
         QTest::newRow("code 3") << QList<QByteArray>{r(10, 8, le32(3) + le32(4) + ids({7}))} << QList<int>{}
-                                << false;
+                                << false << QStringLiteral("Ошибка 3");
         QTest::newRow("third id torn") << QList<QByteArray>{r(10, 8, le32(0) + le32(4) + ids({7, 9}) + hex("0b 00"))}
-                                       << QList<int>{} << false;
+                                       << QList<int>{} << false << loading;
         QTest::newRow("users' answer") << QList<QByteArray>{r(10, 12, le32(0) + le32(4) + ids({7}))} << QList<int>{}
-                                       << false;
+                                       << false << loading;
         QTest::newRow("another device") << QList<QByteArray>{r(20, 8, le32(0) + le32(4) + ids({7}))} << QList<int>{}
-                                        << false;
+                                        << false << loading;
         QTest::newRow("a second answer is not taken")
             << QList<QByteArray>{r(10, 8, le32(0) + le32(4) + ids({7})), r(10, 8, le32(0) + le32(4) + ids({8}))}
-            << QList<int>{7} << true;
+            << QList<int>{7} << true << QString();
     }
 
     void membersReply()
@@ -147,17 +154,34 @@ private slots:
         QFETCH(QList<QByteArray>, replies);
         QFETCH(QList<int>, checked);
         QFETCH(bool, applied);
+        QFETCH(QString, tip);
         TerminalsOfBranch dialog(nullptr, branch4());
+        QCOMPARE(dialog.loadTipText(), QStringLiteral("Загрузка ..."));
         for (const QByteArray& reply : replies)
             announceReply(comm(), quint8(reply.at(0)), quint8(reply.at(1)), reply.mid(2));
         QCOMPARE(dialog.applied, applied ? 1 : 0);
         QCOMPARE(dialog.hasMembers(), applied);
+        QCOMPARE(dialog.loadTipText(), tip);
         if (applied) {
             QVERIFY(!dialog.lists.off);
             QCOMPARE(dialog.lists.ids, checked);
             QVERIFY(dialog.lists.added.isEmpty());
             QVERIFY(dialog.lists.removed.isEmpty());
         }
+    }
+
+    // A reply passed over (another branch's) is no answer: the load waits
+    // on and at last says "Не отвечает".
+    void passedOverIsNoAnswer()
+    {
+        StandinReplyScript silent;
+        silent.silent = true;
+        StandinBranchDevice::of(m_link.server.data())->setBindingScript(7, silent);
+        TerminalsOfBranch dialog(nullptr, branch4());
+        dialog.membersLoad()->setReplyTimeout(200);
+        announceReply(comm(), 10, 8, le32(0) + le32(5) + ids({7}));
+        QTRY_COMPARE(dialog.loadTipText(), QStringLiteral("Не отвечает"));
+        QVERIFY(!dialog.hasMembers());
     }
 
     // Nothing changed: "&ОК" closes at once and sends nothing.

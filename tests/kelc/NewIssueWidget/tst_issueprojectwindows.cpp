@@ -311,6 +311,19 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(26, 12), sent);
     }
 
+    // The members are a list like any other: a refusal is said over the
+    // picker's place, and nothing is built to confirm.
+    void membersRefusedIsSaid()
+    {
+        device()->setScript(10, failingReply<StandinReplyScript>(false, 3));
+        IssueProjectUserWidget dialog(nullptr, OwnProject);
+        QCOMPARE(dialog.loadTipText(), QStringLiteral("Загрузка ..."));
+        dialog.show();
+        QTRY_COMPARE(dialog.loadTipText(), QStringLiteral("Ошибка 3"));
+        QCOMPARE(m_picker.built, 0);
+        QVERIFY(dialog.checks().isNull());
+    }
+
     void membersDialogFailures()
     {
         m_session.comm()->rxTimeout->setValue(300, nullptr);

@@ -144,20 +144,22 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QList<int>>("ids");
+        // The result code read, 0 without one.
+        QTest::addColumn<int>("code");
 
         using S = BranchorgTableCvdh::MembersStatus;
         QTest::newRow("ids 7 and 9") << hex("00 00 00 00 04 00 00 00 07 00 00 00 09 00 00 00") << int(S::Members)
-                                     << QList<int>{7, 9};
-        QTest::newRow("no ids") << hex("00 00 00 00 04 00 00 00") << int(S::Members) << QList<int>{};
+                                     << QList<int>{7, 9} << 0;
+        QTest::newRow("no ids") << hex("00 00 00 00 04 00 00 00") << int(S::Members) << QList<int>{} << 0;
         QTest::newRow("branch 5's ids") << hex("00 00 00 00 05 00 00 00 07 00 00 00") << int(S::OtherBranch)
-                                        << QList<int>{};
-        QTest::newRow("no branch id") << hex("00 00 00 00 04 00") << int(S::OtherBranch) << QList<int>{};
-        QTest::newRow("code 3") << hex("03 00 00 00 04 00 00 00 07 00 00 00") << int(S::Refused) << QList<int>{};
-        QTest::newRow("no code") << hex("00 00") << int(S::Refused) << QList<int>{};
+                                        << QList<int>{} << 0;
+        QTest::newRow("no branch id") << hex("00 00 00 00 04 00") << int(S::OtherBranch) << QList<int>{} << 0;
+        QTest::newRow("code 3") << hex("03 00 00 00 04 00 00 00 07 00 00 00") << int(S::Refused) << QList<int>{} << 3;
+        QTest::newRow("no code") << hex("00 00") << int(S::Refused) << QList<int>{} << 0;
         QTest::newRow("two stray bytes") << hex("00 00 00 00 04 00 00 00 07 00 00 00 00 00") << int(S::Torn)
-                                         << QList<int>{};
+                                         << QList<int>{} << 0;
         QTest::newRow("third id cut after two bytes")
-            << hex("00 00 00 00 04 00 00 00 07 00 00 00 09 00 00 00 0b 00") << int(S::Torn) << QList<int>{};
+            << hex("00 00 00 00 04 00 00 00 07 00 00 00 09 00 00 00 0b 00") << int(S::Torn) << QList<int>{} << 0;
     }
 
     void membersReply()
@@ -165,10 +167,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QList<int>, ids);
+        QFETCH(int, code);
         Reader reader(body);
         QList<int> read{42};
-        QCOMPARE(int(BranchorgTableCvdh::readMembersReply(reader.in, 4, &read)), status);
+        qint32 readCode = -1;
+        QCOMPARE(int(BranchorgTableCvdh::readMembersReply(reader.in, 4, &read, &readCode)), status);
         QCOMPARE(read, ids);
+        QCOMPARE(readCode, code);
     }
 
 private:

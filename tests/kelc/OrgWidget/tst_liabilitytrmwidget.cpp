@@ -183,12 +183,17 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QList<int>>("ids");
-        QTest::newRow("none covered") << covered(TermId, {}) << true << QList<int>{};
-        QTest::newRow("11 and 12") << covered(TermId, {11, 12}) << true << QList<int>{11, 12};
-        QTest::newRow("another term") << covered(TermId + 1, {11, 12}) << false << QList<int>{};
-        QTest::newRow("an error") << covered(TermId, {11}, 5) << false << QList<int>{};
-        QTest::newRow("two stray bytes") << covered(TermId, {11}) + QByteArray(2, '\0') << false << QList<int>{};
-        QTest::newRow("no term id") << wire::le32(0) << false << QList<int>{};
+        // What the list says of its load after the answer.
+        QTest::addColumn<QString>("tip");
+        const QString loading = QStringLiteral("Загрузка ...");
+        QTest::newRow("none covered") << covered(TermId, {}) << true << QList<int>{} << QString();
+        QTest::newRow("11 and 12") << covered(TermId, {11, 12}) << true << QList<int>{11, 12} << QString();
+        QTest::newRow("another term") << covered(TermId + 1, {11, 12}) << false << QList<int>{} << loading;
+        QTest::newRow("an error") << covered(TermId, {11}, 5) << false << QList<int>{} << QStringLiteral("Ошибка 5");
+        QTest::newRow("another term's error") << covered(TermId + 1, {}, 5) << false << QList<int>{} << loading;
+        QTest::newRow("two stray bytes") << covered(TermId, {11}) + QByteArray(2, '\0') << false << QList<int>{}
+                                         << loading;
+        QTest::newRow("no term id") << wire::le32(0) << false << QList<int>{} << loading;
     }
 
     void coveredAnswers()
@@ -196,10 +201,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, loaded);
         QFETCH(QList<int>, ids);
+        QFETCH(QString, tip);
         LiabilityTrmWidget dialog(nullptr, TermId);
+        QCOMPARE(dialog.loadTipText(), QStringLiteral("Загрузка ..."));
         tick(dialog, {20}, {});
         announceReply(comm(), 17, 8, body);
         QCOMPARE(dialog.isLoaded(), loaded);
+        QCOMPARE(dialog.loadTipText(), tip);
         const CheckIdLists lists = dialog.terminalList()->checkLists();
         QVERIFY(!lists.off);
         QCOMPARE(lists.ids, ids);

@@ -172,14 +172,19 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QList<int>>("ids");
+        // The refusal said for term 3, 0 for none.
+        QTest::addColumn<int>("refusal");
 
-        QTest::newRow("terminals 11 and 12") << (le32(0) + le32(3) + le32(11) + le32(12)) << true << QList<int>{11, 12};
-        QTest::newRow("no terminal") << (le32(0) + le32(3)) << true << QList<int>{};
-        QTest::newRow("an error") << (le32(5) + le32(3) + le32(11)) << false << QList<int>{};
-        QTest::newRow("another term") << (le32(0) + le32(4) + le32(11)) << false << QList<int>{};
-        QTest::newRow("two stray bytes") << (le32(0) + le32(3) + le32(11) + hex("00 00")) << false << QList<int>{};
-        QTest::newRow("shorter than the head") << (le32(0) + hex("03 00")) << false << QList<int>{};
-        QTest::newRow("empty") << QByteArray() << false << QList<int>{};
+        QTest::newRow("terminals 11 and 12") << (le32(0) + le32(3) + le32(11) + le32(12)) << true << QList<int>{11, 12}
+                                             << 0;
+        QTest::newRow("no terminal") << (le32(0) + le32(3)) << true << QList<int>{} << 0;
+        QTest::newRow("an error") << (le32(5) + le32(3) + le32(11)) << false << QList<int>{} << 5;
+        QTest::newRow("an error naming no term") << le32(6) << false << QList<int>{} << 6;
+        QTest::newRow("another term's error") << (le32(5) + le32(4)) << false << QList<int>{} << 0;
+        QTest::newRow("another term") << (le32(0) + le32(4) + le32(11)) << false << QList<int>{} << 0;
+        QTest::newRow("two stray bytes") << (le32(0) + le32(3) + le32(11) + hex("00 00")) << false << QList<int>{} << 0;
+        QTest::newRow("shorter than the head") << (le32(0) + hex("03 00")) << false << QList<int>{} << 0;
+        QTest::newRow("empty") << QByteArray() << false << QList<int>{} << 0;
     }
 
     void termsOfTerminalAnswer()
@@ -187,10 +192,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, taken);
         QFETCH(QList<int>, ids);
+        QFETCH(int, refusal);
         Reader reader(body);
         QList<int> got{-1};
-        QCOMPARE(LiabilityCvdh::readTrmsOfLiability(reader.in, 3, &got), taken);
+        qint32 said = -1;
+        QCOMPARE(LiabilityCvdh::readTrmsOfLiability(reader.in, 3, &got, &said), taken);
         QCOMPARE(got, taken ? ids : QList<int>{-1});
+        QCOMPARE(said, refusal);
     }
 
     void templates_data()

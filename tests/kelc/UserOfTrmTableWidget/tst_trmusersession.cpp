@@ -8,6 +8,7 @@
 
 #include "../OrgWidget/DictionaryTestUtil.h"
 #include "CheckPickerRecorder.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "StandinConnection.h"
 #include "StandinServer.h"
@@ -72,7 +73,12 @@ private slots:
         QCOMPARE(m_picker.built, 1);
         QCOMPARE(m_picker.mode, 1);
         QCOMPARE(m_picker.initiallyChecked, boundIds(trmId));
-        QCOMPARE(dialog.pickerPlace()->findChildren<QLabel*>().size(), 1);
+        // One page in the place, beside its load tip, hidden once loaded.
+        int pages = 0;
+        for (const QLabel* label : dialog.pickerPlace()->findChildren<QLabel*>())
+            pages += label->text() == QStringLiteral("users");
+        QCOMPARE(pages, 1);
+        QCOMPARE(dialog.loadTipText(), QString());
         const int sent = m_session.server->receivedCount(20, 7);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -142,35 +148,60 @@ private slots:
                  (le32(trmId) + le32(0) + le32(added) + le32(0)).toHex(' '));
     }
 
-    // Until the bound users are known nothing can be confirmed: an error
-    // reply or none at all says so and "&ОК" stays off.
+    // Until the bound users are known nothing can be confirmed: the
+    // picker's place says the load ("Загрузка ..."), then a refusal or, after
+    // three questions, "Не отвечает"; "&ОК" stays off.
     void noConfirmationWithoutTheBoundUsers_data()
     {
-        addReplyFailureRows(4);
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("refused") << false << QStringLiteral("Ошибка 4") << 1;
+        QTest::newRow("no reply") << true << QStringLiteral("Не отвечает") << 3;
     }
 
     void noConfirmationWithoutTheBoundUsers()
     {
         QFETCH(bool, silent);
         QFETCH(QString, tip);
-        m_session.comm()->rxTimeout->setValue(300, nullptr);
-        // Late enough for the window's activation, which hides a tip shown before it.
+        QFETCH(int, asked);
         device()->setScript(5, failingReply<StandinReplyScript>(silent, 4, 200));
+        const int before = m_session.server->receivedCount(20, 5);
         TrmUserWidget dialog(nullptr, terminal(0));
+        dialog.membersLoad()->setReplyTimeout(300);
+        QCOMPARE(dialog.loadTipText(), QStringLiteral("Загрузка ..."));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QVERIFY(!dialog.okButton()->isEnabled());
         // "&ОК" before anything has arrived.
         dialog.request();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QTRY_COMPARE(QToolTip::text(), tip);
+        QTRY_COMPARE(dialog.loadTipText(), tip);
         QVERIFY(!dialog.isLoading());
         QVERIFY(!dialog.okButton()->isEnabled());
+        QTRY_COMPARE(m_session.server->receivedCount(20, 5), before + asked);
         dialog.request();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(dialog.isVisible());
         QCOMPARE(m_picker.built, 0);
         QVERIFY(dialog.checks().isNull());
+    }
+
+    // Opened again once the server answers, the dialog has its users.
+    void reopenedAfterAFailureLoads()
+    {
+        device()->setScript(5, failingReply<StandinReplyScript>(false, 4));
+        const int trmId = terminal(0);
+        {
+            TrmUserWidget dialog(nullptr, trmId);
+            QTRY_COMPARE(dialog.loadTipText(), QStringLiteral("Ошибка 4"));
+        }
+        device()->clearScripts();
+        TrmUserWidget dialog(nullptr, trmId);
+        dialog.show();
+        QTRY_VERIFY(dialog.okButton()->isEnabled());
+        QCOMPARE(dialog.loadTipText(), QString());
+        QCOMPARE(m_picker.initiallyChecked, boundIds(trmId));
     }
 
     // A user bound through the picker shows in the users tab.

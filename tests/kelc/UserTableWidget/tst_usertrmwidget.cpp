@@ -69,13 +69,21 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QList<int>>("ids");
-        QTest::newRow("none bound") << wire::le32(0) + wire::le32(UserId) << true << QList<int>{};
+        // What the list says of its load after the answer.
+        QTest::addColumn<QString>("tip");
+        const QString loading = QStringLiteral("Загрузка ...");
+        QTest::newRow("none bound") << wire::le32(0) + wire::le32(UserId) << true << QList<int>{} << QString();
         QTest::newRow("two bound") << wire::le32(0) + wire::le32(UserId) + wire::le32(7) + wire::le32(9) << true
-                                   << QList<int>{7, 9};
-        QTest::newRow("another user") << wire::le32(0) + wire::le32(26) + wire::le32(7) << false << QList<int>{};
-        QTest::newRow("an error") << wire::le32(2) + wire::le32(UserId) << false << QList<int>{};
+                                   << QList<int>{7, 9} << QString();
+        QTest::newRow("another user") << wire::le32(0) + wire::le32(26) + wire::le32(7) << false << QList<int>{}
+                                      << loading;
+        QTest::newRow("an error") << wire::le32(2) + wire::le32(UserId) << false << QList<int>{}
+                                  << QStringLiteral("Ошибка 2");
+        QTest::newRow("an error naming no user") << wire::le32(3) << false << QList<int>{}
+                                                 << QStringLiteral("Ошибка 3");
+        QTest::newRow("another user's error") << wire::le32(2) + wire::le32(26) << false << QList<int>{} << loading;
         QTest::newRow("two stray bytes") << wire::le32(0) + wire::le32(UserId) + wire::le32(7) + QByteArray(2, '\1')
-                                         << false << QList<int>{};
+                                         << false << QList<int>{} << loading;
     }
 
     void usersTerminals()
@@ -83,9 +91,12 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, loaded);
         QFETCH(QList<int>, ids);
+        QFETCH(QString, tip);
         UserTrmWidget dialog(nullptr, UserId);
+        QCOMPARE(dialog.loadTipText(), QStringLiteral("Загрузка ..."));
         announceReply(comm(), 20, 2, body);
         QCOMPARE(dialog.isLoaded(), loaded);
+        QCOMPARE(dialog.loadTipText(), tip);
         const CheckIdLists lists = dialog.terminalList()->checkLists();
         QCOMPARE(lists.off, !loaded);
         QCOMPARE(lists.ids, ids);

@@ -53,11 +53,14 @@ bool BranchorgTableCvdh::sendReqSetUsersOfBranch(int branchId, const CheckIdList
 }
 
 BranchorgTableCvdh::MembersStatus BranchorgTableCvdh::readMembersReply(MoxIStream& body, int branchId,
-                                                                      QList<int>* ids)
+                                                                      QList<int>* ids, qint32* code)
 {
     ids->clear();
-    qint32 code = 0;
-    if (!body.readInt32(code) || code != 0)
+    qint32 result = 0;
+    const bool hasCode = body.readInt32(result);
+    if (code)
+        *code = hasCode ? result : 0;
+    if (!hasCode || result != 0)
         return MembersStatus::Refused;
     qint32 replyBranch = 0;
     if (!body.readInt32(replyBranch) || replyBranch != branchId)

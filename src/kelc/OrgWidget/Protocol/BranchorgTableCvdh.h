@@ -42,8 +42,10 @@ public:
     static bool sendReqSetUsersOfBranch(int branchId, const CheckIdLists& lists);
 
     // Reads the body of reply 8 or 12 meant for the branch. The ids are
-    // bounded by the body, never by a count the server sends.
-    static MembersStatus readMembersReply(MoxIStream& body, int branchId, QList<int>* ids);
+    // bounded by the body, never by a count the server sends. *code gets
+    // the result code read, 0 when there was none.
+    static MembersStatus readMembersReply(MoxIStream& body, int branchId, QList<int>* ids,
+                                          qint32* code = nullptr);
 };
 
 #endif // BRANCHORGTABLECVDH_H

@@ -19,11 +19,21 @@ bool LiabilityCvdh::sendReqSetTrmsOfLiability(int liabilityId, const CheckIdList
     return sendCommRequest();
 }
 
-bool LiabilityCvdh::readTrmsOfLiability(MoxIStream& body, int liabilityId, QList<int>* ids)
+bool LiabilityCvdh::readTrmsOfLiability(MoxIStream& body, int liabilityId, QList<int>* ids, qint32* refusal)
 {
+    if (refusal)
+        *refusal = 0;
     qint32 error = 0;
     qint32 id = 0;
-    if (!body.readInt32(error) || !body.readInt32(id) || error != 0 || id != liabilityId)
+    if (!body.readInt32(error))
+        return false;
+    const bool hasId = body.readInt32(id);
+    if (error != 0) {
+        if (refusal && (!hasId || id == liabilityId))
+            *refusal = error;
+        return false;
+    }
+    if (!hasId || id != liabilityId)
         return false;
     if (body.remaining() % 4 != 0)
         return false;

@@ -28,8 +28,10 @@ public:
 
     // The body of an answer 8 for the term: the covered terminal ids. False
     // (ids untouched) for an error, another term, a short body or stray
-    // bytes after the last whole id.
-    static bool readTrmsOfLiability(MoxIStream& body, int liabilityId, QList<int>* ids);
+    // bytes after the last whole id. *refusal gets the non-zero result code
+    // of an answer that names this term or none, else 0.
+    static bool readTrmsOfLiability(MoxIStream& body, int liabilityId, QList<int>* ids,
+                                    qint32* refusal = nullptr);
 };
 
 #endif // LIABILITYCVDH_H

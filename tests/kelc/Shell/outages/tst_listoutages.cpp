@@ -3,12 +3,17 @@
 // "Не отвечает"; once the device answers again, the list's recovery (by
 // itself, or the user's next refresh) brings its rows and hides the tip.
 
+#include "BranchorgTrmWidget.h"
+#include "BranchorgUserWidget.h"
 #include "FileListWidget.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "IssueListWidget.h"
+#include "IssueProjectUserWidget.h"
 #include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
+#include "LiabilityTrmWidget.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
@@ -16,10 +21,14 @@
 #include "PermTableWidget.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsViewModel.h"
+#include "StandinBranchDevice.h"
 #include "StandinConnection.h"
+#include "StandinData.h"
+#include "StandinIssueDevices.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmUserDevice.h"
 #include "StandinZipDevices.h"
+#include "StaticTableModel.h"
 #include "TipLabel.h"
 #include "TrmLogViewModel.h"
 #include "TrmLogWidget.h"
@@ -27,9 +36,11 @@
 #include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
+#include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
 #include "UserOfTrmTableWidget.h"
 #include "UserTableWidget.h"
+#include "UserTrmWidget.h"
 #include "UserViewModel.h"
 #include "ZipCategoryTableViewModel.h"
 #include "ZipCategoryTableWidget.h"
@@ -80,6 +91,43 @@ struct OutageList
 };
 
 using ListMaker = std::function<OutageList(LoopbackSession&)>;
+
+// A dialog that asks for its list once per opening, opened from a window of
+// its own: the user's recovery is to open it again.
+template<class Dialog>
+OutageList reopenedDialog(std::function<Dialog*(QWidget*)> open, std::function<int(const Dialog*)> rows)
+{
+    OutageList list;
+    auto* opener = new QWidget;
+    list.window.reset(opener);
+    auto shown = std::make_shared<QPointer<Dialog>>();
+    const auto reopen = [opener, shown, open] {
+        delete shown->data();
+        *shown = open(opener);
+        (*shown)->show();
+    };
+    reopen();
+    list.rows = [shown, rows] { return *shown ? rows(shown->data()) : 0; };
+    list.tip = [shown] { return *shown ? (*shown)->loadTipText() : QString(); };
+    list.recover = reopen;
+    return list;
+}
+
+StaticTableModel* serverTables(LoopbackSession& session)
+{
+    return session.server->data().tableSet();
+}
+
+// A branch of the demo data with terminals and users bound.
+BranchorgTableRow demoBranch(LoopbackSession& session)
+{
+    StandinBranchDevice* branches = StandinBranchDevice::of(session.server.data());
+    for (const BranchorgTableRow* row : serverTables(session)->branchorgTableModel->table()->rows()) {
+        if (!branches->terminalsOf(row->id).isEmpty() && !branches->usersOf(row->id).isEmpty())
+            return *row;
+    }
+    return BranchorgTableRow();
+}
 
 } // namespace
 
@@ -310,6 +358,115 @@ private slots:
             list.tip = [window] { return window->loadTipText(); };
             list.recover = [window] { window->findChild<QPushButton*>()->click(); };
             return list;
+        });
+        // The member lists of the choosing dialogs (opened again to recover).
+        QTest::newRow("members of a project (reopen)") << 26 << ListMaker([](LoopbackSession& session) {
+            auto* device = static_cast<StandinScriptedDevice*>(session.server->device(26));
+            const int project = device->store().projectIds().value(0);
+            return reopenedDialog<IssueProjectUserWidget>(
+                [project](QWidget* opener) {
+                    auto* dialog = new IssueProjectUserWidget(opener, project);
+                    dialog->membersLoad()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const IssueProjectUserWidget* dialog) {
+                    return dialog->checks() ? dialog->checks()->ids.size() : 0;
+                });
+        });
+        QTest::newRow("choosing the users of a terminal (reopen)") << 20 << ListMaker([](LoopbackSession& session) {
+            StandinTrmUserDevice* device = StandinTrmUserDevice::of(session.server.data());
+            int terminal = 0;
+            for (const TrmTableRow* row : serverTables(session)->trmTableModel->table()->rows()) {
+                if (!device->bindings(row->id).isEmpty()) {
+                    terminal = row->id;
+                    break;
+                }
+            }
+            return reopenedDialog<TrmUserWidget>(
+                [terminal](QWidget* opener) {
+                    auto* dialog = new TrmUserWidget(opener, terminal);
+                    dialog->membersLoad()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const TrmUserWidget* dialog) {
+                    return dialog->checks() ? dialog->checks()->ids.size() : 0;
+                });
+        });
+        QTest::newRow("terminals of a branch (reopen)") << 10 << ListMaker([](LoopbackSession& session) {
+            const BranchorgTableRow branch = demoBranch(session);
+            return reopenedDialog<BranchorgTrmWidget>(
+                [branch](QWidget* opener) {
+                    auto* dialog = new BranchorgTrmWidget(opener, branch);
+                    dialog->membersLoad()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const BranchorgTrmWidget* dialog) {
+                    return dialog->hasMembers() ? dialog->terminalTable()->checkLists().ids.size() : 0;
+                });
+        });
+        QTest::newRow("users of a branch (reopen)") << 10 << ListMaker([](LoopbackSession& session) {
+            const BranchorgTableRow branch = demoBranch(session);
+            return reopenedDialog<BranchorgUserWidget>(
+                [branch](QWidget* opener) {
+                    auto* dialog = new BranchorgUserWidget(opener, branch);
+                    dialog->membersLoad()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const BranchorgUserWidget* dialog) {
+                    return dialog->hasMembers() ? dialog->userTable()->viewModel()->checkLists().ids.size() : 0;
+                });
+        });
+        QTest::newRow("terminals of a user (reopen)") << 20 << ListMaker([](LoopbackSession& session) {
+            StandinTrmUserDevice* device = StandinTrmUserDevice::of(session.server.data());
+            int user = 0;
+            for (const TrmTableRow* row : serverTables(session)->trmTableModel->table()->rows()) {
+                const QVector<StandinTrmUserDevice::Binding> bound = device->bindings(row->id);
+                if (!bound.isEmpty()) {
+                    user = bound.first().userId;
+                    break;
+                }
+            }
+            return reopenedDialog<UserTrmWidget>(
+                [user](QWidget* opener) {
+                    auto* dialog = new UserTrmWidget(opener, user);
+                    dialog->load()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const UserTrmWidget* dialog) {
+                    return dialog->isLoaded() ? dialog->terminalList()->checkLists().ids.size() : 0;
+                });
+        });
+        QTest::newRow("terminals of a service-level term (reopen)") << 17 << ListMaker([](LoopbackSession& session) {
+            // The dialog finds the term's organisation in the client's tables.
+            StaticTableModel* tables = session.data()->staticTableModel.typed();
+            const bool termsIn = QTest::qWaitFor(
+                [tables] {
+                    return tables->liabilityTableModel->table()->size() > 0
+                        && tables->contractTableModel->table()->size() > 0;
+                },
+                20000);
+            if (!termsIn)
+                qWarning("The client's terms and contracts never came.");
+            int term = 0;
+            for (const TrmTableRow* row : serverTables(session)->trmTableModel->table()->rows()) {
+                const LiabilityTableRow* liability = tables->liabilityTableModel->table()->rowById(row->liabilityId);
+                const ContractTableRow* contract =
+                    liability ? tables->contractTableModel->table()->rowById(liability->contractId) : nullptr;
+                if (contract && contract->orgId > 0) {
+                    term = liability->id;
+                    break;
+                }
+            }
+            return reopenedDialog<LiabilityTrmWidget>(
+                [term](QWidget* opener) {
+                    auto* dialog = new LiabilityTrmWidget(opener, term);
+                    if (dialog->load())
+                        dialog->load()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const LiabilityTrmWidget* dialog) {
+                    return dialog->isLoaded() ? dialog->terminalList()->checkLists().ids.size() : 0;
+                });
         });
     }
 
