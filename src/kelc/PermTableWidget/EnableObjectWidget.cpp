@@ -3,9 +3,11 @@
 #include "CommTcpSocket.h"
 #include "EnableObjectModel.h"
 #include "JsonHandler.h"
+#include "ListLoad.h"
 #include "MoxLogFile.h"
 #include "MyHeaderView.h"
 #include "RootModel.h"
+#include "TipLabel.h"
 #include "TreeItem.h"
 #include "VirtualDevHandler.h"
 
@@ -60,6 +62,7 @@ NodeInfoList nodesOf(const QList<TreeItem>& items)
 EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget* parent)
     : QDialog(parent)
     , m_userId(userId)
+    , m_load(new ListLoad([this] { return sendSlice(); }, this))
 {
     setObjectName(QStringLiteral("EnableObjectWidget"));
     setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(name));
@@ -88,6 +91,8 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
         m_views[i] = view;
     }
     m_tabWidget->setCurrentIndex(0);
+    connect(m_load, &ListLoad::stateChanged, this,
+            [this](int state) { TipLabel::showLoadState(m_tabWidget, m_tipLabel, state, m_load->error()); });
 
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
@@ -106,29 +111,45 @@ bool EnableObjectWidget::sendNextSlice()
 {
     if (m_pending.isEmpty())
         return false;
+    m_asked = m_pending.takeFirst();
+    // Each slice is a request of its own, asked up to three times.
+    m_load->start();
+    return true;
+}
+
+bool EnableObjectWidget::sendSlice()
+{
     TxCommMsg* msg = beginCommRequest(KelcDev::Rights, CmdSlice);
     if (!msg)
         return false;
     TreeItem::ItemInfo info;
     info.id = m_userId;
-    info.type = m_pending.takeFirst();
+    info.type = m_asked;
     TreeItem(info).writeJson(*msg);
-    m_waiting = sendCommRequest();
-    return m_waiting;
+    return sendCommRequest();
+}
+
+QString EnableObjectWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }
 
 void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
 {
-    if (!m_waiting || !m_rxBuf || !(event->model == m_rxBuf))
+    // A slice that comes after "Не отвечает" is still taken.
+    if (m_asked.isEmpty() || !m_rxBuf || !(event->model == m_rxBuf))
         return;
     auto* buf = static_cast<MoxFixedBufModel*>(m_rxBuf.get());
     RxCommMsg msg(&buf->buffer());
     if (msg.devId() != KelcDev::Rights || msg.msgId() != CmdSliceReply)
         return;
-    m_waiting = false;
     TreeItem reply;
-    if (reply.readJson(msg) != 0)
+    const int status = reply.readJson(msg);
+    if (status != 0) {
+        m_asked.clear();
+        m_load->refused(status);
         return;
+    }
     const NodeInfoList nodes = nodesOf(reply.children);
     if (!nodes.isEmpty()) {
         for (int i = 0; i < TabCount; ++i) {
@@ -139,5 +160,8 @@ void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
             break;
         }
     }
-    sendNextSlice();
+    if (!sendNextSlice()) {
+        m_asked.clear();
+        m_load->answered();
+    }
 }

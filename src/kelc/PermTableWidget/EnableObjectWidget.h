@@ -4,16 +4,21 @@
 #include "MoxModel.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class EnableObjectModel;
+class ListLoad;
+class TipLabel;
 class QTabWidget;
 class QTreeView;
 
 // The objects one user can reach, with the user's rights on them: groups,
 // users, projects, terminals and issues, one tab each. The slices are asked
-// for one after the other (device 32, 13 -> 14); a failed one ends the
-// chain and leaves the later tabs empty. There is no time-out.
+// for one after the other (device 32, 13 -> 14); a refused one ends the
+// chain and leaves the later tabs empty. Over the tabs the load says
+// "Загрузка ...", then "Не отвечает" once a slice is asked three times in
+// vain, or the refusal; the dialog opened again asks anew.
 class EnableObjectWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -24,23 +29,29 @@ public:
     EnableObjectWidget(const QString& name, int userId, QWidget* parent = nullptr);
     ~EnableObjectWidget() override;
 
-    // Sends the request of the first pending slice and takes it off the
-    // list; false when none is pending or there is no connection.
+    // Asks for the first pending slice and takes it off the list; false
+    // when none is pending.
     bool sendNextSlice();
 
     QStringList pendingSlices() const { return m_pending; }
     QTabWidget* tabWidget() const { return m_tabWidget; }
     QTreeView* treeView(Tab tab) const { return m_views[tab]; }
     EnableObjectModel* model(Tab tab) const { return m_models[tab]; }
+    ListLoad* load() const { return m_load; }
+    QString loadTipText() const;
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    bool sendSlice();
+
     int m_userId;
     QStringList m_pending;
-    // A slice request is out: a reply 14 is taken only then.
-    bool m_waiting = false;
+    // The slice asked for; a reply 14 is taken only while it is awaited.
+    QString m_asked;
+    ListLoad* m_load;
+    QPointer<TipLabel> m_tipLabel;
     MoxModelPtr m_rxBuf;
     QTabWidget* m_tabWidget = nullptr;
     QTreeView* m_views[TabCount] = {};

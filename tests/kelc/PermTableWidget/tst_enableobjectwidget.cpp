@@ -94,6 +94,7 @@ private slots:
         QVERIFY(rows(dialog, EnableObjectWidget::TabGroups) > 0);
         QVERIFY(rows(dialog, EnableObjectWidget::TabDevices) > 0);
         QVERIFY(rows(dialog, EnableObjectWidget::TabTasks) > 0);
+        QCOMPARE(dialog.loadTipText(), QString());
 
         // Read only: a click on a right's check box changes nothing.
         EnableObjectModel* projects = dialog.model(EnableObjectWidget::TabProjects);
@@ -104,7 +105,8 @@ private slots:
         QCOMPARE(f.server->receivedCount(32, 11), 0);
     }
 
-    // An error ends the chain: the later tabs stay empty.
+    // An error ends the chain: the later tabs stay empty, and the refusal
+    // is said over them.
     void errorEndsTheChain()
     {
         StandinTreeDevice::Script refusal;
@@ -118,6 +120,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(f.server->receivedCount(32, 13), 2);
         QVERIFY(rows(dialog, EnableObjectWidget::TabGroups) > 0);
+        QCOMPARE(dialog.loadTipText(), QString("Ошибка 3010"));
         for (auto tab : {EnableObjectWidget::TabUsers, EnableObjectWidget::TabProjects, EnableObjectWidget::TabDevices,
                          EnableObjectWidget::TabTasks})
             QCOMPARE(rows(dialog, tab), 0);

@@ -5,6 +5,8 @@
 
 #include "BranchorgTrmWidget.h"
 #include "BranchorgUserWidget.h"
+#include "EnableObjectModel.h"
+#include "EnableObjectWidget.h"
 #include "FileListWidget.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
@@ -466,6 +468,22 @@ private slots:
                 },
                 [](const LiabilityTrmWidget* dialog) {
                     return dialog->isLoaded() ? dialog->terminalList()->checkLists().ids.size() : 0;
+                });
+        });
+        // Each of its five slices is a list of its own.
+        QTest::newRow("objects a user reaches (reopen)") << 32 << ListMaker([](LoopbackSession&) {
+            return reopenedDialog<EnableObjectWidget>(
+                [](QWidget* opener) {
+                    auto* dialog = new EnableObjectWidget(QStringLiteral("Смирнова"), 11, opener);
+                    dialog->load()->setReplyTimeout(ShortReplyTimeout);
+                    return dialog;
+                },
+                [](const EnableObjectWidget* dialog) {
+                    int rows = 0;
+                    for (int tab = 0; tab < EnableObjectWidget::TabCount; ++tab)
+                        rows += dialog->model(EnableObjectWidget::Tab(tab))->rowCount();
+                    // All five in, not only the first.
+                    return dialog->pendingSlices().isEmpty() && dialog->loadTipText().isEmpty() ? rows : 0;
                 });
         });
     }
