@@ -1,5 +1,6 @@
 #include "ZipTypeTreeViewModel.h"
 
+#include "ListLoad.h"
 #include "RequestCookie.h"
 #include "RootModel.h"
 
@@ -16,8 +17,21 @@ ZipTypeTreeViewModel::ZipTypeTreeViewModel(QObject* parent)
     : QAbstractItemModel(parent)
     , m_root(std::make_unique<ZipTypeTreeNode>())
     , m_wait(new ZipReplyWait(this))
+    , m_load(new ListLoad([this] { return ZipCatalog::sendRecord(ZipTypeVD::Device, ZipCmd::ReqList, m_request); },
+                          this))
 {
     connect(m_wait, &ZipReplyWait::message, this, &ZipTypeTreeViewModel::readReply);
+    // A page that comes late is still taken, until another is asked for.
+    m_wait->listen();
+    connect(m_load, &ListLoad::stateChanged, this, [this](int state) {
+        if (state == ListLoad::NoAnswer || state == ListLoad::Refused)
+            m_failedNode = findNode(m_request.zipTypeId);
+    });
+}
+
+bool ZipTypeTreeViewModel::isRequestPending() const
+{
+    return m_load->state() == ListLoad::Loading;
 }
 
 ZipTypeTreeViewModel::~ZipTypeTreeViewModel() = default;
@@ -118,7 +132,8 @@ bool ZipTypeTreeViewModel::canFetchMore(const QModelIndex& parent) const
 void ZipTypeTreeViewModel::fetchMore(const QModelIndex& parent)
 {
     ZipTypeTreeNode* node = nodeOf(parent);
-    if (node->loaded || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE || m_wait->isPending())
+    if (node->loaded || node == m_failedNode || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE
+        || isRequestPending())
         return;
     m_request = ZipTypeVD::ReqListHeader();
     m_request.tag = nextRequestCookie();
@@ -126,8 +141,7 @@ void ZipTypeTreeViewModel::fetchMore(const QModelIndex& parent)
     m_request.count = PageSize;
     m_request.zipTypeId = node->row.id;
     m_requestValid = true;
-    ZipCatalog::sendRecord(ZipTypeVD::Device, ZipCmd::ReqList, m_request);
-    m_wait->begin();
+    m_load->start();
 }
 
 ZipTypeTreeNode* ZipTypeTreeViewModel::findNode(int id) const
@@ -166,10 +180,13 @@ void ZipTypeTreeViewModel::recvTableDataEvent(RxCommMsg& body)
         return;
     if (m_request.zipTypeId > 0 && head.request.zipTypeId != m_request.zipTypeId)
         return;
-    m_wait->end();
     m_requestValid = false;
-    if (head.error != 0)
+    m_failedNode = nullptr;
+    if (head.error != 0) {
+        m_load->refused(head.error);
         return;
+    }
+    m_load->answered();
     ZipTypeTreeNode* node = findNode(head.request.zipTypeId);
     const qint32 offset = head.request.offset;
     const qint32 count = head.request.count;

@@ -4,6 +4,8 @@
 #include "ZipCatalog.h"
 #include "ZipReplyWait.h"
 
+class ListLoad;
+
 #include <QAbstractItemModel>
 
 #include <memory>
@@ -22,7 +24,9 @@ struct ZipTypeTreeNode
 
 // The part types as the hierarchy of device 21: each node's children come
 // in pages of 50 when the view expands or scrolls to it. One request is
-// under way at a time, for whichever node asked first.
+// under way at a time, for whichever node asked first; one not answered in
+// time is made again, three times in all, then the load says NoAnswer and
+// that node is not asked for again until the tree is opened anew.
 class ZipTypeTreeViewModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -50,7 +54,8 @@ public:
     // null when no node has the id.
     ZipTypeTreeNode* findNode(int id) const;
     const ZipTypeVD::ReqListHeader& request() const { return m_request; }
-    bool isRequestPending() const { return m_wait->isPending(); }
+    bool isRequestPending() const;
+    ListLoad* load() const { return m_load; }
 
 private:
     void readReply();
@@ -58,9 +63,11 @@ private:
     QModelIndex indexOfNode(ZipTypeTreeNode* node) const;
 
     std::unique_ptr<ZipTypeTreeNode> m_root;
-    // Like the types table: no answer in time ends the wait, and the view
-    // asks again when it next needs the node.
     ZipReplyWait* m_wait;
+    ListLoad* m_load;
+    // The node whose load ended without its page: the view's own fetches
+    // would ask for it again at every layout.
+    const ZipTypeTreeNode* m_failedNode = nullptr;
     ZipTypeVD::ReqListHeader m_request;
     // The newest request may still be answered (also after its time-out,
     // until another is sent).

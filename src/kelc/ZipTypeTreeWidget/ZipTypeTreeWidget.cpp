@@ -1,9 +1,11 @@
 #include "ZipTypeTreeWidget.h"
 
 #include "ColumnFit.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "ShellHelpers.h"
 #include "ShownOnce.h"
+#include "TipLabel.h"
 #include "TreeView.h"
 #include "ZipCatalog.h"
 #include "ZipTypeEditWidget.h"
@@ -23,6 +25,8 @@ ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
     m_view = new TreeView(this, QStringLiteral("_view"));
     setCentralWidget(m_view);
     m_model = new ZipTypeTreeViewModel(this);
+    connect(m_model->load(), &ListLoad::stateChanged, this,
+            [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->load()->error()); });
     m_view->setModel(m_model);
 
     makeAction(m_addAction, QStringLiteral("Добавить"), QKeySequence(QStringLiteral("Alt+N")));
@@ -102,4 +106,9 @@ void ZipTypeTreeWidget::actionTriggered(bool checked)
     // reloaded under the user.
     ZipTypeEditWidget dialog(this, 0);
     dialog.exec();
+}
+
+QString ZipTypeTreeWidget::loadTipText() const
+{
+    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QMenu;
+class TipLabel;
 class TreeView;
 class ZipTypeTreeViewModel;
 
@@ -25,6 +26,8 @@ public:
     TreeView* view() const { return m_view; }
     ZipTypeTreeViewModel* model() const { return m_model; }
     QAction* addAction() const { return m_addAction; }
+    // What the load says over the tree; empty once a page is in.
+    QString loadTipText() const;
 
     // The action the pointer holds, made first when there is none.
     QAction* makeAction(QPointer<QAction>& action, const QString& text, const QKeySequence& shortcut);
@@ -40,6 +43,7 @@ private:
     TreeView* m_view;
     ZipTypeTreeViewModel* m_model;
     QPointer<QAction> m_addAction;
+    QPointer<TipLabel> m_tipLabel;
 };
 
 #endif // ZIPTYPETREEWIDGET_H

@@ -48,6 +48,8 @@
 #include "ZipCategoryTableWidget.h"
 #include "ZipTypeTableViewModel.h"
 #include "ZipTypeTableWidget.h"
+#include "ZipTypeTreeViewModel.h"
+#include "ZipTypeTreeWidget.h"
 #include "ZipTypeWidget.h"
 
 #include <QMenu>
@@ -469,6 +471,17 @@ private slots:
                 [](const LiabilityTrmWidget* dialog) {
                     return dialog->isLoaded() ? dialog->terminalList()->checkLists().ids.size() : 0;
                 });
+        });
+        // Asked node by node; a node that went unanswered is asked for again
+        // when the tree is opened anew.
+        QTest::newRow("spare-part tree (reopen)") << 21 << ListMaker([](LoopbackSession&) {
+            return reopenedDialog<ZipTypeTreeWidget>(
+                [](QWidget* opener) {
+                    auto* tree = new ZipTypeTreeWidget(opener, QString());
+                    tree->model()->load()->setReplyTimeout(ShortReplyTimeout);
+                    return tree;
+                },
+                [](const ZipTypeTreeWidget* tree) { return tree->model()->rowCount(); });
         });
         // Each of its five slices is a list of its own.
         QTest::newRow("objects a user reaches (reopen)") << 32 << ListMaker([](LoopbackSession&) {
