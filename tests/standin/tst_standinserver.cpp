@@ -364,7 +364,7 @@ void tst_StandinServer::frameLimitBeforeLogin()
     client.send(frame(1, 10));
     QVERIFY(client.waitFrames(++replies));
     QVERIFY(client.isConnected());
-    QCOMPARE(server.receivedCount(1, 10), 2);
+    QTRY_COMPARE(server.receivedCount(1, 10), 2);
 }
 
 void tst_StandinServer::programPrintsPortAndStopsOnSignal_data()

@@ -403,6 +403,7 @@ private slots:
 
         // The server's own order of handling: the ping came between the
         // burst's requests, not after its last one.
+        QTRY_COMPARE(m_server->receivedCount(7, 9), requests);
         int lastOfBurst = -1;
         int ping = -1;
         const QVector<StandinServer::Received>& received = m_server->received();
@@ -412,7 +413,6 @@ private slots:
             else if (received.at(i).connectionId == otherId && received.at(i).devId == 1)
                 ping = i;
         }
-        QCOMPARE(m_server->receivedCount(7, 9), requests);
         QVERIFY(ping >= 0);
         QVERIFY2(ping < lastOfBurst, qPrintable(QStringLiteral("ping handled at %1 of %2").arg(ping).arg(received.size())));
     }

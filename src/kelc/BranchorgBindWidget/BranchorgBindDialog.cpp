@@ -62,7 +62,7 @@ BranchorgBindDialog::~BranchorgBindDialog()
 
 QString BranchorgBindDialog::loadTipText() const
 {
-    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
+    return TipLabel::shownText(m_loadTip);
 }
 
 void BranchorgBindDialog::askMembers()

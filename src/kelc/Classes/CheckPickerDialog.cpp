@@ -73,7 +73,7 @@ bool CheckPickerDialog::isWaiting() const
 
 QString CheckPickerDialog::loadTipText() const
 {
-    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
+    return TipLabel::shownText(m_loadTip);
 }
 
 void CheckPickerDialog::askMembers()

@@ -47,6 +47,11 @@ QString TipLabel::refusalText(int error)
     return QCoreApplication::translate("TipLabel", "Ошибка %1").arg(error);
 }
 
+QString TipLabel::shownText(const TipLabel* label)
+{
+    return label && !label->isHidden() ? label->text() : QString();
+}
+
 void TipLabel::showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state, int error)
 {
     if (state != Loading && state != NoAnswer && state != Loaded && state != Refused)

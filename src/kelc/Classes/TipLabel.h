@@ -34,6 +34,8 @@ public:
     // when needed, says "Загрузка ...", "Не отвечает" or the refusal with
     // its code, and hides once loaded. Other values change nothing.
     static void showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state, int error = 0);
+    // What such a label says now; empty when there is none or it is hidden.
+    static QString shownText(const TipLabel* label);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -112,7 +112,7 @@ void FileListWidget::showLoadState(int state, int error)
 
 QString FileListWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void FileListWidget::changeModelEvent(MoxChangeModelEvent* event)

@@ -4,25 +4,28 @@
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 
+#include <QTimer>
+
 #include <utility>
 
 ListLoad::ListLoad(std::function<bool()> send, QObject* parent)
     : QObject(parent)
     , m_send(std::move(send))
-    , m_wait(new ReplyWaiter(this))
+    , m_deadline(new QTimer(this))
+    , m_timeout(ReplyWaiter::FixedTimeout)
 {
-    m_wait->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
-    // The waiter keeps the deadline only: no reply ends it by itself, as
-    // only the model can tell this list's answer from another's.
-    connect(m_wait, &ReplyWaiter::timedOut, this, &ListLoad::notAnswered);
+    m_deadline->setSingleShot(true);
+    m_deadline->setTimerType(Qt::CoarseTimer);
+    connect(m_deadline, &QTimer::timeout, this, &ListLoad::notAnswered);
 }
 
 void ListLoad::setReplyTimeout(int ms)
 {
-    m_wait->setTimeout(qMax(1, ms));
-    // The request awaited now waits as long, from now.
-    if (m_wait->isWaiting())
-        m_wait->wait(true, 0, {});
+    m_timeout = qMax(1, ms);
+    // The request awaited now waits as long, from now; one that never left
+    // is still told at once.
+    if (m_deadline->isActive() && m_deadline->interval() > 0)
+        m_deadline->start(m_timeout);
 }
 
 void ListLoad::start()
@@ -33,13 +36,13 @@ void ListLoad::start()
 
 void ListLoad::answered()
 {
-    m_wait->stop();
+    m_deadline->stop();
     setState(Loaded);
 }
 
 void ListLoad::refused(int error)
 {
-    m_wait->stop();
+    m_deadline->stop();
     m_error = error;
     if (m_state == Refused)
         emit stateChanged(Refused);
@@ -50,7 +53,8 @@ void ListLoad::refused(int error)
 void ListLoad::ask()
 {
     m_attempts.asked();
-    m_wait->wait(m_send(), 0, {});
+    // A request that never left is unanswered at once, from the event loop.
+    m_deadline->start(m_send() ? m_timeout : 0);
     if (m_attempts.isFirst())
         setState(Loading);
 }

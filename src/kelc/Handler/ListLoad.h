@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ReplyWaiter;
+class QTimer;
 
 // The load of a list that one request asks for whole. A request not
 // answered in time is made again, up to PageAttempts::Max requests; then the
@@ -48,7 +48,9 @@ private:
     void setState(State state);
 
     std::function<bool()> m_send;
-    ReplyWaiter* m_wait;
+    // Only the deadline: whether a reply is this list's is the model's to say.
+    QTimer* m_deadline;
+    int m_timeout;
     PageAttempts m_attempts;
     State m_state = Loaded;
     int m_error = 0;

@@ -1151,5 +1151,5 @@ void IssueTableWidget::createNewIssue()
 
 QString IssueTableWidget::calendarLoadTipText() const
 {
-    return m_calendarTip && !m_calendarTip->isHidden() ? m_calendarTip->text() : QString();
+    return TipLabel::shownText(m_calendarTip);
 }

@@ -110,7 +110,7 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
 
 QString LiabilityTrmWidget::loadTipText() const
 {
-    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
+    return TipLabel::shownText(m_loadTip);
 }
 
 LiabilityTrmWidget::~LiabilityTrmWidget()

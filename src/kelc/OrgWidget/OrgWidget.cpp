@@ -83,7 +83,7 @@ bool OrgWidget::mayWrite(const QModelIndex& index) const
 
 QString OrgWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 std::unique_ptr<QMenu> OrgWidget::createContextMenu(const QPoint& pos)

@@ -131,7 +131,7 @@ bool EnableObjectWidget::sendSlice()
 
 QString EnableObjectWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)

@@ -155,7 +155,7 @@ void PermTableWidget::showLoadState()
 
 QString PermTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void PermTableWidget::slot_changeFilter()

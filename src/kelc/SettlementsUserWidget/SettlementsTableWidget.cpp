@@ -131,7 +131,7 @@ void SettlementsTableWidget::tableViewCustomContextMenuRequested(const QPoint& p
 
 QString SettlementsTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void SettlementsTableWidget::refreshAll()

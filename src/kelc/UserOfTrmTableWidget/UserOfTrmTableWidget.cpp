@@ -114,7 +114,7 @@ UserOfTrmTableWidget::~UserOfTrmTableWidget()
 
 QString UserOfTrmTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void UserOfTrmTableWidget::showEvent(QShowEvent* event)

@@ -163,7 +163,7 @@ void UserTableWidget::refresh()
 
 QString UserTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 bool UserTableWidget::isListed(const UserTableRow* row)

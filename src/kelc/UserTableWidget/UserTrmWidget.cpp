@@ -82,7 +82,7 @@ UserTrmWidget::UserTrmWidget(QWidget* parent, int userId)
 
 QString UserTrmWidget::loadTipText() const
 {
-    return m_loadTip && !m_loadTip->isHidden() ? m_loadTip->text() : QString();
+    return TipLabel::shownText(m_loadTip);
 }
 
 UserTrmWidget::~UserTrmWidget()

@@ -110,5 +110,5 @@ void ZipTypeTreeWidget::actionTriggered(bool checked)
 
 QString ZipTypeTreeWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }

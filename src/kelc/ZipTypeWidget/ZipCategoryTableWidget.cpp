@@ -43,7 +43,7 @@ ZipCategoryTableWidget::~ZipCategoryTableWidget()
 
 QString ZipCategoryTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void ZipCategoryTableWidget::tableViewClicked(const QModelIndex& index)

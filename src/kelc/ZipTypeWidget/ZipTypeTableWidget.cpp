@@ -157,5 +157,5 @@ void ZipTypeTableWidget::findSlot()
 
 QString ZipTypeTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }

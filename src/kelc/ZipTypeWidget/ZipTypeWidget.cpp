@@ -165,5 +165,5 @@ void ZipTypeWidget::showRow(RxCommMsg& body)
 
 QString ZipTypeWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }

@@ -1,15 +1,15 @@
 // Texts as views and labels show them: a bounded prefix of any text, and
 // the default delegate of the client's table and tree views that measures
 // and paints a cell from it.
+#include "InertTextBrowser.h"
 #include "ShownRuns.h"
 #include "ShownTextViews.h"
 #include "TableView.h"
 #include "TreeView.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QApplication>
-#include <QTextBrowser>
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(shown != link);
         std::unique_ptr<QWidget> owner;
         if (widget == QLatin1String("document view")) {
-            auto* view = new QTextBrowser;
+            auto* view = new InertTextBrowser;
             owner.reset(view);
             view->setHtml(ShownText::wrappableHtml(link.toHtmlEscaped()));
             view->selectAll();

@@ -249,7 +249,7 @@ QString TrmTableWidget::titleText() const
 
 QString TrmTableWidget::loadTipText() const
 {
-    return m_tipLabel && !m_tipLabel->isHidden() ? m_tipLabel->text() : QString();
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void TrmTableWidget::viewModelReset()

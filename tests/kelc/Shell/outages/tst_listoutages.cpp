@@ -65,15 +65,11 @@ namespace {
 
 constexpr int ShortReplyTimeout = 300 * KELC_TEST_TIMEOUT_FACTOR;
 
-QString shownTip(const TipLabel* tip)
-{
-    return tip && !tip->isHidden() ? tip->text() : QString();
-}
 
 // The load tip a window keeps as its own child (a paged list's).
 QString ownTip(const QWidget* window)
 {
-    return shownTip(window->findChild<TipLabel*>(QString(), Qt::FindDirectChildrenOnly));
+    return TipLabel::shownText(window->findChild<TipLabel*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void triggerEntry(QMenu* menu, const QString& text)
@@ -167,7 +163,7 @@ private slots:
             list.window.reset(window);
             window->model()->setRequestTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->model()->rowCount(); };
-            list.tip = [window] { return shownTip(window->statusLabel()); };
+            list.tip = [window] { return TipLabel::shownText(window->statusLabel()); };
             list.recover = [] {};
             return list;
         });
@@ -250,7 +246,7 @@ private slots:
             window->model()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->model()->rowAt(0) ? window->model()->rowCount() : 0; };
             list.tip = [window] {
-                const QString loading = shownTip(window->tipLabel());
+                const QString loading = TipLabel::shownText(window->tipLabel());
                 return !loading.isEmpty() ? loading : window->model()->problem();
             };
             list.recover = [window] { window->updateFromRemote(); };
