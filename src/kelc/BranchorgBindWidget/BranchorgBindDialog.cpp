@@ -45,11 +45,7 @@ BranchorgBindDialog::BranchorgBindDialog(QWidget* parent, const QString& objectN
         m_rxBuf = comm->rxBuf;
     MoxUserSettings().restoreWidgetGeometry(this);
 
-    const auto showLoadState = [this](int state) {
-        TipLabel::showLoadState(m_listPlace, m_loadTip, state, m_membersLoad->error());
-    };
-    connect(m_membersLoad, &ListLoad::stateChanged, this, showLoadState);
-    showLoadState(m_membersLoad->state());
+    TipLabel::followLoad(m_membersLoad, this, m_listPlace, m_loadTip);
 }
 
 BranchorgBindDialog::~BranchorgBindDialog()

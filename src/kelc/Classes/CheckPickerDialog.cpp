@@ -53,11 +53,7 @@ CheckPickerDialog::CheckPickerDialog(QWidget* parent, const QString& objectName,
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
 
-    const auto showLoadState = [this](int state) {
-        TipLabel::showLoadState(m_pickerPlace, m_loadTip, state, m_membersLoad->error());
-    };
-    connect(m_membersLoad, &ListLoad::stateChanged, this, showLoadState);
-    showLoadState(m_membersLoad->state());
+    TipLabel::followLoad(m_membersLoad, this, m_pickerPlace, m_loadTip);
 }
 
 CheckPickerDialog::~CheckPickerDialog()

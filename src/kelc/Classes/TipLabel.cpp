@@ -1,5 +1,7 @@
 #include "TipLabel.h"
 
+#include "ListLoad.h"
+
 #include <QCoreApplication>
 #include <QStyle>
 #include <QStyleOption>
@@ -45,6 +47,13 @@ QString TipLabel::stateText(State state)
 QString TipLabel::refusalText(int error)
 {
     return QCoreApplication::translate("TipLabel", "Ошибка %1").arg(error);
+}
+
+void TipLabel::followLoad(const ListLoad* load, QObject* context, QWidget* parent, QPointer<TipLabel>& label)
+{
+    const auto show = [load, parent, &label](int state) { showLoadState(parent, label, state, load->error()); };
+    QObject::connect(load, &ListLoad::stateChanged, context, show);
+    show(load->state());
 }
 
 QString TipLabel::shownText(const TipLabel* label)

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 
+class ListLoad;
+
 // A label drawn like a tooltip that sits in the bottom-left corner of its
 // parent view and tells the load state of that view. A plain child widget,
 // not a tooltip window: it moves and hides with its view.
@@ -34,6 +36,9 @@ public:
     // when needed, says "Загрузка ...", "Не отвечает" or the refusal with
     // its code, and hides once loaded. Other values change nothing.
     static void showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state, int error = 0);
+    // Says the load's state over the parent as it changes, from the state
+    // it is in now, for as long as context lives.
+    static void followLoad(const ListLoad* load, QObject* context, QWidget* parent, QPointer<TipLabel>& label);
     // What such a label says now; empty when there is none or it is hidden.
     static QString shownText(const TipLabel* label);
 

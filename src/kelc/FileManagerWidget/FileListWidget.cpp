@@ -48,7 +48,7 @@ FileListWidget::FileListWidget(QWidget* parent)
     // Every answer of the read moves it on to its next request, which the
     // load waits for anew; the answer to the closing check ends it.
     m_load = new ListLoad([this] { return sendStep(); }, this);
-    connect(m_load, &ListLoad::stateChanged, this, [this](int state) { showLoadState(state, m_load->error()); });
+    TipLabel::followLoad(m_load, this, m_text, m_tipLabel);
 
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = MoxModelPtr(comm->rxBuf);
@@ -103,11 +103,6 @@ void FileListWidget::endRead()
     finishFileRead(m_file, m_handle);
     m_step = Step::None;
     m_load->answered();
-}
-
-void FileListWidget::showLoadState(int state, int error)
-{
-    TipLabel::showLoadState(m_text, m_tipLabel, state, error);
 }
 
 QString FileListWidget::loadTipText() const

@@ -56,7 +56,6 @@ private:
     bool sendStep();
     void askStep(Step step);
     void endRead();
-    void showLoadState(int state, int error = 0);
 
     QPlainTextEdit* m_text;
     QPushButton* m_loadButton;

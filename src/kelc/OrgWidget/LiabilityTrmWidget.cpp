@@ -88,10 +88,7 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
     });
 
     m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
-    const auto showLoadState = [this, listPlace](int state) {
-        TipLabel::showLoadState(listPlace, m_loadTip, state, m_load->error());
-    };
-    connect(m_load, &ListLoad::stateChanged, this, showLoadState);
+    TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
         m_listening = true;

@@ -37,9 +37,7 @@ OrgWidget::OrgWidget(QWidget* parent, Qt::WindowFlags flags)
     grid.addWidget(m_view);
     m_model = new OrgViewModel;
     m_view->setModel(m_model);
-    const auto showLoadState = [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state); };
-    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
-    showLoadState(m_model->load()->state());
+    TipLabel::followLoad(m_model->load(), this, m_view, m_tipLabel);
 
     DictionaryPage::setUpView(m_view, RowHeight);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -91,8 +91,7 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
         m_views[i] = view;
     }
     m_tabWidget->setCurrentIndex(0);
-    connect(m_load, &ListLoad::stateChanged, this,
-            [this](int state) { TipLabel::showLoadState(m_tabWidget, m_tipLabel, state, m_load->error()); });
+    TipLabel::followLoad(m_load, this, m_tabWidget, m_tipLabel);
 
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;

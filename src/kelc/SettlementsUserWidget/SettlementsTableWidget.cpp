@@ -58,9 +58,7 @@ SettlementsTableWidget::SettlementsTableWidget(QWidget* parent, Qt::WindowFlags 
 
     m_model = new SettlementsViewModel;
     m_view->setModel(m_model);
-    const auto showLoadState = [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state); };
-    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
-    showLoadState(m_model->load()->state());
+    TipLabel::followLoad(m_model->load(), this, m_view, m_tipLabel);
 
     // Every tab starts with these widths, or the width of the column's
     // title where that is wider: no header state is kept. The style's

@@ -85,12 +85,8 @@ UserOfTrmTableWidget::UserOfTrmTableWidget(QWidget* parent, Qt::WindowFlags flag
     connect(m_view, &TableView::keyPress, this, &UserOfTrmTableWidget::tableViewKeyPress);
 
     m_model = new UserOfTrmTableModel;
-    const auto showLoadState = [this](int state) {
-        TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->load()->error());
-    };
-    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
+    TipLabel::followLoad(m_model->load(), this, m_view, m_tipLabel);
     m_model->setTerminal(trmId);
-    showLoadState(m_model->load()->state());
     m_view->setModel(m_model);
     // The model starts sorted by name; the header says so.
     m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);

@@ -84,11 +84,7 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
 
     m_model = new UserViewModel;
     m_view->setModel(m_model);
-    const auto showLoadState = [this](int state) {
-        TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->load()->error());
-    };
-    connect(m_model->load(), &ListLoad::stateChanged, this, showLoadState);
-    showLoadState(m_model->load()->state());
+    TipLabel::followLoad(m_model->load(), this, m_view, m_tipLabel);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &UserTableWidget::tableViewItemCurrentChanged);
     // The header shows the order the model starts with (by name), so that

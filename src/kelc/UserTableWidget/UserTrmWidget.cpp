@@ -66,10 +66,7 @@ UserTrmWidget::UserTrmWidget(QWidget* parent, int userId)
     });
 
     m_load = new ListLoad([this] { return TrmUserTableCvdh::sendReqTrmsOfUser(m_userId); }, this);
-    const auto showLoadState = [this, listPlace](int state) {
-        TipLabel::showLoadState(listPlace, m_loadTip, state, m_load->error());
-    };
-    connect(m_load, &ListLoad::stateChanged, this, showLoadState);
+    TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
         m_listening = true;

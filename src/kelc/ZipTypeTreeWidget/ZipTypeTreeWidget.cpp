@@ -25,8 +25,7 @@ ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
     m_view = new TreeView(this, QStringLiteral("_view"));
     setCentralWidget(m_view);
     m_model = new ZipTypeTreeViewModel(this);
-    connect(m_model->load(), &ListLoad::stateChanged, this,
-            [this](int state) { TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->load()->error()); });
+    TipLabel::followLoad(m_model->load(), this, m_view, m_tipLabel);
     m_view->setModel(m_model);
 
     makeAction(m_addAction, QStringLiteral("Добавить"), QKeySequence(QStringLiteral("Alt+N")));
