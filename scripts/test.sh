@@ -3,7 +3,8 @@
 # (default: build/ at the repository root); KELC_SANITIZE=ON builds with
 # AddressSanitizer and UndefinedBehaviorSanitizer; KELC_BUILD_BENCH=ON builds
 # the benchmarks too (without running them); KELC_UNITY_BUILD=OFF compiles
-# the libraries' sources one by one.
+# the libraries' sources one by one; KELC_CHECK_HEADERS=ON compiles each
+# library header on its own too.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -25,6 +26,7 @@ cmake ${generator:+-G "$generator"} -S "$root" -B "$build" \
     -DKELC_BUILD_FUZZ="${KELC_BUILD_FUZZ:-OFF}" \
     -DKELC_BUILD_BENCH="${KELC_BUILD_BENCH:-OFF}" \
     -DKELC_UNITY_BUILD="${KELC_UNITY_BUILD:-ON}" \
+    -DKELC_CHECK_HEADERS="${KELC_CHECK_HEADERS:-OFF}" \
     -DKELC_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"

@@ -1,6 +1,8 @@
 #ifndef FILTERCOMBOBOX_H
 #define FILTERCOMBOBOX_H
 
+#include "FilterAbstractItemModel.h"
+
 #include <QFrame>
 #include <QListView>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 class QLineEdit;
 class QToolButton;
-class FilterAbstractItemModel;
 
 // List view of the filter popup: a release on the check box toggles it as
 // usual; a release on the text picks that row alone.
