@@ -6,16 +6,20 @@
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "RootModel.h"
+#include "SessionLossWatch.h"
 #include "SessionUi.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
+#include "StandinSessionDevices.h"
 #include "TestApplication.h"
 #include "TestTimeouts.h"
 
 #include <QScopedPointer>
 #include <QSettings>
 #include <QString>
+
+#include <memory>
 
 // The real client session against the stand-in on loopback: the program
 // object, the stand-in with the demo data on an ephemeral port, the client's
@@ -55,6 +59,11 @@ public:
                 *error = why;
             return false;
         }
+        // The stand-in answers in the test's own thread: a keepalive sent
+        // just before a long layout of a loaded sanitizer build is read only
+        // after it, and the client's 10 s deadline cut sessions that were
+        // well. Tests of the keepalive set their own period.
+        server->authDevice()->setKeepalive(TestKeepalive);
         if (!server->listen(QHostAddress::LocalHost, port)) {
             if (error)
                 *error = QStringLiteral("the stand-in does not listen");
@@ -67,6 +76,9 @@ public:
     // thread: under the sanitizers, beside a loaded build, a login took
     // longer than 5 s, and the session ended with "Сервер не отвечает".
     static constexpr int ReplyTimeout = KELC_TEST_TIMEOUT_FACTOR > 3 ? 15000 : 5000;
+    // The longest keepalive period the client takes: none falls due within
+    // a test.
+    static constexpr int TestKeepalive = 3600000;
 
     // The client's models, aimed at the server; no session controller yet,
     // so handlers attached now see the receive buffer before it does.
@@ -79,7 +91,24 @@ public:
         comm()->rxTimeout->setValue(ReplyTimeout, nullptr);
     }
 
-    void createHandler() { handler.reset(new KelcClientHandler(nullptr, root->commClientModel, root->dataModel)); }
+    // The session controller, and the watch that ends the test at once
+    // should its session drop (see expectLoss).
+    void createHandler()
+    {
+        lossWatch.reset(new SessionLossWatch(root->dataModel->appStateModel.typed(), [this] {
+            return comm()->isEnable->value() && server && openConnection();
+        }));
+        handler.reset(new KelcClientHandler(nullptr, root->commClientModel, root->dataModel));
+    }
+
+    // The test is about to drop the session on purpose (stop the server,
+    // cut the connection, leave keepalives unanswered): the drop no longer
+    // ends it, until the test says otherwise (false).
+    void expectLoss(bool expected = true)
+    {
+        if (lossWatch)
+            lossWatch->expectLoss(expected);
+    }
 
     // Server, models and session controller; no connection yet.
     bool start(QString* error = nullptr)
@@ -102,7 +131,9 @@ public:
     // The client side goes; the server stays.
     void stopClient()
     {
+        expectLoss();
         handler.reset();
+        lossWatch.reset();
         rootModelPtr = nullptr;
         root.reset();
     }
@@ -138,6 +169,7 @@ public:
     QScopedPointer<StandinServer> server;
     QScopedPointer<RootModel> root;
     QScopedPointer<KelcClientHandler> handler;
+    std::unique_ptr<SessionLossWatch> lossWatch;
 };
 
 // Starts the session's server and client in a test function, or fails it

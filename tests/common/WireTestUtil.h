@@ -4,6 +4,7 @@
 // Frames cut by hand and a bare client, so that protocol tests do not lean
 // on the framing code they test.
 
+#include "TestTimeouts.h"
 #include "WireBytes.h"
 
 #include <QByteArray>
@@ -48,13 +49,15 @@ inline QList<Frame> takeFrames(QByteArray& buf)
     return out;
 }
 
-// Spins the event loop until the condition holds.
+// Spins the event loop until the condition holds; the time-out is
+// stretched as every test's waits are (TestTimeouts.h).
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
+    const qint64 giveUpAfter = kelctest::stretched(timeoutMs);
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > giveUpAfter)
             return false;
         QTest::qWait(5);
     }

@@ -183,7 +183,7 @@ void TestMoxApplication::secondInstanceIsFatal()
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(kTwoInstancesArg) });
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(kelctest::stretched(30000)));
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QVERIFY(!child.readAllStandardOutput().contains("second instance survived"));
     QVERIFY(child.readAllStandardError().contains("MoxApplication already exist"));

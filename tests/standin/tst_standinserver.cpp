@@ -397,7 +397,7 @@ void tst_StandinServer::programPrintsPortAndStopsOnSignal()
     QVERIFY(client.waitFrames(1));
 
     ::kill(pid_t(process.processId()), signalNumber);
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(kelctest::stretched(10000)));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(client.waitClosed());
@@ -418,7 +418,7 @@ void tst_StandinServer::programRefusesBadData()
 
     QProcess process;
     process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), path});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(kelctest::stretched(10000)));
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(process.readAllStandardError().contains("City[0]: field \"name\""));

@@ -101,7 +101,8 @@ private slots:
         // Ids below 10 are the system's own; demo is the first person.
         QCOMPARE(m_session.root->dataModel->userId->value(), 10);
         QCOMPARE(m_session.comm()->failConnectingCount->value(), 0);
-        QCOMPARE(m_session.comm()->sessionKeepaliveTime->value(), StandinAuthDevice::DefaultKeepalive);
+        // The period the login reply carried (the session tests' own).
+        QCOMPARE(m_session.comm()->sessionKeepaliveTime->value(), LoopbackSession::TestKeepalive);
         QVERIFY(m_session.comm()->txCount->value() > 0);
         QVERIFY(m_session.comm()->rxCount->value() > 0);
     }
@@ -222,7 +223,8 @@ private slots:
 
     void silentUpdateAnswerTimesOut()
     {
-        m_session.comm()->rxTimeout->setValue(300, nullptr);
+        // The login's answer must come within the same time-out.
+        m_session.comm()->rxTimeout->setValue(kelctest::testTimeout(300), nullptr);
         m_session.server->updateDevice()->setSilent(true);
         m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
@@ -277,6 +279,7 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         // States are set quietly: the controller must not react to them here.
+        m_session.expectLoss();
         m_session.root->dataModel->appStateModel->setValueQuietly(before);
         m_session.comm()->isEnable->setValueQuietly(true);
         emit m_session.handler->socket()->stateChanged(CommTcpSocket::Disconnected);
@@ -309,11 +312,13 @@ private slots:
 
         // The answer is now due within 10 s; the server drops the line and
         // the user logs in again at once.
+        m_session.expectLoss();
         m_session.openConnection()->close();
         QTRY_COMPARE(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV));
         m_session.server->systemDevice()->setAnswerKeepalive(true);
         m_session.comm()->isEnable->setValue(true, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        m_session.expectLoss(false);
         StandinConnection* second = m_session.openConnection();
         QVERIFY(second);
 
@@ -336,6 +341,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_session.comm()->pingCount->value(), 1u, 15000);
         QCOMPARE(m_session.server->receivedCount(1, 10), 1);
 
+        m_session.expectLoss();
         m_session.server->systemDevice()->setAnswerKeepalive(false);
         QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(1, 10), 2, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_DISCONNECTED_FROM_SRV), 15000);

@@ -76,7 +76,7 @@ private:
 
     static bool loaded(IssueProjectTreeWidget& tab)
     {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(kelctest::testTimeout(10000));
         while ((tab.model()->isLoading() || tab.model()->rootItems().isEmpty()) && !deadline.hasExpired())
             QTest::qWait(10);
         return !tab.model()->isLoading() && !tab.model()->rootItems().isEmpty();

@@ -27,7 +27,7 @@ private:
             return false;
         QElapsedTimer timer;
         timer.start();
-        while (!server.canReadLine() && timer.elapsed() < 20000)
+        while (!server.canReadLine() && timer.elapsed() < kelctest::stretched(20000))
             server.waitForReadyRead(100);
         const QString line = QString::fromLatin1(server.readLine());
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\n$")).match(line);
@@ -46,7 +46,7 @@ private:
     }
 
     // Waits for "state <n>" on the client's output.
-    bool waitState(QProcess& client, QByteArray& seen, int state, int timeout = 20000)
+    bool waitState(QProcess& client, QByteArray& seen, int state, int timeout = kelctest::stretched(20000))
     {
         const QByteArray wanted = "state " + QByteArray::number(state) + '\n';
         QElapsedTimer timer;
@@ -135,7 +135,7 @@ private slots:
 
         client.write("quit\n");
         QVERIFY(waitState(client, seen, 1));
-        QVERIFY(client.waitForFinished(20000));
+        QVERIFY(client.waitForFinished(kelctest::stretched(20000)));
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
         QCOMPARE(client.exitCode(), 0);
 
@@ -158,7 +158,7 @@ private slots:
                  qPrintable(unlike(modes, QStringLiteral("700"), QStringLiteral("600")).join(QLatin1Char('\n'))));
 
         server.terminate();
-        QVERIFY(server.waitForFinished(10000));
+        QVERIFY(server.waitForFinished(kelctest::stretched(10000)));
     }
 
     // What an older version left open to others is closed at the start.
@@ -189,12 +189,12 @@ private slots:
         QByteArray out;
         QElapsedTimer timer;
         timer.start();
-        while (!out.contains("path VAR_PATH") && timer.elapsed() < 20000) {
+        while (!out.contains("path VAR_PATH") && timer.elapsed() < kelctest::stretched(20000)) {
             client.waitForReadyRead(100);
             out += client.readAllStandardOutput();
         }
         client.write("close-modal\n");
-        QVERIFY(client.waitForFinished(20000));
+        QVERIFY(client.waitForFinished(kelctest::stretched(20000)));
 
         const QStringList modes = ownModes();
         QVERIFY(modes.contains(varPath() + QStringLiteral("/cache/Old.dat 600")));
@@ -214,12 +214,12 @@ private slots:
         QByteArray out;
         QElapsedTimer timer;
         timer.start();
-        while (out.count("path ") < 8 && timer.elapsed() < 20000) {
+        while (out.count("path ") < 8 && timer.elapsed() < kelctest::stretched(20000)) {
             client.waitForReadyRead(100);
             out += client.readAllStandardOutput();
         }
         client.write("close-modal\n");
-        QVERIFY(client.waitForFinished(20000));
+        QVERIFY(client.waitForFinished(kelctest::stretched(20000)));
 
         QMap<QString, QString> paths;
         for (const QByteArray& line : out.split('\n')) {
@@ -253,10 +253,10 @@ private slots:
         client.write("login demo wrong\n");
         QVERIFY(waitState(client, seen, 12));
         client.write("close-modal\n");
-        QVERIFY(client.waitForFinished(20000));
+        QVERIFY(client.waitForFinished(kelctest::stretched(20000)));
         QCOMPARE(client.exitCode(), 0);
         server.terminate();
-        server.waitForFinished(10000);
+        server.waitForFinished(kelctest::stretched(10000));
     }
 
     void commandLine_data()
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(client.waitForStarted());
         QTest::qWait(1500);
         client.write("close-modal\n");
-        QVERIFY(client.waitForFinished(20000));
+        QVERIFY(client.waitForFinished(kelctest::stretched(20000)));
         QCOMPARE(client.exitCode(), 0);
         // "App start." goes to the application log only when the program started.
         const QStringList logs = QDir(varPath() + QStringLiteral("/log/Brevantor"))

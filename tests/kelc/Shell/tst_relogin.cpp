@@ -306,6 +306,7 @@ private:
     {
         StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
+        m_session.expectLoss();
         switch (drop) {
         case Drop::ServerSilent: {
             // The dialog may come up and log in again inside this wait.

@@ -68,7 +68,7 @@ public:
             if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
                 editor->reject();
         });
-        m_deadline.start(30000);
+        m_deadline.start(kelctest::testTimeout(30000));
     }
 
     bool answered() const { return m_answered; }

@@ -49,7 +49,7 @@ public:
             if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
                 editor->reject();
         });
-        m_deadline.start(20000);
+        m_deadline.start(kelctest::testTimeout(20000));
     }
 
     bool answered() const { return m_answered; }

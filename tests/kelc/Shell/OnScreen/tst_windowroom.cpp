@@ -233,6 +233,7 @@ private:
     {
         bool seen = false;
         bool done = false;
+        const int giveUpAfter = kelctest::stretched(20000);
         QElapsedTimer clock;
         clock.start();
         QTimer poll;
@@ -240,12 +241,12 @@ private:
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
             if (!dialog) {
-                if (clock.elapsed() > 20000 && QApplication::activeModalWidget())
+                if (clock.elapsed() > giveUpAfter && QApplication::activeModalWidget())
                     QApplication::activeModalWidget()->close();
                 return;
             }
             if (!dialog->isVisible() || !QTest::qWaitForWindowExposed(dialog, 0)
-                || (!ready(dialog) && clock.elapsed() < 20000))
+                || (!ready(dialog) && clock.elapsed() < giveUpAfter))
                 return;
             poll.stop();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -256,7 +257,7 @@ private:
         });
         poll.start();
         open();
-        if (!QTest::qWaitFor([&done] { return done; }, 25000))
+        if (!QTest::qWaitFor([&done] { return done; }, kelctest::testTimeout(25000)))
             return false;
         return seen;
     }
@@ -827,7 +828,7 @@ private slots:
                      qPrintable(CutTexts::inCells(users->view()).join(QLatin1Char('\n'))));
         QTRY_VERIFY2(CutTexts::inCells(settlements->view()).isEmpty(),
                      qPrintable(CutTexts::inCells(settlements->view()).join(QLatin1Char('\n'))));
-        QVERIFY2(cutIn(page).isEmpty(), qPrintable(cutIn(page)));
+        QTRY_VERIFY2(cutIn(page).isEmpty(), qPrintable(cutIn(page)));
     }
 
     // Qt's file dialog as the program sets it up: a file's size and date
