@@ -139,6 +139,27 @@ void StandinBranchDevice::forgetRemovedBranches()
     }
 }
 
+void StandinBranchDevice::forgetUser(int userId)
+{
+    seed();
+    for (QVector<int>& ids : m_users)
+        ids.removeAll(userId);
+}
+
+void StandinBranchDevice::forgetTerminal(int trmId)
+{
+    seed();
+    for (QVector<int>& ids : m_terminals)
+        ids.removeAll(trmId);
+}
+
+void StandinBranchDevice::forgetBranch(int branchId)
+{
+    seed();
+    m_terminals.remove(branchId);
+    m_users.remove(branchId);
+}
+
 QVector<int> StandinBranchDevice::terminalsOf(int branchId)
 {
     seed();

@@ -170,6 +170,9 @@ int StandinReachChange::tell()
     const StandinAuthDevice* auth = m_server ? m_server->authDevice() : nullptr;
     if (!auth)
         return 0;
+    // Whatever keeps users' reach must let go of it before it is worked out
+    // anew.
+    emit m_server->reachMayHaveChanged();
     const QHash<int, QVector<int>> after = reachedByUser();
     QList<StandinConnection*> changed;
     for (StandinConnection* connection : m_server->connections()) {

@@ -4,6 +4,7 @@
 #include "JsonHandler.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -374,12 +376,7 @@ bool StandinTrmTableDevice::putValues(const StandinSchema::Values& values)
 
 void StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ownerId) const
 {
-    QVector<StandinSchema::Values> rows;
-    readRows(&rows);
-    int id = 0;
-    for (const StandinSchema::Values& row : rows)
-        id = qMax(id, row.at(0).toInt());
-    ++id;
+    const int id = m_data->takeRowId(QByteArrayLiteral("Trm"));
     const StandinSchema::Values owner = rowById(m_data, QByteArrayLiteral("User"), ownerId);
     auto set = [&](const char* key, const QVariant& value) {
         values[StandinSchema::fieldIndex(*m_schema, QLatin1String(key))] = value;
@@ -460,12 +457,19 @@ void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream&
         return;
     }
     const QSet<StandinConnection*> before = reachersOf({id});
-    if (!StandinTerminalReach::of(server(), connection).reaches(id) || !removeRow(id)) {
+    if (!StandinTerminalReach::of(server(), connection).reaches(id) || m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0) {
         answer(connection, ResDelete, NotFound);
         return;
     }
+    std::optional<StandinRemoval> removal;
+    if (server())
+        removal.emplace(server()).removeTerminal(id);
+    else
+        removeRow(id);
     answer(connection, ResDelete, Done);
     announceChange({}, before);
+    if (removal)
+        removal->finish();
 }
 
 int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QString* error)
@@ -494,9 +498,14 @@ bool StandinTrmTableDevice::removeRow(int id)
 
 bool StandinTrmTableDevice::removeTerminal(int id)
 {
-    const QSet<StandinConnection*> before = reachersOf({id});
-    if (!removeRow(id))
+    if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0)
         return false;
+    const QSet<StandinConnection*> before = reachersOf({id});
+    std::optional<StandinRemoval> removal;
+    if (server())
+        removal.emplace(server()).removeTerminal(id);
+    else
+        removeRow(id);
     announceChange({}, before);
     return true;
 }
