@@ -9,6 +9,7 @@
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTableDataDevice.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmTableDevice.h"
 #include "StandinTrmUserDevice.h"
@@ -97,6 +98,8 @@ void StandinRemoval::removeProject(int projectId)
 
 void StandinRemoval::removeTerminal(int trmId)
 {
+    if (auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7)))
+        m_terminalsTold += terminals->reachersOf({trmId});
     if (StandinTrmUserDevice* users = StandinTrmUserDevice::of(m_server))
         users->forgetTerminal(trmId);
     if (StandinBranchDevice* branches = StandinBranchDevice::of(m_server))
@@ -168,6 +171,18 @@ void StandinRemoval::detachTerminals(const char* field, const QSet<int>& ids)
     const int index = StandinSchema::fieldIndex(*schema, QLatin1String(field));
     if (index < 0)
         return;
+    QList<int> touched;
+    for (const StandinSchema::Values& row : qAsConst(rows)) {
+        if (ids.contains(row.at(index).toInt()))
+            touched.append(row.at(0).toInt());
+    }
+    if (touched.isEmpty())
+        return;
+    auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7));
+    if (terminals)
+        m_terminalsTold += terminals->reachersOf(touched);
+    // Row by row into the data, then one push of the table: each
+    // subscriber hears of all of them at once.
     QList<int> changed;
     for (StandinSchema::Values& row : rows) {
         if (!ids.contains(row.at(index).toInt()))
@@ -175,13 +190,15 @@ void StandinRemoval::detachTerminals(const char* field, const QSet<int>& ids)
         row[index] = 0;
         MoxOStream out;
         StandinSchema::writeRow(*schema, row, out);
-        if (m_server->putRow(TrmRows, bytesOf(out)))
+        if (m_server->data().putRow(TrmRows, bytesOf(out)))
             changed.append(row.at(0).toInt());
     }
     if (changed.isEmpty())
         return;
-    if (auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7)))
-        terminals->announceChange(changed);
+    if (StandinTableDataDevice* tables = m_server->tableData())
+        tables->tableChanged(TrmRows, 0);
+    if (terminals)
+        m_terminalsTold += terminals->reachersOf(changed);
 }
 
 void StandinRemoval::detachAccountsOfGroup(int groupId)
@@ -229,5 +246,12 @@ int StandinRemoval::finish()
         return 0;
     m_finished = true;
     endSessionsOfRemovedUsers();
-    return m_reach.tell();
+    // The removed users' sessions have ended: nothing more for them.
+    for (auto it = m_terminalsTold.begin(); it != m_terminalsTold.end();) {
+        if ((*it)->isOpen())
+            ++it;
+        else
+            it = m_terminalsTold.erase(it);
+    }
+    return m_reach.tell(m_terminalsTold);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 
+class StandinConnection;
 class StandinServer;
 
 // What removing an object does, the same whichever request removes it: one
@@ -70,6 +71,9 @@ private:
 
     StandinServer* m_server;
     StandinReachChange m_reach;
+    // The sessions that reached, before or after, a terminal whose row the
+    // removal changed or removed: told with the reach, once.
+    QSet<StandinConnection*> m_terminalsTold;
     QSet<int> m_removedUsers;
     bool m_finished = false;
 };

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -456,20 +455,24 @@ void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream&
         answer(connection, ResDelete, BadRequest);
         return;
     }
-    const QSet<StandinConnection*> before = reachersOf({id});
-    if (!StandinTerminalReach::of(server(), connection).reaches(id) || m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0) {
+    if (!StandinTerminalReach::of(server(), connection).reaches(id)
+        || m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0) {
         answer(connection, ResDelete, NotFound);
         return;
     }
-    std::optional<StandinRemoval> removal;
-    if (server())
-        removal.emplace(server()).removeTerminal(id);
-    else
+    // With a server, the removal tells the terminal's readers and whoever's
+    // reach it changed, once.
+    if (!server()) {
+        const QSet<StandinConnection*> before = reachersOf({id});
         removeRow(id);
+        answer(connection, ResDelete, Done);
+        announceChange({}, before);
+        return;
+    }
+    StandinRemoval removal(server());
+    removal.removeTerminal(id);
     answer(connection, ResDelete, Done);
-    announceChange({}, before);
-    if (removal)
-        removal->finish();
+    removal.finish();
 }
 
 int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QString* error)
@@ -500,12 +503,12 @@ bool StandinTrmTableDevice::removeTerminal(int id)
 {
     if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0)
         return false;
+    if (server()) {
+        StandinRemoval(server()).removeTerminal(id);
+        return true;
+    }
     const QSet<StandinConnection*> before = reachersOf({id});
-    std::optional<StandinRemoval> removal;
-    if (server())
-        removal.emplace(server()).removeTerminal(id);
-    else
-        removeRow(id);
+    removeRow(id);
     announceChange({}, before);
     return true;
 }
