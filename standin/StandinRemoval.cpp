@@ -43,8 +43,8 @@ StandinRemoval::~StandinRemoval()
 void StandinRemoval::removeUser(int userId, int heirId)
 {
     StandinData& data = m_server->data();
-    // The bindings first: the terminals' first deal names the user until
-    // the row goes.
+    // The branches' bindings are dealt at their first use: dealt now, from
+    // the data before the removal, they lose the user like any binding.
     if (StandinTrmUserDevice* users = StandinTrmUserDevice::of(m_server))
         users->forgetUser(userId);
     if (StandinBranchDevice* branches = StandinBranchDevice::of(m_server))
@@ -195,6 +195,7 @@ void StandinRemoval::detachTerminals(const char* field, const QSet<int>& ids)
     }
     if (changed.isEmpty())
         return;
+    emit m_server->reachMayHaveChanged();
     if (StandinTableDataDevice* tables = m_server->tableData())
         tables->tableChanged(TrmRows, 0);
     if (terminals)

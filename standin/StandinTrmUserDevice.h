@@ -17,7 +17,8 @@ class StandinData;
 // bindings are data: that first deal is made from the people and terminals
 // as loaded (StandinData::dealtPersons), so they change only by commands 3
 // and 7 and by the removal of their terminal or user (forgetTerminal,
-// forgetUser), never by a user added, moved or given another group.
+// forgetUser), never by a user added, moved or given another group; a
+// terminal added later starts with nobody bound.
 // Changes (commands 3, 7 and 9) take cfgEdit or trmEdit and are refused with
 // code 3 otherwise. A terminal the asking user does not reach is unknown
 // to the user (code 2) and left out of the terminals of a user.
@@ -46,8 +47,7 @@ public:
     QVector<Binding> bindings(int trmId) const;
     bool hasTerminal(int trmId) const;
 
-    // A removed user's bindings go; call before the user's row goes, as
-    // the first deal of the terminals still names the user until then.
+    // A removed user's bindings go, those of the first deal included.
     void forgetUser(int userId);
     // A removed terminal's bindings go.
     void forgetTerminal(int trmId);

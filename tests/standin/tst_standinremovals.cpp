@@ -515,8 +515,10 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("issuedIds")));
     }
 
-    // The bindings of terminals to users are data: a user moved to another
-    // organisation or group, or a new one, deals nobody's anew.
+    // The bindings of terminals to users (device 20) and of branches
+    // (device 10) are data: a user moved to another organisation or group,
+    // or a new one, deals nobody's anew, also where the first deal comes
+    // after the change.
     void bindingsAreData_data()
     {
         QTest::addColumn<QString>("how");
@@ -552,6 +554,15 @@ private slots:
         QTRY_VERIFY(heard(*demo, 8, quint8(cmd + 1)));
         QCOMPARE(int32At(take(*demo, 8, quint8(cmd + 1)).body), 0);
         QCOMPARE(boundUsers(), before);
+        // The branches deal at their first question, which comes only now.
+        StandinServer untouched;
+        QVERIFY(untouched.data().loadFile(StandinData::demoPath()));
+        StandinBranchDevice* dealt = StandinBranchDevice::of(&untouched);
+        StandinBranchDevice* branches = StandinBranchDevice::of(m_server.get());
+        for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
+            QCOMPARE(branches->usersOf(branch->id), dealt->usersOf(branch->id));
+            QCOMPARE(branches->terminalsOf(branch->id), dealt->terminalsOf(branch->id));
+        }
     }
 
 private:
