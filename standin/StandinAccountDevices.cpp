@@ -4,6 +4,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinOrgCommands.h"
+#include "StandinRemoval.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTreeDevices.h"
@@ -73,11 +74,15 @@ void StandinAccountDevice::handle(StandinConnection* connection, const CommMsgHe
     case Script::Normal:
         break;
     }
-    const qint32 code = devId() == 8 ? removeUser(connection, body) : removeOrg(connection, body);
+    std::optional<StandinRemoval> removal;
+    const qint32 code = devId() == 8 ? removeUser(connection, body, removal) : removeOrg(connection, body, removal);
     connection->send(devId(), answer, codeBody(code));
+    if (removal)
+        removal->finish();
 }
 
-qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStream& body)
+qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStream& body,
+                                        std::optional<StandinRemoval>& removal)
 {
     QString type;
     qint32 id = 0;
@@ -101,13 +106,13 @@ qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStrea
     const Key heir(QStringLiteral("user"), int(newOwner));
     if (newOwner != 0 && (int(newOwner) == id || !trees->contains(heir)))
         return Invalid;
-    trees->reassignOwner(id, int(newOwner));
-    trees->remove(removed);
-    server()->removeRow(QByteArrayLiteral("User"), id);
+    // Heir 0: the objects go with the user.
+    removal.emplace(server()).removeUser(id, int(newOwner));
     return Done;
 }
 
-qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream& body)
+qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream& body,
+                                       std::optional<StandinRemoval>& removal)
 {
     qint32 id = 0;
     if (!body.readInt32(id) || body.remaining() != 0)
@@ -124,8 +129,7 @@ qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream
     // Removing takes the write right, as on the organisation's tree node.
     if (!standinUserHolds(server(), connection, org, StandinObjectTrees::Write))
         return Refused;
-    trees->remove(org);
-    server()->removeRow(QByteArrayLiteral("org"), id);
+    removal.emplace(server()).removeOrg(id);
     return Done;
 }
 

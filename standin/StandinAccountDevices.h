@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
+class StandinRemoval;
 class StandinServer;
 
 // Device 8 (users) and device 9 (organisations): the removals that the
@@ -13,7 +16,7 @@ class StandinServer;
 // device 9 to StandinOrgCommands. 8/15 removes a user and hands the user's objects to
 // another user or deletes them (new owner 0); 9/5 removes an organisation
 // with its node. Each is answered with the next command and an int32
-// result code, and the changed table is pushed to the subscribed clients.
+// result code; what the removal takes along is StandinRemoval's.
 class StandinAccountDevice : public StandinDevice
 {
 public:
@@ -36,8 +39,9 @@ public:
     void setScript(const Script& script) { m_script = script; }
 
 private:
-    qint32 removeUser(StandinConnection* connection, MoxIStream& body);
-    qint32 removeOrg(StandinConnection* connection, MoxIStream& body);
+    // A removal done is left in removal, to be finished after the reply.
+    qint32 removeUser(StandinConnection* connection, MoxIStream& body, std::optional<StandinRemoval>& removal);
+    qint32 removeOrg(StandinConnection* connection, MoxIStream& body, std::optional<StandinRemoval>& removal);
     int sessionUser(StandinConnection* connection) const;
 
     Script m_script;

@@ -109,20 +109,26 @@ void StandinBranchDevice::seed()
     for (QVector<int>& ids : branchesOfOrg)
         std::sort(ids.begin(), ids.end());
 
+    // Dealt as the users and terminals were loaded, whenever the first
+    // question comes: a user or terminal moved to another organisation
+    // before it deals nobody anew.
     QHash<int, int> seenOfOrg;
     if (set->trmTableModel) {
         for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
-            const QVector<int> branches = branchesOfOrg.value(trm->orgId);
+            StandinData::DealtTerminal loaded;
+            if (!m_data->dealtTerminal(trm->id, &loaded))
+                continue;
+            const QVector<int> branches = branchesOfOrg.value(loaded.orgId);
             if (!branches.isEmpty())
-                m_terminals[branches.at(seenOfOrg[trm->orgId]++ % branches.size())].append(trm->id);
+                m_terminals[branches.at(seenOfOrg[loaded.orgId]++ % branches.size())].append(trm->id);
         }
     }
     seenOfOrg.clear();
     if (set->userTableModel) {
-        for (const UserTableRow* user : set->userTableModel->table()->rows()) {
-            const QVector<int> branches = branchesOfOrg.value(user->orgId);
-            if (user->id >= StandinData::FirstPersonId && !branches.isEmpty())
-                m_users[branches.at(seenOfOrg[user->orgId]++ % branches.size())].append(user->id);
+        for (const StandinData::DealtPerson& user : m_data->dealtPersons()) {
+            const QVector<int> branches = branchesOfOrg.value(user.orgId);
+            if (set->userTableModel->table()->rowById(user.id) && !branches.isEmpty())
+                m_users[branches.at(seenOfOrg[user.orgId]++ % branches.size())].append(user.id);
         }
     }
 }
@@ -137,6 +143,27 @@ void StandinBranchDevice::forgetRemovedBranches()
                 it = bound->erase(it);
         }
     }
+}
+
+void StandinBranchDevice::forgetUser(int userId)
+{
+    seed();
+    for (QVector<int>& ids : m_users)
+        ids.removeAll(userId);
+}
+
+void StandinBranchDevice::forgetTerminal(int trmId)
+{
+    seed();
+    for (QVector<int>& ids : m_terminals)
+        ids.removeAll(trmId);
+}
+
+void StandinBranchDevice::forgetBranch(int branchId)
+{
+    seed();
+    m_terminals.remove(branchId);
+    m_users.remove(branchId);
 }
 
 QVector<int> StandinBranchDevice::terminalsOf(int branchId)

@@ -53,6 +53,12 @@ public:
     QVector<int> terminalsOf(int branchId);
     QVector<int> usersOf(int branchId);
 
+    // A removed user, terminal or branch leaves the bindings; the demo
+    // bindings are dealt first, from the data before the removal.
+    void forgetUser(int userId);
+    void forgetTerminal(int trmId);
+    void forgetBranch(int branchId);
+
     static StandinBranchDevice* of(StandinServer* server);
 
 private:

@@ -1,6 +1,7 @@
 #include "StandinConnection.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -173,6 +174,20 @@ void StandinConnection::close(const QString& reason)
     m_closeReason = reason;
     m_socket->abort();
     QMetaObject::invokeMethod(this, &StandinConnection::socketGone, Qt::QueuedConnection);
+}
+
+void StandinConnection::closeAfterWriting(const QString& reason)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_closeReason = reason;
+    // disconnected() follows once the bytes are out.
+    m_socket->disconnectFromHost();
+    QTimer::singleShot(ClosingGraceMs, this, [this] {
+        m_socket->abort();
+        socketGone();
+    });
 }
 
 void StandinConnection::socketGone()

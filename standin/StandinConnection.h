@@ -78,6 +78,12 @@ public:
 
     // Closes the connection; closed() follows from the event loop.
     void close(const QString& reason = QString());
+    // Sends nothing more and reads nothing more, but lets what was sent
+    // reach the client first (a session's last word, as the logout of a
+    // removed user); a client that takes longer than ClosingGraceMs to read
+    // it is cut off.
+    static constexpr int ClosingGraceMs = 5000;
+    void closeAfterWriting(const QString& reason);
 
 signals:
     // The message stands in msg (header + plain body) only during the call.

@@ -7,6 +7,8 @@
 #include "MoxModel.h"
 #include "MoxStream.h"
 #include "StaticTableModel.h"
+#include "TrmTable.h"
+#include "UserTable.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -156,6 +158,11 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
     }
 
     // Everything is built aside and swapped in only when all of it is good.
+    StandinIdAllocator marks = m_ids;
+    QString marksError;
+    if (!marks.raiseFrom(top.value(QLatin1String("issuedIds")).toObject(), &marksError))
+        return setError(error, marksError);
+
     std::unique_ptr<MoxRootModel> root(new MoxRootModel);
     auto* set = new StaticTableModel(root.get(), QStringLiteral("staticTableModel"));
     QHash<int, bool> groupIds;
@@ -173,6 +180,8 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
             for (int id : ids)
                 groupIds.insert(id, true);
         }
+        for (int id : ids)
+            marks.see(QString::fromLatin1(name), id);
         if (rows.isEmpty())
             continue;
         MoxFixedBuf buf;
@@ -229,10 +238,56 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
             orgCreators.insert(object.value(QLatin1String("id")).toInt(), owner);
     }
 
+    QVector<DealtPerson> persons;
+    if (set->userTableModel) {
+        for (const UserTableRow* user : set->userTableModel->table()->rows()) {
+            if (user->id >= FirstPersonId)
+                persons.append({user->id, user->extraInt, user->orgId, user->city_id});
+        }
+    }
+    QHash<int, DealtTerminal> terminals;
+    if (set->trmTableModel) {
+        const auto rows = set->trmTableModel->table()->rows();
+        terminals.reserve(rows.size());
+        for (const TrmTableRow* trm : rows)
+            terminals.insert(trm->id, {trm->orgId, trm->cityId});
+    }
+
     m_root = std::move(root);
     m_tables = set;
     m_accounts = accounts;
     m_orgCreators = orgCreators;
+    m_ids = marks;
+    m_dealtPersons = persons;
+    m_dealtTerminals = terminals;
+    return true;
+}
+
+void StandinData::handOverOrgs(int fromUserId, int toUserId)
+{
+    for (auto it = m_orgCreators.begin(); it != m_orgCreators.end();) {
+        if (it.value() != fromUserId) {
+            ++it;
+        } else if (toUserId == 0) {
+            it = m_orgCreators.erase(it);
+        } else {
+            it.value() = toUserId;
+            ++it;
+        }
+    }
+}
+
+int StandinData::takeRowId(const QByteArray& table, int floor)
+{
+    return m_ids.take(QString::fromLatin1(table), floor);
+}
+
+bool StandinData::dealtTerminal(int trmId, DealtTerminal* terminal) const
+{
+    const auto it = m_dealtTerminals.constFind(trmId);
+    if (it == m_dealtTerminals.constEnd())
+        return false;
+    *terminal = it.value();
     return true;
 }
 
@@ -293,6 +348,8 @@ bool StandinData::putRow(const QByteArray& name, const QByteArray& rowBytes, int
     if (!StandinSchema::skipRow(*schema, in) || in.remaining() != 0)
         return false;
     const int id = qFromLittleEndian<qint32>(rowBytes.constData());
+    // A row put with an id of its own still keeps that id from new rows.
+    m_ids.see(QString::fromLatin1(name), id);
     int at = indexOfId(name, id);
     const int size = t->size();
     if (at < 0)

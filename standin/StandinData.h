@@ -1,6 +1,7 @@
 #ifndef STANDINDATA_H
 #define STANDINDATA_H
 
+#include "StandinIdAllocator.h"
 #include "StandinPassword.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -66,6 +68,36 @@ public:
     // The user who created an organisation; 0 when nobody is known.
     int orgCreator(int orgId) const { return m_orgCreators.value(orgId); }
     void setOrgCreator(int orgId, int userId) { m_orgCreators.insert(orgId, userId); }
+    // The organisations one user created become another's (0: nobody's).
+    void handOverOrgs(int fromUserId, int toUserId);
+
+    // The ids of every kind of object: never one given twice. A load only
+    // raises its marks, to the ids of the loaded rows and to the file's
+    // "issuedIds".
+    StandinIdAllocator& ids() { return m_ids; }
+    const StandinIdAllocator& ids() const { return m_ids; }
+    // A new row's id for a table: above every id the table ever had.
+    int takeRowId(const QByteArray& table, int floor = 1);
+
+    // The people and terminals as loaded, which the first bindings of
+    // terminals to users are dealt from (device 20): bindings are data, so a
+    // user moved to another organisation or group, or removed, later deals
+    // nobody else's anew.
+    struct DealtPerson
+    {
+        int id = 0;
+        int groupId = 0;
+        int orgId = 0;
+        int cityId = 0;
+    };
+    struct DealtTerminal
+    {
+        int orgId = 0;
+        int cityId = 0;
+    };
+    const QVector<DealtPerson>& dealtPersons() const { return m_dealtPersons; }
+    // False for a terminal that was not loaded (added later).
+    bool dealtTerminal(int trmId, DealtTerminal* terminal) const;
 
     // Row operations that need no row type: every row starts with its id.
     // -1 when no row has the id.
@@ -86,6 +118,9 @@ private:
     StaticTableModel* m_tables = nullptr;
     QHash<QString, Account> m_accounts;
     QHash<int, int> m_orgCreators;
+    StandinIdAllocator m_ids;
+    QVector<DealtPerson> m_dealtPersons;
+    QHash<int, DealtTerminal> m_dealtTerminals;
     int m_generatedTerminalCount = -1;
 };
 

@@ -4,6 +4,7 @@
 #include "GroupTable.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinSchema.h"
 #include "StandinServer.h"
@@ -58,13 +59,16 @@ void StandinDictionaryDevice::handle(StandinConnection* connection, const CommMs
     }
 
     qint32 code = Invalid;
+    std::optional<StandinRemoval> removal;
     if (header.msgId == 1)
         code = add(connection, body);
     else if (header.msgId == 3)
         code = change(connection, body);
     else
-        code = remove(connection, body);
+        code = remove(connection, body, removal);
     reply(connection, answer, codeBody(code));
+    if (removal)
+        removal->finish();
 }
 
 void StandinDictionaryDevice::reply(StandinConnection* connection, CommMsgHeader::MsgId msgId, const QByteArray& body)
@@ -163,23 +167,7 @@ qint32 StandinDictionaryDevice::add(StandinConnection* connection, MoxIStream& b
     if (const qint32 code = checkFields(row))
         return code;
 
-    int id = m_rules.firstNewId;
-    if (AbstractTable* table = m_data->table(m_rules.table)) {
-        MoxOStream all;
-        // Every row starts with its id: find the largest through the list
-        // record rather than a row type.
-        if (table->writeList(all, 0, -1, -1)) {
-            MoxIStream in(all.buffer(), 12);
-            qint32 rowId = 0;
-            while (in.remaining() > 0 && in.readInt32(rowId)) {
-                id = qMax(id, rowId + 1);
-                in.setPos(in.pos() - 4);
-                if (!StandinSchema::skipRow(*schema(), in))
-                    break;
-            }
-        }
-    }
-    row[0] = id;
+    row[0] = m_data->takeRowId(m_rules.table, m_rules.firstNewId);
     return putRow(row);
 }
 
@@ -200,7 +188,8 @@ qint32 StandinDictionaryDevice::change(StandinConnection* connection, MoxIStream
     return putRow(row);
 }
 
-qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream& body)
+qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream& body,
+                                       std::optional<StandinRemoval>& removal)
 {
     qint32 id = 0;
     if (!body.readInt32(id) || body.remaining() != 0)
@@ -211,14 +200,7 @@ qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream
         return Invalid;
     if (id < m_rules.firstChangeableId)
         return Refused;
-    std::optional<StandinReachChange> reachChange;
-    if (m_rules.shapesReach)
-        reachChange.emplace(server());
-    if (!server()->removeRow(m_rules.table, id))
-        return Invalid;
-    if (reachChange)
-        reachChange->tell();
-    return Done;
+    return removal.emplace(server()).removeRow(m_rules.table, id) ? Done : Invalid;
 }
 
 void registerStandinDictionaryDevices(StandinServer* server)

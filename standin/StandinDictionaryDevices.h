@@ -14,9 +14,11 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class GroupTableRow;
 class StandinData;
+class StandinRemoval;
 class StandinServer;
 
 // The group of the user logged in on the connection; null when nobody is.
@@ -91,7 +93,8 @@ protected:
 private:
     qint32 add(StandinConnection* connection, MoxIStream& body);
     qint32 change(StandinConnection* connection, MoxIStream& body);
-    qint32 remove(StandinConnection* connection, MoxIStream& body);
+    // A removal done is left in removal, to be finished after the reply.
+    qint32 remove(StandinConnection* connection, MoxIStream& body, std::optional<StandinRemoval>& removal);
     const StandinSchema::Table* schema() const;
     bool readRow(MoxIStream& body, StandinSchema::Values* row) const;
     qint32 checkFields(const StandinSchema::Values& row) const;

@@ -2,6 +2,7 @@
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinDictionaryDevices.h"
 #include "GroupTable.h"
@@ -16,6 +17,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <initializer_list>
 
 namespace {
@@ -806,10 +808,9 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
         code = StandinIssueDevice::NoRight;
     StandinObjectTrees* trees = server() ? standinBuiltObjectTrees(server()) : nullptr;
     if (code == 0 && msgId == 1) {
-        // A new id: none that the store or the projects tree ever gave.
-        id = qMax(m_store->nextProjectId(), 1);
-        while (trees && trees->contains(projectNode(id)))
-            ++id;
+        // A new id: none that the store or the projects tree ever gave,
+        // the tree's own projects and removed ones included.
+        id = server()->data().takeRowId(QByteArrayLiteral("IssueProject"), qMax(m_store->nextProjectId(), 1));
     }
     if (code == 0) {
         QJsonObject row{{QStringLiteral("id"), id},
@@ -843,17 +844,16 @@ void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& 
         code = StandinIssueDevice::NotFound;
     else if (!standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Write))
         code = StandinIssueDevice::NoRight;
-    else if (!server() || !server()->removeRow(QByteArrayLiteral("IssueProject"), id))
+    else if (!server() || server()->data().indexOfId(QByteArrayLiteral("IssueProject"), id) < 0)
         code = StandinIssueDevice::NotFound;
-    if (code == 0) {
-        m_store->removeProject(id);
-        // Its node goes with it, and with the node the rights on it.
-        if (StandinObjectTrees* trees = standinObjectTrees(server())) {
-            trees->setProjectCreator(id, 0);
-            trees->remove(projectNode(id));
-        }
-    }
+    // Its node goes with it, with what hangs only below it and the rights
+    // on them, and its terminals are left in no project.
+    std::optional<StandinRemoval> removal;
+    if (code == 0)
+        removal.emplace(server()).removeProject(id);
     replyCode(c, 5, 6, code);
+    if (removal)
+        removal->finish();
 }
 
 void StandinIssueProjectDevice::addProjectNode(StandinObjectTrees* trees, int id, const QString& name,

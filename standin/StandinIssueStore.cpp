@@ -108,8 +108,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
     m_members.clear();
     m_viewAll.clear();
     m_lastProjectId = 0;
-    m_nextIssueId = 1;
-    m_nextStepId = 1;
+    m_ids = StandinIdAllocator();
 
     if (auto* projects = dynamic_cast<IssueProjectTable*>(data.table(QByteArrayLiteral("IssueProject")))) {
         for (const IssueProjectTableRow* project : projects->rows()) {
@@ -173,7 +172,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
     m_issues.reserve(count);
     for (int i = 0; i < count; ++i) {
         Issue issue;
-        issue.id = m_nextIssueId++;
+        issue.id = m_ids.take(QStringLiteral("issue"));
         issue.keptWordA = pick(3);
         issue.keptWordB = pick(2);
         issue.projectId = projectIds.at(pick(projectIds.size()));
@@ -244,7 +243,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
                 if (pick(5) == 0)
                     step.flags = 2;
             }
-            step.id = m_nextStepId++;
+            step.id = m_ids.take(QStringLiteral("step"));
             issue.steps.append(step);
         }
         if (issue.state != 101 && !issue.steps.isEmpty())
@@ -379,9 +378,9 @@ void StandinIssueStore::removeProject(int projectId)
 
 qint32 StandinIssueStore::addIssue(Issue issue)
 {
-    issue.id = m_nextIssueId++;
+    issue.id = m_ids.take(QStringLiteral("issue"));
     for (Step& step : issue.steps)
-        step.id = m_nextStepId++;
+        step.id = m_ids.take(QStringLiteral("step"));
     m_issues.append(issue);
     m_indexById.insert(issue.id, m_issues.size() - 1);
     return issue.id;
@@ -399,7 +398,7 @@ bool StandinIssueStore::removeIssue(int id)
 
 qint32 StandinIssueStore::addStep(Issue& issue, Step step)
 {
-    step.id = m_nextStepId++;
+    step.id = m_ids.take(QStringLiteral("step"));
     issue.steps.append(step);
     return step.id;
 }

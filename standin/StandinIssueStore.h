@@ -1,6 +1,8 @@
 #ifndef STANDINISSUESTORE_H
 #define STANDINISSUESTORE_H
 
+#include "StandinIdAllocator.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -179,8 +181,9 @@ private:
     QHash<int, QSet<int>> m_members;
     QSet<int> m_viewAll;
     qint32 m_lastProjectId = 0;
-    qint32 m_nextIssueId = 1;
-    qint32 m_nextStepId = 1;
+    // Issues ("issue") and their steps and comments ("step"); a store
+    // generated anew starts its numbers anew.
+    StandinIdAllocator m_ids;
     bool m_generated = false;
 };
 

@@ -3,6 +3,7 @@
 #include "IssueProjectTable.h"
 #include "OrgTable.h"
 #include "StandinData.h"
+#include "StandinIdAllocator.h"
 #include "TrmTable.h"
 #include "UserTable.h"
 
@@ -123,10 +124,12 @@ void StandinObjectTrees::unlink(const Key& child, const Key& parent)
         m_objects[child].parents.removeAll(parent);
 }
 
-void StandinObjectTrees::remove(const Key& k)
+QList<StandinObjectTrees::Key> StandinObjectTrees::remove(const Key& k)
 {
+    QList<Key> removed;
     if (!m_objects.contains(k))
-        return;
+        return removed;
+    removed.append(k);
     const Object o = m_objects.value(k);
     for (const Key& p : o.parents)
         unlink(k, p);
@@ -136,12 +139,21 @@ void StandinObjectTrees::remove(const Key& k)
         unlink(c, k);
         const Object* child = object(c);
         if (child && child->parents.isEmpty() && c.first != QLatin1String("user"))
-            remove(c);
+            removed += remove(c);
     }
     m_objects.remove(k);
+    if (k.first == QLatin1String("project"))
+        m_terminalsOfProject.remove(k.second);
     m_rights.remove(k);
     for (auto& subjects : m_rights)
         subjects.remove(k);
+    // Pending changes of open sessions on it or for it go as well.
+    for (RightsTable& pending : m_pending) {
+        pending.remove(k);
+        for (auto& subjects : pending)
+            subjects.remove(k);
+    }
+    return removed;
 }
 
 bool StandinObjectTrees::isAncestor(const Key& ancestor, const Key& k) const
@@ -255,6 +267,14 @@ void StandinObjectTrees::build(const StandinData& data)
     setDirectWord(key("team", 7), allObjects(), 2);
     setDirectWord(key("user", DemoDispatcher), key("project", 4), 2 | 4 | 8 | 16);
     setDirectWord(key("user", DemoEngineer), key("project", 3), 1);
+    seeIds();
+}
+
+void StandinObjectTrees::seeIds()
+{
+    StandinIdAllocator& ids = m_ids ? *m_ids : m_localIds;
+    for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it)
+        ids.see(idKind(it.key().first), it.key().second);
 }
 
 void StandinObjectTrees::setProjectCreator(int projectId, int userId)
@@ -281,6 +301,7 @@ void StandinObjectTrees::addLargeProjectTree(int n)
             addObject(key("project", nextId++), QStringLiteral("Подпроект %1.%2").arg(p + 1).arg(s + 1),
                       programme, DemoAdmin);
     }
+    seeIds();
 }
 
 bool StandinObjectTrees::belongsTo(int device, const Object& o) const
@@ -525,17 +546,45 @@ QList<StandinObjectTrees::Key> StandinObjectTrees::keysOfType(const QString& typ
     return keys;
 }
 
-int StandinObjectTrees::nextId(const QString& type) const
+void StandinObjectTrees::forgetTerminal(int trmId)
 {
-    int id = 1;
-    for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it) {
-        if (it.key().first == type)
-            id = qMax(id, it.key().second + 1);
+    for (auto& terminals : m_terminalsOfProject) {
+        terminals.erase(std::remove_if(terminals.begin(), terminals.end(),
+                                       [trmId](const QPair<int, QString>& trm) { return trm.first == trmId; }),
+                        terminals.end());
     }
-    return id;
 }
 
-void StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
+QString StandinObjectTrees::idKind(const QString& type)
+{
+    // Projects are the issue projects' rows, organisations and users those
+    // of their tables: one number space each with the table.
+    if (type == QLatin1String("project"))
+        return QStringLiteral("IssueProject");
+    if (type == QLatin1String("org"))
+        return QStringLiteral("org");
+    if (type == QLatin1String("user"))
+        return QStringLiteral("User");
+    return type;
+}
+
+int StandinObjectTrees::takeId(const QString& type)
+{
+    // Above every object of the type the trees hold, and with an allocator
+    // above every one they ever held.
+    int floor = 1;
+    for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it) {
+        if (it.key().first == type)
+            floor = qMax(floor, it.key().second + 1);
+    }
+    if (!m_ids) {
+        m_localIds.see(type, floor - 1);
+        return m_localIds.take(type, floor);
+    }
+    return m_ids->take(idKind(type), floor);
+}
+
+QList<StandinObjectTrees::Key> StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
 {
     const QString newName = m_objects.value(Key(QStringLiteral("user"), toUserId)).title;
     QList<Key> doomed;
@@ -549,6 +598,20 @@ void StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
             o.ownerName = newName;
         }
     }
+    // The projects a user created go the same way when the trees are
+    // built anew.
+    for (auto it = m_projectCreators.begin(); it != m_projectCreators.end();) {
+        if (it.value() != fromUserId) {
+            ++it;
+        } else if (toUserId == 0) {
+            it = m_projectCreators.erase(it);
+        } else {
+            it.value() = toUserId;
+            ++it;
+        }
+    }
+    QList<Key> removed;
     for (const Key& k : doomed)
-        remove(k);
+        removed += remove(k);
+    return removed;
 }

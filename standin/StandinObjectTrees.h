@@ -1,6 +1,8 @@
 #ifndef STANDINOBJECTTREES_H
 #define STANDINOBJECTTREES_H
 
+#include "StandinIdAllocator.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -119,7 +121,9 @@ public:
                       const QString& desc = QString());
     void link(const Key& child, const Key& parent);
     void unlink(const Key& child, const Key& parent);
-    void remove(const Key& key);
+    // Removes the object with what hangs only below it (users stay) and
+    // every right on or of them; returns the keys removed, the object first.
+    QList<Key> remove(const Key& key);
     bool isAncestor(const Key& ancestor, const Key& key) const;
 
     // Children as one device shows them: 30 projects tree (organisations
@@ -133,13 +137,20 @@ public:
     {
         return leavesOf(Key(QStringLiteral("project"), projectId), QStringList{type});
     }
+    // A removed terminal leaves the leaves of its project.
+    void forgetTerminal(int trmId);
     // Every key of a type the tree holds itself, by ascending id.
     QList<Key> keysOfType(const QString& type) const;
-    // A free id for a new object of a type.
-    int nextId(const QString& type) const;
+    // Where the ids of new objects come from: the data's, shared with the
+    // tables that hold the same objects (projects, organisations, users).
+    void setIdAllocator(StandinIdAllocator* ids) { m_ids = ids; }
+    // A new object's id: one no object of the type ever had.
+    int takeId(const QString& type);
+    // The allocator's kind for a type of the trees.
+    static QString idKind(const QString& type);
     // Gives every object that a user owns to another owner (0: removes
-    // them, with what hangs only below them).
-    void reassignOwner(int fromUserId, int toUserId);
+    // them, with what hangs only below them). Returns the keys removed.
+    QList<Key> reassignOwner(int fromUserId, int toUserId);
 
     // Rights. session tells whose pending changes to see (0 = committed).
     quint64 directWord(const Key& subject, const Key& object, quintptr session = 0) const;
@@ -168,6 +179,8 @@ private:
                         QMap<quint64, QStringList>* sources) const;
     QList<Object> leavesOf(const Key& project, const QStringList& extraTypes) const;
     bool belongsTo(int device, const Object& object) const;
+    // Every object's id counts as given.
+    void seeIds();
 
     QHash<Key, Object> m_objects;
     RightsTable m_rights;
@@ -180,6 +193,9 @@ private:
     LeafReader m_leafReader;
     AdministratorCheck m_isAdministrator;
     QHash<int, int> m_projectCreators;
+    StandinIdAllocator* m_ids = nullptr;
+    // Without the data's allocator (trees of their own, in tests).
+    StandinIdAllocator m_localIds;
     bool m_built = false;
 };
 

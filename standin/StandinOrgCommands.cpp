@@ -116,11 +116,7 @@ qint32 StandinOrgCommands::add(StandinConnection* connection, MoxIStream& body)
     const int nameField = StandinSchema::fieldIndex(*schema, QStringLiteral("name"));
     if (row.at(nameField).toString().trimmed().isEmpty())
         return Invalid;
-    int id = 1;
-    if (auto* table = dynamic_cast<const OrgTable*>(m_server->data().table(OrgTableName))) {
-        for (const OrgTableRow* existing : table->rows())
-            id = qMax(id, existing->id + 1);
-    }
+    const int id = m_server->data().takeRowId(OrgTableName);
     row[0] = id;
     MoxOStream out;
     StandinSchema::writeRow(*schema, row, out);

@@ -340,6 +340,8 @@ bool StandinServer::putRow(const QByteArray& table, const QByteArray& rowBytes)
     int index = -1;
     if (!m_data.putRow(table, rowBytes, &index))
         return false;
+    if (table == "Trm")
+        emit reachMayHaveChanged();
     if (m_tableData)
         m_tableData->tableChanged(table, index);
     return true;
@@ -358,6 +360,8 @@ bool StandinServer::removeRow(const QByteArray& table, int id)
     int index = -1;
     if (!m_data.removeRow(table, id, &index))
         return false;
+    if (table == "Trm")
+        emit reachMayHaveChanged();
     if (m_tableData)
         m_tableData->tableChanged(table, index, true);
     return true;

@@ -110,6 +110,12 @@ signals:
     void messageReceived(int connectionId, quint8 devId, quint8 msgId);
     // Human-readable events for the console.
     void logLine(const QString& text);
+    // A change that may change which terminals users reach has been made:
+    // one of rights, teams, bindings, groups, a user or a removal
+    // (StandinReachChange::tell, before it works out the reach anew), or of
+    // the terminals' rows (putRow, removeRow). What keeps a user's reach
+    // lets go of it here.
+    void reachMayHaveChanged();
 
 private:
     void acceptConnections();

@@ -3,6 +3,7 @@
 #include "AbstractTable.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinObjectTrees.h"
 #include "StandinSchema.h"
@@ -236,10 +237,7 @@ qint32 StandinSettlementsDevice::add(StandinConnection* connection, MoxIStream& 
         return Invalid;
     if (!isAdministrator(connection))
         return Refused;
-    int id = 1;
-    for (const StandinSchema::Values& existing : allRows(server()->data()))
-        id = qMax(id, valueOf(existing, "id").toInt() + 1);
-    setValue(row, "id", id);
+    setValue(row, "id", server()->data().takeRowId(TableName));
     MoxOStream out;
     StandinSchema::writeRow(*schema(), row, out);
     return server()->putRow(TableName, bytesOf(out)) ? Done : Invalid;
@@ -272,5 +270,5 @@ qint32 StandinSettlementsDevice::remove(StandinConnection* connection, MoxIStrea
         return Invalid;
     if (!isAdministrator(connection))
         return Refused;
-    return server()->removeRow(TableName, id) ? Done : Invalid;
+    return StandinRemoval(server()).removeRow(TableName, id) ? Done : Invalid;
 }

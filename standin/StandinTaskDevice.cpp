@@ -292,6 +292,7 @@ void StandinTaskDevice::generate(int count, quint64 seed)
     for (int i = 0; i < count; ++i) {
         Request r;
         r.id = 1001 + i;
+        m_data->ids().see(QStringLiteral("request"), r.id);
         r.trmId = rnd.pick(trmIds);
         r.type = 1 + rnd.below(demoDescriptions().size());
         r.description = rnd.pick(demoDescriptions().at(r.type - 1));
@@ -761,7 +762,7 @@ void StandinTaskDevice::addRequest(StandinConnection* connection, MoxIStream& bo
         return;
     }
     Request r;
-    r.id = m_requests.isEmpty() ? 1001 : m_requests.last().id + 1;
+    r.id = m_data->ids().take(QStringLiteral("request"), 1001);
     r.registered = QDateTime::currentDateTime();
     r.type = type;
     r.creatorId = userId;
@@ -990,7 +991,7 @@ void StandinTaskDevice::simulateChange()
         QVector<int> trmIds = m_terminals.keys().toVector();
         std::sort(trmIds.begin(), trmIds.end());
         Request r;
-        r.id = m_requests.isEmpty() ? 1001 : m_requests.last().id + 1;
+        r.id = m_data->ids().take(QStringLiteral("request"), 1001);
         r.trmId = rnd.pick(trmIds);
         r.type = 2 + rnd.below(demoDescriptions().size() - 1);
         r.description = rnd.pick(demoDescriptions().at(r.type - 1));

@@ -157,19 +157,26 @@ QHash<int, QVector<int>> StandinReachChange::reachedByUser() const
             ids.append(-1);
             continue;
         }
-        for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
+        const auto terminals = set->trmTableModel->table()->rows();
+        for (const TrmTableRow* trm : terminals) {
             if (reach.reaches(trm->id))
                 ids.append(trm->id);
         }
+        // Every terminal, whichever way: the same reach as "all".
+        if (ids.size() == terminals.size())
+            ids = {-1};
     }
     return reached;
 }
 
-int StandinReachChange::tell()
+int StandinReachChange::tell(const QSet<StandinConnection*>& terminalsChanged)
 {
     const StandinAuthDevice* auth = m_server ? m_server->authDevice() : nullptr;
     if (!auth)
         return 0;
+    // Whatever keeps users' reach must let go of it before it is worked out
+    // anew.
+    emit m_server->reachMayHaveChanged();
     const QHash<int, QVector<int>> after = reachedByUser();
     QList<StandinConnection*> changed;
     for (StandinConnection* connection : m_server->connections()) {
@@ -180,12 +187,12 @@ int StandinReachChange::tell()
             changed.append(connection);
     }
     m_before = after;
-    if (changed.isEmpty())
+    if (changed.isEmpty() && terminalsChanged.isEmpty())
         return 0;
     // As a change of a terminal: the rows first, then the notice.
     if (StandinTableDataDevice* tables = m_server->tableData())
         tables->sessionRowsChanged(QByteArrayLiteral("Trm"), changed);
     if (auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7)))
-        terminals->announceChange({}, QSet<StandinConnection*>(changed.cbegin(), changed.cend()));
+        terminals->announceChange({}, QSet<StandinConnection*>(changed.cbegin(), changed.cend()) + terminalsChanged);
     return changed.size();
 }

@@ -69,8 +69,10 @@ class StandinReachChange
 public:
     explicit StandinReachChange(StandinServer* server);
 
-    // Returns how many sessions were told.
-    int tell();
+    // Returns how many sessions were told of their reach. The sessions of
+    // terminalsChanged (whose terminals' rows the same change changed) get
+    // the one notice too, so that nobody hears of one change twice.
+    int tell(const QSet<StandinConnection*>& terminalsChanged = {});
 
 private:
     // The terminals each logged-in user reaches, in table order; {-1} for

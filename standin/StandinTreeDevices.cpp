@@ -2,6 +2,7 @@
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -359,12 +360,14 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
         }
         doomed.append(k);
     }
-    // A team or project removed takes its rights along.
-    StandinReachChange reachChange(server());
+    // Each as its own removal does it: an organisation with its row, a
+    // project with its row and its terminals detached, and every right on
+    // them.
+    StandinRemoval removal(server());
     for (const Key& k : doomed)
-        m_store->remove(k);
+        removal.removeTreeObject(k);
     reply(connection, 8, rootJson());
-    reachChange.tell();
+    removal.finish();
 }
 
 void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& request)
@@ -654,7 +657,7 @@ void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObj
         refuse(connection, 6, StatusNameInUse, QStringLiteral("Объект с таким именем уже существует"));
         return;
     }
-    const Key k(type, m_store->nextId(type));
+    const Key k(type, m_store->takeId(type));
     const StandinObjectTrees::Object& o = m_store->addObject(k, title, parent, user.second, desc);
     reply(connection, 6, nodeJson(k, o.title, o.desc, o.ownerId, o.ownerName, 32, 0));
 }
@@ -747,6 +750,7 @@ void registerStandinTreeDevices(StandinServer* server)
         }
         return false;
     });
+    store->setIdAllocator(&server->data().ids());
     for (int dev : {30, 31, 32})
         server->registerDevice(std::make_unique<StandinTreeDevice>(CommMsgHeader::DevId(dev), store, &server->data()));
 }

@@ -4,6 +4,7 @@
 #include "JsonHandler.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -374,12 +375,7 @@ bool StandinTrmTableDevice::putValues(const StandinSchema::Values& values)
 
 void StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ownerId) const
 {
-    QVector<StandinSchema::Values> rows;
-    readRows(&rows);
-    int id = 0;
-    for (const StandinSchema::Values& row : rows)
-        id = qMax(id, row.at(0).toInt());
-    ++id;
+    const int id = m_data->takeRowId(QByteArrayLiteral("Trm"));
     const StandinSchema::Values owner = rowById(m_data, QByteArrayLiteral("User"), ownerId);
     auto set = [&](const char* key, const QVariant& value) {
         values[StandinSchema::fieldIndex(*m_schema, QLatin1String(key))] = value;
@@ -459,13 +455,24 @@ void StandinTrmTableDevice::deleteRow(StandinConnection* connection, MoxIStream&
         answer(connection, ResDelete, BadRequest);
         return;
     }
-    const QSet<StandinConnection*> before = reachersOf({id});
-    if (!StandinTerminalReach::of(server(), connection).reaches(id) || !removeRow(id)) {
+    if (!StandinTerminalReach::of(server(), connection).reaches(id)
+        || m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0) {
         answer(connection, ResDelete, NotFound);
         return;
     }
+    // With a server, the removal tells the terminal's readers and whoever's
+    // reach it changed, once.
+    if (!server()) {
+        const QSet<StandinConnection*> before = reachersOf({id});
+        removeRow(id);
+        answer(connection, ResDelete, Done);
+        announceChange({}, before);
+        return;
+    }
+    StandinRemoval removal(server());
+    removal.removeTerminal(id);
     answer(connection, ResDelete, Done);
-    announceChange({}, before);
+    removal.finish();
 }
 
 int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QString* error)
@@ -494,9 +501,14 @@ bool StandinTrmTableDevice::removeRow(int id)
 
 bool StandinTrmTableDevice::removeTerminal(int id)
 {
-    const QSet<StandinConnection*> before = reachersOf({id});
-    if (!removeRow(id))
+    if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0)
         return false;
+    if (server()) {
+        StandinRemoval(server()).removeTerminal(id);
+        return true;
+    }
+    const QSet<StandinConnection*> before = reachersOf({id});
+    removeRow(id);
     announceChange({}, before);
     return true;
 }

@@ -10,7 +10,10 @@
 #include "StaticTableModel.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,24 +95,21 @@ bool StandinTrmUserDevice::isPerson(int userId) const
 QVector<StandinTrmUserDevice::Binding> StandinTrmUserDevice::generated(int trmId) const
 {
     QVector<Binding> list;
-    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
-    const TrmTableRow* trm = set && set->trmTableModel ? set->trmTableModel->table()->rowById(trmId) : nullptr;
-    if (!trm || !set->userTableModel)
+    StandinData::DealtTerminal trm;
+    if (!m_data || !hasTerminal(trmId) || !m_data->dealtTerminal(trmId, &trm))
         return list;
     StandinRandom random(0x20u * 1000003u + quint64(trmId));
     QVector<int> engineers;
     QVector<int> localEngineers;
-    for (const UserTableRow* user : set->userTableModel->table()->rows()) {
-        if (user->id < StandinData::FirstPersonId)
-            continue;
-        if (user->extraInt == BankGroup && user->orgId == trm->orgId) {
+    for (const StandinData::DealtPerson& user : m_data->dealtPersons()) {
+        if (user.groupId == BankGroup && user.orgId == trm.orgId) {
             // Specialists hear of everything on their bank's terminals by
             // e-mail and of a few event types by SMS.
-            list.append({user->id, random.next() & EventBits & 0x0F0F, EventBits});
-        } else if (user->extraInt == EngineerGroup) {
-            engineers.append(user->id);
-            if (user->city_id == trm->cityId)
-                localEngineers.append(user->id);
+            list.append({user.id, random.next() & EventBits & 0x0F0F, EventBits});
+        } else if (user.groupId == EngineerGroup) {
+            engineers.append(user.id);
+            if (user.cityId == trm.cityId)
+                localEngineers.append(user.id);
         }
     }
     // The engineers of the terminal's city serve it; a city without one is
@@ -121,7 +121,28 @@ QVector<StandinTrmUserDevice::Binding> StandinTrmUserDevice::generated(int trmId
         const int id = engineers.takeAt(random.below(engineers.size()));
         list.append({id, random.next() & EventBits, random.next() & EventBits});
     }
+    // The deal stays as it was made; a user removed since leaves it.
+    if (!m_removedUsers.isEmpty()) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](const Binding& b) { return m_removedUsers.contains(b.userId); }),
+                   list.end());
+    }
     return list;
+}
+
+void StandinTrmUserDevice::forgetUser(int userId)
+{
+    m_removedUsers.insert(userId);
+    for (QVector<Binding>& list : m_changed) {
+        const int at = indexOfUser(list, userId);
+        if (at >= 0)
+            list.remove(at);
+    }
+}
+
+void StandinTrmUserDevice::forgetTerminal(int trmId)
+{
+    m_changed.remove(trmId);
 }
 
 QVector<StandinTrmUserDevice::Binding> StandinTrmUserDevice::bindings(int trmId) const

@@ -5,6 +5,7 @@
 #include "StandinIssueDevices.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 
 class StandinData;
@@ -12,7 +13,12 @@ class StandinData;
 // Device 20: the users bound to each terminal, with the event types sent to
 // them by SMS and by e-mail. A terminal's first binding is made from its id
 // (its bank's specialists and one or two service engineers, of its city when
-// it has any), so 20,000 terminals cost no memory until one is changed.
+// it has any), so 20,000 terminals cost no memory until one is changed. The
+// bindings are data: that first deal is made from the people and terminals
+// as loaded (StandinData::dealtPersons), so they change only by commands 3
+// and 7 and by the removal of their terminal or user (forgetTerminal,
+// forgetUser), never by a user added, moved or given another group; a
+// terminal added later starts with nobody bound.
 // Changes (commands 3, 7 and 9) take cfgEdit or trmEdit and are refused with
 // code 3 otherwise. A terminal the asking user does not reach is unknown
 // to the user (code 2) and left out of the terminals of a user.
@@ -41,6 +47,11 @@ public:
     QVector<Binding> bindings(int trmId) const;
     bool hasTerminal(int trmId) const;
 
+    // A removed user's bindings go, those of the first deal included.
+    void forgetUser(int userId);
+    // A removed terminal's bindings go.
+    void forgetTerminal(int trmId);
+
     static StandinTrmUserDevice* of(StandinServer* server);
 
 private:
@@ -59,6 +70,8 @@ private:
     StandinData* m_data;
     // Terminals whose binding has been changed.
     QHash<int, QVector<Binding>> m_changed;
+    // Users removed: gone from every first deal too.
+    QSet<int> m_removedUsers;
     QHash<CommMsgHeader::MsgId, StandinReplyScript> m_scripts;
 };
 

@@ -4,6 +4,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinObjectTrees.h"
+#include "StandinRemoval.h"
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -182,17 +183,20 @@ void StandinUserCommands::handle(StandinConnection* connection, CommMsgHeader::M
     }
     const int user = sessionUser(connection);
     qint32 code = Refused;
+    std::optional<StandinRemoval> removal;
     if (user) {
         switch (msgId) {
         case ReqAdd: code = add(user, body); break;
         case ReqEdit: code = edit(user, body); break;
-        case ReqRemove: code = remove(user, body); break;
+        case ReqRemove: code = remove(user, body, removal); break;
         case ReqSetPassword: code = setPassword(user, body); break;
         case ReqChangeOwnPassword: code = changeOwnPassword(user, body); break;
         default: return;
         }
     }
     connection->send(8, CommMsgHeader::MsgId(msgId + 1), codeBody(code));
+    if (removal)
+        removal->finish();
 }
 
 void StandinUserCommands::sendList(StandinConnection* connection)
@@ -268,9 +272,7 @@ qint32 StandinUserCommands::add(int sessionUser, MoxIStream& body)
         return Invalid;
     if (!isLoginFree(login, 0))
         return LoginTaken;
-    int newId = StandinData::FirstPersonId;
-    for (const UserTableRow* existing : table->rows())
-        newId = qMax(newId, existing->id + 1);
+    const int newId = data.takeRowId(UserTableName, StandinData::FirstPersonId);
     setRowId(&row.bytes, newId);
     if (!m_server->putRow(UserTableName, row.bytes))
         return Invalid;
@@ -325,7 +327,7 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
     return Done;
 }
 
-qint32 StandinUserCommands::remove(int sessionUser, MoxIStream& body)
+qint32 StandinUserCommands::remove(int sessionUser, MoxIStream& body, std::optional<StandinRemoval>& removal)
 {
     qint32 id = 0;
     if (!body.readInt32(id) || body.remaining() != 0)
@@ -337,12 +339,8 @@ qint32 StandinUserCommands::remove(int sessionUser, MoxIStream& body)
         return Invalid;
     if (id < StandinData::FirstPersonId || id == sessionUser || !(wordOn(sessionUser, id) & OwnerWord))
         return Refused;
-    data.removeAccount(row->login);
-    if (StandinObjectTrees* trees = standinObjectTrees(m_server)) {
-        trees->reassignOwner(id, sessionUser);
-        trees->remove(Key(QStringLiteral("user"), id));
-    }
-    m_server->removeRow(UserTableName, id);
+    // The remover takes the user's objects.
+    removal.emplace(m_server).removeUser(id, sessionUser);
     return Done;
 }
 

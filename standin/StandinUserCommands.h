@@ -5,8 +5,11 @@
 
 #include <QHash>
 
+#include <optional>
+
 class MoxIStream;
 class StandinConnection;
+class StandinRemoval;
 class StandinServer;
 
 // Device 8 besides the removal through the object trees: the user list
@@ -38,7 +41,8 @@ private:
     void sendList(StandinConnection* connection);
     qint32 add(int sessionUser, MoxIStream& body);
     qint32 edit(int sessionUser, MoxIStream& body);
-    qint32 remove(int sessionUser, MoxIStream& body);
+    // A removal done is left in removal, to be finished after the reply.
+    qint32 remove(int sessionUser, MoxIStream& body, std::optional<StandinRemoval>& removal);
     qint32 setPassword(int sessionUser, MoxIStream& body);
     qint32 changeOwnPassword(int sessionUser, MoxIStream& body);
     // No account and no other user has the login; blanks are no login.

@@ -120,6 +120,7 @@ void StandinZipCatalog::generate(int typeCount, quint64 seed)
     categories.clear();
     vendors.clear();
     types.clear();
+    ids = StandinIdAllocator();
     m_last = Selection();
     int id = 1;
     for (const char* name : categoryNames)
@@ -160,6 +161,12 @@ void StandinZipCatalog::generate(int typeCount, quint64 seed)
                            .arg(100000 + type.id, 6, 10, QLatin1Char('0'));
         types.append(type);
     }
+    for (const Named& category : qAsConst(categories))
+        ids.see(QStringLiteral("category"), category.id);
+    for (const Named& vendor : qAsConst(vendors))
+        ids.see(QStringLiteral("vendor"), vendor.id);
+    for (const Type& type : qAsConst(types))
+        ids.see(QStringLiteral("type"), type.id);
 }
 
 const StandinZipCatalog::Named* StandinZipCatalog::category(qint32 id) const
@@ -423,10 +430,7 @@ void StandinZipDevice::putType(StandinConnection* c, quint8 msgId, MoxIStream& b
             type.parentId = existing->parentId;
             *existing = type;
         } else {
-            qint32 next = 1;
-            for (const StandinZipCatalog::Type& t : m_catalog->types)
-                next = qMax(next, t.id + 1);
-            type.id = next;
+            type.id = m_catalog->ids.take(QStringLiteral("type"));
             type.parentId = 0;
             m_catalog->types.append(type);
         }
@@ -456,10 +460,7 @@ void StandinZipDevice::putNamed(StandinConnection* c, quint8 msgId, MoxIStream& 
                     named.name = row.name;
             }
         } else {
-            qint32 next = 1;
-            for (const StandinZipCatalog::Named& named : rows)
-                next = qMax(next, named.id + 1);
-            row.id = next;
+            row.id = m_catalog->ids.take(devId() == VendorDev ? QStringLiteral("vendor") : QStringLiteral("category"));
             rows.append(row);
         }
         m_catalog->changed();

@@ -1,6 +1,7 @@
 #ifndef STANDINZIPDEVICES_H
 #define STANDINZIPDEVICES_H
 
+#include "StandinIdAllocator.h"
 #include "StandinIssueDevices.h"
 
 #include <QString>
@@ -34,6 +35,9 @@ struct StandinZipCatalog
     QVector<Named> categories;
     QVector<Named> vendors;
     QVector<Type> types;
+    // The ids of new types ("type"), vendors ("vendor") and categories
+    // ("category"), never one given twice; a new catalog starts anew.
+    StandinIdAllocator ids;
 
     void generate(int typeCount, quint64 seed = 33);
 

@@ -815,7 +815,9 @@ private slots:
         client->send(frame(26, 1, projectRow(0, QStringLiteral("Первый новый"))));
         QCOMPARE(int32At(reply(*client, 26, 2).body), 0);
         const int first = m_server->data().tableSet()->issueProjectTableModel->table()->rows().last()->id;
-        QCOMPARE(first, 6);
+        // Above every project there ever was, the tree's own sub-projects
+        // (up to 105) included.
+        QCOMPARE(first, 106);
         if (!builtFirst)
             trees->build(m_server->data());
         const StandinObjectTrees::Object* added = trees->object(Key("project", first));

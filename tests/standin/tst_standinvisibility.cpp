@@ -986,11 +986,21 @@ private slots:
         QTest::newRow("bound to a branch (10/13)") << "10/13";
         QTest::newRow("his group's rights (12/3)") << "12/3";
         QTest::newRow("his group (8/5)") << "8/5";
+        // Removals, each one way.
+        QTest::newRow("his organisation removed (9/5)") << "9/5";
+        QTest::newRow("heir of a removed user (8/15)") << "8/15 heir";
+        QTest::newRow("a project of a user removed without heir (8/15)") << "8/15 no heir";
+        QTest::newRow("remover of a user he owns (8/7)") << "8/7";
     }
 
     void reachChangeIsTold()
     {
         QFETCH(QString, how);
+        if (how.startsWith(QLatin1String("9/")) || how.startsWith(QLatin1String("8/15"))
+            || how == QLatin1String("8/7")) {
+            removalIsTold(how);
+            return;
+        }
         const QSet<int> reach = expectedTerminals(false, 2, BanksProject, BankSpecialistId);
         // A terminal out of his reach, in a project he does not read, and
         // a branch that holds one.
@@ -1208,6 +1218,91 @@ private:
                 ids.insert(row->id);
         }
         return ids;
+    }
+
+    // A removal that changes the bank specialist's reach, told to him once
+    // (his "Trm" rows, then a terminal change notice) with the list a fresh
+    // question gives; the administrator, who reaches everything, hears of
+    // no change of reach, and the removed user's session ends.
+    void removalIsTold(const QString& how)
+    {
+        constexpr int DispatcherId = 11;
+        using Key = StandinObjectTrees::Key;
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        bool widens = true;
+        if (how == QLatin1String("8/15 no heir")) {
+            // He reads one of her projects, which goes with her.
+            trees->setDirectWord(Key(QStringLiteral("user"), BankSpecialistId), Key(QStringLiteral("project"), 4),
+                                 StandinObjectTrees::Read);
+            widens = false;
+        } else if (how == QLatin1String("8/7")) {
+            // He created her account: he may remove it, and takes her objects.
+            trees->addObject(Key(QStringLiteral("user"), DispatcherId), QStringLiteral("Смирнова"), Key(),
+                             BankSpecialistId);
+        } else if (how == QLatin1String("9/5")) {
+            widens = false;
+        }
+        RawClient* bank = logIn(BankSpecialist);
+        RawClient* demo = logIn(Demo);
+        RawClient* dispatcher = logIn(Dispatcher);
+        QVERIFY(bank && demo && dispatcher);
+        bank->send(frame(4, 1, bytes("Trm")));
+        bank->send(frame(4, 3, bytes("Trm")));
+        QTRY_VERIFY(heard(*bank, 4, 6));
+        const QSet<int> before = tableIds(*bank);
+        for (RawClient* c : {bank, demo, dispatcher}) {
+            settle(*c);
+            c->frames().clear();
+        }
+
+        RawClient* actor = how == QLatin1String("8/7") ? bank : demo;
+        quint8 dev = 8;
+        quint8 cmd = 16;
+        if (how == QLatin1String("9/5")) {
+            demo->send(frame(9, 5, le32(2)));
+            dev = 9;
+            cmd = 6;
+        } else if (how == QLatin1String("8/7")) {
+            bank->send(frame(8, 7, le32(DispatcherId)));
+            cmd = 8;
+        } else {
+            const int heir = how == QLatin1String("8/15 heir") ? BankSpecialistId : 0;
+            demo->send(frame(8, 15, text(QStringLiteral("user")) + le32(DispatcherId) + le32(heir)));
+        }
+        QTRY_VERIFY(heard(*actor, dev, cmd));
+        QCOMPARE(int32At(take(*actor, dev, cmd).body), 0);
+
+        QTRY_VERIFY(heard(*bank, 4, 4));
+        QTRY_VERIFY(heard(*bank, 7, 11));
+        settle(*bank);
+        QCOMPARE(heardIds(*bank, 4, 4).size(), 1);
+        QCOMPARE(heardIds(*bank, 7, 11).size(), 1);
+        TrmTable held;
+        QByteArray name;
+        QVERIFY(readRecord(recordOf(take(*bank, 4, 4).body, &name), &held));
+        QCOMPARE(name, QByteArray("Trm"));
+        const QSet<int> now = idsOf(held);
+        QCOMPARE(now, tableIds(*bank));
+        QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*bank), "Trm"));
+        if (widens) {
+            QVERIFY(now.contains(before));
+            QVERIFY(now.size() > before.size());
+        } else {
+            QVERIFY(before.contains(now));
+            QVERIFY(now.size() < before.size());
+        }
+        if (how.startsWith(QLatin1String("8/"))) {
+            // He reaches everything; the terminals of a removed project are
+            // left in none, which is one change of terminals to him.
+            settle(*demo);
+            QCOMPARE(heardIds(*demo, 7, 11).size(), how == QLatin1String("8/15 no heir") ? 1 : 0);
+            QTRY_VERIFY(heard(*dispatcher, 2, 4));
+            QVERIFY(dispatcher->waitClosed(kelctest::testTimeout(10000)));
+        } else {
+            // Her organisation stays.
+            settle(*dispatcher);
+            QCOMPARE(heardIds(*dispatcher, 4, 4).size(), 0);
+        }
     }
 
     RawClient* logIn(const QString& login)

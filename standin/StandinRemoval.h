@@ -1,0 +1,81 @@
+#ifndef STANDINREMOVAL_H
+#define STANDINREMOVAL_H
+
+#include "StandinObjectTrees.h"
+#include "StandinTerminalReach.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+
+class StandinConnection;
+class StandinServer;
+
+// What removing an object does, the same whichever request removes it: one
+// removal per request, made before anything changes. Each remove...() takes
+// the object away with everything that hangs on it:
+//  - a user: the account (no login any more), the bindings (devices 20 and
+//    10), the node in the trees with every right of or on it, the objects
+//    the user owned (to an heir, or removed with the user), the row;
+//  - a project: its node with what hangs only below it, its issue project
+//    row, and its terminals detached (in no project);
+//  - an organisation: its node with its teams and projects, its row;
+//  - a team or another node of the trees: the node with what hangs only
+//    below it;
+//  - a group: the row, and the accounts in it left without a group (and so
+//    without rights);
+//  - a terminal: its bindings (devices 20 and 10) and its row;
+//  - a branch: its bindings and its row; a term of service: its row, and
+//    its terminals under no term;
+//  - any other row of a table: the row.
+// Ids are never given twice (StandinIdAllocator), so whatever still names a
+// removed object never comes to name a new one. finish(), after the reply,
+// ends the sessions of removed users (the logout push, then the connection
+// closed) and tells every other session whose reach changed
+// (StandinReachChange).
+class StandinRemoval
+{
+public:
+    using Key = StandinObjectTrees::Key;
+
+    explicit StandinRemoval(StandinServer* server);
+    ~StandinRemoval();
+
+    StandinRemoval(const StandinRemoval&) = delete;
+    StandinRemoval& operator=(const StandinRemoval&) = delete;
+
+    // heirId 0: the user's objects go with the user.
+    void removeUser(int userId, int heirId);
+    // A node of the trees (an organisation, a project, a team): each as its
+    // own removal does it.
+    void removeTreeObject(const Key& key);
+    void removeOrg(int orgId);
+    void removeProject(int projectId);
+    void removeTerminal(int trmId);
+    // A row of a table, with what the table's rows carry ("Group",
+    // "branchorg", "Liability", "User", "org", "Trm", "IssueProject" as
+    // above). False when the table has no such row.
+    bool removeRow(const QByteArray& table, int id);
+
+    // Ends the removed users' sessions and tells the changed reach; returns
+    // how many sessions were told of their reach. Called at the latest by
+    // the destructor.
+    int finish();
+
+private:
+    // What the trees removed (a cascade included) takes along with it.
+    void treeObjectsRemoved(const QList<Key>& removed);
+    void detachTerminals(const char* field, const QSet<int>& ids);
+    void detachAccountsOfGroup(int groupId);
+    void endSessionsOfRemovedUsers();
+
+    StandinServer* m_server;
+    StandinReachChange m_reach;
+    // The sessions that reached, before or after, a terminal whose row the
+    // removal changed or removed: told with the reach, once.
+    QSet<StandinConnection*> m_terminalsTold;
+    QSet<int> m_removedUsers;
+    bool m_finished = false;
+};
+
+#endif // STANDINREMOVAL_H
