@@ -98,9 +98,23 @@ qint32 daysAgo(int days)
 
 bool StandinFileManagerDevice::FileInfoBody::read(MoxIStream& in)
 {
-    return in.readString(remoteName) && in.readString(sourcePath) && in.readString(md5) && in.readInt32(size)
+    // A text of an odd number of bytes is no UTF-16: it is passed over as
+    // bytes, so that the fields after it still name the request in its
+    // refusal, and the request is not read whole.
+    bool texts = true;
+    const auto readText = [&in, &texts](QString& text) {
+        if (in.readString(text))
+            return true;
+        QByteArray bytes;
+        if (!in.readByteArray(bytes))
+            return false;
+        texts = false;
+        return true;
+    };
+    const bool fields = readText(remoteName) && readText(sourcePath) && readText(md5) && in.readInt32(size)
         && in.readInt32(projectId) && in.readInt32(ownerId) && in.readInt32(status) && in.readInt64(id)
         && in.readInt32(created) && in.readInt32(modified);
+    return fields && texts;
 }
 
 QByteArray StandinFileManagerDevice::FileInfoBody::encode() const
@@ -304,11 +318,23 @@ void StandinFileManagerDevice::connectionClosed(StandinConnection* connection)
     }
 }
 
+void StandinFileManagerDevice::refuseUnread(StandinConnection* connection, CommMsgHeader::MsgId answer,
+                                            FileInfoBody request)
+{
+    // The client waits for the answer to its first queued file: a request
+    // that cannot be read whole is refused, never left unanswered.
+    request.status = Forbidden;
+    request.id = 0;
+    connection->send(DevFileManager, answer, request.encode());
+}
+
 void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxIStream& body)
 {
     FileInfoBody request;
-    if (!request.read(body))
+    if (!request.read(body)) {
+        refuseUnread(connection, 2, request);
         return;
+    }
     FileInfoBody answer = request;
     // An upload is a file: its source names one that every system the
     // client runs on can write, which is all other users ever get of it.
@@ -442,8 +468,10 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
 void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, MoxIStream& body)
 {
     FileInfoBody request;
-    if (!request.read(body))
+    if (!request.read(body)) {
+        refuseUnread(connection, 8, request);
         return;
+    }
     FileInfoBody answer = request;
     const StoredFile* stored = file(request.projectId, request.ownerId, request.remoteName);
     const bool allowed = mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Read);

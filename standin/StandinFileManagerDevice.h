@@ -92,6 +92,8 @@ private:
         qint32 size = 0, projectId = 0, ownerId = 0, status = 0;
         qint64 id = 0;
         qint32 created = 0, modified = 0;
+        // False unless every field was there and every text was UTF-16;
+        // the fields read so far stay set.
         bool read(MoxIStream& in);
         QByteArray encode() const;
     };
@@ -118,6 +120,7 @@ private:
         qint32 hashed = 0;
     };
 
+    void refuseUnread(StandinConnection* connection, CommMsgHeader::MsgId answer, FileInfoBody request);
     void uploadRequest(StandinConnection* connection, MoxIStream& body);
     void uploadChunk(StandinConnection* connection, MoxIStream& body);
     void downloadRequest(StandinConnection* connection, MoxIStream& body);
