@@ -116,8 +116,9 @@ bool StandinConnection::backlogHigh() const
 
 bool StandinConnection::turnOver() const
 {
-    return m_turnMessages >= TurnMessages || m_socket->bytesToWrite() - m_turnStartBacklog >= TurnReplyBytes
-        || m_turnTime.elapsed() >= TurnMs;
+    return m_turnMessages >= m_turnLimits.messages
+        || m_socket->bytesToWrite() - m_turnStartBacklog >= m_turnLimits.replyBytes
+        || m_turnTime.elapsed() >= m_turnLimits.ms;
 }
 
 void StandinConnection::written()
