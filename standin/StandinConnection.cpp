@@ -105,6 +105,7 @@ bool StandinConnection::feed(const char* data, qint64 size)
         ++m_messagesReceived;
         ++m_turnMessages;
         emit messageReceived(this, m_rx);
+        m_assembler.settle();
     }
     return !m_closing;
 }
@@ -136,7 +137,15 @@ bool StandinConnection::send(quint8 devId, quint8 msgId, const QByteArray& body)
     TxCommMsg msg(&m_tx);
     msg.setMsgHeader(devId, msgId);
     m_tx.append(body.constData(), body.size());
-    return send(m_tx);
+    const bool sent = send(m_tx);
+    // The socket holds its own copy: a large reply's room goes back.
+    CommFrameAssembler::settle(m_tx);
+    return sent;
+}
+
+qint64 StandinConnection::heldBytes() const
+{
+    return m_assembler.heldBytes() + m_tx.data.capacity() + m_readChunk.capacity() + m_unfed.capacity();
 }
 
 bool StandinConnection::sendRaw(const QByteArray& bytes)

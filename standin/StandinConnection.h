@@ -69,6 +69,10 @@ public:
     bool isOpen() const { return !m_closing; }
     qint64 bytesReceived() const { return m_bytesReceived; }
     int messagesReceived() const { return m_messagesReceived; }
+    // What the connection's own buffers hold between messages (framing,
+    // inflating, building replies, reading), the socket's excepted: about
+    // the usual size of a message, whatever came before.
+    qint64 heldBytes() const;
 
     // Sends one message; a body that makes the message longer than 1024
     // bytes is compressed. False when the message is too long or the

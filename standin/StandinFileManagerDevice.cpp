@@ -1,5 +1,6 @@
 #include "StandinFileManagerDevice.h"
 
+#include "CommFrameAssembler.h"
 #include "PortableFileName.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -21,7 +22,8 @@ constexpr int Finished = 205;
 constexpr int NotFound = 207;
 constexpr int CannotStore = 203;
 constexpr int Forbidden = 204;
-constexpr quint32 MaxUploadReserve = 64 * 1024 * 1024;
+// The largest buffer of a replaced file kept for the next upload.
+constexpr quint32 MaxSpareBuffer = 64 * 1024 * 1024;
 
 QString md5Hex(const QByteArray& content)
 {
@@ -247,6 +249,14 @@ void StandinFileManagerDevice::seedDemoFiles()
         QStringLiteral("Выезд на объект ул. Ленина, д. 15: замена блока питания.\n").toUtf8(), 1);
 }
 
+qint64 StandinFileManagerDevice::uploadHeldBytes() const
+{
+    qint64 held = 0;
+    for (const Transfer& transfer : m_uploads)
+        held += transfer.content.capacity();
+    return held;
+}
+
 int StandinFileManagerDevice::sessionUser(const StandinConnection* connection) const
 {
     const StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
@@ -294,6 +304,8 @@ void StandinFileManagerDevice::handle(StandinConnection* connection, const CommM
         break;
     case 3:
         uploadChunk(connection, body);
+        // A chunk far longer than a client sends does not keep its room.
+        CommFrameAssembler::settle(m_rxChunk.data);
         break;
     case 7:
         downloadRequest(connection, body);
@@ -388,17 +400,14 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
     const bool good = chunk.offset == transfer.offset && crc16x25(chunk.data) == chunk.checksum
         && qint64(transfer.offset) + chunk.data.size() <= qint64(quint32(transfer.info.size));
     if (good) {
-        if (transfer.content.isEmpty()) {
-            // Room for the announced size at once, so that the file is not
-            // copied each time it outgrows its buffer; the size is the
-            // client's word, so only up to a bound.
-            const int room = int(qMin<quint32>(quint32(transfer.info.size), MaxUploadReserve));
-            if (m_spareBuffer.isDetached() && m_spareBuffer.capacity() >= room) {
-                transfer.content.swap(m_spareBuffer);
-                m_spareBuffer.clear();
-                transfer.content.resize(0);   // the capacity stays: it was reserved
-            }
-            transfer.content.reserve(room);
+        if (transfer.content.isEmpty() && m_spareBuffer.isDetached() && m_spareBuffer.capacity() > 0) {
+            // Memory the store holds already; nothing is reserved for the
+            // announced size, which is the client's word: the content
+            // grows with what arrives (doubling, so that a large file is
+            // copied a few times only).
+            transfer.content.swap(m_spareBuffer);
+            m_spareBuffer.clear();
+            transfer.content.resize(0);   // the capacity stays
         }
         transfer.content.append(chunk.data);
         transfer.offset += chunk.data.size();
@@ -445,7 +454,7 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
             stored.created = transfer.info.created ? transfer.info.created : qint32(QDateTime::currentSecsSinceEpoch());
             stored.modified = qint32(QDateTime::currentSecsSinceEpoch());
             auto old = m_files.find(transfer.key);
-            if (old != m_files.end() && quint32(old->content.capacity()) <= MaxUploadReserve) {
+            if (old != m_files.end() && quint32(old->content.capacity()) <= MaxSpareBuffer) {
                 m_spareBuffer = old->content;   // left alone unless the store held the only reference
                 old->content.clear();
             }

@@ -78,6 +78,9 @@ public:
 
     int chunksSent() const { return m_chunksSent; }
     int chunksReceived() const { return m_chunksReceived; }
+    // What the open uploads hold: about what has arrived of them, whatever
+    // size they announced.
+    qint64 uploadHeldBytes() const;
 
     // The first ten hex digits of a content's MD5: the key of a comment link.
     static QString linkKey(const QByteArray& content);

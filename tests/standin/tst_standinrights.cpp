@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace wire;
@@ -1052,6 +1053,35 @@ private slots:
         engineer->send(frame(1, 10));
         QVERIFY(waitFor([&] { return replies(*engineer, 1, 11) == 1; }, 20000));
         QCOMPARE(replies(*engineer, 29, 10), 0);
+    }
+
+    // An upload's announced size is the client's word: open uploads that
+    // each announce 2 GB hold about what has arrived of them, not the
+    // announced size nor any share of it.
+    void uploadsHoldWhatArrived()
+    {
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        constexpr int Uploads = 4;
+        const QByteArray chunk(10000, 'a');
+        const int announced = std::numeric_limits<qint32>::max();
+        for (int i = 0; i < Uploads; ++i) {
+            engineer->send(frame(29, 1, fileInfo(QStringLiteral("акт%1").arg(i), QStringLiteral("/home/ik/акт.txt"),
+                                                 md5Of(chunk), announced, 101, 12)));
+        }
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 2) == Uploads; }, 20000));
+        for (int i = 0; i < Uploads; ++i) {
+            const FileInfo opened = readFileInfo(frameAt(*engineer, 29, 2, i).body);
+            QCOMPARE(opened.status, 201);
+            engineer->send(frame(29, 3, chunkRecord(opened.id, announced, 0, chunk)));
+        }
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 4) == Uploads; }, 20000));
+        for (int i = 0; i < Uploads; ++i)
+            QCOMPARE(chunkStatus(frameAt(*engineer, 29, 4, i).body), 201);
+        // Growing by doubling holds at most twice what arrived.
+        const qint64 arrived = qint64(Uploads) * chunk.size();
+        QVERIFY2(m_files->uploadHeldBytes() <= 2 * arrived,
+                 qPrintable(QStringLiteral("%1 bytes held for %2 arrived").arg(m_files->uploadHeldBytes()).arg(arrived)));
     }
 
     // Every chunk of an upload needs what its opening needed: the engineer
