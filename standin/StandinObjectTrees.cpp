@@ -3,6 +3,7 @@
 #include "IssueProjectTable.h"
 #include "OrgTable.h"
 #include "StandinData.h"
+#include "StandinReachCache.h"
 #include "TrmTable.h"
 #include "UserTable.h"
 
@@ -82,6 +83,26 @@ const char* const DemoIssueTitles[] = {
 
 StandinObjectTrees::StandinObjectTrees() = default;
 
+void StandinObjectTrees::changed()
+{
+    if (!m_quiet)
+        StandinReachCache::inputsChanged();
+}
+
+// Every change of the trees, their rights or what they ask outside may
+// change which terminals users reach.
+void StandinObjectTrees::setLeafProjectSource(const LeafProjectSource& source)
+{
+    changed();
+    m_leafProjects = source;
+}
+
+void StandinObjectTrees::setAdministratorCheck(const AdministratorCheck& check)
+{
+    changed();
+    m_isAdministrator = check;
+}
+
 const StandinObjectTrees::Object* StandinObjectTrees::object(const Key& k) const
 {
     auto it = m_objects.constFind(k);
@@ -91,6 +112,7 @@ const StandinObjectTrees::Object* StandinObjectTrees::object(const Key& k) const
 StandinObjectTrees::Object& StandinObjectTrees::addObject(const Key& k, const QString& title, const Key& parent,
                                                          int ownerId, const QString& desc)
 {
+    changed();
     Object& o = m_objects[k];
     o.key = k;
     o.title = title;
@@ -105,6 +127,7 @@ StandinObjectTrees::Object& StandinObjectTrees::addObject(const Key& k, const QS
 
 void StandinObjectTrees::link(const Key& child, const Key& parent)
 {
+    changed();
     if (!m_objects.contains(child) || !m_objects.contains(parent))
         return;
     Object& p = m_objects[parent];
@@ -117,6 +140,7 @@ void StandinObjectTrees::link(const Key& child, const Key& parent)
 
 void StandinObjectTrees::unlink(const Key& child, const Key& parent)
 {
+    changed();
     if (m_objects.contains(parent))
         m_objects[parent].children.removeAll(child);
     if (m_objects.contains(child))
@@ -125,6 +149,7 @@ void StandinObjectTrees::unlink(const Key& child, const Key& parent)
 
 void StandinObjectTrees::remove(const Key& k)
 {
+    changed();
     if (!m_objects.contains(k))
         return;
     const Object o = m_objects.value(k);
@@ -166,6 +191,11 @@ void StandinObjectTrees::ancestors(const Key& k, QList<Key>& out) const
 
 void StandinObjectTrees::build(const StandinData& data)
 {
+    // The first build, on first use, is no change: the trees were always
+    // what the data makes them. Building again is.
+    if (m_built)
+        changed();
+    m_quiet = !m_built;
     m_objects.clear();
     m_rights.clear();
     m_pending.clear();
@@ -255,10 +285,12 @@ void StandinObjectTrees::build(const StandinData& data)
     setDirectWord(key("team", 7), allObjects(), 2);
     setDirectWord(key("user", DemoDispatcher), key("project", 4), 2 | 4 | 8 | 16);
     setDirectWord(key("user", DemoEngineer), key("project", 3), 1);
+    m_quiet = false;
 }
 
 void StandinObjectTrees::setProjectCreator(int projectId, int userId)
 {
+    changed();
     if (userId)
         m_projectCreators.insert(projectId, userId);
     else
@@ -267,6 +299,7 @@ void StandinObjectTrees::setProjectCreator(int projectId, int userId)
 
 void StandinObjectTrees::addLargeProjectTree(int n)
 {
+    changed();
     Key org = key("org", 1);
     if (!contains(org))
         org = allObjects();
@@ -414,6 +447,7 @@ quint64 StandinObjectTrees::directWord(const Key& subject, const Key& object, qu
 
 void StandinObjectTrees::setDirectWord(const Key& subject, const Key& object, quint64 word)
 {
+    changed();
     word &= WordMask;
     if (word == 0) {
         auto it = m_rights.find(object);
@@ -429,6 +463,7 @@ void StandinObjectTrees::setDirectWord(const Key& subject, const Key& object, qu
 
 void StandinObjectTrees::setPending(quintptr session, const Key& subject, const Key& object, quint64 word)
 {
+    changed();
     m_pending[session][object][subject] = word & WordMask;
 }
 
@@ -445,6 +480,7 @@ QList<StandinObjectTrees::Change> StandinObjectTrees::pending(quintptr session) 
 
 void StandinObjectTrees::commit(quintptr session)
 {
+    changed();
     const RightsTable pending = m_pending.take(session);
     for (auto o = pending.constBegin(); o != pending.constEnd(); ++o) {
         for (auto s = o->constBegin(); s != o->constEnd(); ++s)
@@ -454,6 +490,7 @@ void StandinObjectTrees::commit(quintptr session)
 
 void StandinObjectTrees::discard(quintptr session)
 {
+    changed();
     m_pending.remove(session);
 }
 
@@ -537,6 +574,7 @@ int StandinObjectTrees::nextId(const QString& type) const
 
 void StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
 {
+    changed();
     const QString newName = m_objects.value(Key(QStringLiteral("user"), toUserId)).title;
     QList<Key> doomed;
     for (Object& o : m_objects) {

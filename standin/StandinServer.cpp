@@ -9,6 +9,7 @@
 #include "StandinIssueDevices.h"
 #include "StandinIssueStore.h"
 #include "StandinObjectTrees.h"
+#include "StandinReachCache.h"
 #include "StandinSessionDevices.h"
 #include "StandinSettlementsDevice.h"
 #include "StandinTableDataDevice.h"
@@ -201,6 +202,8 @@ StandinDevice* StandinServer::registerDevice(std::unique_ptr<StandinDevice> devi
     if (m_devices.count(id) && m_devices[id].get() == m_tableData)
         m_tableData = nullptr;
     m_devices[id] = std::move(device);
+    // Another device may keep other bindings or trees.
+    StandinReachCache::inputsChanged();
     return raw;
 }
 

@@ -2,6 +2,7 @@
 
 #include "StandinBranchDevice.h"
 #include "StandinData.h"
+#include "StandinReachCache.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
@@ -136,6 +137,9 @@ StandinReachChange::StandinReachChange(StandinServer* server)
     : m_server(server)
     , m_before(reachedByUser())
 {
+    // Whatever is about to change, kept reaches are worked out anew: the
+    // one hook every path that changes a reach passes.
+    StandinReachCache::inputsChanged();
 }
 
 QHash<int, QVector<int>> StandinReachChange::reachedByUser() const
@@ -170,6 +174,7 @@ int StandinReachChange::tell()
     const StandinAuthDevice* auth = m_server ? m_server->authDevice() : nullptr;
     if (!auth)
         return 0;
+    StandinReachCache::inputsChanged();
     const QHash<int, QVector<int>> after = reachedByUser();
     QList<StandinConnection*> changed;
     for (StandinConnection* connection : m_server->connections()) {

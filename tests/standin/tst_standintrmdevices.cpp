@@ -464,6 +464,50 @@ private slots:
         QCOMPARE(int(other.frames().at(1).cmd), 11);
     }
 
+    // A page of the terminal list costs its page: what a user reaches is
+    // worked out once and kept, whoever asks and however often, so that a
+    // network of 20,000 terminals is not gone through for every page; a
+    // change of the data is seen at the next page (a terminal removed is
+    // gone from the list and its total, the rows after it keep their own
+    // contents).
+    void listPagesKeepReach()
+    {
+        const auto page = [](RawClient& client, int offset) {
+            const int before = client.frames().size();
+            client.send(listRequest(0, 0, 255, offset));
+            if (!client.waitFrames(before + 1))
+                return QJsonObject();
+            return jsonData(client.frames().last().body).value("data").toObject();
+        };
+        const auto ids = [](const QJsonObject& list) {
+            QVector<int> out;
+            for (const QJsonValue& device : list.value("devices").toArray())
+                out.append(device.toObject().value("id").toInt());
+            return out;
+        };
+        // plebedev reaches some terminals, tnovikova more.
+        RawClient& narrow = loggedIn(QStringLiteral("plebedev"));
+        RawClient& other = loggedIn(QStringLiteral("tnovikova"));
+        const int workedOut = m_device->reachCache().workedOut();
+        const QJsonObject first = page(narrow, 0);
+        const int total = first.value("total").toInt();
+        QVERIFY(total > 2);
+        QVERIFY(total < m_server->data().table("Trm")->size());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(ids(page(narrow, 0)), ids(first));
+            QCOMPARE(page(narrow, 1).value("total").toInt(), total);
+            QVERIFY(!page(other, 0).isEmpty());
+        }
+        QCOMPARE(m_device->reachCache().workedOut(), workedOut + 2);
+
+        const QVector<int> shown = ids(first);
+        QVERIFY(m_device->removeTerminal(shown.at(0)));
+        const QJsonObject after = page(narrow, 0);
+        QCOMPARE(after.value("total").toInt(), total - 1);
+        QCOMPARE(ids(after).mid(0, shown.size() - 1), shown.mid(1));
+        QCOMPARE(m_device->reachCache().workedOut(), workedOut + 3);
+    }
+
     // A client that asks for the whole table far faster than the replies
     // can go out is still served: every request is answered in turn, a
     // request after the burst too, and the connection stays. The write
