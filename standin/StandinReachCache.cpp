@@ -9,6 +9,7 @@
 #include "TrmTable.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
