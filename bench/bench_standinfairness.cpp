@@ -8,7 +8,20 @@
 // server runs on a thread of its own, each client on another, as separate
 // programs would; it is busy for a moment when the burst comes, so that
 // the burst waits for it whole, as it does for a server with work to do.
+// The terminal pages run with the demo's own terminals and with 20,000
+// (as `--terminals 20000` serves them), where a burst of 300 is asked: a
+// page costs about its page whatever the network's size, as the user's
+// reach is kept between requests. Before the burst the same session pings
+// as often with the server idle: ratio is the ping's maximum during the
+// burst against its maximum when idle.
 // Target: the ping's latency stays about 0.2 s at most, whatever the burst.
+// Measured on a shared machine at load 22-30 on 8 cores (RelWithDebInfo),
+// ping max during the burst / idle max: 20,000 terminals, first pages:
+// 1,149 ms / 2.5 ms (median 352 ms, burst 37.6 s) when every page worked
+// out the user's reach, 240 ms / 1.9 ms (median 95 ms, burst 10.7 s) with
+// the reach kept; pages past the end: 2,404 ms (median 825 ms, burst 61 s),
+// then 136 ms (median 7.5 ms, burst 0.13 s). The demo's own terminals,
+// first pages: 568 ms, then 337 ms (median 65, then 56 ms).
 
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -36,6 +49,9 @@ using namespace wire;
 namespace {
 
 constexpr int BurstRequests = 3000;
+// With a large network each page is larger to build: fewer of them.
+constexpr int LargeNetworkBurstRequests = 300;
+constexpr int IdlePings = 25;
 constexpr int PingGapMs = 20;
 constexpr int WaitMs = 120000;
 
@@ -91,14 +107,17 @@ bool logIn(QTcpSocket& socket, quint16 port, const QString& login)
 class ServerThread
 {
 public:
-    bool start()
+    // terminals: generated instead of the demo's own when above 0.
+    bool start(int terminals)
     {
         m_thread.start();
         std::atomic<quint16> port{0};
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(m_context, [this, &port, &done] {
+        QMetaObject::invokeMethod(m_context, [this, &port, &done, terminals] {
             m_server = new StandinServer;
             m_server->setReceivedLimit(1);
+            if (terminals > 0)
+                m_server->data().setGeneratedTerminalCount(terminals);
             QString error;
             if (m_server->data().loadFile(StandinData::demoPath(), &error) && m_server->listen())
                 port = m_server->serverPort();
@@ -136,21 +155,49 @@ private:
     quint16 m_port = 0;
 };
 
+// One ping's round trip in ms; a negative value when no answer came.
+double ping(QTcpSocket& pinger)
+{
+    QElapsedTimer time;
+    time.start();
+    pinger.write(frame(1, 10));
+    quint8 dev = 0;
+    quint8 cmd = 0;
+    if (!readMessage(pinger, &dev, &cmd))
+        return -1;
+    return time.nsecsElapsed() / 1e6;
+}
+
 void BM_PingDuringBurst(benchmark::State& state)
 {
     ServerThread server;
-    if (!server.start()) {
+    const int terminals = int(state.range(1));
+    if (!server.start(terminals)) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
     const int kind = int(state.range(0));
     const qint32 offset = kind == 0 ? 0 : 1000000;
+    const int burstRequests = terminals > 0 ? LargeNetworkBurstRequests : BurstRequests;
     std::vector<double> latencies;
+    std::vector<double> idleLatencies;
     double burstSeconds = 0;
     for (auto _ : state) {
         std::atomic<bool> burstDone{false};
         std::atomic<bool> burstFailed{false};
         std::atomic<bool> burstStarted{false};
+        QTcpSocket pinger;
+        if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
+            state.SkipWithError("no login");
+            break;
+        }
+        for (int i = 0; i < IdlePings; ++i) {
+            const double ms = ping(pinger);
+            if (ms < 0)
+                break;
+            idleLatencies.push_back(ms);
+            QThread::msleep(PingGapMs);
+        }
         QElapsedTimer burstTime;
         std::thread burster([&] {
             QTcpSocket socket;
@@ -160,7 +207,7 @@ void BM_PingDuringBurst(benchmark::State& state)
                 return;
             }
             QByteArray burst;
-            for (int i = 0; i < BurstRequests; ++i)
+            for (int i = 0; i < burstRequests; ++i)
                 burst += kind == 2 ? requestPage()
                                    : frame(7, 9, le32(0) + le32(0) + QByteArray(1, char(0xff)) + le32(offset));
             server.stall(50);
@@ -178,7 +225,7 @@ void BM_PingDuringBurst(benchmark::State& state)
                 sent += n;
             }
             burstStarted = true;
-            for (int i = 0; i < BurstRequests; ++i) {
+            for (int i = 0; i < burstRequests; ++i) {
                 quint8 dev = 0;
                 quint8 cmd = 0;
                 if (!readMessage(socket, &dev, &cmd)) {
@@ -189,23 +236,13 @@ void BM_PingDuringBurst(benchmark::State& state)
             burstSeconds = burstTime.elapsed() / 1000.0;
             burstDone = true;
         });
-        QTcpSocket pinger;
-        if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
-            burster.join();
-            state.SkipWithError("no login");
-            break;
-        }
         while (!burstStarted && !burstDone)
             QThread::msleep(1);
         while (!burstDone) {
-            QElapsedTimer ping;
-            ping.start();
-            pinger.write(frame(1, 10));
-            quint8 dev = 0;
-            quint8 cmd = 0;
-            if (!readMessage(pinger, &dev, &cmd))
+            const double ms = ping(pinger);
+            if (ms < 0)
                 break;
-            latencies.push_back(ping.nsecsElapsed() / 1e6);
+            latencies.push_back(ms);
             QThread::msleep(PingGapMs);
         }
         burster.join();
@@ -222,11 +259,25 @@ void BM_PingDuringBurst(benchmark::State& state)
     state.counters["ping_median_ms"] = latencies.at(latencies.size() / 2);
     state.counters["ping_max_ms"] = latencies.back();
     state.counters["burst_s"] = burstSeconds;
+    if (idleLatencies.empty())
+        return;
+    const double idleMax = *std::max_element(idleLatencies.begin(), idleLatencies.end());
+    state.counters["idle_ping_max_ms"] = idleMax;
+    state.counters["ratio"] = latencies.back() / idleMax;
 }
 
-// 0: first terminal pages, 1: terminal pages past the end (plebedev), 2:
-// pages of service requests.
-BENCHMARK(BM_PingDuringBurst)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// First argument: 0 first terminal pages, 1 terminal pages past the end
+// (plebedev), 2 pages of service requests. Second: generated terminals (0:
+// the demo's own).
+BENCHMARK(BM_PingDuringBurst)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

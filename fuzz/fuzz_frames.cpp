@@ -1,7 +1,9 @@
 // Message reassembly fed arbitrary bytes. The stream is cut once as a whole
 // and once at pseudo-random points taken from the input; both cuts must
 // yield the same messages and the same verdict, and nothing may crash or
-// allocate beyond the message limit.
+// allocate beyond the message limit. The sliced run gives back its buffers
+// after every message, as the stand-in does: the messages stay the same,
+// and what the buffers hold goes back to the usual room.
 
 #include "CommFrameAssembler.h"
 
@@ -25,7 +27,7 @@ struct Outcome
 };
 
 template<typename NextChunk>
-Outcome assemble(const char* data, qint64 size, NextChunk nextChunk)
+Outcome assemble(const char* data, qint64 size, NextChunk nextChunk, bool settle)
 {
     Outcome out;
     MoxFixedBuf buf;
@@ -47,6 +49,11 @@ Outcome assemble(const char* data, qint64 size, NextChunk nextChunk)
             if (buf.len < CommMsgHeader::Size || buf.len > int(CommMsgHeader::MaxMsgSize))
                 abort();
             out.messages.append(QByteArray(buf.data.constData(), buf.len));
+            if (settle) {
+                assembler.settle();
+                if (assembler.heldBytes() > 2 * CommFrameAssembler::UsualCapacity)
+                    abort();
+            }
         }
     }
     return out;
@@ -62,11 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* stream = reinterpret_cast<const char*>(data + 2);
     const qint64 length = qint64(size - 2);
 
-    const Outcome whole = assemble(stream, length, [length] { return length; });
-    const Outcome sliced = assemble(stream, length, [&state] {
-        state = state * 1103515245u + 12345u;
-        return qint64((state >> 16) % 23 + 1);
-    });
+    const Outcome whole = assemble(stream, length, [length] { return length; }, false);
+    const Outcome sliced = assemble(
+        stream, length,
+        [&state] {
+            state = state * 1103515245u + 12345u;
+            return qint64((state >> 16) % 23 + 1);
+        },
+        true);
     if (!(whole == sliced))
         abort();
     return 0;

@@ -3,6 +3,7 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinReachCache.h"
 #include "StandinServer.h"
 #include "StandinTerminalReach.h"
 #include "StaticTableModel.h"
@@ -135,6 +136,7 @@ void StandinBranchDevice::seed()
 
 void StandinBranchDevice::forgetRemovedBranches()
 {
+    StandinReachCache::inputsChanged();
     for (Bindings* bound : {&m_terminals, &m_users}) {
         for (auto it = bound->begin(); it != bound->end();) {
             if (branchExists(it.key()))
@@ -263,6 +265,7 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
         if (!ids.contains(id))
             ids.append(id);
     }
+    StandinReachCache::inputsChanged();
     if (server())
         server()->log(QStringLiteral("#%1: branch %2 %3 -%4 +%5")
                           .arg(connection->id())

@@ -106,6 +106,7 @@ bool StandinConnection::feed(const char* data, qint64 size)
         ++m_messagesReceived;
         ++m_turnMessages;
         emit messageReceived(this, m_rx);
+        m_assembler.settle();
     }
     return !m_closing;
 }
@@ -117,8 +118,9 @@ bool StandinConnection::backlogHigh() const
 
 bool StandinConnection::turnOver() const
 {
-    return m_turnMessages >= TurnMessages || m_socket->bytesToWrite() - m_turnStartBacklog >= TurnReplyBytes
-        || m_turnTime.elapsed() >= TurnMs;
+    return m_turnMessages >= m_turnLimits.messages
+        || m_socket->bytesToWrite() - m_turnStartBacklog >= m_turnLimits.replyBytes
+        || m_turnTime.elapsed() >= m_turnLimits.ms;
 }
 
 void StandinConnection::written()
@@ -136,7 +138,15 @@ bool StandinConnection::send(quint8 devId, quint8 msgId, const QByteArray& body)
     TxCommMsg msg(&m_tx);
     msg.setMsgHeader(devId, msgId);
     m_tx.append(body.constData(), body.size());
-    return send(m_tx);
+    const bool sent = send(m_tx);
+    // The socket holds its own copy: a large reply's room goes back.
+    CommFrameAssembler::settle(m_tx);
+    return sent;
+}
+
+qint64 StandinConnection::heldBytes() const
+{
+    return m_assembler.heldBytes() + m_tx.data.capacity() + m_readChunk.capacity() + m_unfed.capacity();
 }
 
 bool StandinConnection::sendRaw(const QByteArray& bytes)

@@ -38,6 +38,13 @@ public:
     static constexpr int TurnMessages = 16;
     static constexpr qint64 TurnReplyBytes = 256 * 1024;
     static constexpr qint64 TurnMs = 10;
+    // The three ends of a turn, whichever comes first.
+    struct TurnLimits
+    {
+        int messages = TurnMessages;
+        qint64 replyBytes = TurnReplyBytes;
+        qint64 ms = TurnMs;
+    };
     // The longest message taken from a client that has not logged in:
     // room for the login and the update check, not for holding the server's
     // memory with frames that never end.
@@ -50,6 +57,9 @@ public:
     // Tests lower the limit to reach it with little traffic.
     void setWriteLimit(qint64 bytes) { m_writeLimit = qMax<qint64>(PauseShare, bytes); }
     qint64 writeLimit() const { return m_writeLimit; }
+    // Tests leave one end of a turn alone to see that it ends turns by itself.
+    void setTurnLimits(const TurnLimits& limits) { m_turnLimits = limits; }
+    const TurnLimits& turnLimits() const { return m_turnLimits; }
     // Whether requests wait for the replies before them to go out.
     bool isReadingPaused() const { return m_readingPaused; }
 
@@ -59,6 +69,10 @@ public:
     bool isOpen() const { return !m_closing; }
     qint64 bytesReceived() const { return m_bytesReceived; }
     int messagesReceived() const { return m_messagesReceived; }
+    // What the connection's own buffers hold between messages (framing,
+    // inflating, building replies, reading), the socket's excepted: about
+    // the usual size of a message, whatever came before.
+    qint64 heldBytes() const;
 
     // Sends one message; a body that makes the message longer than 1024
     // bytes is compressed. False when the message is too long or the
@@ -110,6 +124,7 @@ private:
     QByteArray m_unfed;
     qint64 m_writeLimit = MaxPendingWrite;
     bool m_readingPaused = false;
+    TurnLimits m_turnLimits;
     // This turn's messages and the bytes waiting to be written at its start.
     int m_turnMessages = 0;
     qint64 m_turnStartBacklog = 0;

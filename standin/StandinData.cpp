@@ -114,6 +114,7 @@ bool StandinData::loadFile(const QString& path, QString* error)
 
 bool StandinData::loadJson(const QByteArray& json, QString* error)
 {
+    StandinReachCache::inputsChanged();
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (!doc.isObject())
@@ -306,6 +307,7 @@ void StandinData::renameAccount(const QString& from, const QString& to)
     auto it = m_accounts.find(from);
     if (it == m_accounts.end() || from == to || to.isEmpty() || m_accounts.contains(to))
         return;
+    StandinReachCache::inputsChanged();
     Account account = it.value();
     m_accounts.erase(it);
     account.login = to;
@@ -354,6 +356,7 @@ bool StandinData::putRow(const QByteArray& name, const QByteArray& rowBytes, int
     const int size = t->size();
     if (at < 0)
         at = size;
+    StandinReachCache::inputsChanged();
     if (!applyRecord(t, record(at == size ? size + 1 : size, at, 1, rowBytes)))
         return false;
     if (index)
@@ -375,6 +378,7 @@ bool StandinData::removeRow(const QByteArray& name, int id, int* index)
         t->writeList(out, at + 1, -1, -1);
         tail = bytesOf(out).mid(RecordHeaderSize);
     }
+    StandinReachCache::inputsChanged();
     if (!applyRecord(t, record(size - 1, at, size - 1 - at, tail)))
         return false;
     if (index)

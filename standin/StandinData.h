@@ -3,6 +3,7 @@
 
 #include "StandinIdAllocator.h"
 #include "StandinPassword.h"
+#include "StandinReachCache.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -60,10 +61,19 @@ public:
 
     const Account* account(const QString& login) const;
     QList<Account> accounts() const { return m_accounts.values(); }
-    // Adds the account or replaces the one with its login.
-    void putAccount(const Account& account) { m_accounts.insert(account.login, account); }
+    // Adds the account or replaces the one with its login. Every change of
+    // the accounts or rows may change what users reach (StandinReachCache).
+    void putAccount(const Account& account)
+    {
+        m_accounts.insert(account.login, account);
+        StandinReachCache::inputsChanged();
+    }
     void renameAccount(const QString& from, const QString& to);
-    void removeAccount(const QString& login) { m_accounts.remove(login); }
+    void removeAccount(const QString& login)
+    {
+        m_accounts.remove(login);
+        StandinReachCache::inputsChanged();
+    }
 
     // The user who created an organisation; 0 when nobody is known.
     int orgCreator(int orgId) const { return m_orgCreators.value(orgId); }

@@ -1,5 +1,6 @@
 #include "StandinFileManagerDevice.h"
 
+#include "CommFrameAssembler.h"
 #include "PortableFileName.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -21,7 +22,8 @@ constexpr int Finished = 205;
 constexpr int NotFound = 207;
 constexpr int CannotStore = 203;
 constexpr int Forbidden = 204;
-constexpr quint32 MaxUploadReserve = 64 * 1024 * 1024;
+// The largest buffer of a replaced file kept for the next upload.
+constexpr quint32 MaxSpareBuffer = 64 * 1024 * 1024;
 
 QString md5Hex(const QByteArray& content)
 {
@@ -98,9 +100,23 @@ qint32 daysAgo(int days)
 
 bool StandinFileManagerDevice::FileInfoBody::read(MoxIStream& in)
 {
-    return in.readString(remoteName) && in.readString(sourcePath) && in.readString(md5) && in.readInt32(size)
+    // A text of an odd number of bytes is no UTF-16: it is passed over as
+    // bytes, so that the fields after it still name the request in its
+    // refusal, and the request is not read whole.
+    bool texts = true;
+    const auto readText = [&in, &texts](QString& text) {
+        if (in.readString(text))
+            return true;
+        QByteArray bytes;
+        if (!in.readByteArray(bytes))
+            return false;
+        texts = false;
+        return true;
+    };
+    const bool fields = readText(remoteName) && readText(sourcePath) && readText(md5) && in.readInt32(size)
         && in.readInt32(projectId) && in.readInt32(ownerId) && in.readInt32(status) && in.readInt64(id)
         && in.readInt32(created) && in.readInt32(modified);
+    return fields && texts;
 }
 
 QByteArray StandinFileManagerDevice::FileInfoBody::encode() const
@@ -233,6 +249,14 @@ void StandinFileManagerDevice::seedDemoFiles()
         QStringLiteral("Выезд на объект ул. Ленина, д. 15: замена блока питания.\n").toUtf8(), 1);
 }
 
+qint64 StandinFileManagerDevice::uploadHeldBytes() const
+{
+    qint64 held = 0;
+    for (const Transfer& transfer : m_uploads)
+        held += transfer.content.capacity();
+    return held;
+}
+
 int StandinFileManagerDevice::sessionUser(const StandinConnection* connection) const
 {
     const StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
@@ -280,6 +304,8 @@ void StandinFileManagerDevice::handle(StandinConnection* connection, const CommM
         break;
     case 3:
         uploadChunk(connection, body);
+        // A chunk far longer than a client sends does not keep its room.
+        CommFrameAssembler::settle(m_rxChunk.data);
         break;
     case 7:
         downloadRequest(connection, body);
@@ -304,11 +330,23 @@ void StandinFileManagerDevice::connectionClosed(StandinConnection* connection)
     }
 }
 
+void StandinFileManagerDevice::refuseUnread(StandinConnection* connection, CommMsgHeader::MsgId answer,
+                                            FileInfoBody request)
+{
+    // The client waits for the answer to its first queued file: a request
+    // that cannot be read whole is refused, never left unanswered.
+    request.status = Forbidden;
+    request.id = 0;
+    connection->send(DevFileManager, answer, request.encode());
+}
+
 void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxIStream& body)
 {
     FileInfoBody request;
-    if (!request.read(body))
+    if (!request.read(body)) {
+        refuseUnread(connection, 2, request);
         return;
+    }
     FileInfoBody answer = request;
     // An upload is a file: its source names one that every system the
     // client runs on can write, which is all other users ever get of it.
@@ -362,17 +400,14 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
     const bool good = chunk.offset == transfer.offset && crc16x25(chunk.data) == chunk.checksum
         && qint64(transfer.offset) + chunk.data.size() <= qint64(quint32(transfer.info.size));
     if (good) {
-        if (transfer.content.isEmpty()) {
-            // Room for the announced size at once, so that the file is not
-            // copied each time it outgrows its buffer; the size is the
-            // client's word, so only up to a bound.
-            const int room = int(qMin<quint32>(quint32(transfer.info.size), MaxUploadReserve));
-            if (m_spareBuffer.isDetached() && m_spareBuffer.capacity() >= room) {
-                transfer.content.swap(m_spareBuffer);
-                m_spareBuffer.clear();
-                transfer.content.resize(0);   // the capacity stays: it was reserved
-            }
-            transfer.content.reserve(room);
+        if (transfer.content.isEmpty() && m_spareBuffer.isDetached() && m_spareBuffer.capacity() > 0) {
+            // Memory the store holds already; nothing is reserved for the
+            // announced size, which is the client's word: the content
+            // grows with what arrives (doubling, so that a large file is
+            // copied a few times only).
+            transfer.content.swap(m_spareBuffer);
+            m_spareBuffer.clear();
+            transfer.content.resize(0);   // the capacity stays
         }
         transfer.content.append(chunk.data);
         transfer.offset += chunk.data.size();
@@ -419,7 +454,7 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
             stored.created = transfer.info.created ? transfer.info.created : qint32(QDateTime::currentSecsSinceEpoch());
             stored.modified = qint32(QDateTime::currentSecsSinceEpoch());
             auto old = m_files.find(transfer.key);
-            if (old != m_files.end() && quint32(old->content.capacity()) <= MaxUploadReserve) {
+            if (old != m_files.end() && quint32(old->content.capacity()) <= MaxSpareBuffer) {
                 m_spareBuffer = old->content;   // left alone unless the store held the only reference
                 old->content.clear();
             }
@@ -442,8 +477,10 @@ void StandinFileManagerDevice::uploadChunk(StandinConnection* connection, MoxISt
 void StandinFileManagerDevice::downloadRequest(StandinConnection* connection, MoxIStream& body)
 {
     FileInfoBody request;
-    if (!request.read(body))
+    if (!request.read(body)) {
+        refuseUnread(connection, 8, request);
         return;
+    }
     FileInfoBody answer = request;
     const StoredFile* stored = file(request.projectId, request.ownerId, request.remoteName);
     const bool allowed = mayAccess(connection, request.projectId, request.ownerId, StandinObjectTrees::Read);

@@ -78,6 +78,9 @@ public:
 
     int chunksSent() const { return m_chunksSent; }
     int chunksReceived() const { return m_chunksReceived; }
+    // What the open uploads hold: about what has arrived of them, whatever
+    // size they announced.
+    qint64 uploadHeldBytes() const;
 
     // The first ten hex digits of a content's MD5: the key of a comment link.
     static QString linkKey(const QByteArray& content);
@@ -92,6 +95,8 @@ private:
         qint32 size = 0, projectId = 0, ownerId = 0, status = 0;
         qint64 id = 0;
         qint32 created = 0, modified = 0;
+        // False unless every field was there and every text was UTF-16;
+        // the fields read so far stay set.
         bool read(MoxIStream& in);
         QByteArray encode() const;
     };
@@ -118,6 +123,7 @@ private:
         qint32 hashed = 0;
     };
 
+    void refuseUnread(StandinConnection* connection, CommMsgHeader::MsgId answer, FileInfoBody request);
     void uploadRequest(StandinConnection* connection, MoxIStream& body);
     void uploadChunk(StandinConnection* connection, MoxIStream& body);
     void downloadRequest(StandinConnection* connection, MoxIStream& body);

@@ -4,6 +4,7 @@
 #include "OrgTable.h"
 #include "StandinData.h"
 #include "StandinIdAllocator.h"
+#include "StandinReachCache.h"
 #include "TrmTable.h"
 #include "UserTable.h"
 
@@ -83,6 +84,26 @@ const char* const DemoIssueTitles[] = {
 
 StandinObjectTrees::StandinObjectTrees() = default;
 
+void StandinObjectTrees::changed()
+{
+    if (!m_quiet)
+        StandinReachCache::inputsChanged();
+}
+
+// Every change of the trees, their rights or what they ask outside may
+// change which terminals users reach.
+void StandinObjectTrees::setLeafProjectSource(const LeafProjectSource& source)
+{
+    changed();
+    m_leafProjects = source;
+}
+
+void StandinObjectTrees::setAdministratorCheck(const AdministratorCheck& check)
+{
+    changed();
+    m_isAdministrator = check;
+}
+
 const StandinObjectTrees::Object* StandinObjectTrees::object(const Key& k) const
 {
     auto it = m_objects.constFind(k);
@@ -92,6 +113,7 @@ const StandinObjectTrees::Object* StandinObjectTrees::object(const Key& k) const
 StandinObjectTrees::Object& StandinObjectTrees::addObject(const Key& k, const QString& title, const Key& parent,
                                                          int ownerId, const QString& desc)
 {
+    changed();
     Object& o = m_objects[k];
     o.key = k;
     o.title = title;
@@ -106,6 +128,7 @@ StandinObjectTrees::Object& StandinObjectTrees::addObject(const Key& k, const QS
 
 void StandinObjectTrees::link(const Key& child, const Key& parent)
 {
+    changed();
     if (!m_objects.contains(child) || !m_objects.contains(parent))
         return;
     Object& p = m_objects[parent];
@@ -118,6 +141,7 @@ void StandinObjectTrees::link(const Key& child, const Key& parent)
 
 void StandinObjectTrees::unlink(const Key& child, const Key& parent)
 {
+    changed();
     if (m_objects.contains(parent))
         m_objects[parent].children.removeAll(child);
     if (m_objects.contains(child))
@@ -126,6 +150,7 @@ void StandinObjectTrees::unlink(const Key& child, const Key& parent)
 
 QList<StandinObjectTrees::Key> StandinObjectTrees::remove(const Key& k)
 {
+    changed();
     QList<Key> removed;
     if (!m_objects.contains(k))
         return removed;
@@ -178,6 +203,11 @@ void StandinObjectTrees::ancestors(const Key& k, QList<Key>& out) const
 
 void StandinObjectTrees::build(const StandinData& data)
 {
+    // The first build, on first use, is no change: the trees were always
+    // what the data makes them. Building again is.
+    if (m_built)
+        changed();
+    m_quiet = !m_built;
     m_objects.clear();
     m_rights.clear();
     m_pending.clear();
@@ -268,6 +298,7 @@ void StandinObjectTrees::build(const StandinData& data)
     setDirectWord(key("user", DemoDispatcher), key("project", 4), 2 | 4 | 8 | 16);
     setDirectWord(key("user", DemoEngineer), key("project", 3), 1);
     seeIds();
+    m_quiet = false;
 }
 
 void StandinObjectTrees::seeIds()
@@ -279,6 +310,7 @@ void StandinObjectTrees::seeIds()
 
 void StandinObjectTrees::setProjectCreator(int projectId, int userId)
 {
+    changed();
     if (userId)
         m_projectCreators.insert(projectId, userId);
     else
@@ -287,6 +319,7 @@ void StandinObjectTrees::setProjectCreator(int projectId, int userId)
 
 void StandinObjectTrees::addLargeProjectTree(int n)
 {
+    changed();
     Key org = key("org", 1);
     if (!contains(org))
         org = allObjects();
@@ -435,6 +468,7 @@ quint64 StandinObjectTrees::directWord(const Key& subject, const Key& object, qu
 
 void StandinObjectTrees::setDirectWord(const Key& subject, const Key& object, quint64 word)
 {
+    changed();
     word &= WordMask;
     if (word == 0) {
         auto it = m_rights.find(object);
@@ -450,6 +484,7 @@ void StandinObjectTrees::setDirectWord(const Key& subject, const Key& object, qu
 
 void StandinObjectTrees::setPending(quintptr session, const Key& subject, const Key& object, quint64 word)
 {
+    changed();
     m_pending[session][object][subject] = word & WordMask;
 }
 
@@ -466,6 +501,7 @@ QList<StandinObjectTrees::Change> StandinObjectTrees::pending(quintptr session) 
 
 void StandinObjectTrees::commit(quintptr session)
 {
+    changed();
     const RightsTable pending = m_pending.take(session);
     for (auto o = pending.constBegin(); o != pending.constEnd(); ++o) {
         for (auto s = o->constBegin(); s != o->constEnd(); ++s)
@@ -475,6 +511,7 @@ void StandinObjectTrees::commit(quintptr session)
 
 void StandinObjectTrees::discard(quintptr session)
 {
+    changed();
     m_pending.remove(session);
 }
 
@@ -586,6 +623,7 @@ int StandinObjectTrees::takeId(const QString& type)
 
 QList<StandinObjectTrees::Key> StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
 {
+    changed();
     const QString newName = m_objects.value(Key(QStringLiteral("user"), toUserId)).title;
     QList<Key> doomed;
     for (Object& o : m_objects) {

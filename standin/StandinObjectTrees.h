@@ -91,7 +91,7 @@ public:
     // The project of a leaf ("request", "task", "device") that the tree
     // does not hold itself; 0 when it has none or is unknown.
     using LeafProjectSource = std::function<int(const QString& type, int id)>;
-    void setLeafProjectSource(const LeafProjectSource& source) { m_leafProjects = source; }
+    void setLeafProjectSource(const LeafProjectSource& source);
     // Whether a user may read a leaf ("request", "task", "device") that the tree
     // does not hold itself: a leaf is listed only to its readers. Without
     // a reader every leaf is listed.
@@ -108,7 +108,7 @@ public:
     // is.
     static constexpr int AdministratorsGroup = 1;
     using AdministratorCheck = std::function<bool(int userId)>;
-    void setAdministratorCheck(const AdministratorCheck& check) { m_isAdministrator = check; }
+    void setAdministratorCheck(const AdministratorCheck& check);
     void setIssueMover(const StandinIssueMover& mover) { m_issueMover = mover; }
     const StandinIssueMover& issueMover() const { return m_issueMover; }
 
@@ -172,6 +172,9 @@ public:
     void discard(quintptr session);
 
 private:
+    // Tells StandinReachCache that what users reach may have changed.
+    void changed();
+
     using RightsTable = QHash<Key, QHash<Key, quint64>>; // object -> subject -> word
 
     void ancestors(const Key& key, QList<Key>& out) const;
@@ -197,6 +200,8 @@ private:
     // Without the data's allocator (trees of their own, in tests).
     StandinIdAllocator m_localIds;
     bool m_built = false;
+    // While the first build runs: what it adds is no change.
+    bool m_quiet = false;
 };
 
 #endif // STANDINOBJECTTREES_H

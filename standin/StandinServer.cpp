@@ -9,6 +9,7 @@
 #include "StandinIssueDevices.h"
 #include "StandinIssueStore.h"
 #include "StandinObjectTrees.h"
+#include "StandinReachCache.h"
 #include "StandinSessionDevices.h"
 #include "StandinSettlementsDevice.h"
 #include "StandinTableDataDevice.h"
@@ -38,6 +39,8 @@ StandinServer::StandinServer(QObject* parent)
     , m_tcpServer(new QTcpServer(this))
 {
     connect(m_tcpServer, &QTcpServer::newConnection, this, &StandinServer::acceptConnections);
+    // Whatever may change what a user reaches lets the kept reach go.
+    connect(this, &StandinServer::reachMayHaveChanged, this, [] { StandinReachCache::inputsChanged(); });
     m_tableData = static_cast<StandinTableDataDevice*>(
         registerDevice(std::make_unique<StandinTableDataDevice>(&m_data)));
     m_system = static_cast<StandinSystemDevice*>(registerDevice(std::make_unique<StandinSystemDevice>()));
@@ -201,6 +204,8 @@ StandinDevice* StandinServer::registerDevice(std::unique_ptr<StandinDevice> devi
     if (m_devices.count(id) && m_devices[id].get() == m_tableData)
         m_tableData = nullptr;
     m_devices[id] = std::move(device);
+    // Another device may keep other bindings or trees.
+    StandinReachCache::inputsChanged();
     return raw;
 }
 

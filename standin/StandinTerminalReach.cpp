@@ -2,6 +2,7 @@
 
 #include "StandinBranchDevice.h"
 #include "StandinData.h"
+#include "StandinReachCache.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
@@ -136,6 +137,9 @@ StandinReachChange::StandinReachChange(StandinServer* server)
     : m_server(server)
     , m_before(reachedByUser())
 {
+    // Whatever is about to change, kept reaches are worked out anew: the
+    // one hook every path that changes a reach passes.
+    StandinReachCache::inputsChanged();
 }
 
 QHash<int, QVector<int>> StandinReachChange::reachedByUser() const
@@ -175,7 +179,7 @@ int StandinReachChange::tell(const QSet<StandinConnection*>& terminalsChanged)
     if (!auth)
         return 0;
     // Whatever keeps users' reach must let go of it before it is worked out
-    // anew.
+    // anew (the terminal list's reach cache listens).
     emit m_server->reachMayHaveChanged();
     const QHash<int, QVector<int>> after = reachedByUser();
     QList<StandinConnection*> changed;

@@ -12,6 +12,9 @@
 #include "StandinTerminalReach.h"
 #include "StandinTreeDevices.h"
 
+#include "StaticTableModel.h"
+#include "TrmTable.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -105,13 +108,29 @@ void registerStandinTerminalRows(StandinServer* server)
         QVector<StandinSchema::Values> values;
         if (!schema || !tableValues(&server->data(), QByteArrayLiteral("Trm"), &values))
             return rows;
-        StandinTerminalReach reach = StandinTerminalReach::of(server, connection);
-        for (const StandinSchema::Values& row : qAsConst(values)) {
-            if (!reach.reaches(row.at(0).toInt()))
-                continue;
+        const auto append = [&rows, schema](const StandinSchema::Values& row) {
             MoxOStream out;
             StandinSchema::writeRow(*schema, row, out);
             rows.append(bytesOf(out));
+        };
+        auto* terminals = dynamic_cast<StandinTrmTableDevice*>(server->device(TrmTableDev));
+        if (!terminals) {
+            StandinTerminalReach reach = StandinTerminalReach::of(server, connection);
+            for (const StandinSchema::Values& row : qAsConst(values)) {
+                if (reach.reaches(row.at(0).toInt()))
+                    append(row);
+            }
+            return rows;
+        }
+        const StandinReachCache::Reach& reach = terminals->reachCache().of(server, connection);
+        if (reach.all) {
+            for (const StandinSchema::Values& row : qAsConst(values))
+                append(row);
+            return rows;
+        }
+        for (int index : reach.rows) {
+            if (index < values.size())
+                append(values.at(index));
         }
         return rows;
     });
@@ -181,8 +200,8 @@ bool StandinTrmTableDevice::mayPutInProject(int userId, int projectId) const
                                       StandinObjectTrees::Create);
 }
 
-void StandinTrmTableDevice::nameTreeProjects(const QVector<StandinSchema::Values>& rows, const QVector<int>& page,
-                                             int projectField, QHash<int, QString>& names) const
+void StandinTrmTableDevice::nameTreeProjects(const QVector<StandinSchema::Values>& page, int projectField,
+                                             QHash<int, QString>& names) const
 {
     // The issue projects are the table's; their sub-projects, and projects
     // made in the projects tree, exist in the tree alone. A terminal may be
@@ -191,8 +210,8 @@ void StandinTrmTableDevice::nameTreeProjects(const QVector<StandinSchema::Values
     StandinObjectTrees* trees = srv ? standinBuiltObjectTrees(srv) : nullptr;
     if (!trees)
         return;
-    for (int index : page) {
-        const int projectId = rows.at(index).at(projectField).toInt();
+    for (const StandinSchema::Values& row : page) {
+        const int projectId = row.at(projectField).toInt();
         if (projectId == 0 || names.contains(projectId))
             continue;
         const StandinObjectTrees::Object* node =
@@ -218,10 +237,15 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
     if (!m_schema || !readRows(&rows))
         return;
     // The table holds the terminals the user reaches, no others.
-    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
-    if (!reach.reachesAll()) {
-        const auto unreached = [&reach](const StandinSchema::Values& row) { return !reach.reaches(row.at(0).toInt()); };
-        rows.erase(std::remove_if(rows.begin(), rows.end(), unreached), rows.end());
+    const StandinReachCache::Reach& reach = m_reach.of(server(), connection);
+    if (!reach.all) {
+        QVector<StandinSchema::Values> reached;
+        reached.reserve(reach.rows.size());
+        for (int index : reach.rows) {
+            if (index < rows.size())
+                reached.append(rows.at(index));
+        }
+        rows.swap(reached);
     }
     const int permissionField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("permission"));
     const QVariant permission = qulonglong(permissionOf(userIdOf(connection)));
@@ -276,27 +300,35 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
         connection->send(TrmTableDev, ResList, bytesOf(out));
         return;
     }
-    QVector<StandinSchema::Values> rows;
-    if (!m_schema || !readRows(&rows))
+    const StaticTableModel* set = m_data->tableSet();
+    if (!m_schema || !set || !set->trmTableModel)
         return;
-    const int orgField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("orgId"));
+    const QList<TrmTableRow*>& table = set->trmTableModel->table()->rows();
     const int projectField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("project_id"));
-    const int blockedField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("blocked"));
 
-    StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
+    // A page costs its rows: the user's reach is kept between requests,
+    // the filter reads the rows as they are, and only the page's rows are
+    // turned into values.
     QVector<int> matches;
-    for (int i = 0; i < rows.size(); ++i) {
-        const StandinSchema::Values& row = rows.at(i);
-        if (!reach.reaches(row.at(0).toInt()))
-            continue;
-        if (projectId != 0 && row.at(projectField).toInt() != projectId)
-            continue;
-        if (orgId != 0 && row.at(orgField).toInt() != orgId)
-            continue;
-        const bool blocked = row.at(blockedField).toUInt() != 0;
-        if (status != 255 && blocked != (status != 0))
-            continue;
-        matches.append(i);
+    const auto consider = [&](int index) {
+        const TrmTableRow* row = table.at(index);
+        if (projectId != 0 && row->project_id != projectId)
+            return;
+        if (orgId != 0 && row->orgId != orgId)
+            return;
+        if (status != 255 && row->blocked != (status != 0))
+            return;
+        matches.append(index);
+    };
+    const StandinReachCache::Reach& reach = m_reach.of(server(), connection);
+    if (reach.all) {
+        for (int i = 0; i < table.size(); ++i)
+            consider(i);
+    } else {
+        for (int index : reach.rows) {
+            if (index < table.size())
+                consider(index);
+        }
     }
 
     const quint64 permission = permissionOf(userIdOf(connection));
@@ -306,15 +338,23 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
     for (const StandinSchema::Values& project : projects)
         projectNames.insert(project.value(0).toInt(),
                             field(QByteArrayLiteral("IssueProject"), project, QStringLiteral("name")).toString());
-    QJsonArray devices;
     int start = qMax(0, offset);
     // The page after the first starts again with the last row the asker holds.
     if (m_script.repeatIdAcrossListPages && start > 0)
         --start;
     const int end = qMin(int(matches.size()), start + m_listPageRows);
-    nameTreeProjects(rows, matches.mid(start, qMax(0, end - start)), projectField, projectNames);
-    for (int k = start; k < end; ++k)
-        devices.append(jsonOf(rows.at(matches.at(k)), permission, projectNames));
+    QVector<StandinSchema::Values> page;
+    page.reserve(qMax(0, end - start));
+    for (int k = start; k < end; ++k) {
+        StandinSchema::Values values;
+        if (!valuesOf(*table.at(matches.at(k)), &values))
+            return;
+        page.append(values);
+    }
+    nameTreeProjects(page, projectField, projectNames);
+    QJsonArray devices;
+    for (const StandinSchema::Values& values : qAsConst(page))
+        devices.append(jsonOf(values, permission, projectNames));
     QJsonObject data;
     data.insert(QStringLiteral("total"), matches.size() + m_script.totalExcess);
     data.insert(QStringLiteral("devices"), devices);
@@ -331,6 +371,14 @@ void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& 
         return;
     }
     connection->send(TrmTableDev, ResList, bytesOf(out));
+}
+
+bool StandinTrmTableDevice::valuesOf(const TrmTableRow& row, StandinSchema::Values* values) const
+{
+    MoxOStream out;
+    row.writeDataTo(out);
+    MoxIStream in(out.buffer(), 0);
+    return StandinSchema::readRow(*m_schema, in, values);
 }
 
 QJsonObject StandinTrmTableDevice::jsonOf(const StandinSchema::Values& values, quint64 permission,

@@ -2,6 +2,7 @@
 #define STANDINTRMTABLEDEVICE_H
 
 #include "StandinDevice.h"
+#include "StandinReachCache.h"
 #include "StandinSchema.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 
 class StandinData;
 class StandinServer;
+class TrmTableRow;
 
 // Device 7: the terminal table. Serves the whole table in pages of
 // TablePageRows on command 7, the filtered JSON list in pages of
@@ -90,6 +92,10 @@ public:
 
     quint64 permissionOf(int userId) const;
 
+    // Which terminals each user reaches, kept between requests (the list's
+    // pages, the whole table, a session's replicated rows).
+    StandinReachCache& reachCache() { return m_reach; }
+
 private:
     void sendTable(StandinConnection* connection);
     void sendList(StandinConnection* connection, MoxIStream& body);
@@ -108,9 +114,11 @@ private:
     // holds, on which the user's committed rights grant create.
     bool mayPutInProject(int userId, int projectId) const;
     int userIdOf(const StandinConnection* connection) const;
+    // One row as values, read through the server's field list.
+    bool valuesOf(const TrmTableRow& row, StandinSchema::Values* values) const;
     // Adds the names of the page's projects that only the projects tree
     // holds.
-    void nameTreeProjects(const QVector<StandinSchema::Values>& rows, const QVector<int>& page, int projectField,
+    void nameTreeProjects(const QVector<StandinSchema::Values>& page, int projectField,
                           QHash<int, QString>& names) const;
     QJsonObject jsonOf(const StandinSchema::Values& values, quint64 permission,
                        const QHash<int, QString>& projectNames) const;
@@ -121,6 +129,7 @@ private:
     int m_tablePageRows = TablePageRows;
     int m_listPageRows = ListPageRows;
     int m_tablesSent = 0;
+    StandinReachCache m_reach;
 };
 
 // The rows of a replicated table of the data as values, read through the

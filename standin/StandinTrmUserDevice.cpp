@@ -4,6 +4,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinRandom.h"
+#include "StandinReachCache.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
@@ -245,12 +246,14 @@ void StandinTrmUserDevice::setTrmsOfUser(StandinConnection* c, MoxIStream& body)
         if (at >= 0)
             list.remove(at);
         m_changed.insert(trmId, list);
+        StandinReachCache::inputsChanged();
     }
     for (int trmId : added) {
         QVector<Binding> list = bindings(trmId);
         if (indexOfUser(list, userId) < 0)
             list.append({userId, 0, 0});
         m_changed.insert(trmId, list);
+        StandinReachCache::inputsChanged();
     }
     replyCode(c, 3, Done);
     // A user bound or unbound reaches other terminals.
@@ -321,6 +324,7 @@ void StandinTrmUserDevice::setUsersOfTrm(StandinConnection* c, MoxIStream& body)
             list.append({userId, 0, 0});
     }
     m_changed.insert(trmId, list);
+    StandinReachCache::inputsChanged();
     if (server())
         server()->log(QStringLiteral("#%1: terminal %2 users -%3 +%4")
                           .arg(c->id()).arg(trmId).arg(removed.size()).arg(added.size()));
@@ -358,5 +362,6 @@ void StandinTrmUserDevice::setSmsRules(StandinConnection* c, MoxIStream& body)
             list[at].sms = mask;
     }
     m_changed.insert(trmId, list);
+    StandinReachCache::inputsChanged();
     replyCode(c, 9, Done);
 }

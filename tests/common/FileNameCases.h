@@ -58,8 +58,33 @@ inline void addFileNameCases()
     QTest::newRow("delete") << QStringLiteral("a\x7f" "b") << none;
     QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << none;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << none;
+    // What shows as another name, or as none: bidi controls ("invoice", right
+    // to left override, "txt.exe" shows as "invoiceexe.txt"), zero-width
+    // characters, a byte order mark, separators of lines and paragraphs,
+    // noncharacters, in the first plane and beyond it.
+    QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Etxt.exe") << none;
+    QTest::newRow("left-to-right isolate") << QStringLiteral("a\u2066b") << none;
+    QTest::newRow("pop directional isolate") << QStringLiteral("a\u2069b") << none;
+    QTest::newRow("arabic letter mark") << QStringLiteral("a\u061Cb") << none;
+    QTest::newRow("zero-width space") << QStringLiteral("a\u200Bb") << none;
+    QTest::newRow("zero-width joiner") << QStringLiteral("a\u200Db") << none;
+    QTest::newRow("leading byte order mark") << QStringLiteral("\uFEFFотчёт.txt") << none;
+    QTest::newRow("language tag beyond the first plane") << QStringLiteral("a\U000E0001b") << none;
+    QTest::newRow("U+FFFE") << QStringLiteral("a\uFFFEb") << none;
+    QTest::newRow("U+FFFF") << QStringLiteral("a\uFFFFb") << none;
+    QTest::newRow("U+FDD0") << QStringLiteral("a\uFDD0b") << none;
+    QTest::newRow("U+10FFFF") << QStringLiteral("a\U0010FFFFb") << none;
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << none;
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << none;
+    // Letters beyond the first plane are names like any other.
+    QTest::newRow("emoji") << QStringLiteral("отчёт \U0001F4C4.txt") << QStringLiteral("отчёт \U0001F4C4.txt");
     // Windows drops a trailing dot or space: another name than was sent.
     QTest::newRow("blank") << QStringLiteral("   ") << none;
+    QTest::newRow("no-break spaces only") << QStringLiteral("\u00A0\u00A0") << none;
+    QTest::newRow("ideographic space only") << QStringLiteral("\u3000") << none;
+    QTest::newRow("spaces of several kinds only") << QStringLiteral("\u2003\u00A0\u202F") << none;
+    // A space of another kind inside a name is kept.
+    QTest::newRow("no-break space inside") << QStringLiteral("акт\u00A0№1.txt") << QStringLiteral("акт\u00A0№1.txt");
     QTest::newRow("...") << QStringLiteral("...") << none;
     QTest::newRow("ending in a dot") << QStringLiteral("отчёт.") << none;
     QTest::newRow("ending in a space") << QStringLiteral("отчёт.txt ") << none;
@@ -68,6 +93,12 @@ inline void addFileNameCases()
                                "LPT0", "CON.tar.gz", "CON .txt", "CONIN$", "conout$"})
         QTest::newRow(device) << QString::fromLatin1(device) << none;
     QTest::newRow("COM¹") << QStringLiteral("COM\u00B9") << none;
+    QTest::newRow("CLOCK$") << QStringLiteral("CLOCK$") << none;
+    QTest::newRow("clock$.txt") << QStringLiteral("clock$.txt") << none;
+    QTest::newRow("space before CON") << QStringLiteral(" CON") << none;
+    QTest::newRow("AUX and an ideographic space") << QStringLiteral("AUX\u3000") << none;
+    QTest::newRow("NUL and a no-break space, extension") << QStringLiteral("NUL\u00A0.txt") << none;
+    QTest::newRow("no-break space before PRN") << QStringLiteral("\u00A0PRN.log") << none;
     QTest::newRow("device at the end of a path") << QStringLiteral("C:\\docs\\aux.txt") << none;
     // Nothing hidden (shell start-up files, the client's cache marker and
     // temporary downloads).

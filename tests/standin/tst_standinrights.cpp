@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace wire;
@@ -1006,6 +1007,83 @@ private slots:
         const FileInfo shown = readFileInfo(reply(*demo, 29, 8).body);
         QCOMPARE(shown.status, 201);
         QCOMPARE(shown.sourcePath, name);
+    }
+
+    // A file request that cannot be read whole (a text of an odd number of
+    // bytes is no UTF-16; a body cut short) is answered as refused, with
+    // the fields read before it, and nothing is stored or sent.
+    void unreadableFileRequestsAreRefused_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("remoteName");   // as the answer names it
+        QTest::addColumn<int>("projectId");
+
+        const QByteArray md5 = text(md5Of(QByteArray("Акт")));
+        const QByteArray oddText = le32(5) + QByteArray("akt.t");
+        const QByteArray rest = le32(6) + le32(101) + le32(12) + le32(0) + le64(0) + le32(0) + le32(0);
+        const QString name = QStringLiteral("акт");
+        QTest::newRow("upload, path of odd length")
+            << 1 << text(name) + oddText + md5 + rest << name << 101;
+        QTest::newRow("upload, remote name of odd length")
+            << 1 << oddText + text(QStringLiteral("/home/ik/акт.txt")) + md5 + rest << QString() << 101;
+        QTest::newRow("upload, checksum of odd length")
+            << 1 << text(name) + text(QStringLiteral("/home/ik/акт.txt")) + oddText + rest << name << 101;
+        QTest::newRow("upload, cut short") << 1 << text(name) + text(QStringLiteral("акт.txt")) + le32(6) << name << 0;
+        QTest::newRow("download, remote name of odd length")
+            << 7 << oddText + text(QString()) + text(QString()) + rest << QString() << 101;
+        QTest::newRow("download, path of odd length") << 7 << text(name) + oddText + text(QString()) + rest << name << 101;
+    }
+
+    void unreadableFileRequestsAreRefused()
+    {
+        QFETCH(int, request);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, remoteName);
+        QFETCH(int, projectId);
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        const int files = m_files->fileCount();
+        engineer->send(frame(29, quint8(request), body));
+        const FileInfo answer = readFileInfo(reply(*engineer, 29, quint8(request + 1)).body);
+        QCOMPARE(answer.status, 204);
+        QCOMPARE(answer.remoteName, remoteName);
+        QCOMPARE(answer.projectId, projectId);
+        QCOMPARE(answer.id, qint64(0));
+        QCOMPARE(m_files->fileCount(), files);
+        // The session goes on.
+        engineer->send(frame(1, 10));
+        QVERIFY(waitFor([&] { return replies(*engineer, 1, 11) == 1; }, 20000));
+        QCOMPARE(replies(*engineer, 29, 10), 0);
+    }
+
+    // An upload's announced size is the client's word: open uploads that
+    // each announce 2 GB hold about what has arrived of them, not the
+    // announced size nor any share of it.
+    void uploadsHoldWhatArrived()
+    {
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        constexpr int Uploads = 4;
+        const QByteArray chunk(10000, 'a');
+        const int announced = std::numeric_limits<qint32>::max();
+        for (int i = 0; i < Uploads; ++i) {
+            engineer->send(frame(29, 1, fileInfo(QStringLiteral("акт%1").arg(i), QStringLiteral("/home/ik/акт.txt"),
+                                                 md5Of(chunk), announced, 101, 12)));
+        }
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 2) == Uploads; }, 20000));
+        for (int i = 0; i < Uploads; ++i) {
+            const FileInfo opened = readFileInfo(frameAt(*engineer, 29, 2, i).body);
+            QCOMPARE(opened.status, 201);
+            engineer->send(frame(29, 3, chunkRecord(opened.id, announced, 0, chunk)));
+        }
+        QVERIFY(waitFor([&] { return replies(*engineer, 29, 4) == Uploads; }, 20000));
+        for (int i = 0; i < Uploads; ++i)
+            QCOMPARE(chunkStatus(frameAt(*engineer, 29, 4, i).body), 201);
+        // Growing by doubling holds at most twice what arrived.
+        const qint64 arrived = qint64(Uploads) * chunk.size();
+        QVERIFY2(m_files->uploadHeldBytes() <= 2 * arrived,
+                 qPrintable(QStringLiteral("%1 bytes held for %2 arrived").arg(m_files->uploadHeldBytes()).arg(arrived)));
     }
 
     // Every chunk of an upload needs what its opening needed: the engineer

@@ -2,6 +2,7 @@
 #include "StandinServer.h"
 
 #include "AbstractTable.h"
+#include "CommFrameAssembler.h"
 
 #include "StreamTestUtil.h"
 #include "WireTestUtil.h"
@@ -75,6 +76,8 @@ private slots:
     void frameLimitBeforeLogin_data();
     void frameLimitBeforeLogin();
 
+    void buffersGoBackAfterLargeMessage_data();
+    void buffersGoBackAfterLargeMessage();
     void programPrintsPortAndStopsOnSignal_data();
     void programPrintsPortAndStopsOnSignal();
     void programRefusesBadData();
@@ -365,6 +368,49 @@ void tst_StandinServer::frameLimitBeforeLogin()
     QVERIFY(client.waitFrames(++replies));
     QVERIFY(client.isConnected());
     QTRY_COMPARE(server.receivedCount(1, 10), 2);
+}
+
+// One large message leaves its connection holding about a usual message's
+// room, not its own size until the connection closes: a compressed body of
+// some 16 KB claiming 16 MB, a plain message of 1 MB, a request whose reply
+// is far longer than the usual room (the whole terminal table).
+void tst_StandinServer::buffersGoBackAfterLargeMessage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("largeReply");
+
+    const int claimed = int(CommMsgHeader::MaxMsgSize) - CommMsgHeader::Size - 4;
+    QTest::newRow("compressed, claiming 16 MB") << frame(1, 10, qCompress(QByteArray(claimed, '\0')), 1) << false;
+    QTest::newRow("plain, 1 MB") << frame(1, 10, QByteArray(1024 * 1024, 'x')) << false;
+    QTest::newRow("a reply of the whole terminal table") << frame(7, 7) << true;
+}
+
+void tst_StandinServer::buffersGoBackAfterLargeMessage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, largeReply);
+    StandinServer server;
+    QString error;
+    QVERIFY2(server.data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
+    QVERIFY(server.listen());
+    RawClient client;
+    QVERIFY(client.connectTo(server.serverPort()));
+    client.send(frame(2, 1, hex("1200") + text(QStringLiteral("demo")) + text(QStringLiteral("demo"))));
+    QVERIFY(client.waitFrames(1));
+    QCOMPARE(int(client.frames().last().cmd), 2);
+    QTRY_COMPARE(server.connections().size(), 1);
+    const StandinConnection* connection = server.connections().first();
+    const qint64 afterLogin = connection->heldBytes();
+
+    client.send(bytes);
+    QVERIFY(client.waitFrames(2));
+    QVERIFY(client.isConnected());
+    if (largeReply)
+        QVERIFY(client.frames().last().body.size() > CommFrameAssembler::UsualCapacity);
+    // At most one usual room more than a login left.
+    const qint64 held = connection->heldBytes();
+    QVERIFY2(held <= afterLogin + CommFrameAssembler::UsualCapacity,
+             qPrintable(QStringLiteral("%1 bytes held, %2 after the login").arg(held).arg(afterLogin)));
 }
 
 void tst_StandinServer::programPrintsPortAndStopsOnSignal_data()

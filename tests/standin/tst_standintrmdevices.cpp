@@ -16,13 +16,18 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace wire;
 
 namespace {
+
+// The end of a turn a burst reaches.
+enum class TurnEnd { Messages, ReplyBytes, Time };
 
 QByteArray loginRequest(const QString& login)
 {
@@ -367,54 +372,140 @@ private slots:
         QCOMPARE(client.frames().size(), 4 + pages);
     }
 
-    // One client's burst of list requests does not hold up another's
-    // question: connections are served in turn, so the other's ping is
-    // answered while the burst is still being answered, and the burst is
-    // answered whole and in order.
+    // One client's burst does not hold up another session's question:
+    // connections are served in turn, and each of the three ends of a turn
+    // ends it by itself. The burster's connection keeps only the end under
+    // test (the others never come), and another session's ping, sent once
+    // the server has begun on the burst, must be handled before the
+    // burst's last request: a burst of small cheap requests (the turn's
+    // message count), a burst of large replies (its bytes of replies), a
+    // burst of slow requests (its time). Each burst spans some twenty turns
+    // of its end, whatever the machine's speed; the test waits for the ping
+    // alone, not for an amount of work.
+    void burstYieldsToOtherSessions_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::newRow("16 messages: small cheap requests") << int(TurnEnd::Messages);
+        QTest::newRow("256 KB of replies: large replies") << int(TurnEnd::ReplyBytes);
+        QTest::newRow("10 ms of work: slow requests") << int(TurnEnd::Time);
+    }
+
     void burstYieldsToOtherSessions()
     {
-        RawClient& burster = loggedIn(QStringLiteral("tnovikova"));
+        QFETCH(int, end);
+        constexpr int Turns = 20;
+        // The administrator reaches every terminal: the largest table.
+        RawClient& burster = loggedIn(QStringLiteral("demo"));
         RawClient& other = loggedIn(QStringLiteral("ikuznetsov"));
         QTRY_COMPARE(m_server->connections().size(), 2);
-        const int bursterId = m_server->connections().at(0)->id();
+        StandinConnection* connection = m_server->connections().at(0);
+        const int bursterId = connection->id();
         const int otherId = m_server->connections().at(1)->id();
-        m_server->clearReceived();
-        const int requests = 3000;
+
+        constexpr int Never = std::numeric_limits<int>::max();
+        StandinConnection::TurnLimits limits{Never, Never, Never};
+        int requests = 0;
+        QByteArray request = frame(1, 10);
+        int workMs = 0;
+        switch (TurnEnd(end)) {
+        case TurnEnd::Messages:
+            limits.messages = StandinConnection::TurnMessages;
+            requests = Turns * StandinConnection::TurnMessages;
+            break;
+        case TurnEnd::ReplyBytes: {
+            limits.replyBytes = StandinConnection::TurnReplyBytes;
+            // As many whole tables as make twenty turns' worth of replies,
+            // well below the backlog at which reading pauses.
+            request = frame(7, 7);
+            burster.send(request);
+            const int rows = m_server->data().table("Trm")->size();
+            QVERIFY(burster.waitFrames(1 + (rows + StandinTrmTableDevice::TablePageRows - 1)
+                                               / StandinTrmTableDevice::TablePageRows));
+            qint64 tableBytes = 0;
+            for (int i = 1; i < burster.frames().size(); ++i)
+                tableBytes += burster.frames().at(i).wireLength;
+            requests = int((Turns * StandinConnection::TurnReplyBytes + tableBytes - 1) / tableBytes);
+            QVERIFY(requests * tableBytes < StandinConnection::MaxPendingWrite / StandinConnection::PauseShare);
+            break;
+        }
+        case TurnEnd::Time:
+            limits.ms = StandinConnection::TurnMs;
+            workMs = 2;
+            requests = Turns * int(StandinConnection::TurnMs) / workMs;
+            break;
+        }
+        connection->setTurnLimits(limits);
+
         QByteArray burst;
-        // A project with no terminals: small replies, which never fill the
-        // write backlog that pauses reading.
         for (int i = 0; i < requests; ++i)
-            burst += listRequest(99999, 0, 255, 0);
-        // The ping leaves once the server has begun on the burst.
-        bool pinged = false;
-        connect(m_server.get(), &StandinServer::messageReceived, this, [&](int connectionId) {
-            if (!pinged && connectionId == bursterId) {
-                pinged = true;
-                other.send(frame(1, 10));
+            burst += request;
+        // The ping leaves once the server has begun on the burst; a slow
+        // request is one whose handling takes its time.
+        int handled = 0;
+        int handledBeforePing = -1;
+        // Gone with the case, whatever the server still has to do.
+        QObject hookScope;
+        connect(m_server.get(), &StandinServer::messageReceived, &hookScope, [&](int connectionId) {
+            if (connectionId == bursterId) {
+                if (handled++ == 0)
+                    other.send(frame(1, 10));
+                if (workMs > 0)
+                    QThread::msleep(workMs);
+            } else if (connectionId == otherId && handledBeforePing < 0) {
+                handledBeforePing = handled;
             }
         });
         burster.send(burst);
-        QVERIFY(other.waitFrames(2, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(handledBeforePing >= 0, 20000);
+        QVERIFY2(handledBeforePing < requests,
+                 qPrintable(QStringLiteral("ping handled after %1 of %2 requests").arg(handledBeforePing).arg(requests)));
+        QTRY_COMPARE(other.frames().size(), 2);
         QCOMPARE(int(other.frames().at(1).dev), 1);
         QCOMPARE(int(other.frames().at(1).cmd), 11);
-        QVERIFY(burster.waitFrames(1 + requests, 60000));
-        for (int i = 1; i <= requests; ++i)
-            QCOMPARE(int(burster.frames().at(i).cmd), 10);
+    }
 
-        // The server's own order of handling: the ping came between the
-        // burst's requests, not after its last one.
-        QTRY_COMPARE(m_server->receivedCount(7, 9), requests);
-        int lastOfBurst = -1;
-        int ping = -1;
-        const QVector<StandinServer::Received>& received = m_server->received();
-        for (int i = 0; i < received.size(); ++i) {
-            if (received.at(i).connectionId == bursterId)
-                lastOfBurst = i;
-            else if (received.at(i).connectionId == otherId && received.at(i).devId == 1)
-                ping = i;
+    // A page of the terminal list costs its page: what a user reaches is
+    // worked out once and kept, whoever asks and however often, so that a
+    // network of 20,000 terminals is not gone through for every page; a
+    // change of the data is seen at the next page (a terminal removed is
+    // gone from the list and its total, the rows after it keep their own
+    // contents).
+    void listPagesKeepReach()
+    {
+        const auto page = [](RawClient& client, int offset) {
+            const int before = client.frames().size();
+            client.send(listRequest(0, 0, 255, offset));
+            if (!client.waitFrames(before + 1))
+                return QJsonObject();
+            return jsonData(client.frames().last().body).value("data").toObject();
+        };
+        const auto ids = [](const QJsonObject& list) {
+            QVector<int> out;
+            for (const QJsonValue& device : list.value("devices").toArray())
+                out.append(device.toObject().value("id").toInt());
+            return out;
+        };
+        // plebedev reaches some terminals, tnovikova more.
+        RawClient& narrow = loggedIn(QStringLiteral("plebedev"));
+        RawClient& other = loggedIn(QStringLiteral("tnovikova"));
+        const int workedOut = m_device->reachCache().workedOut();
+        const QJsonObject first = page(narrow, 0);
+        const int total = first.value("total").toInt();
+        QVERIFY(total > 2);
+        QVERIFY(total < m_server->data().table("Trm")->size());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(ids(page(narrow, 0)), ids(first));
+            QCOMPARE(page(narrow, 1).value("total").toInt(), total);
+            QVERIFY(!page(other, 0).isEmpty());
         }
-        QVERIFY(ping >= 0);
-        QVERIFY2(ping < lastOfBurst, qPrintable(QStringLiteral("ping handled at %1 of %2").arg(ping).arg(received.size())));
+        QCOMPARE(m_device->reachCache().workedOut(), workedOut + 2);
+
+        const QVector<int> shown = ids(first);
+        QVERIFY(m_device->removeTerminal(shown.at(0)));
+        const QJsonObject after = page(narrow, 0);
+        QCOMPARE(after.value("total").toInt(), total - 1);
+        QCOMPARE(ids(after).mid(0, shown.size() - 1), shown.mid(1));
+        QCOMPARE(m_device->reachCache().workedOut(), workedOut + 3);
     }
 
     // A client that asks for the whole table far faster than the replies

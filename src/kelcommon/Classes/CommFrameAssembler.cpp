@@ -16,6 +16,28 @@ void CommFrameAssembler::reset()
     m_length = 0;
 }
 
+void CommFrameAssembler::settle(QByteArray& bytes)
+{
+    if (bytes.capacity() > UsualCapacity)
+        bytes = QByteArray();
+}
+
+void CommFrameAssembler::settle(MoxFixedBuf& buf)
+{
+    if (buf.data.capacity() <= UsualCapacity)
+        return;
+    buf.data = QByteArray();
+    buf.len = 0;
+}
+
+void CommFrameAssembler::settle()
+{
+    if (m_pos != 0)
+        return;
+    settle(*m_buf);
+    settle(m_scratch);
+}
+
 CommFrameAssembler::Result CommFrameAssembler::fail(Error error)
 {
     m_error = error;

@@ -47,6 +47,21 @@ public:
     // Forgets a partly received message (the connection went away).
     void reset();
 
+    // Room a reused buffer keeps between messages. A larger message's room
+    // is given back once the message has been handled, so that one large
+    // message (a few kilobytes on the wire can claim 16 MB uncompressed)
+    // does not hold its size for the life of the connection.
+    static constexpr int UsualCapacity = 64 * 1024;
+    // Between messages: gives back what the frame buffer and the inflate
+    // scratch hold beyond UsualCapacity; the last message is gone from the
+    // buffer. Does nothing while a message is being assembled.
+    void settle();
+    // The same for any other buffer reused from message to message.
+    static void settle(QByteArray& bytes);
+    static void settle(MoxFixedBuf& buf);
+    // What the frame buffer and the inflate scratch hold, in bytes.
+    qint64 heldBytes() const { return qint64(m_buf->data.capacity()) + m_scratch.capacity(); }
+
     // The longest message taken, on the wire and uncompressed (at most
     // MaxMsgSize, the default): a longer one fails with LengthTooLarge, a
     // compressed body that claims more with BadCompressedBody (in unpack(),

@@ -11,19 +11,55 @@ bool isAsciiLetter(QChar c)
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-bool isRefusedCharacter(QChar c)
+// A character that shows as something else than it is, or as nothing: a
+// control, a format character (bidi overrides and isolates that turn
+// "invoice\u202Etxt.exe" into "invoiceexe.txt" on screen, zero-width
+// characters, a byte order mark), a line or paragraph separator, a
+// noncharacter; and what Windows refuses in a name.
+bool isRefusedCharacter(uint ucs4)
 {
     static const QString windowsRefuses = QStringLiteral("<>:\"/\\|?*");
-    return c.category() == QChar::Other_Control || windowsRefuses.contains(c);
+    if (ucs4 < 0x10000 && windowsRefuses.contains(QChar(ushort(ucs4))))
+        return true;
+    if (QChar::isNonCharacter(ucs4))
+        return true;
+    switch (QChar::category(ucs4)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Spaces of any kind: what a reader cannot tell from one another, or from
+// nothing at the ends of a name.
+bool isAnySpace(QChar c)
+{
+    return c.category() == QChar::Separator_Space;
+}
+
+QStringView trimmedOfSpaces(QStringView text)
+{
+    while (!text.isEmpty() && isAnySpace(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isAnySpace(text.back()))
+        text.chop(1);
+    return text;
 }
 
 // Windows opens a device for these whatever extension follows them, and
-// whatever spaces end the part before the extension.
+// whatever spaces end the part before the extension; a space of another
+// kind around it, or one before it, makes a name that reads as the device
+// and is taken as such by one program or another: refused as well.
 bool isDeviceName(const QString& name)
 {
     static const QStringList devices = [] {
         QStringList list{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                         QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+                         QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
+                         QStringLiteral("CLOCK$")};
         const QString digits = QStringLiteral("0123456789\u00B9\u00B2\u00B3");
         for (const QChar digit : digits)
             list << QStringLiteral("COM") + digit << QStringLiteral("LPT") + digit;
@@ -33,8 +69,7 @@ bool isDeviceName(const QString& name)
     const int dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         base = base.left(dot);
-    while (!base.isEmpty() && base.back() == QLatin1Char(' '))
-        base.chop(1);
+    base = trimmedOfSpaces(base);
     // The longest device name has 7 characters: a long name is none.
     if (base.size() > 7)
         return false;
@@ -58,10 +93,20 @@ QString nameOf(const QString& path)
     // refused without being converted.
     if (name.size() > MaxBytes || !name.isValidUtf16() || name.toUtf8().size() > MaxBytes)
         return QString();
-    for (const QChar c : name) {
-        if (isRefusedCharacter(c))
+    // By code point, so that a format character or noncharacter beyond the
+    // first plane is seen (the text is valid UTF-16 here).
+    for (int i = 0; i < name.size(); ++i) {
+        uint ucs4 = name.at(i).unicode();
+        if (QChar::isHighSurrogate(ucs4) && i + 1 < name.size()) {
+            ucs4 = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        if (isRefusedCharacter(ucs4))
             return QString();
     }
+    // A name of spaces alone shows as no name.
+    if (trimmedOfSpaces(name).isEmpty())
+        return QString();
     const QString result = name.toString();
     return isDeviceName(result) ? QString() : result;
 }

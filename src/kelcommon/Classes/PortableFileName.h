@@ -15,11 +15,14 @@ constexpr int MaxBytes = 255;
 
 // The name at the end of a path written with "/" or "\" (a drive letter may
 // open the path, "C:name"), when both systems take it as a plain file in a
-// folder: not empty, no character Windows refuses or a control character,
-// no trailing dot or space (Windows drops them: "a." is "a"), no device
-// name of Windows ("CON", "nul.txt", "COM1"), nothing hidden (a leading dot:
-// a shell's start-up file, a marker of the client's own), valid UTF-16, at
-// most MaxBytes. Anything else gives an empty string.
+// folder and shows as what it is: not empty, not blank (spaces of any kind
+// alone), no character Windows refuses, no control or format character (bidi
+// controls, zero-width characters, a byte order mark), no line or paragraph
+// separator, no noncharacter, no trailing dot or space (Windows drops them:
+// "a." is "a"), no device name of Windows ("CON", "nul.txt", "COM1",
+// "CLOCK$", also with spaces of any kind around it: " CON"), nothing hidden
+// (a leading dot: a shell's start-up file, a marker of the client's own),
+// valid UTF-16, at most MaxBytes. Anything else gives an empty string.
 QString nameOf(const QString& path);
 
 } // namespace PortableFileName
