@@ -18,7 +18,7 @@ QVariant FilterAbstractItemModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::CheckStateRole || index.column() != 0)
         return QVariant();
-    const QString text = data(index, Qt::DisplayRole).toString();
+    const QString text = data(index, Qt::EditRole).toString();
     for (const QString& name : m_checkedNames) {
         if (name.compare(text, Qt::CaseInsensitive) == 0)
             return Qt::Checked;
@@ -30,7 +30,7 @@ bool FilterAbstractItemModel::setData(const QModelIndex& index, const QVariant& 
 {
     if (role != Qt::CheckStateRole || index.column() != 0)
         return true;
-    const QString text = data(index, Qt::DisplayRole).toString();
+    const QString text = data(index, Qt::EditRole).toString();
     if (value.toInt() == Qt::Checked)
         m_checkedNames.append(text);
     else
