@@ -392,7 +392,11 @@ private slots:
         const QStringList unbounded = unboundedViews(window.get());
         QVERIFY2(unbounded.isEmpty(), qPrintable(QStringLiteral("whole texts laid out by ") + unbounded.join(", ")));
         bool fed = false;
-        for (const Shown& text : entry.more(window.get()) + shownTexts(window.get())) {
+        // What the place does first (a project chosen, a node put in) shows
+        // in the window's texts.
+        QList<Shown> texts = entry.more(window.get());
+        texts += shownTexts(window.get());
+        for (const Shown& text : qAsConst(texts)) {
             // Break opportunities are not counted: they are never drawn.
             const QString drawn = withoutBreaks(text.text);
             fed = fed || longestRun(drawn) >= FedRun;
@@ -621,25 +625,50 @@ private:
             dialog->resize(600, 700);
             return dialog;
         };
-        place.ready = [](QWidget* w) { return static_cast<PermTableWidget*>(w)->model()->rowCount() > 0; };
+        place.ready = [](QWidget* w) {
+            const PermTableModel* model = static_cast<PermTableWidget*>(w)->model();
+            return !model->isLoading() && model->rowCount() > 0;
+        };
+        // The stand-in's tree names its objects as they were at its start:
+        // a node of the tree is put under an object of a long name, and a
+        // right of it comes from one.
         place.more = [](QWidget* w) {
             auto* dialog = static_cast<PermTableWidget*>(w);
+            TreeItem::ItemInfo org;
+            org.id = 901;
+            org.type = QStringLiteral("org");
+            org.title = longWord(QChar(0x043E));
+            org.permission = 30;
+            org.children_count = 1;
+            TreeItem::ItemInfo team;
+            team.id = 902;
+            team.type = QStringLiteral("team");
+            team.title = QStringLiteral("team902");
+            team.permission = 2;
+            team.desc = QStringLiteral("{\"2\": [\"%1\"]}").arg(longWord(QChar(0x0433)));
+            NodeInfoList tree;
+            NodeInfo& parent = tree.append(NodeInfo(org, nullptr));
+            parent.loaded = true;
+            parent.children.append(NodeInfo(team, nullptr));
+            NodeInfo::rebuildParents(tree);
+            dialog->model()->setTree(std::move(tree));
+            dialog->model()->slot_findParents();
+
+            QTreeView* view = dialog->treeView();
+            const QModelIndex child = dialog->model()->index(0, 0, dialog->model()->index(0, 0));
+            view->expand(child.parent());
+            view->doItemsLayout();
+            view->scrollTo(child);
+            // The reset entry names the parent object.
+            const QPoint point = view->visualRect(child).center();
+            std::unique_ptr<QMenu> menu(dialog->createContextMenu(point));
             QList<Shown> shown;
-            // A node under each top node: the reset entry names its parent.
-            QTreeView* tree = dialog->treeView();
-            PermTableModel* model = dialog->model();
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const QModelIndex top = model->index(row, 0);
-                tree->expand(top);
-                if (model->rowCount(top) == 0)
-                    continue;
-                const QModelIndex child = model->index(0, 0, top);
-                tree->scrollTo(child);
-                std::unique_ptr<QMenu> menu(dialog->createContextMenu(tree->visualRect(child).center()));
-                for (QAction* action : menu ? menu->actions() : QList<QAction*>())
-                    shown.append(Shown{QStringLiteral("menu tip"), plainOfText(action->toolTip()), ShownText::MaxLength + 300,
-                                       false});
-            }
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+                shown.append(Shown{QStringLiteral("menu tip"), plainOfText(action->toolTip()), ShownText::MaxLength + 300,
+                                   false});
+            if (!menu || view->indexAt(point).sibling(child.row(), 0) != child)
+                shown.append(Shown{QStringLiteral("no menu of the node"), QString(ShownText::MaxLength + 301, QLatin1Char('x')),
+                                   ShownText::MaxLength + 300, false});
             return shown;
         };
         return place;
