@@ -138,6 +138,13 @@ public:
     // The people among the users (no system account), in id order.
     QList<int> userIds() const { return m_people; }
     QString userName(int userId) const { return m_userNames.value(userId); }
+    // Renames one of the users the store knows (a test's long name); an
+    // unknown id changes nothing.
+    void setUserName(int userId, const QString& name)
+    {
+        if (m_userNames.contains(userId))
+            m_userNames[userId] = name;
+    }
     // Whether the id is one of the people: only they create, execute and
     // join; the system accounts and unknown ids never.
     bool isPerson(int userId) const { return m_people.contains(userId); }

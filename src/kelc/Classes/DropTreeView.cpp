@@ -1,4 +1,6 @@
 #include "DropTreeView.h"
+#include "ShownTextViews.h"
+
 
 #include <QApplication>
 #include <QDrag>
@@ -20,6 +22,8 @@ DropTreeView::DropTreeView(QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     setWordWrap(true);
     setExpandsOnDoubleClick(false);
+    // Node titles are the server's.
+    setItemDelegate(new ShownTextDelegate(this));
 }
 
 void DropTreeView::startMoveDrag(const MoveItemList& moves)

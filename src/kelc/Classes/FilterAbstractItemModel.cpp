@@ -14,11 +14,17 @@ int FilterAbstractItemModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_columnTitles.size();
 }
 
+QString FilterAbstractItemModel::nameOf(const QModelIndex& index)
+{
+    const QVariant whole = index.data(Qt::EditRole);
+    return whole.isValid() ? whole.toString() : index.data(Qt::DisplayRole).toString();
+}
+
 QVariant FilterAbstractItemModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::CheckStateRole || index.column() != 0)
         return QVariant();
-    const QString text = data(index, Qt::DisplayRole).toString();
+    const QString text = nameOf(index);
     for (const QString& name : m_checkedNames) {
         if (name.compare(text, Qt::CaseInsensitive) == 0)
             return Qt::Checked;
@@ -30,7 +36,7 @@ bool FilterAbstractItemModel::setData(const QModelIndex& index, const QVariant& 
 {
     if (role != Qt::CheckStateRole || index.column() != 0)
         return true;
-    const QString text = data(index, Qt::DisplayRole).toString();
+    const QString text = nameOf(index);
     if (value.toInt() == Qt::Checked)
         m_checkedNames.append(text);
     else

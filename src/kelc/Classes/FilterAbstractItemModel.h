@@ -33,6 +33,11 @@ public:
 
     static const QChar Separator;
 
+    // The name a row is checked and filtered by: its whole name (the edit
+    // role), which its view shows bounded; the shown one where the model
+    // keeps no other.
+    static QString nameOf(const QModelIndex& index);
+
 protected:
     // For a subclass's size-hint role: no room for rows absent from the data.
     QVariant sizeHintForId(int id) const;

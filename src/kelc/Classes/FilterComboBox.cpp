@@ -101,7 +101,7 @@ void FilterComboBoxContainer::listViewCurrentIndexChanged(const QModelIndex& mod
     FilterAbstractItemModel* filterModel = model();
     if (!filterModel || !modelIndex.isValid() || filterModel->checkedNames().size() >= 2)
         return;
-    m_lineEdit->setText(modelIndex.data(Qt::DisplayRole).toString());
+    m_lineEdit->setText(FilterAbstractItemModel::nameOf(modelIndex));
     close();
 }
 
@@ -120,7 +120,7 @@ void FilterComboBoxContainer::clearAll()
 
 void FilterComboBoxContainer::listViewClicked(const QModelIndex& index)
 {
-    m_lineEdit->setText(index.data(Qt::DisplayRole).toString());
+    m_lineEdit->setText(FilterAbstractItemModel::nameOf(index));
     close();
 }
 

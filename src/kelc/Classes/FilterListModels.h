@@ -2,6 +2,7 @@
 #define FILTERLISTMODELS_H
 
 #include "FilterAbstractItemModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 
 #include <QSize>
@@ -37,7 +38,11 @@ public:
             return QVariant();
         if (role == Qt::SizeHintRole)
             return sizeHintForId(row->id);
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.column() == 0)
+        // A view lays out a bounded name; the check marks and the filter
+        // go by the whole one.
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return ShownText::bounded(QString(row->name));
+        if (role == Qt::EditRole && index.column() == 0)
             return row->name;
         return FilterAbstractItemModel::data(index, role);
     }

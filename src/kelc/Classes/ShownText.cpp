@@ -1,9 +1,13 @@
 #include "ShownText.h"
 
+#include <QTextDocument>
+
 namespace {
 
 const QChar Ellipsis(0x2026);
 const QChar ZeroWidthSpace(0x200B);
+// Longer tips are wrapped.
+constexpr int LongestPlainTip = 120;
 
 QString boundedTo(const QString& text, int maxLength)
 {
@@ -180,6 +184,28 @@ QString wrappableHtml(const QString& html, int maxLength)
 }
 
 } // namespace ShownText
+
+QString ShownText::inTitle(const QString& text, int maxLength)
+{
+    QString shown = boundedTo(text, maxLength);
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return shown;
+}
+
+QString ShownText::toolTip(const QString& text)
+{
+    const QString shown = wrappable(text);
+    const bool wraps = shown.size() > LongestPlainTip || Qt::mightBeRichText(shown);
+    return wraps ? Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal) : shown;
+}
+
+int ShownText::compareKeys(const QString& a, const QString& b)
+{
+    return a.leftRef(SortKeyLength).compare(b.leftRef(SortKeyLength), Qt::CaseSensitive);
+}
 
 QString ShownText::withoutBreaks(QString text)
 {

@@ -36,6 +36,15 @@ constexpr int MaxLineLength = 40;
 // The width, in characters, a combo box over a model of its own asks for
 // whatever its items.
 constexpr int ComboContentsLength = 24;
+// A server text in the title of a window, a dock or a tab: the title bar
+// shows one line of what the window is about, and a tab or a dock title is
+// as wide as its text.
+constexpr int MaxTitleLength = 100;
+// What a sort compares of a text: two texts equal in their first
+// SortKeyLength characters keep the order they came in. Comparing whole
+// texts costs time in their length at every comparison, and nobody orders
+// a list by what follows a screenful of one name.
+constexpr int SortKeyLength = 256;
 
 QString bounded(const QString& text);
 // A bounded prefix of another length.
@@ -54,6 +63,27 @@ QString escaped(const QString& text, int maxLength = MaxLength);
 QString wrappableHtml(const QString& html, int maxLength = MaxDocumentLength);
 // The text without the break opportunities that wrappable() put in.
 QString withoutBreaks(QString text);
+
+// The text as a part of a window's title (setWindowTitle, a tab's or a
+// dock's text): bounded to MaxTitleLength, its line breaks and tabs made
+// spaces. Every title that carries a server text is built through this,
+// as labels are through wrappable().
+QString inTitle(const QString& text, int maxLength = MaxTitleLength);
+
+// A tooltip of a server text (a model's ToolTipRole, a widget's or an
+// action's tip): bounded and wrappable, and shown as typed. A tooltip shows
+// rich text whenever its text looks like markup, and a plain one is never
+// wrapped, so that a long one would reach past the screen: such a text
+// becomes markup that wraps at its breaks.
+QString toolTip(const QString& text);
+
+// The order of two texts by their sort keys: the UTF-16 code units of
+// their first SortKeyLength characters.
+int compareKeys(const QString& a, const QString& b);
+inline bool keyLess(const QString& a, const QString& b)
+{
+    return compareKeys(a, b) < 0;
+}
 
 } // namespace ShownText
 

@@ -1,5 +1,9 @@
 #include "ViewModelSort.h"
 
+#include "ShownText.h"
+
+#include <QStringRef>
+
 #include <algorithm>
 #include <vector>
 
@@ -53,7 +57,8 @@ QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order)
         textCount += type == QMetaType::QString;
     }
     std::vector<Keyed<int>> ints;
-    std::vector<Keyed<QString>> texts;
+    // A text's key is its first SortKeyLength characters, read in place.
+    std::vector<Keyed<QStringRef>> texts;
     std::vector<int> others;
     ints.reserve(size_t(intCount));
     texts.reserve(size_t(textCount));
@@ -67,7 +72,7 @@ QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order)
             ints.push_back({*static_cast<const int*>(cell.constData()), row});
             break;
         case QMetaType::QString:
-            texts.push_back({*static_cast<const QString*>(cell.constData()), row});
+            texts.push_back({static_cast<const QString*>(cell.constData())->leftRef(ShownText::SortKeyLength), row});
             break;
         default:
             others.push_back(row);

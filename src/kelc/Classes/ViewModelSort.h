@@ -14,13 +14,16 @@
 // UTF-16 code units, which is compareVariants' own order wherever it tells
 // two cells apart; texts equal but for case therefore fall in either order,
 // with upper case first, as the term table's compareSortValues wants them.
+// A text's key is its first ShownText::SortKeyLength characters: texts
+// equal that far keep their order, whatever follows.
 // Ints come before texts. Any other cell (empty, a date, a
 // floating-point number) compares equal to everything, so such cells keep
 // their order behind the ordered ones in both directions. The sort is
 // stable: cells with equal keys keep the order they came in.
 //
 // The result lists every pair (i before j) in an order compareVariants and
-// compareSortValues accept: neither says the later cell must come first.
+// compareSortValues accept: neither says the later cell must come first,
+// unless two texts differ only past their keys.
 QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order);
 
 // The term table's comparison: two ints by value; two texts 0 only when

@@ -8,14 +8,11 @@
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
 
 const char* const MessageLabelName = "MessageLabel";
-// Longer tips are wrapped.
-constexpr int LongestPlainTip = 120;
 
 } // namespace
 
@@ -32,11 +29,7 @@ void showWidgetTip(QWidget* widget, const QString& text)
 
 QString plainToolTipText(const QString& text)
 {
-    // A plain tip is never wrapped: a long one, such as a server's text,
-    // would reach past the screen. As rich text it wraps at its breaks.
-    const QString shown = ShownText::wrappable(text);
-    const bool wraps = shown.size() > LongestPlainTip || Qt::mightBeRichText(shown);
-    return wraps ? Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal) : shown;
+    return ShownText::toolTip(text);
 }
 
 void showRequiredFieldTip(QWidget* widget)
@@ -143,7 +136,8 @@ void refuseAction(QAction* action, const QString& reason)
     if (!action || reason.isEmpty())
         return;
     action->setEnabled(false);
-    action->setToolTip(reason);
+    // A reason may name a server's object.
+    action->setToolTip(ShownText::toolTip(reason));
     if (auto* menu = qobject_cast<QMenu*>(action->parent()))
         menu->setToolTipsVisible(true);
 }

@@ -1,6 +1,7 @@
 #include "FileInfoWidget.h"
 
 #include "RussianDates.h"
+#include "ShownText.h"
 #include "ShownTextViews.h"
 
 #include <QCheckBox>
@@ -105,7 +106,7 @@ FileInfoWidget::FileInfoWidget(const TrasportFileInfo& info, QWidget* parent)
     connect(m_form->buttonOk, &QPushButton::clicked, this, &QDialog::accept);
 
     setFixedHeight(220);
-    setWindowTitle(tr("Гиперсссылка '%1'").arg(ShownText::bounded(info.title)));
+    setWindowTitle(tr("Гиперсссылка '%1'").arg(ShownText::inTitle(info.title)));
 
     QString remote = info.sourcePath;
     if (!remote.startsWith(QLatin1String("http")))
@@ -117,7 +118,7 @@ FileInfoWidget::FileInfoWidget(const TrasportFileInfo& info, QWidget* parent)
     m_form->labelValueSize->setText(sizeText(info.size));
     m_form->labelValueCreateTime->setText(timeText(info.created));
     m_form->labelValueUpdateTime->setText(timeText(info.modified));
-    m_form->labelValueMd5->setText(info.md5);
+    m_form->labelValueMd5->setText(ShownText::wrappable(info.md5, ShownText::MaxFieldLength));
     m_form->checkReadOnly->setChecked(info.openMode == TrasportFileInfo::OpenReadOnly);
     m_form->checkReadOnly->setEnabled(false);
 }

@@ -13,6 +13,7 @@
 #include "ShownText.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
+#include "WidgetTips.h"
 #include "WindowOpeners.h"
 
 #include <QCheckBox>
@@ -168,7 +169,7 @@ void IssueProjectTreeWidget::slot_saveUserList(const QMap<int, QString>& users)
     for (auto it = users.constBegin(); it != users.constEnd(); ++it)
         m_userList.append(UserEntry{it.value(), it.key()});
     std::stable_sort(m_userList.begin(), m_userList.end(),
-                     [](const UserEntry& a, const UserEntry& b) { return a.name < b.name; });
+                     [](const UserEntry& a, const UserEntry& b) { return ShownText::keyLess(a.name, b.name); });
 }
 
 ExecutorChoices IssueProjectTreeWidget::executorChoices() const
@@ -267,9 +268,7 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
         // The move that a paste sends is refused whole for one node the
         // user may not write.
         const QString refusal = moveRefusalOf(cutIndexes(clickedIndex));
-        cutAction->setEnabled(refusal.isEmpty());
-        cutAction->setToolTip(refusal);
-        menu->setToolTipsVisible(true);
+        refuseAction(cutAction, refusal);
         QAction* pasteAction = menu->addAction(tr("Вставить"), this, [this, clickedIndex] { paste(clickedIndex); });
         pasteAction->setEnabled(!m_cutList.isEmpty() && project);
     }

@@ -6,6 +6,8 @@
 #include "MoxHelpers.h"
 #include "MoxSettings.h"
 #include "RussianDates.h"
+#include "ShownText.h"
+#include "ShownTextViews.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -76,8 +78,11 @@ IssueStepWidget::IssueStepWidget(QWidget* parent, const ExecutorChoices& candida
 
     m_candidateList = new QListWidget(fields);
     m_candidateList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_candidateList->setItemDelegate(new ShownTextDelegate(m_candidateList));
     for (const ExecutorChoice& candidate : qAsConst(m_candidates)) {
-        auto* item = new QListWidgetItem(candidate.first, m_candidateList);
+        // As long as a name in a combo box: the list is as wide as its
+        // widest name.
+        auto* item = new QListWidgetItem(ShownText::bounded(candidate.first, ShownText::MaxLineLength), m_candidateList);
         item->setData(Qt::UserRole, candidate.second);
     }
     if (m_candidates.size() == 1)

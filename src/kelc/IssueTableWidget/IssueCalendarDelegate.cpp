@@ -15,7 +15,7 @@ const ColorScheme colors;
 } // namespace
 
 IssueCalendarDelegate::IssueCalendarDelegate(IssueCalendarView* view)
-    : QStyledItemDelegate(view)
+    : ShownTextDelegate(view)
     , m_view(view)
 {
 }
@@ -59,7 +59,7 @@ void IssueCalendarDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 {
     QStyleOptionViewItem plain(option);
     plain.state = QStyle::State_Enabled;
-    QStyledItemDelegate::paint(painter, plain, index);
+    ShownTextDelegate::paint(painter, plain, index);
     if (!index.isValid() || index.column() != 1 || !m_view)
         return;
     auto* model = qobject_cast<const IssueCalendarViewModel*>(index.model());

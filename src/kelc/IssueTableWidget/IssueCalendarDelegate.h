@@ -1,10 +1,11 @@
 #ifndef ISSUECALENDARDELEGATE_H
 #define ISSUECALENDARDELEGATE_H
 
+#include "ShownTextViews.h"
+
 #include <QFont>
 #include <QHash>
 #include <QPair>
-#include <QStyledItemDelegate>
 
 
 class IssueCalendarView;
@@ -12,8 +13,9 @@ class IssueCalendarView;
 // Paints a cell of the executors' calendar: the name in the first column;
 // in the time column the day shading, the tick and week lines and a box per
 // planned issue, whose painted part it records in the view for presses
-// and tool tips.
-class IssueCalendarDelegate : public QStyledItemDelegate
+// and tool tips. The name is painted and measured from its bounded text,
+// as every cell of the client's views is.
+class IssueCalendarDelegate : public ShownTextDelegate
 {
     Q_OBJECT
 

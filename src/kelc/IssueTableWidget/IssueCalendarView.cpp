@@ -147,7 +147,9 @@ QString IssueCalendarView::dateText(const QDateTime& time, const QString& format
 
 QString IssueCalendarView::issueText(const CalendarTableRow::Issue& issue)
 {
-    return issue.visible ? issue.title : tr("<Скрытая задача>");
+    // A box is elided, and its tip wrapped, from the bounded title: both
+    // are laid out again at every repaint and every hover.
+    return issue.visible ? ShownText::bounded(issue.title) : tr("<Скрытая задача>");
 }
 
 QString IssueCalendarView::toolTipAt(const QPoint& position) const
@@ -444,7 +446,7 @@ void IssueCalendarView::mousePressEvent(QMouseEvent* event)
             viewport()->setCursor(Qt::CrossCursor);
         } else if (box->issue.visible && box->issue.editable) {
             m_dragIssueId = box->issue.issueId;
-            m_dragTitle = box->issue.title;
+            m_dragTitle = ShownText::bounded(box->issue.title);
             m_dragRect = box->rect;
             m_resizeLimit = viewport()->width();
             const QDateTime endLimit = box->issue.endLimit;

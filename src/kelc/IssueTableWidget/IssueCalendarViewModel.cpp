@@ -2,6 +2,7 @@
 
 #include "CalendarTableCvdh.h"
 #include "CommTcpSocket.h"
+#include "ShownText.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -42,7 +43,7 @@ int IssueCalendarViewModel::executorIdAt(const QModelIndex& index) const
 QString IssueCalendarViewModel::executorNameAt(const QModelIndex& index) const
 {
     const CalendarTableRow* row = rowAt(index);
-    return row ? row->executorName : QString();
+    return row ? ShownText::bounded(row->executorName) : QString();
 }
 
 quint8 IssueCalendarViewModel::executorFlagAt(const QModelIndex& index) const
@@ -63,8 +64,9 @@ QVariant IssueCalendarViewModel::data(const QModelIndex& index, int role) const
     if (!row)
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        // The row keeps the whole name; a view lays out a bounded one.
         if (index.column() == 0)
-            return row->executorName;
+            return ShownText::bounded(row->executorName);
         if (index.column() == 1)
             return QString();
         qWarning("data: invalid display value column %d", index.column());

@@ -28,6 +28,7 @@
 #include "ScrollTableView.h"
 #include "ShownOnce.h"
 #include "ShownText.h"
+#include "ShownTextViews.h"
 #include "TipLabel.h"
 
 #include <QApplication>
@@ -85,6 +86,8 @@ void setupTree(QTreeView* tree)
     tree->setWordWrap(true);
     tree->setAllColumnsShowFocus(true);
     tree->header()->hide();
+    // Project and team names are the server's.
+    tree->setItemDelegate(new ShownTextDelegate(tree));
 }
 
 QLabel* imageLabel(QWidget* parent, const QString& path)
@@ -598,9 +601,10 @@ void IssueTableWidget::slot_startLoadUser(const QMap<int, QString>& users)
     m_userList.clear();
     for (auto it = users.constBegin(); it != users.constEnd(); ++it)
         m_userList.append(ExecutorChoice(it.value(), it.key()));
-    // Code-unit order; the map's ascending ids stay for equal names.
+    // Code-unit order of the names' sort keys; the map's ascending ids stay
+    // for equal keys.
     std::stable_sort(m_userList.begin(), m_userList.end(),
-                     [](const ExecutorChoice& a, const ExecutorChoice& b) { return a.first < b.first; });
+                     [](const ExecutorChoice& a, const ExecutorChoice& b) { return ShownText::keyLess(a.first, b.first); });
     if (m_pane->executorCandidates != m_userList)
         m_pane->executorCandidates = m_userList;
 }
@@ -620,7 +624,8 @@ void IssueTableWidget::slot_selectProject(const QModelIndex& index)
         m_selectedProjectId = id.toInt();
         m_filters.projects.append(m_selectedProjectId);
         m_calendarFilters.projects.append(m_selectedProjectId);
-        m_projectBox->setTitle(tr("Проект: %1").arg(title.toString()));
+        // As short as the names in the labels beside it.
+        m_projectBox->setTitle(tr("Проект: %1").arg(ShownText::inTitle(title.toString(), ShownText::MaxLineLength)));
     }
     applyFilters();
 }

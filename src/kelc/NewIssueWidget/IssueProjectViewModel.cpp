@@ -1,6 +1,7 @@
 #include "IssueProjectViewModel.h"
 
 #include "DictionaryRows.h"
+#include "ShownText.h"
 
 IssueProjectViewModel::IssueProjectViewModel()
     : DictionaryViewModelOf(QStringList{tr("#"), tr("Неактивный"), tr("Приватный"), tr("Название"), tr("Описание")},
@@ -29,7 +30,7 @@ QVariant IssueProjectViewModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.model() != this)
         return QVariant();
-    return cellData(index.row(), index.column());
+    return ShownText::bounded(cellData(index.row(), index.column()));
 }
 
 Qt::ItemFlags IssueProjectViewModel::flags(const QModelIndex& index) const

@@ -38,6 +38,8 @@ NewIssueWidget::NewIssueWidget(QWidget* parent, const NodeInfoList& projects, in
     view->setWordWrap(true);
     view->setAllColumnsShowFocus(true);
     view->header()->hide();
+    // Project names are the server's.
+    view->setItemDelegate(new ShownTextDelegate(view));
     view->setItemsExpandable(false);
     m_projectCombo->setView(view);
     m_projectModel = new CompoBoxTreeModel(this, creatable, false);

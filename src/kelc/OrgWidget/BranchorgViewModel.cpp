@@ -1,6 +1,7 @@
 #include "BranchorgViewModel.h"
 
 #include "DictionaryRows.h"
+#include "ShownText.h"
 
 BranchorgViewModel::BranchorgViewModel()
     : m_branches(DictionaryRows::tableModel(&StaticTableModel::branchorgTableModel))
@@ -44,10 +45,10 @@ QVariant BranchorgViewModel::data(const QModelIndex& index, int role) const
     case 1: {
         const OrgTableModel* orgs = m_orgs.typed();
         const OrgTableRow* org = orgs ? orgs->table()->rowById(branch->orgId) : nullptr;
-        return org ? QString(org->name) : QString();
+        return org ? ShownText::bounded(QString(org->name)) : QString();
     }
     case 2:
-        return branch->name;
+        return ShownText::bounded(QString(branch->name));
     default:
         return QVariant();
     }

@@ -1,6 +1,7 @@
 #include "CityTableViewModel.h"
 
 #include "DictionaryRows.h"
+#include "ShownText.h"
 
 CityTableViewModel::CityTableViewModel()
     : DictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Название"), QStringLiteral("Область")},
@@ -37,7 +38,8 @@ QVariant CityTableViewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    return cellData(index.row(), index.column());
+    const QVariant value = cellData(index.row(), index.column());
+    return role == Qt::DisplayRole ? ShownText::bounded(value) : value;
 }
 
 Qt::ItemFlags CityTableViewModel::flags(const QModelIndex& index) const

@@ -3,6 +3,7 @@
 
 #include "CheckIdLists.h"
 #include "MoxModel.h"
+#include "ShownText.h"
 #include "TableModel.h"
 #include "ViewModelSort.h"
 
@@ -139,6 +140,7 @@ public:
             return QVariant();
         switch (role) {
         case Qt::DisplayRole:
+            return ShownText::bounded(this->cellData(index.row(), index.column()));
         case Qt::EditRole:
             return this->cellData(index.row(), index.column());
         case Qt::CheckStateRole:

@@ -1,6 +1,7 @@
 #include "JobViewModel.h"
 
 #include "DictionaryRows.h"
+#include "ShownText.h"
 
 JobViewModel::JobViewModel()
     : DictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Название")},
@@ -29,7 +30,7 @@ QVariant JobViewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
         return QVariant();
-    return cellData(index.row(), index.column());
+    return ShownText::bounded(cellData(index.row(), index.column()));
 }
 
 Qt::ItemFlags JobViewModel::flags(const QModelIndex& index) const

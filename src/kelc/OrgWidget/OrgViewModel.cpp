@@ -6,6 +6,7 @@
 #include "JsonHandler.h"
 #include "OrgTableCvdh.h"
 #include "RootModel.h"
+#include "ShownText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,11 +76,11 @@ QVariant OrgViewModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case 0: return org->id;
-        case 1: return org->name;
-        case 2: return org->ownerName;
-        case 3: return org->phone;
-        case 4: return org->email;
-        case 5: return org->site;
+        case 1: return ShownText::bounded(QString(org->name));
+        case 2: return ShownText::bounded(QString(org->ownerName));
+        case 3: return ShownText::bounded(QString(org->phone));
+        case 4: return ShownText::bounded(QString(org->email));
+        case 5: return ShownText::bounded(QString(org->site));
         default: return QVariant();
         }
     case IdRole:

@@ -1,7 +1,18 @@
 #include "TrmEventViewModel.h"
 
 #include "DictionaryRows.h"
+#include "ShownText.h"
 #include "Tetmask.h"
+
+namespace {
+
+// An editor gets the whole text; a view lays out a bounded one.
+QVariant roleText(const QString& text, int role)
+{
+    return role == Qt::DisplayRole ? ShownText::bounded(text) : text;
+}
+
+} // namespace
 
 TrmEventViewModel::TrmEventViewModel()
     : m_headers({QStringLiteral("#"), QStringLiteral("KeluEvent"), QStringLiteral("TrmStateMask"),
@@ -52,9 +63,9 @@ QVariant TrmEventViewModel::data(const QModelIndex& index, int role) const
     // Both bytes are signed: 0xFF, the dialog's "clear", is not set.
     case AutotaskColumn: return event->autotask > 0;
     case SendsmsColumn: return event->sendsms > 0;
-    case SubjectColumn: return event->subject;
-    case DescripColumn: return event->descrip;
-    case DescripEnColumn: return event->descripEn;
+    case SubjectColumn: return roleText(event->subject, role);
+    case DescripColumn: return roleText(event->descrip, role);
+    case DescripEnColumn: return roleText(event->descripEn, role);
     default: return QVariant();
     }
 }

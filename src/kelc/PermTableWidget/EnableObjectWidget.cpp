@@ -7,6 +7,8 @@
 #include "MoxLogFile.h"
 #include "MyHeaderView.h"
 #include "RootModel.h"
+#include "ShownText.h"
+#include "ShownTextViews.h"
 #include "TipLabel.h"
 #include "TreeItem.h"
 #include "VirtualDevHandler.h"
@@ -65,7 +67,7 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
     , m_load(new ListLoad([this] { return sendSlice(); }, this))
 {
     setObjectName(QStringLiteral("EnableObjectWidget"));
-    setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(name));
+    setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(ShownText::inTitle(name)));
     auto* layout = new QHBoxLayout(this);
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
@@ -78,6 +80,8 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
         auto* pageLayout = new QVBoxLayout(page);
         auto* view = new QTreeView(page);
         view->setObjectName(QLatin1String(Tabs[i].view));
+        // Object names are the server's.
+        view->setItemDelegate(new ShownTextDelegate(view));
         view->setSelectionMode(QAbstractItemView::NoSelection);
         view->setWordWrap(true);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,24 +1,30 @@
 #include "PermTableModel.h"
 
 #include "Permission.h"
+#include "ShownText.h"
 
 #include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTextDocument>
 
 namespace {
 
-// Tooltips render rich text when they look like it; names from the server
-// must show as they are.
-QString literalToolTip(const QString& text)
+// The names of the objects a right comes from, one a line, as a tooltip
+// shows them: the tip holds no more than a tooltip shows, however many and
+// however long the names.
+QString sourcesTip(const QStringList& names)
 {
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<qt>%1</qt>")
-        .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>")));
+    QString tip;
+    for (const QString& name : names) {
+        if (tip.size() > ShownText::MaxLength)
+            break;
+        if (!tip.isEmpty())
+            tip += QLatin1Char('\n');
+        tip += ShownText::bounded(name, ShownText::MaxFieldLength);
+    }
+    return ShownText::toolTip(tip);
 }
 
 } // namespace
@@ -82,7 +88,7 @@ QVariant PermTableModel::data(const QModelIndex& index, int role) const
         return Permission(info.permission).has(Permission::Lock) ? QVariant(QColor(Qt::lightGray)) : QVariant();
     case Qt::ToolTipRole: {
         const QStringList names = m_parents.value(nodeKey(info.type, info.id)).value(right);
-        return names.isEmpty() ? QVariant() : QVariant(literalToolTip(names.join(QLatin1Char('\n'))));
+        return names.isEmpty() ? QVariant() : QVariant(sourcesTip(names));
     }
     case Qt::CheckStateRole: {
         if (info.type.isEmpty())

@@ -4,6 +4,7 @@
 #include "PermTableModel.h"
 #include "RootModel.h"
 #include "ShownText.h"
+#include "ShownTextViews.h"
 #include "TipLabel.h"
 #include "ToolTipMenu.h"
 #include "MoxHelpers.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpacerItem>
-#include <QTextDocument>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QTreeView>
@@ -37,11 +37,6 @@ const char* const StyleSheet =
     "QTreeView::indicator:indeterminate{image: url(:Icon/checkbox_inherit_perm.png)} "
     "QTreeView::indicator:unchecked{image: url(:Icon/checkbox_uncheck_perm.png)} ";
 
-// Node titles come from the server: show them as they are.
-QString literalToolTip(const QString& text)
-{
-    return Qt::mightBeRichText(text) ? QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped()) : text;
-}
 
 } // namespace
 
@@ -51,7 +46,7 @@ PermTableWidget::PermTableWidget(const QString& title, const QString& type, int 
     , m_readOnly(readOnly)
 {
     buildForm();
-    QString caption = tr("Права доступа %1(%2)").arg(title, type);
+    QString caption = tr("Права доступа %1(%2)").arg(ShownText::inTitle(title), ShownText::inTitle(type));
     if (readOnly)
         caption += tr(" только чтение");
     setWindowTitle(caption);
@@ -145,6 +140,8 @@ void PermTableWidget::buildForm()
 
     m_treeView = new QTreeView(this);
     m_treeView->setObjectName(QStringLiteral("treeView"));
+    // Node titles are the server's.
+    m_treeView->setItemDelegate(new ShownTextDelegate(m_treeView));
     verticalLayout->addWidget(m_treeView);
 }
 
@@ -236,7 +233,7 @@ QMenu* PermTableWidget::createContextMenu(const QPoint& point)
         const QModelIndex parent = index.parent();
         const TreeItem::ItemInfo parentInfo = m_model->itemInfo(parent);
         if (parent.isValid() && !parentInfo.type.isEmpty())
-            reset->setToolTip(literalToolTip(tr("Скопировать права родительского обьекта %1").arg(parentInfo.title)));
+            reset->setToolTip(ShownText::toolTip(tr("Скопировать права родительского обьекта %1").arg(parentInfo.title)));
         else
             reset->setToolTip(tr("Сбросить права"));
         const QPersistentModelIndex target(m_model->index(index.row(), 0, index.parent()));

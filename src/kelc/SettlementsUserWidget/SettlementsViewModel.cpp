@@ -2,6 +2,7 @@
 
 #include "CommTcpSocket.h"
 #include "JsonHandler.h"
+#include "ShownText.h"
 #include "RootModel.h"
 #include "SettlementsTableCvdh.h"
 
@@ -110,7 +111,7 @@ QVariant SettlementsViewModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case IdColumn: return line->id;
     case UserIdColumn: return line->userId;
-    case UserNameColumn: return line->userName;
+    case UserNameColumn: return ShownText::bounded(QString(line->userName));
     case TaskIdColumn: return line->taskId;
     case HoursColumn: return line->hours;
     case RateColumn: return line->ratePerHour;

@@ -2,6 +2,7 @@
 
 #include "CommTcpSocket.h"
 #include "CurrentUser.h"
+#include "ShownText.h"
 #include "ShownTextViews.h"
 #include "VirtualDevHandler.h"
 
@@ -22,7 +23,7 @@ ObjectRemoveDialog::ObjectRemoveDialog(const QMap<int, QString>& users, const QS
 {
     setObjectName(QStringLiteral("ObjectRemoveDialog"));
     resize(400, 198);
-    setWindowTitle(tr("Удаление %1(%2)").arg(name, type));
+    setWindowTitle(tr("Удаление %1(%2)").arg(ShownText::inTitle(name), ShownText::inTitle(type)));
     auto* layout = new QVBoxLayout(this);
 
     m_labelError = new QLabel(this);
@@ -30,10 +31,12 @@ ObjectRemoveDialog::ObjectRemoveDialog(const QMap<int, QString>& users, const QS
     m_labelError->setTextFormat(Qt::PlainText);
     layout->addWidget(m_labelError);
     m_labelTitle = new QLabel(tr("Вы действительно хотите\nудалить \"%1\"?\nУкажите что нужно сделать с его объектами:")
-                                  .arg(name),
+                                  .arg(ShownText::wrappable(name, ShownText::MaxFieldLength)),
                               this);
     m_labelTitle->setObjectName(QStringLiteral("labelTitle"));
     m_labelTitle->setTextFormat(Qt::PlainText);
+    // A long name grows the question down, never the dialog wider.
+    ShownText::wrapLabel(m_labelTitle);
     layout->addWidget(m_labelTitle);
     layout->addItem(new QSpacerItem(20, 15, QSizePolicy::Minimum, QSizePolicy::Expanding));
 

@@ -2,6 +2,7 @@
 
 #include "JsonHandler.h"
 #include "Permission.h"
+#include "ShownText.h"
 
 #include <QJsonArray>
 #include <QObject>
@@ -60,8 +61,8 @@ bool siblingLess(const std::unique_ptr<NodeInfo>& a, const std::unique_ptr<NodeI
         return ra < rb;
     if (a->info.type != b->info.type)
         return a->info.type < b->info.type;
-    // QString's operator< compares UTF-16 code units, not the locale.
-    return a->info.title < b->info.title;
+    // UTF-16 code units, not the locale, of the titles' sort keys.
+    return ShownText::keyLess(a->info.title, b->info.title);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CommMsg.h"
 #include "RequestCookie.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TrmLogCvdh.h"
 #include "TrmStateText.h"
@@ -122,7 +123,7 @@ QVariant TrmLogViewModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cellValue(*row, index.column());
+        return ShownText::bounded(cellValue(*row, index.column()));
     case Qt::BackgroundRole:
         return QColor::fromRgba(trmLogRowColor(TrmState(row->trmState)));
     default:

@@ -8,6 +8,7 @@
 #include "RTableView.h"
 #include "RootModel.h"
 #include "ShownOnce.h"
+#include "ShownText.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
@@ -60,7 +61,7 @@ TrmLogWidget::TrmLogWidget(QWidget* parent, int trmId)
     StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
     TrmTableModel* terminals = tables ? tables->trmTableModel.typed() : nullptr;
     if (const TrmTableRow* trm = terminals ? terminals->table()->rowById(trmId) : nullptr)
-        setWindowTitle(tr("Журнал") + QStringLiteral(" - ") + trm->intnum);
+        setWindowTitle(tr("Журнал") + QStringLiteral(" - ") + ShownText::inTitle(trm->intnum));
 
     MoxUserSettings settings;
     QRect area;

@@ -1,6 +1,7 @@
 #include "TaskStateMaskCheckWidget.h"
 
 #include "MoxWidgetCreator.h"
+#include "ShownTextViews.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -30,6 +31,8 @@ TaskStateMaskCheckWidget::TaskStateMaskCheckWidget(QWidget* parent, bool readOnl
     MoxWidgetCreator creator(this, 0, 1);
     creator.create(m_table);
     m_table->setObjectName(QStringLiteral("_table"));
+    // The names are the client's own; painted as every view of the client's.
+    m_table->setItemDelegate(new ShownTextDelegate(m_table));
     m_table->setColumnCount(2);
     m_table->setHorizontalHeaderLabels(tr("Тип события;Значение").split(QLatin1Char(';')));
     m_table->verticalHeader()->hide();

@@ -6,6 +6,7 @@
 #include "LimitedTextEdit.h"
 #include "MoxWidgetCreator.h"
 #include "RussianDates.h"
+#include "ShownTextViews.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
 #include "TaskWorkflow.h"
@@ -145,6 +146,8 @@ TaskStepSuspendWidget::TaskStepSuspendWidget(QWidget* parent, const TaskTableRow
         if (hasTaskState(code))
             m_typeCombo->addItem(taskStateText(code), code);
     }
+    // The states' names are the server's.
+    ShownText::fitCombo(m_typeCombo);
     m_typeCombo->setCurrentIndex(-1);
     fields().addSpacerRow();
     m_typeCombo->setFocus();

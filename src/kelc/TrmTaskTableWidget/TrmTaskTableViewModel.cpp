@@ -283,7 +283,7 @@ QVariant TrmTaskTableViewModel::data(const QModelIndex& index, int role) const
         return row->value(ValueExecutor).toInt() == me ? QVariant(QColor(Qt::blue)) : QVariant();
     }
     case DescriptionRole:
-        return row->size() > ValueDescription ? row->value(ValueDescription) : QVariant();
+        return row->size() > ValueDescription ? ShownText::bounded(row->value(ValueDescription)) : QVariant();
     case RightsRole:
         return row->value(ValueRights);
     default:

@@ -2,6 +2,7 @@
 
 #include "CommTcpSocket.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "TrmUserTableCvdh.h"
 #include "ViewModelSort.h"
 
@@ -132,7 +133,7 @@ QVariant UserOfTrmTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cellData(index.row(), index.column());
+        return ShownText::bounded(cellData(index.row(), index.column()));
     case Qt::FontRole: {
         const MoxIntListModel* online = m_onlineUsers.typed();
         if (online && online->value().contains(m_users.at(index.row()).id))

@@ -2,6 +2,7 @@
 
 #include "DictionaryRows.h"
 #include "GroupRights.h"
+#include "ShownText.h"
 
 GroupViewModel::GroupViewModel()
     : DictionaryViewModelOf({QStringLiteral("#"), QStringLiteral("Название"), QStringLiteral("Доступ")},
@@ -32,7 +33,7 @@ QVariant GroupViewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
         return QVariant();
-    return cellData(index.row(), index.column());
+    return ShownText::bounded(cellData(index.row(), index.column()));
 }
 
 Qt::ItemFlags GroupViewModel::flags(const QModelIndex& index) const

@@ -60,7 +60,7 @@ UserEditWidget::UserEditWidget(QWidget* parent, int userId, int mode, const User
     }
     if (m_given) {
         m_given->password.clear();
-        setWindowTitle(ShownText::bounded(m_given->name + QLatin1Char(':') + m_given->login));
+        setWindowTitle(ShownText::inTitle(m_given->name + QLatin1Char(':') + m_given->login));
     }
     resize(Width, height());
 

@@ -5,6 +5,7 @@
 #include "JsonHandler.h"
 #include "Permission.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "TrmUserTableCvdh.h"
 #include "UserTableCvdh.h"
 #include "ViewModelSort.h"
@@ -140,11 +141,11 @@ QVariant UserViewModel::data(const QModelIndex& index, int role) const
             return QVariant();
         return m_checks.isChecked(user->id) ? Qt::Checked : Qt::Unchecked;
     case IdRole: return cellData(index.row(), IdColumn);
-    case NameRole: return cellData(index.row(), NameColumn);
+    case NameRole: return ShownText::bounded(cellData(index.row(), NameColumn));
     case PermissionRole: return QVariant::fromValue<quint64>(user->permission);
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cellData(index.row(), index.column());
+        return ShownText::bounded(cellData(index.row(), index.column()));
     default:
         return QVariant();
     }

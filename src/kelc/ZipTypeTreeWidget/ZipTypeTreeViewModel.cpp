@@ -3,6 +3,7 @@
 #include "ListLoad.h"
 #include "RequestCookie.h"
 #include "RootModel.h"
+#include "ShownText.h"
 
 
 namespace {
@@ -94,17 +95,17 @@ QVariant ZipTypeTreeViewModel::data(const QModelIndex& index, int role) const
     const ZipTypeVD::Row& row = nodeOf(index)->row;
     switch (index.column()) {
     case 0:
-        return row.name;
+        return ShownText::bounded(QVariant(row.name));
     case 1:
         return row.id;
     case 2:
-        return row.article;
+        return ShownText::bounded(QVariant(row.article));
     case 3:
-        return row.originalName;
+        return ShownText::bounded(QVariant(row.originalName));
     case 4:
-        return row.vendorName;
+        return ShownText::bounded(QVariant(row.vendorName));
     case 5:
-        return row.categoryName;
+        return ShownText::bounded(QVariant(row.categoryName));
     default:
         return QVariant();
     }

@@ -4,6 +4,7 @@
 #include "MoxApplication.h"
 #include "OpenFileDialog.h"
 #include "ShownRuns.h"
+#include "ShownText.h"
 #include "RootModel.h"
 #include "TestApplication.h"
 
@@ -88,7 +89,8 @@ private slots:
         const QString created = local.toString(QStringLiteral("dd")) + QStringLiteral(" ноября 2023г. ")
             + local.toString(QStringLiteral("hh:mm:ss"));
         QCOMPARE(labelText(&dialog, "labelValueCreateTime"), created);
-        QCOMPARE(labelText(&dialog, "labelValueMd5"), info.md5);
+        // Wrappable as any server text; the breaks are never drawn nor copied.
+        QCOMPARE(ShownText::withoutBreaks(labelText(&dialog, "labelValueMd5")), info.md5);
         QCOMPARE(labelText(&dialog, "labelKeyName"), QStringLiteral("Удаленный путь:"));
         auto* readOnly = dialog.findChild<QCheckBox*>(QStringLiteral("checkReadOnly"));
         QVERIFY(readOnly && readOnly->isChecked() && !readOnly->isEnabled());

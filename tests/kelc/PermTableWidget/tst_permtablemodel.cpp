@@ -4,6 +4,7 @@
 #include "TreeSessionFixture.h"
 
 #include <QJsonArray>
+#include <QTextDocument>
 
 namespace {
 
@@ -176,8 +177,12 @@ private slots:
     {
         PermTableModel model(nullptr, 9, "project", false);
         installFixture(model, {record(5, "team", 2, R"({"2": ["<b>Админы</b>", "Гости"], "4": ["Прочие"]})")});
-        QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(),
-                 QString("<qt>&lt;b&gt;Админы&lt;/b&gt;<br/>Гости</qt>"));
+        // Markup that shows the names as typed, one a line.
+        const QString tip = model.index(0, 1).data(Qt::ToolTipRole).toString();
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QCOMPARE(shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')), QString("<b>Админы</b>\nГости"));
         QCOMPARE(model.index(0, 2).data(Qt::ToolTipRole).toString(), QString("Прочие"));
     }
 

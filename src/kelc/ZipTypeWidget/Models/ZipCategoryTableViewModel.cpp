@@ -2,6 +2,7 @@
 
 #include "RequestCookie.h"
 #include "RootModel.h"
+#include "ShownText.h"
 
 
 ZipCategoryTableViewModel::ZipCategoryTableViewModel(QObject* parent)
@@ -31,7 +32,7 @@ QVariant ZipCategoryTableViewModel::data(const QModelIndex& index, int role) con
         return QVariant();
     const ZipNamedRow& row = m_rows.at(index.row());
     if (index.column() == 0)
-        return row.name;
+        return role == Qt::DisplayRole ? ShownText::bounded(QVariant(row.name)) : QVariant(row.name);
     if (index.column() == 1)
         return row.id;
     return QVariant();

@@ -1,6 +1,7 @@
 #include "ZipTypeTableViewModel.h"
 
 #include "AppState.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -52,19 +53,26 @@ QVariant ZipTypeTableViewModel::data(const QModelIndex& index, int role) const
     const ZipTypeVD::Row* row = rowAt(index.row());
     if (!row)
         return QVariant();
-    switch (index.column()) {
+    const QVariant value = cellValue(*row, index.column());
+    return role == Qt::DisplayRole ? ShownText::bounded(value) : value;
+}
+
+
+QVariant ZipTypeTableViewModel::cellValue(const ZipTypeVD::Row& row, int column)
+{
+    switch (column) {
     case 0:
-        return row->id;
+        return row.id;
     case 1:
-        return row->article;
+        return row.article;
     case 2:
-        return row->name;
+        return row.name;
     case 3:
-        return row->originalName;
+        return row.originalName;
     case 4:
-        return row->vendorName;
+        return row.vendorName;
     case 5:
-        return row->categoryName;
+        return row.categoryName;
     default:
         return QVariant();
     }

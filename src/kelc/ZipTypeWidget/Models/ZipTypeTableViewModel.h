@@ -57,6 +57,8 @@ protected:
     void appStateChanged(int state) override;
 
 private:
+    // A cell's value as the row holds it, whole.
+    static QVariant cellValue(const ZipTypeVD::Row& row, int column);
     ZipTypeVD::ReqListHeader m_request;
     PagedRows<ZipTypeVD::Row> m_rows;
 };

@@ -4,37 +4,65 @@
 // its author) and a request's description that long, and each window is
 // opened on them as the user would. What a window lays out stays bounded in
 // length and in its runs without a break, and no window grows past the
-// screen. A row per place.
+// screen. Titles of windows, group boxes and tabs stay one short line;
+// every item view paints through the bounding delegate, and every text its
+// model gives (shown, tooltip or of a role of its own) is bounded; a sort
+// compares bounded keys. A row per place.
 #include "CompoBoxTreeModel.h"
 #include "EditIssueWidget.h"
+#include "EnableObjectWidget.h"
+#include "FileInfoWidget.h"
+#include "IssueCalendarView.h"
+#include "IssueCalendarViewModel.h"
 #include "IssuePropWidget.h"
+#include "IssueStepWidget.h"
+#include "IssueTableWidget.h"
+#include "IssueVocabulary.h"
 #include "LoopbackSession.h"
 #include "NewIssueWidget.h"
+#include "ObjectRemoveDialog.h"
 #include "OrgPropWidget.h"
+#include "PermTableModel.h"
+#include "PermTableWidget.h"
 #include "ShownRuns.h"
 #include "ScrollTableView.h"
 #include "ShownText.h"
+#include "ShownTextViews.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
 #include "StandinTaskDevice.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
+#include "TaskStepWidgets.h"
 #include "TaskWidget.h"
 #include "TreeErrorLine.h"
 #include "TrmEditWidget.h"
+#include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 #include "UserEditWidget.h"
+#include "UserTableWidget.h"
+#include "UserViewModel.h"
 #include "WidgetTips.h"
 #include "ZipTypeWidget.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
+#include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -48,6 +76,8 @@ namespace {
 const int Million = 1000000;
 // A run this long in what a window shows can only be the fed text.
 const int FedRun = 35;
+// Longer than a sort key.
+const int TwinLength = ShownText::SortKeyLength + 50;
 // A word without a break, of a wide letter.
 QString longWord(QChar letter = QChar(0x0448))
 {
@@ -64,13 +94,18 @@ QList<W*> widgetsOf(QWidget* window)
     return widgets;
 }
 
+QString plainOfText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 QString plainOf(const QLabel* label)
 {
-    if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()))
-        return label->text();
-    QTextDocument document;
-    document.setHtml(label->text());
-    return document.toPlainText();
+    return label->textFormat() == Qt::PlainText ? label->text() : plainOfText(label->text());
 }
 
 // What a window lays out: every label, document, combo box item, read-only
@@ -83,10 +118,73 @@ struct Shown
     bool wrapped = false;
 };
 
+// A title: one short line, the server's part of it bounded to
+// MaxTitleLength and the window's own words beside it.
+const int TitleBound = ShownText::MaxTitleLength + 60;
+
+// The item views of a window that show the server's texts: a combo box's
+// popup list is the combo box's, a header shows its model's captions and a
+// date picker's days are the client's own.
+QList<QAbstractItemView*> itemViews(QWidget* window)
+{
+    QList<QAbstractItemView*> views;
+    for (QAbstractItemView* view : widgetsOf<QAbstractItemView>(window)) {
+        bool inner = qobject_cast<QHeaderView*>(view) != nullptr;
+        for (QWidget* w = view->parentWidget(); w && !inner; w = w->parentWidget())
+            inner = qobject_cast<QComboBox*>(w) || qobject_cast<QCalendarWidget*>(w);
+        if (!inner)
+            views.append(view);
+    }
+    return views;
+}
+
+// The texts a model gives for its cells: shown, tips and its own roles,
+// for the first rows of each level.
+void appendCells(QList<Shown>& shown, const QString& where, const QAbstractItemModel* model,
+                 const QModelIndex& parent, int depth)
+{
+    static const QList<int> roles = [] {
+        QList<int> list{Qt::DisplayRole, Qt::ToolTipRole, Qt::StatusTipRole, Qt::WhatsThisRole};
+        for (int role = Qt::UserRole; role <= Qt::UserRole + 16; ++role)
+            list.append(role);
+        return list;
+    }();
+    const int rows = qMin(model->rowCount(parent), 200);
+    const int columns = model->columnCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = model->index(row, column, parent);
+            for (int role : roles) {
+                const QVariant value = index.data(role);
+                if (value.userType() == QMetaType::QString && !value.toString().isEmpty())
+                    shown.append(Shown{QStringLiteral("%1 cell %2,%3 role %4").arg(where).arg(row).arg(column).arg(role),
+                                       plainOfText(value.toString()), ShownText::MaxLength + 300, false});
+            }
+        }
+        const QModelIndex first = model->index(row, 0, parent);
+        if (depth < 3 && model->hasChildren(first))
+            appendCells(shown, where, model, first, depth + 1);
+    }
+}
+
 QList<Shown> shownTexts(QWidget* window)
 {
     QList<Shown> shown;
-    shown.append(Shown{QStringLiteral("title"), window->windowTitle(), ShownText::MaxLength + 100, false});
+    shown.append(Shown{QStringLiteral("title"), window->windowTitle(), TitleBound, false});
+    for (QGroupBox* box : widgetsOf<QGroupBox>(window))
+        shown.append(Shown{QStringLiteral("group box ") + box->objectName(), box->title(), TitleBound, false});
+    for (QTabWidget* tabs : widgetsOf<QTabWidget>(window)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            shown.append(Shown{QStringLiteral("tab ") + tabs->objectName(), tabs->tabText(i), TitleBound, false});
+    }
+    for (QAbstractItemView* view : itemViews(window)) {
+        if (view->model())
+            appendCells(shown,
+                        QStringLiteral("view %1 %2 of %3")
+                            .arg(QLatin1String(view->metaObject()->className()), view->objectName(),
+                                 QLatin1String(view->model()->metaObject()->className())),
+                        view->model(), view->rootIndex(), 0);
+    }
     for (QLabel* label : widgetsOf<QLabel>(window)) {
         shown.append(Shown{QStringLiteral("label ") + label->objectName(), plainOf(label), ShownText::MaxLength + 300,
                       label->wordWrap()});
@@ -111,6 +209,27 @@ QList<Shown> shownTexts(QWidget* window)
     return shown;
 }
 
+// Views that lay out their cells' whole texts.
+QStringList unboundedViews(QWidget* window)
+{
+    QStringList views;
+    for (QAbstractItemView* view : itemViews(window)) {
+        if (!dynamic_cast<ShownTextDelegate*>(view->itemDelegate()))
+            views.append(QLatin1String(view->metaObject()->className()) + QLatin1Char(' ') + view->objectName());
+    }
+    return views;
+}
+
+// Where an index is among a model's rows, -1 if nowhere.
+int rowOfId(const QAbstractItemModel* model, int role, int id)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(role).toInt() == id)
+            return row;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestLongTextPlaces : public QObject
@@ -118,6 +237,16 @@ class TestLongTextPlaces : public QObject
     Q_OBJECT
 
     using Opener = std::function<QWidget*()>;
+    // A place: how its window opens, when it has its data, the texts it
+    // lays out that no widget holds (a menu's tip, a calendar's boxes), and
+    // a fault of its own kind (an order), empty when there is none.
+    struct Place
+    {
+        Opener open;
+        std::function<bool(QWidget*)> ready;
+        std::function<QList<Shown>(QWidget*)> more = [](QWidget*) { return QList<Shown>(); };
+        std::function<QString(QWidget*)> fault = [](QWidget*) { return QString(); };
+    };
 
 private slots:
     void initTestCase()
@@ -182,13 +311,57 @@ private slots:
             break;
         }
 
+        // The issue is planned, in sight of the calendar, for an executor
+        // whose name is as long; the name of another user differs from the
+        // author's only past the sort keys (a list of users answers in one
+        // message: two names of a million characters would not fit it).
+        issue->plan.planned = true;
+        issue->plan.start = QDateTime::currentMSecsSinceEpoch() - 3600000;
+        issue->plan.end = issue->plan.start + 4 * 3600000;
+        issue->plan.endLimit = issue->plan.end;
+        QVERIFY(issueStore().isPerson(issue->executorId));
+        issueStore().setUserName(issue->executorId, longWord(QChar(0x0435)));
+        for (const UserTableRow* user : served->userTableModel->table()->rows()) {
+            if (user->id != m_authorId && issueStore().isPerson(user->id)) {
+                UserTableRow twin = *user;
+                twin.name = QString(TwinLength - 1, QChar(0x0436)) + QChar(0x0430);
+                m_twinId = twin.id;
+                QVERIFY(m_session.server->putRow(QByteArrayLiteral("User"), twin));
+                break;
+            }
+        }
+        QVERIFY(m_twinId);
+        // A terminal of its own for the log, whose number is as long.
+        for (const TrmTableRow* trm : served->trmTableModel->table()->rows()) {
+            if (trm->id != m_trmId) {
+                TrmTableRow longTrm = *trm;
+                longTrm.intnum = longWord(QLatin1Char('7'));
+                m_logTrmId = longTrm.id;
+                QVERIFY(m_session.server->putRow(QByteArrayLiteral("Trm"), longTrm));
+                break;
+            }
+        }
+        QVERIFY(m_logTrmId);
+        const TaskStateTableRow* suspended = served->taskStateTableModel->table()->rowById(TaskState::SuspendedByClient);
+        QVERIFY(suspended);
+        TaskStateTableRow longState = *suspended;
+        longState.name = longWord(QChar(0x0441));
+        QVERIFY(m_session.server->putRow(QByteArrayLiteral("TaskState"), longState));
+
         m_session.login(QStringLiteral("demo"), QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(m_session.data()->appStateModel->value(), APPSTATE_LOGIN_SUCCESS, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(tables()->userTableModel->table()->rowById(m_authorId)
                                      && tables()->userTableModel->table()->rowById(m_authorId)->name.size() == Million
                                      && tables()->orgTableModel->table()->rowById(m_orgId)
                                      && tables()->orgTableModel->table()->rowById(m_orgId)->name.size() == Million
-                                     && tables()->trmTableModel->table()->rowById(m_trmId),
+                                     && tables()->trmTableModel->table()->rowById(m_trmId)
+                                     && tables()->trmTableModel->table()->rowById(m_logTrmId)
+                                     && tables()->trmTableModel->table()->rowById(m_logTrmId)->intnum.size() == Million
+                                     && tables()->userTableModel->table()->rowById(m_twinId)
+                                     && tables()->userTableModel->table()->rowById(m_twinId)->name.size() == TwinLength
+                                     && tables()->taskStateTableModel->table()->rowById(TaskState::SuspendedByClient)
+                                     && tables()->taskStateTableModel->table()
+                                                ->rowById(TaskState::SuspendedByClient)->name.size() == Million,
                                  30000);
     }
 
@@ -205,17 +378,25 @@ private slots:
     void places()
     {
         QFETCH(int, place);
-        const QMap<QString, std::pair<Opener, std::function<bool(QWidget*)>>> all = placeTable();
-        const auto entry = all.value(all.keys().at(place));
-        std::unique_ptr<QWidget> window(entry.first());
+        const QMap<QString, Place> all = placeTable();
+        const Place entry = all.value(all.keys().at(place));
+        std::unique_ptr<QWidget> window(entry.open());
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // The window has its data before it is measured.
-        QTRY_VERIFY_WITH_TIMEOUT(entry.second(window.get()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry.ready(window.get()), 20000);
 
+        const QString fault = entry.fault(window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QStringList unbounded = unboundedViews(window.get());
+        QVERIFY2(unbounded.isEmpty(), qPrintable(QStringLiteral("whole texts laid out by ") + unbounded.join(", ")));
         bool fed = false;
-        for (const Shown& text : shownTexts(window.get())) {
+        // What the place does first (a project chosen, a node put in) shows
+        // in the window's texts.
+        QList<Shown> texts = entry.more(window.get());
+        texts += shownTexts(window.get());
+        for (const Shown& text : qAsConst(texts)) {
             // Break opportunities are not counted: they are never drawn.
             const QString drawn = withoutBreaks(text.text);
             fed = fed || longestRun(drawn) >= FedRun;
@@ -233,10 +414,10 @@ private slots:
     }
 
 private:
-    QMap<QString, std::pair<Opener, std::function<bool(QWidget*)>>> placeTable()
+    QMap<QString, Place> placeTable()
     {
         const auto always = [](QWidget*) { return true; };
-        QMap<QString, std::pair<Opener, std::function<bool(QWidget*)>>> all;
+        QMap<QString, Place> all;
         all.insert(QStringLiteral("issue card"),
                    {[this] {
                         auto* card = new IssuePropWidget(nullptr, 0, 0);
@@ -324,8 +505,175 @@ private:
                                                                    return view;
                                                                },
                                                                always});
+        all.insert(QStringLiteral("executors' calendar and project filter"), calendarPlace());
+        all.insert(QStringLiteral("users page"), usersPlace());
+        all.insert(QStringLiteral("rights dialog"), rightsPlace());
+        all.insert(QStringLiteral("available objects dialog"),
+                   {[this] { return new EnableObjectWidget(longWord(), m_authorId); }, always});
+        all.insert(QStringLiteral("object removal dialog"), {[this] {
+                                                                  return new ObjectRemoveDialog(
+                                                                      {{m_authorId, longWord()}}, longWord(),
+                                                                      QStringLiteral("user"), m_twinId);
+                                                              },
+                                                              always});
+        all.insert(QStringLiteral("terminal log"), {[this] { return new TrmLogWidget(nullptr, m_logTrmId); }, always});
+        all.insert(QStringLiteral("assign step dialog"), {[this] {
+                                                               IssueTableRow issue;
+                                                               issue.id = m_issueId;
+                                                               issue.projectId = m_issueProjectId;
+                                                               return new IssueStepWidget(
+                                                                   nullptr, {{longWord(), m_authorId}}, issue,
+                                                                   TaskState::Assigned, QStringLiteral("Назначить"));
+                                                           },
+                                                           always});
+        all.insert(QStringLiteral("request suspension dialog"), {[this] {
+                                                                      TaskTableRow request;
+                                                                      request.id = m_requestId;
+                                                                      return new TaskStepSuspendWidget(
+                                                                          nullptr, request, TaskState::Suspended,
+                                                                          QStringLiteral("Приостановить"));
+                                                                  },
+                                                                  always});
+        all.insert(QStringLiteral("file properties"), {[] {
+                                                           TrasportFileInfo info;
+                                                           info.title = longWord();
+                                                           info.md5 = longWord(QLatin1Char('5'));
+                                                           return new FileInfoWidget(info);
+                                                       },
+                                                       always});
         return all;
     }
+
+    // The issues tab: the executors' calendar (the names, the boxes and
+    // their tips) and the project filter's title once a project with a
+    // long name is chosen.
+    Place calendarPlace()
+    {
+        Place place;
+        place.open = [] {
+            auto* tab = new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget"));
+            tab->resize(1200, 800);
+            tab->calendarModel()->setFilters(tab->calendarFilters());
+            return tab;
+        };
+        place.ready = [](QWidget* w) {
+            const IssueCalendarViewModel* calendar = static_cast<IssueTableWidget*>(w)->calendarModel();
+            for (int row = 0; row < calendar->rowCount(); ++row) {
+                if (calendar->executorNameAt(calendar->index(row, 0)).size() >= FedRun)
+                    return true;
+            }
+            return false;
+        };
+        place.more = [this](QWidget* w) {
+            auto* tab = static_cast<IssueTableWidget*>(w);
+            QList<Shown> shown;
+            const IssueCalendarViewModel* calendar = tab->calendarModel();
+            for (int row = 0; row < calendar->rowCount(); ++row) {
+                for (const CalendarTableRow::Issue& issue : calendar->issuesAt(calendar->index(row, 1)))
+                    shown.append(Shown{QStringLiteral("calendar box"), IssueCalendarView::issueText(issue),
+                                       ShownText::MaxLength, false});
+            }
+            // The filter's title names the chosen project.
+            auto* projects = new QStandardItemModel(w);
+            auto* project = new QStandardItem(longWord(QChar(0x043F)));
+            project->setData(m_issueProjectId, 257);
+            projects->appendRow(project);
+            tab->slot_selectProject(projects->index(0, 0));
+            return shown;
+        };
+        return place;
+    }
+
+    // The users page: the names and, sorted by name either way, two users
+    // whose names differ only past their sort keys stay in the order they
+    // came in.
+    Place usersPlace()
+    {
+        Place place;
+        place.open = [] {
+            auto* page = new UserTableWidget;
+            page->resize(1000, 600);
+            return page;
+        };
+        place.ready = [this](QWidget* w) {
+            const UserViewModel* users = static_cast<UserTableWidget*>(w)->viewModel();
+            return rowOfId(users, UserViewModel::IdRole, m_authorId) >= 0
+                   && rowOfId(users, UserViewModel::IdRole, m_twinId) >= 0;
+        };
+        place.fault = [this](QWidget* w) {
+            UserViewModel* users = static_cast<UserTableWidget*>(w)->viewModel();
+            const auto authorFirst = [&] {
+                return rowOfId(users, UserViewModel::IdRole, m_authorId) < rowOfId(users, UserViewModel::IdRole, m_twinId);
+            };
+            users->sort(UserViewModel::NameColumn, Qt::AscendingOrder);
+            const bool ascending = authorFirst();
+            users->sort(UserViewModel::NameColumn, Qt::DescendingOrder);
+            const bool descending = authorFirst();
+            return ascending == descending ? QString()
+                                           : QStringLiteral("names sorted past their keys: a million characters compared");
+        };
+        return place;
+    }
+
+    // The rights dialog of a user with a long name: the tree's tips and the
+    // reset entry's tip, which names the parent object.
+    Place rightsPlace()
+    {
+        Place place;
+        place.open = [this] {
+            auto* dialog = new PermTableWidget(longWord(), QStringLiteral("user"), m_authorId, false);
+            dialog->resize(600, 700);
+            return dialog;
+        };
+        place.ready = [](QWidget* w) {
+            const PermTableModel* model = static_cast<PermTableWidget*>(w)->model();
+            return !model->isLoading() && model->rowCount() > 0;
+        };
+        // The stand-in's tree names its objects as they were at its start:
+        // a node of the tree is put under an object of a long name, and a
+        // right of it comes from one.
+        place.more = [](QWidget* w) {
+            auto* dialog = static_cast<PermTableWidget*>(w);
+            TreeItem::ItemInfo org;
+            org.id = 901;
+            org.type = QStringLiteral("org");
+            org.title = longWord(QChar(0x043E));
+            org.permission = 30;
+            org.children_count = 1;
+            TreeItem::ItemInfo team;
+            team.id = 902;
+            team.type = QStringLiteral("team");
+            team.title = QStringLiteral("team902");
+            team.permission = 2;
+            team.desc = QStringLiteral("{\"2\": [\"%1\"]}").arg(longWord(QChar(0x0433)));
+            NodeInfoList tree;
+            NodeInfo& parent = tree.append(NodeInfo(org, nullptr));
+            parent.loaded = true;
+            parent.children.append(NodeInfo(team, nullptr));
+            NodeInfo::rebuildParents(tree);
+            dialog->model()->setTree(std::move(tree));
+            dialog->model()->slot_findParents();
+
+            QTreeView* view = dialog->treeView();
+            const QModelIndex child = dialog->model()->index(0, 0, dialog->model()->index(0, 0));
+            view->expand(child.parent());
+            view->doItemsLayout();
+            view->scrollTo(child);
+            // The reset entry names the parent object.
+            const QPoint point = view->visualRect(child).center();
+            std::unique_ptr<QMenu> menu(dialog->createContextMenu(point));
+            QList<Shown> shown;
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+                shown.append(Shown{QStringLiteral("menu tip"), plainOfText(action->toolTip()), ShownText::MaxLength + 300,
+                                   false});
+            if (!menu || view->indexAt(point).sibling(child.row(), 0) != child)
+                shown.append(Shown{QStringLiteral("no menu of the node"), QString(ShownText::MaxLength + 301, QLatin1Char('x')),
+                                   ShownText::MaxLength + 300, false});
+            return shown;
+        };
+        return place;
+    }
+
 
     StaticTableModel* tables() { return m_session.data()->staticTableModel.typed(); }
     StandinTaskDevice* taskDevice() { return static_cast<StandinTaskDevice*>(m_session.server->device(11)); }
@@ -341,6 +689,8 @@ private:
     int m_requestId = 0;
     int m_trmId = 0;
     int m_orgId = 0;
+    int m_twinId = 0;
+    int m_logTrmId = 0;
 };
 
 QTEST_MAIN(TestLongTextPlaces)
