@@ -201,17 +201,33 @@ private:
         return cut;
     }
 
-    // The monitoring dock's first tile, where it is not whole.
+    // The monitoring dock's first tile, where the user does not see it
+    // whole: its right edge, as the view paints it, beyond what of the
+    // view's viewport the dock and the screen show.
     QString tileCut()
     {
         QDockWidget* dock = m_window->monitoringDock();
         auto* grid = dock ? qobject_cast<TrmGridWidget*>(dock->widget()) : nullptr;
-        if (!grid)
+        if (!grid || !grid->view())
             return QString();
         const TrmGridView* view = grid->view();
-        if (view->viewport()->width() >= view->cellSize().width())
+        const QWidget* viewport = view->viewport();
+        // The first tile starts at the viewport's left edge, less the
+        // sideways scroll.
+        const int tileRight = view->cellSize().width() - view->horizontalScrollBar()->value();
+        const QRect screen = m_window->screen()->availableGeometry();
+        const int dockRight = viewport->mapFrom(dock, QPoint(dock->width(), 0)).x();
+        const int screenRight = viewport->mapFromGlobal(QPoint(screen.right() + 1, 0)).x();
+        const int shown = qMin(viewport->width(), qMin(dockRight, screenRight));
+        if (viewport->isVisible() && tileRight <= shown)
             return QString();
-        return QStringLiteral("a tile of %1 px in %2").arg(view->cellSize().width()).arg(view->viewport()->width());
+        return QStringLiteral("the first tile ends at %1 px in the viewport, which shows %2 px "
+                              "(%3 px wide, the dock ends at %4, the screen at %5)")
+            .arg(tileRight)
+            .arg(shown)
+            .arg(viewport->width())
+            .arg(dockRight)
+            .arg(screenRight);
     }
 
     // Presses the button, which runs a modal dialog of its own, and reads
@@ -1005,6 +1021,35 @@ private slots:
                          qPrintable(longest.data().toString() + ": " + firstColumnsCut()));
         }
         QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+    }
+
+    // A fresh start: the monitoring dock shows its first tile whole beside
+    // the filter once the tiles are in, without scrolling. Each row logs
+    // in anew.
+    void monitoringTileAtFirstStart_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("demo") << QStringLiteral("demo");
+        QTest::newRow("plebedev") << QStringLiteral("plebedev");
+        QTest::newRow("ikuznetsov") << QStringLiteral("ikuznetsov");
+        QTest::newRow("tnovikova") << QStringLiteral("tnovikova");
+    }
+
+    void monitoringTileAtFirstStart()
+    {
+        QFETCH(QString, user);
+        freshStart(user);
+        if (QTest::currentTestFailed())
+            return;
+        QDockWidget* dock = m_window->monitoringDock();
+        QVERIFY(dock);
+        auto* grid = qobject_cast<TrmGridWidget*>(dock->widget());
+        QVERIFY(grid);
+        QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2(tileCut().isEmpty(), qPrintable(tileCut()));
+        QCOMPARE(grid->view()->horizontalScrollBar()->value(), 0);
     }
 
     // The terminal list once its rows are in: what its filters and its
