@@ -35,6 +35,8 @@
 #include "SettlementsWindows.h"
 #include "ShownDates.h"
 #include "ShellRegistry.h"
+#include "StandinServer.h"
+#include "StandinTaskDevice.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
@@ -600,6 +602,61 @@ private slots:
         QTRY_VERIFY(!card);
         // The cases after this one open the card as a first start too.
         LoopbackSession::clearSettings();
+    }
+
+    // The terminal card at its first opening, for the terminal with the
+    // most requests: once the first page is in, every shown column of the
+    // requests whole within the table, its title and its values, unless
+    // the card already takes its screen's whole width.
+    void terminalCardRequestColumns()
+    {
+        LoopbackSession::clearSettings();
+        auto* device = static_cast<StandinTaskDevice*>(m_session.server->device(11));
+        QVERIFY(device);
+        device->ensureGenerated();
+        QHash<int, int> perTerminal;
+        for (const StandinTaskDevice::Request& request : device->requests())
+            ++perTerminal[request.trmId];
+        int trmId = 0;
+        for (auto it = perTerminal.cbegin(); it != perTerminal.cend(); ++it) {
+            if (!trmId || it.value() > perTerminal.value(trmId))
+                trmId = it.key();
+        }
+        QVERIFY(trmId > 0);
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, m_window.get(), trmId));
+        QPointer<TrmPropWidget> card;
+        QTRY_VERIFY((card = m_window->findChild<TrmPropWidget*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        const auto closeCard = qScopeGuard([&card] {
+            if (card)
+                card->close();
+            LoopbackSession::clearSettings();
+        });
+        TableView* requests = card->taskTab()->tableView();
+        QTRY_VERIFY_WITH_TIMEOUT(requests->model()->rowCount() > 0, 20000);
+        const QRect screen = card->screen()->availableGeometry();
+        const auto cut = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStringList cut;
+            const QHeaderView* header = requests->horizontalHeader();
+            for (int logical = 0; logical < header->count(); ++logical) {
+                if (header->isSectionHidden(logical))
+                    continue;
+                const int right = header->sectionViewportPosition(logical) + header->sectionSize(logical);
+                if (right > requests->viewport()->width())
+                    cut << QStringLiteral("column \"%1\" ends at %2 of %3")
+                               .arg(requests->model()->headerData(logical, Qt::Horizontal).toString())
+                               .arg(right)
+                               .arg(requests->viewport()->width());
+            }
+            cut << CutTexts::inCells(requests) << CutTexts::inWindow(requests);
+            if (cut.isEmpty() || card->frameGeometry().width() >= screen.width())
+                return QString();
+            cut << QStringLiteral("card %1 px wide on a screen of %2").arg(card->frameGeometry().width()).arg(screen.width());
+            return cut.join(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut()));
+        QVERIFY(screen.contains(card->frameGeometry()));
     }
 
     // The terminal card's users: names whole beside the numbers once the
