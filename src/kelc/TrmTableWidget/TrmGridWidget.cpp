@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QSplitter>
-#include <QVariant>
 
 namespace {
 
@@ -107,16 +106,8 @@ void TrmGridWidget::restoreSettings()
     MoxUserSettings settings;
     ShownOnce::watch(m_splitter);
     m_splitter->setSizes({200, 1024});
-    const QVariant saved = settings.value(settingsKey(m_splitter->objectName()));
-    if (saved.isValid()) {
-        m_splitter->restoreState(saved.toByteArray());
-    } else {
-        // A splitter narrower than the sizes asked takes the same from
-        // each pane: in a dock of a filter and a tile the tiles would keep
-        // only their minimum beside a filter of 200 px. Without a saved
-        // state the filter keeps its least and the tiles get the rest.
-        m_splitter->setSizes({m_splitter->widget(0)->minimumSizeHint().width(), 1024});
-    }
+    const QByteArray state = m_splitter->saveState();
+    m_splitter->restoreState(settings.value(settingsKey(m_splitter->objectName()), state).toByteArray());
 
     // The view refuses an empty tile and bounds the height, so a damaged
     // setting cannot reach its divisions.
