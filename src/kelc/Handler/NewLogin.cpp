@@ -12,6 +12,7 @@ NewLogin::NewLogin(std::function<void()> empty)
         m_appState = data->appStateModel;
         attach(m_appState);
     }
+    m_afterLogin = appState() == APPSTATE_LOGIN_SUCCESS;
 }
 
 NewLogin::~NewLogin() = default;
@@ -23,6 +24,9 @@ void NewLogin::stop()
 
 void NewLogin::changeModelEvent(MoxChangeModelEvent* event)
 {
-    if (event->model == m_appState && appState() == APPSTATE_LOGIN_SUCCESS && m_empty)
+    if (!(event->model == m_appState) || appState() != APPSTATE_LOGIN_SUCCESS)
+        return;
+    if (m_afterLogin && m_empty)
         m_empty();
+    m_afterLogin = true;
 }

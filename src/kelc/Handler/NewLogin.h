@@ -16,8 +16,10 @@
 class NewLogin : public MoxHandler
 {
 public:
-    // empty is called on each successful login, synchronously, before any
-    // reply of the new session is read.
+    // empty is called on each successful login after one this watch has
+    // seen (a model made before the first login holds nothing of an
+    // earlier one), synchronously, before any reply of the new session is
+    // read.
     explicit NewLogin(std::function<void()> empty);
     ~NewLogin() override;
 
@@ -30,6 +32,7 @@ protected:
 private:
     std::function<void()> m_empty;
     MoxModelPtr m_appState;
+    bool m_afterLogin = false;
 };
 
 #endif // NEWLOGIN_H
