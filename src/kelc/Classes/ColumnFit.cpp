@@ -102,6 +102,8 @@ void ColumnFit::fitNow()
     m_fitting = true;
     m_roomShort = false;
     QHash<int, int> wantedWidths;
+    // What the fitted columns would take whole beside the others.
+    int wholeLength = neededLength();
     for (int logical = 0; logical < m_header->count(); ++logical) {
         if (!wanted(logical))
             continue;
@@ -109,6 +111,7 @@ void ColumnFit::fitNow()
         // bounded number, whatever the model holds.
         const int content = m_view->sizeHintForColumn(logical);
         const int width = qMax(content, m_header->sectionSizeHint(logical));
+        wholeLength += width - m_header->sectionSize(logical);
         m_roomShort = m_roomShort || width > room;
         wantedWidths.insert(logical, qMin(room, width));
         // A column too narrow for what it shows widens.
@@ -124,4 +127,6 @@ void ColumnFit::fitNow()
         }
     }
     m_fitting = false;
+    if (wholeLength > viewWidth)
+        emit roomWanted(wholeLength - viewWidth);
 }

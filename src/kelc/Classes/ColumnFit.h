@@ -23,6 +23,12 @@ public:
     // Measures now instead of on the next pass of the event loop.
     void fitNow();
 
+signals:
+    // After a measure that left columns narrower than what they show: the
+    // pixels the view lacks to show them all whole. A window that may
+    // still grow (at its first opening) takes them from its screen.
+    void roomWanted(int missing);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

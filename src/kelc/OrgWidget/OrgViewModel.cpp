@@ -1,6 +1,5 @@
 #include "OrgViewModel.h"
 
-#include "AppState.h"
 #include "CommTcpSocket.h"
 #include "DictionaryRows.h"
 #include "JsonHandler.h"
@@ -36,23 +35,20 @@ OrgViewModel::OrgViewModel()
     , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
     , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, this))
+    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;
     }
     m_replicated = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
-    if (DataModel* data = dataModel())
-        m_appState = data->appStateModel;
     attach(m_replicated);
     attach(m_rxBuf);
-    attach(m_appState);
     refresh();
 }
 
 OrgViewModel::~OrgViewModel()
 {
-    detach(m_appState);
     detach(m_rxBuf);
     detach(m_replicated);
 }
@@ -113,6 +109,14 @@ void OrgViewModel::sort(int column, Qt::SortOrder order)
     Q_UNUSED(order)
 }
 
+void OrgViewModel::emptyAndAskAgain()
+{
+    beginResetModel();
+    m_list.clear();
+    endResetModel();
+    refresh();
+}
+
 void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (event->type != MOX_MODEL_CHANGED)
@@ -120,11 +124,6 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
     if (event->model == m_replicated) {
         // Who may do what may have changed with the table: ask again.
         m_pushReloads.changed();
-        return;
-    }
-    if (event->model == m_appState) {
-        if (appState() == APPSTATE_LOGIN_SUCCESS)
-            refresh();
         return;
     }
     if (event->model != m_rxBuf)

@@ -4,6 +4,7 @@
 #include "MoxModel.h"
 #include "OrgTable.h"
 #include "ListLoad.h"
+#include "NewLogin.h"
 #include "RequestCoalescer.h"
 
 #include <QAbstractTableModel>
@@ -61,14 +62,17 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    void emptyAndAskAgain();
+
     MoxTModelPtr<CommClientModel> m_comm;
     MoxModelPtr m_rxBuf;
     MoxTModelPtr<OrgTableModel> m_replicated;
-    MoxModelPtr m_appState;
     OrgTable m_list;
     QStringList m_headers;
     RequestCoalescer m_pushReloads;
     ListLoad* m_load;
+    // The previous login's organisations go at a new one.
+    NewLogin m_newLogin;
 };
 
 #endif // ORGVIEWMODEL_H

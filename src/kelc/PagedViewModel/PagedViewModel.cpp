@@ -25,6 +25,7 @@ PagedViewModel::PagedViewModel(QObject* parent, CommMsgHeader::DevId devId, Comm
     , m_sortWord(sortWord)
     , m_pushReloads([this] { return m_requestTimerId != 0 || m_resetTimerId != 0; }, [this] { reloadForPush(); },
                     this, RequestCoalescer::ReloadGap)
+    , m_newLogin([this] { restart(); })
 {
     // Queued connections and signal spies take the state by its name.
     static const int stateType = qRegisterMetaType<PagedViewModel::State>("PagedViewModel::State");

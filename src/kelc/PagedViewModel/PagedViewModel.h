@@ -3,6 +3,7 @@
 
 #include "CommMsg.h"
 #include "MoxModel.h"
+#include "NewLogin.h"
 #include "PageAttempts.h"
 #include "PageProbe.h"
 #include "RequestCoalescer.h"
@@ -46,7 +47,9 @@ inline int shownTotal(int total, int loaded)
 // saying Loading again, so that the list comes back by itself once the
 // server answers again; a reset asks at once. The total never falls below
 // the rows held. A page refused with a result code is not asked again at
-// once: the model says Refused and probes as after NoAnswer.
+// once: the model says Refused and probes as after NoAnswer. A successful
+// login empties the model at once and asks for the first page again: the
+// rows of the previous session never show as the new one's.
 class PagedViewModel : public QAbstractTableModel, public MoxHandler
 {
     Q_OBJECT
@@ -140,6 +143,8 @@ protected:
     virtual void readOtherReply(RxCommMsg& body);
     // After every page reply of the device, whatever became of it.
     virtual void pageReplyRead();
+    // After the core's own reaction: a successful login has emptied the
+    // model already and asks for its first page again.
     virtual void appStateChanged(int state);
 
     // Empties the model at once (the views hear of it now), forgets the
@@ -208,6 +213,9 @@ private:
     PageProbe m_probe{[this] { return m_replyTimeout; },
                       [this] { return m_stalled && !m_requestTimerId && !m_resetTimerId; }, [this] { askPage(); }};
     RequestCoalescer m_pushReloads;
+    // Before the model's own reaction to the state: the rows are gone when
+    // a subclass hears of the login.
+    NewLogin m_newLogin;
 };
 
 // Row objects of a paged model by position. Positions beyond the rows

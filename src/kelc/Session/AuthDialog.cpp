@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDesktopWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -65,7 +66,11 @@ AuthDialog::AuthDialog(QWidget* parent, const MoxTModelPtr<CommClientModel>& mod
             m_address->addHistory(comm->historyHostAddressPort->value());
     }
 
-    form.create(m_status, 2, Qt::AlignCenter);
+    // The whole row's width: a cell aligned in the layout would get only
+    // the label's own hint, a fifth of a line when the text wraps, and one
+    // line of height, so that only its first word showed.
+    form.create(m_status, 2);
+    m_status->setAlignment(Qt::AlignCenter);
     // The status may carry the server's refusal text: never rich text.
     m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -228,6 +233,21 @@ void AuthDialog::refreshState()
         palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour));
     m_status->setText(ShownText::wrappable(lastError->value()));
     m_status->setPalette(palette);
+    fitStatus();
+}
+
+void AuthDialog::fitStatus()
+{
+    // The window's minimum follows the layout's, which counts a wrapped
+    // label as one line: a text of several lines gets the height it needs
+    // at the dialog's width.
+    QLayout* grid = layout();
+    if (!grid || !grid->hasHeightForWidth())
+        return;
+    grid->activate();
+    const int needed = grid->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void AuthDialog::showEvent(QShowEvent*)

@@ -47,6 +47,7 @@ protected:
 
 private:
     void refreshState();
+    void fitStatus();
     void updateLoginButton();
 
     MoxTModelPtr<CommClientModel> m_comm;

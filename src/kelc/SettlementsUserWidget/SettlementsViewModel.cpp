@@ -51,6 +51,7 @@ SettlementsViewModel::SettlementsViewModel()
     , m_pushReloads([] { return SettlementsTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(),
                     this, RequestCoalescer::ReloadGap)
     , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, this))
+    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
@@ -158,6 +159,14 @@ SettlementsTableRow SettlementsViewModel::rowFromJson(const QJsonObject& object)
         row.createDate = QDateTime::fromString(date.toString(), ListDateFormat);
     row.paidUp = object.value(QLatin1String("paidUp")).toBool(false) ? 1 : 0;
     return row;
+}
+
+void SettlementsViewModel::emptyAndAskAgain()
+{
+    beginResetModel();
+    m_lines.clear();
+    endResetModel();
+    refresh();
 }
 
 void SettlementsViewModel::changeModelEvent(MoxChangeModelEvent* event)

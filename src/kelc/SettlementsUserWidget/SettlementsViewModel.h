@@ -2,6 +2,7 @@
 #define SETTLEMENTSVIEWMODEL_H
 
 #include "ListLoad.h"
+#include "NewLogin.h"
 #include "MoxModel.h"
 #include "RequestCoalescer.h"
 #include "SettlementsTable.h"
@@ -61,6 +62,7 @@ protected:
 
 private:
     void readList();
+    void emptyAndAskAgain();
 
     MoxTModelPtr<CommClientModel> m_comm;
     MoxModelPtr m_rxBuf;
@@ -71,6 +73,8 @@ private:
     // out, a few a second, the last push read.
     RequestCoalescer m_pushReloads;
     ListLoad* m_load;
+    // The previous login's lines go at a new one.
+    NewLogin m_newLogin;
 };
 
 #endif // SETTLEMENTSVIEWMODEL_H

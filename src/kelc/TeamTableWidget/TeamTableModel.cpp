@@ -31,6 +31,7 @@ QRecursiveMutex& TeamTableModel::treeMutex()
 TeamTableModel::TeamTableModel(QObject* parent, int device)
     : QAbstractItemModel(parent)
     , m_device(device)
+    , m_newLogin([this] { emptyAndReload(); })
 {
     qRegisterMetaType<NodeInfoList>("NodeInfoList");
     qRegisterMetaType<TreeItem::ItemInfo>("TreeItem::ItemInfo");
@@ -55,6 +56,7 @@ TeamTableModel::~TeamTableModel()
 
 void TeamTableModel::stopObserving()
 {
+    m_newLogin.stop();
     detach(m_appState);
     detach(m_userId);
     detach(m_rxBuf);
@@ -403,6 +405,27 @@ void TeamTableModel::reloadTree()
         return;
     }
     setLoadState(Loading);
+}
+
+void TeamTableModel::emptyAndReload()
+{
+    {
+        QMutexLocker locker(&treeMutex());
+        if (m_tree.isEmpty() && m_previous.isEmpty() && !m_loading)
+            return;
+    }
+    beginResetModel();
+    {
+        QMutexLocker locker(&treeMutex());
+        m_replyTimer.stop();
+        m_loading = false;
+        m_pending = nullptr;
+        m_rootPending = false;
+        m_tree.clear();
+        m_previous.clear();
+    }
+    endResetModel();
+    reloadTree();
 }
 
 bool TeamTableModel::requestPending()

@@ -3,6 +3,7 @@
 
 #include "MoxModel.h"
 #include "MoveItems.h"
+#include "NewLogin.h"
 #include "TreeItem.h"
 
 #include <QAbstractItemModel>
@@ -125,6 +126,9 @@ private:
     void abortLoad(const QString& error, int status = 0, bool deferSignal = false);
     void setLoadState(LoadState state, int refusal = 0);
     void restoreCursor();
+    // A new login: the previous login's tree goes at once, also from the
+    // load's view of it, and a tree that was loaded loads anew.
+    void emptyAndReload();
     // Asks for the children of the node the load waits for (the root
     // while m_rootPending); false without a connection.
     bool requestPending();
@@ -150,6 +154,7 @@ private:
     MoxModelPtr m_appState;
     MoxModelPtr m_userId;
     MoxModelPtr m_rxBuf;
+    NewLogin m_newLogin;
 };
 
 #endif // TEAMTABLEMODEL_H

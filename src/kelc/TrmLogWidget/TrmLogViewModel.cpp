@@ -57,6 +57,10 @@ TrmLogViewModel::TrmLogViewModel(RTableView* view, const MoxTModelPtr<CommClient
     , m_trmId(trmId)
     , m_commClient(commClient)
     , m_changes([this] { return isRequestPending(); }, [this] { reload(); })
+    , m_newLogin([this] {
+        reload();
+        announceReset();
+    })
 {
     m_request.trmId = trmId;
     if (DataModel* data = dataModel()) {

@@ -3,6 +3,7 @@
 
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
+#include "NewLogin.h"
 #include "PageAttempts.h"
 #include "RTableView.h"
 #include "RequestCoalescer.h"
@@ -166,6 +167,8 @@ private:
     // Pushes reload with one request in flight at most, some time apart,
     // and the last one always read.
     RequestCoalescer m_changes;
+    // The previous login's records go at a new one.
+    NewLogin m_newLogin;
 };
 
 #endif // TRMLOGVIEWMODEL_H

@@ -1,6 +1,7 @@
 #include "TrmPropWidget.h"
 
 #include "CardGeometry.h"
+#include "ColumnFit.h"
 #include "CurrentUser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
@@ -13,6 +14,7 @@
 #include "TrmEditWidget.h"
 #include "TrmLogWidget.h"
 #include "TrmStateWidget.h"
+#include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
 #include "UserOfTrmTableWidget.h"
 #include "WidgetTips.h"
@@ -108,6 +110,7 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
         m_tabs->setCurrentIndex(index);
 
     m_taskTab->activate();
+    widenForRequestColumns();
 }
 
 TrmPropWidget::~TrmPropWidget()
@@ -289,6 +292,22 @@ void TrmPropWidget::widenToContent()
                        + (width() - scroll->width());
     if (needed > width())
         MoxWindowFit::setGeometry(this, QRect(pos(), QSize(needed, height())));
+}
+
+void TrmPropWidget::widenForRequestColumns()
+{
+    // At its first opening the card also takes the room the requests'
+    // columns ask for once the first page shows what they hold, as far as
+    // its screen has room; later pages leave the width the user sees.
+    ColumnFit* fit = m_widenToContent ? m_taskTab->columnFit() : nullptr;
+    if (!fit)
+        return;
+    connect(fit, &ColumnFit::roomWanted, this, [this, fit](int missing) {
+        if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            MoxWindowFit::setGeometry(this, QRect(pos(), QSize(width() + missing, height())));
+        if (m_taskTab->model()->rowCount() > 0)
+            disconnect(fit, &ColumnFit::roomWanted, this, nullptr);
+    });
 }
 
 void TrmPropWidget::keyPressEvent(QKeyEvent* event)

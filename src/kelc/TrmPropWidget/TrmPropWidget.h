@@ -68,6 +68,7 @@ protected:
 
 private:
     void widenToContent();
+    void widenForRequestColumns();
     void createMenus();
     bool confirm(const QString& text);
     void sendCommand(QAction* action);

@@ -1,5 +1,6 @@
 #include "TrmTaskTableWidget.h"
 
+#include "ColumnFit.h"
 #include "CurrentUser.h"
 #include "FilterComboBox.h"
 #include "FilterListModels.h"
@@ -252,6 +253,8 @@ void TrmTaskTableWidget::restoreSettings()
     const QByteArray header = settings.value(settingsKey(QStringLiteral("headerState"))).toByteArray();
     if (!header.isEmpty())
         m_view->restoreHeaderState(header);
+    else
+        m_columnFit = ColumnFit::attach(m_view, m_view->horizontalHeader()); // each column as wide as what it shows
     for (FilterComboBox* combo : storedCombos())
         combo->setText(settings.value(settingsKey(combo->objectName()), combo->text()).toString());
     for (QDateTimeEdit* edit : {m_regFrom, m_regTo, m_successFrom, m_successTo})

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ColumnFit;
 class FilterComboBox;
 class FindLineEdit;
 class MoxWidgetCreator;
@@ -35,6 +36,9 @@ public:
     void activate();
 
     TableView* tableView() const { return m_view; }
+    // Sizes the columns to what they show while no widths of the user's
+    // are kept; null once the saved widths were restored.
+    ColumnFit* columnFit() const { return m_columnFit; }
     TrmTaskTableViewModel* model() const { return m_model; }
     const TaskRequestFilter& filter() const { return m_filter; }
     QFrame* quickFilterFrame() const { return m_quickFrame; }
@@ -103,6 +107,7 @@ private:
     QDateTimeEdit* m_successTo = nullptr;
     TableView* m_view = nullptr;
     TrmTaskTableViewModel* m_model = nullptr;
+    ColumnFit* m_columnFit = nullptr;
 };
 
 #endif // TRMTASKTABLEWIDGET_H

@@ -32,6 +32,7 @@ UserOfTrmTableModel::UserOfTrmTableModel()
                 QAbstractTableModel::tr("eMail"), QAbstractTableModel::tr("SMS Уведомление"),
                 QAbstractTableModel::tr("eMail Уведомление")})
     , m_load(new ListLoad([this] { return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId); }, this))
+    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     m_boldFont.setWeight(QFont::Bold);
     if (CommClientModel* comm = commClientModel()) {
@@ -66,6 +67,17 @@ void UserOfTrmTableModel::setTerminal(int trmId)
         return;
     m_trmId = trmId;
     m_load->start();
+}
+
+void UserOfTrmTableModel::emptyAndAskAgain()
+{
+    // The bindings are the server's; all users (no terminal) are the
+    // client's tables, which a login keeps.
+    m_boundIds.clear();
+    m_notifyMasks.clear();
+    refresh();
+    if (m_trmId > 0)
+        m_load->start();
 }
 
 void UserOfTrmTableModel::reload()

@@ -2,6 +2,7 @@
 #define USEROFTRMTABLEMODEL_H
 
 #include "ListLoad.h"
+#include "NewLogin.h"
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "Tetmask.h"
@@ -72,6 +73,7 @@ protected:
 
 private:
     void parseUsersReply();
+    void emptyAndAskAgain();
     // Within a model reset: the rows again from the bindings, then sorted.
     void refresh();
     void rebuild();
@@ -92,6 +94,8 @@ private:
     MoxTModelPtr<MoxIntListModel> m_onlineUsers;
     QFont m_boldFont;
     ListLoad* m_load;
+    // The previous login's bindings go at a new one.
+    NewLogin m_newLogin;
 };
 
 #endif // USEROFTRMTABLEMODEL_H

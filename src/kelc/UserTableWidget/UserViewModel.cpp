@@ -50,6 +50,7 @@ UserViewModel::UserViewModel()
     , m_pushReloads([] { return UserTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
                     RequestCoalescer::ReloadGap)
     , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, this))
+    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     m_boldFont.setWeight(75);
     if (CommClientModel* comm = commClientModel()) {
@@ -254,6 +255,19 @@ void UserViewModel::askAgain()
     beginResetModel();
     reload(false);
     endResetModel();
+}
+
+void UserViewModel::emptyAndAskAgain()
+{
+    beginResetModel();
+    m_received.clear();
+    m_shown.clear();
+    endResetModel();
+    // The list as this model last asked for it: a terminal's users, or all.
+    if (m_trmFilter != 0)
+        reloadTrmFilter();
+    else
+        reload(false);
 }
 
 void UserViewModel::setIdFilter(const QList<int>& ids)

@@ -3,6 +3,7 @@
 
 #include "CheckIdLists.h"
 #include "ListLoad.h"
+#include "NewLogin.h"
 #include "MoxModel.h"
 #include "RequestCoalescer.h"
 #include "TableModel.h"
@@ -110,6 +111,7 @@ private:
     bool passes(const UserTableRow& row) const;
     void sortRows();
     void askAgain();
+    void emptyAndAskAgain();
     QString label(const UserTableRow& row) const;
 
     QVector<UserTableRow> m_received;
@@ -131,6 +133,8 @@ private:
     QFont m_boldFont;
     RequestCoalescer m_pushReloads;
     ListLoad* m_load;
+    // The previous login's users go at a new one.
+    NewLogin m_newLogin;
 };
 
 #endif // USERVIEWMODEL_H

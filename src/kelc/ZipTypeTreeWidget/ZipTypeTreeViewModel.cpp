@@ -20,6 +20,7 @@ ZipTypeTreeViewModel::ZipTypeTreeViewModel(QObject* parent)
     , m_wait(new ZipReplyWait(this))
     , m_load(new ListLoad([this] { return ZipCatalog::sendRecord(ZipTypeVD::Device, ZipCmd::ReqList, m_request); },
                           this))
+    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     connect(m_wait, &ZipReplyWait::message, this, &ZipTypeTreeViewModel::readReply);
     // A page that comes late is still taken, until another is asked for.
@@ -136,6 +137,24 @@ void ZipTypeTreeViewModel::fetchMore(const QModelIndex& parent)
     if (node->loaded || node == m_failedNode || !isCommConnected() || appState() <= APPSTATE_NOT_AUTHORISE
         || isRequestPending())
         return;
+    askFor(node);
+}
+
+void ZipTypeTreeViewModel::emptyAndAskAgain()
+{
+    beginResetModel();
+    m_root = std::make_unique<ZipTypeTreeNode>();
+    m_failedNode = nullptr;
+    m_requestValid = false;
+    endResetModel();
+    // A request of the lost session is never answered: the root is asked
+    // for now rather than after its deadline.
+    if (isCommConnected())
+        askFor(m_root.get());
+}
+
+void ZipTypeTreeViewModel::askFor(ZipTypeTreeNode* node)
+{
     m_request = ZipTypeVD::ReqListHeader();
     m_request.tag = nextRequestCookie();
     m_request.offset = int(node->children.size());

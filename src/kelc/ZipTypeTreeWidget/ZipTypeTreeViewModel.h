@@ -1,6 +1,7 @@
 #ifndef ZIPTYPETREEVIEWMODEL_H
 #define ZIPTYPETREEVIEWMODEL_H
 
+#include "NewLogin.h"
 #include "ZipCatalog.h"
 #include "ZipReplyWait.h"
 
@@ -59,6 +60,10 @@ public:
 
 private:
     void readReply();
+    // Asks for the node's next page, in place of any request out.
+    void askFor(ZipTypeTreeNode* node);
+    // A new login: the previous login's types go, and the root is asked.
+    void emptyAndAskAgain();
     void recvTableDataEvent(RxCommMsg& body);
     QModelIndex indexOfNode(ZipTypeTreeNode* node) const;
 
@@ -72,6 +77,7 @@ private:
     // The newest request may still be answered (also after its time-out,
     // until another is sent).
     bool m_requestValid = false;
+    NewLogin m_newLogin;
 };
 
 #endif // ZIPTYPETREEVIEWMODEL_H

@@ -9,6 +9,7 @@
 #include "AuthDialog.h"
 #include "CommTcpSocket.h"
 #include "ConnectionSettingsWidget.h"
+#include "CutTexts.h"
 #include "CredentialStore.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
@@ -145,6 +146,39 @@ private slots:
         QCOMPARE(dialog.statusLabel()->palette().color(QPalette::WindowText) == QColor(Qt::red), red);
         QCOMPARE(dialog.loginEdit()->isEnabled(), !locked);
         QCOMPARE(dialog.loginButton()->isEnabled(), !locked);
+    }
+
+    // Each status shows whole in the dialog as it opens, also a refusal of
+    // the server's that takes more than a line.
+    void statusTextsShowWhole_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("preset");
+        QTest::newRow("connecting") << int(APPSTATE_CONNECTING_TO_SRV) << QString();
+        QTest::newRow("cannot connect") << int(APPSTATE_CANNOT_CONNECT_TO_SRV) << QString();
+        QTest::newRow("waiting") << int(APPSTATE_WAIT_LOGIN) << QString();
+        QTest::newRow("no answer") << int(APPSTATE_NOT_LOGIN_ANSWER) << QString();
+        QTest::newRow("refused, no text") << int(APPSTATE_LOGIN_FAIL) << QString();
+        QTest::newRow("refused with a long text")
+            << int(APPSTATE_LOGIN_FAIL)
+            << QStringLiteral("Учётная запись заблокирована администратором до окончания проверки "
+                              "подразделения; обратитесь в службу поддержки");
+        QTest::newRow("session ended") << int(APPSTATE_SELF_LOGOUT) << QString();
+    }
+
+    void statusTextsShowWhole()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, preset);
+        AuthDialog dialog(nullptr, m_root->commClientModel);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        m_root->dataModel->lastErrorStr->setValue(preset, nullptr);
+        setAppState(state, nullptr);
+        QVERIFY(!dialog.statusLabel()->text().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY2(CutTexts::inWindow(&dialog).isEmpty(),
+                     qPrintable(CutTexts::inWindow(&dialog).join(QLatin1Char('\n'))));
     }
 
     void serverTextIsPlain()

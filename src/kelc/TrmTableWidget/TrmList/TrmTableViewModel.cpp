@@ -192,6 +192,7 @@ TrmTableViewModel::TrmTableViewModel(QObject* parent)
     : QAbstractTableModel(parent)
     , m_loaded(QByteArrayLiteral("Trm"))
     , m_shown(QByteArrayLiteral("Trm"))
+    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     m_headers = QStringList{tr("#"), tr("Добавлен"), tr("Организация"), tr("Проект"), tr("УВР"), tr("Создатель"),
                             tr("Модель"), tr("СР №"), tr("ПЦ №"), tr("Область"), tr("Город"), tr("Адрес"),
@@ -454,6 +455,19 @@ void TrmTableViewModel::followTable(const TrmTable& table)
     // A running load shows its terminals when it ends.
     if (changed && !m_loading)
         applyLocalFilters();
+}
+
+void TrmTableViewModel::emptyAndAskAgain()
+{
+    // Nothing of the lost session's load counts any more.
+    m_replyTimer.stop();
+    PageReplyQueue::instance().retire(this);
+    m_pendingLoad = false;
+    m_offset = 0;
+    m_loaded.clear();
+    applyLocalFilters();
+    setLoading(false);
+    sendPage();
 }
 
 void TrmTableViewModel::requestsDropped()

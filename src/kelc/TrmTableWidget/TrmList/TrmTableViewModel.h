@@ -4,6 +4,7 @@
 #include "JsonHandler.h"
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
+#include "NewLogin.h"
 #include "TrmTable.h"
 
 #include <QAbstractTableModel>
@@ -169,6 +170,9 @@ private:
     QVariant displayValue(const TrmTableRow& row, int column) const;
     QVariant liveValue(const TrmTableRow& row, int column, int role) const;
     void setLoading(bool loading);
+    // A new login: the previous login's terminals go, and the list is
+    // asked for under the same filter.
+    void emptyAndAskAgain();
 
     bool m_loading = false;
     bool m_pendingLoad = false;
@@ -200,6 +204,7 @@ private:
     TrmTableFilter m_filter;
     CheckIdLists m_checkLists;
     QBasicTimer m_replyTimer;
+    NewLogin m_newLogin;
 };
 
 #endif // TRMTABLEVIEWMODEL_H

@@ -8,6 +8,11 @@
 ZipCategoryTableViewModel::ZipCategoryTableViewModel(QObject* parent)
     : QAbstractTableModel(parent)
     , m_wait(new ZipReplyWait(this))
+    , m_newLogin([this] {
+        // The request of the lost session never comes: the view asks anew.
+        m_wait->end();
+        refresh();
+    })
 {
     connect(m_wait, &ZipReplyWait::message, this, &ZipCategoryTableViewModel::readReply);
     connect(m_wait, &ZipReplyWait::timedOut, this, &ZipCategoryTableViewModel::notAnswered);

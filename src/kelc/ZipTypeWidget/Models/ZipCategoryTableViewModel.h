@@ -1,6 +1,7 @@
 #ifndef ZIPCATEGORYTABLEVIEWMODEL_H
 #define ZIPCATEGORYTABLEVIEWMODEL_H
 
+#include "NewLogin.h"
 #include "PageAttempts.h"
 #include "PagedViewModel.h"
 #include "ZipCatalog.h"
@@ -57,6 +58,8 @@ private:
     PageAttempts m_attempts;
     // Unanswered PageAttempts::Max times: waits for the next refresh.
     bool m_gaveUp = false;
+    // The previous login's categories go at a new one.
+    NewLogin m_newLogin;
 };
 
 #endif // ZIPCATEGORYTABLEVIEWMODEL_H

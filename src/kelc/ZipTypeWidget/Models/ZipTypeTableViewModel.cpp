@@ -164,9 +164,3 @@ void ZipTypeTableViewModel::pageReplyRead()
     if (total() >= 0)
         emit totalChanged(total());
 }
-
-void ZipTypeTableViewModel::appStateChanged(int state)
-{
-    if (state == APPSTATE_LOGIN_SUCCESS)
-        scheduleReload();
-}

@@ -52,9 +52,6 @@ protected:
     bool readPageHeader(RxCommMsg& body, PageHeader& header) override;
     int readPageRows(RxCommMsg& body, int offset, int count) override;
     void pageReplyRead() override;
-    // A new session loads from the first page: the request of the old one
-    // died with its connection, and the user may be another.
-    void appStateChanged(int state) override;
 
 private:
     // A cell's value as the row holds it, whole.

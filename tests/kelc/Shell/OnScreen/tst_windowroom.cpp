@@ -35,6 +35,8 @@
 #include "SettlementsWindows.h"
 #include "ShownDates.h"
 #include "ShellRegistry.h"
+#include "StandinServer.h"
+#include "StandinTaskDevice.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
@@ -201,17 +203,33 @@ private:
         return cut;
     }
 
-    // The monitoring dock's first tile, where it is not whole.
+    // The monitoring dock's first tile, where the user does not see it
+    // whole: its right edge, as the view paints it, beyond what of the
+    // view's viewport the dock and the screen show.
     QString tileCut()
     {
         QDockWidget* dock = m_window->monitoringDock();
         auto* grid = dock ? qobject_cast<TrmGridWidget*>(dock->widget()) : nullptr;
-        if (!grid)
+        if (!grid || !grid->view())
             return QString();
         const TrmGridView* view = grid->view();
-        if (view->viewport()->width() >= view->cellSize().width())
+        const QWidget* viewport = view->viewport();
+        // The first tile starts at the viewport's left edge, less the
+        // sideways scroll.
+        const int tileRight = view->cellSize().width() - view->horizontalScrollBar()->value();
+        const QRect screen = m_window->screen()->availableGeometry();
+        const int dockRight = viewport->mapFrom(dock, QPoint(dock->width(), 0)).x();
+        const int screenRight = viewport->mapFromGlobal(QPoint(screen.right() + 1, 0)).x();
+        const int shown = qMin(viewport->width(), qMin(dockRight, screenRight));
+        if (viewport->isVisible() && tileRight <= shown)
             return QString();
-        return QStringLiteral("a tile of %1 px in %2").arg(view->cellSize().width()).arg(view->viewport()->width());
+        return QStringLiteral("the first tile ends at %1 px in the viewport, which shows %2 px "
+                              "(%3 px wide, the dock ends at %4, the screen at %5)")
+            .arg(tileRight)
+            .arg(shown)
+            .arg(viewport->width())
+            .arg(dockRight)
+            .arg(screenRight);
     }
 
     // Presses the button, which runs a modal dialog of its own, and reads
@@ -585,6 +603,61 @@ private slots:
         QTRY_VERIFY(!card);
         // The cases after this one open the card as a first start too.
         LoopbackSession::clearSettings();
+    }
+
+    // The terminal card at its first opening, for the terminal with the
+    // most requests: once the first page is in, every shown column of the
+    // requests whole within the table, its title and its values, unless
+    // the card already takes its screen's whole width.
+    void terminalCardRequestColumns()
+    {
+        LoopbackSession::clearSettings();
+        auto* device = static_cast<StandinTaskDevice*>(m_session.server->device(11));
+        QVERIFY(device);
+        device->ensureGenerated();
+        QHash<int, int> perTerminal;
+        for (const StandinTaskDevice::Request& request : device->requests())
+            ++perTerminal[request.trmId];
+        int trmId = 0;
+        for (auto it = perTerminal.cbegin(); it != perTerminal.cend(); ++it) {
+            if (!trmId || it.value() > perTerminal.value(trmId))
+                trmId = it.key();
+        }
+        QVERIFY(trmId > 0);
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, m_window.get(), trmId));
+        QPointer<TrmPropWidget> card;
+        QTRY_VERIFY((card = m_window->findChild<TrmPropWidget*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        const auto closeCard = qScopeGuard([&card] {
+            if (card)
+                card->close();
+            LoopbackSession::clearSettings();
+        });
+        TableView* requests = card->taskTab()->tableView();
+        QTRY_VERIFY_WITH_TIMEOUT(requests->model()->rowCount() > 0, 20000);
+        const QRect screen = card->screen()->availableGeometry();
+        const auto cut = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStringList cut;
+            const QHeaderView* header = requests->horizontalHeader();
+            for (int logical = 0; logical < header->count(); ++logical) {
+                if (header->isSectionHidden(logical))
+                    continue;
+                const int right = header->sectionViewportPosition(logical) + header->sectionSize(logical);
+                if (right > requests->viewport()->width())
+                    cut << QStringLiteral("column \"%1\" ends at %2 of %3")
+                               .arg(requests->model()->headerData(logical, Qt::Horizontal).toString())
+                               .arg(right)
+                               .arg(requests->viewport()->width());
+            }
+            cut << CutTexts::inCells(requests) << CutTexts::inWindow(requests);
+            if (cut.isEmpty() || card->frameGeometry().width() >= screen.width())
+                return QString();
+            cut << QStringLiteral("card %1 px wide on a screen of %2").arg(card->frameGeometry().width()).arg(screen.width());
+            return cut.join(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut()));
+        QVERIFY(screen.contains(card->frameGeometry()));
     }
 
     // The terminal card's users: names whole beside the numbers once the
@@ -1006,6 +1079,35 @@ private slots:
                          qPrintable(longest.data().toString() + ": " + firstColumnsCut()));
         }
         QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
+    }
+
+    // A fresh start: the monitoring dock shows its first tile whole beside
+    // the filter once the tiles are in, without scrolling. Each row logs
+    // in anew.
+    void monitoringTileAtFirstStart_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("demo") << QStringLiteral("demo");
+        QTest::newRow("plebedev") << QStringLiteral("plebedev");
+        QTest::newRow("ikuznetsov") << QStringLiteral("ikuznetsov");
+        QTest::newRow("tnovikova") << QStringLiteral("tnovikova");
+    }
+
+    void monitoringTileAtFirstStart()
+    {
+        QFETCH(QString, user);
+        freshStart(user);
+        if (QTest::currentTestFailed())
+            return;
+        QDockWidget* dock = m_window->monitoringDock();
+        QVERIFY(dock);
+        auto* grid = qobject_cast<TrmGridWidget*>(dock->widget());
+        QVERIFY(grid);
+        QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2(tileCut().isEmpty(), qPrintable(tileCut()));
+        QCOMPARE(grid->view()->horizontalScrollBar()->value(), 0);
     }
 
     // The terminal list once its rows are in: what its filters and its

@@ -1,0 +1,24 @@
+# Every model a window keeps across a lost session and a new login, a row
+# each; each row waits for a login twice, so each runs on its own.
+set(KELC_TEST_CASES_tst_newloginmodels)
+foreach(row IN ITEMS
+        "issue table"
+        "issue list"
+        "executors' calendar"
+        "requests"
+        "terminals"
+        "terminal log"
+        "organisations"
+        "settlements"
+        "users page"
+        "users of a terminal"
+        "spare-part types"
+        "spare-part categories"
+        "models of a spare-part type card"
+        "spare-part tree"
+        "projects tree"
+        "groups and users tree"
+        "rights of an object")
+    list(APPEND KELC_TEST_CASES_tst_newloginmodels "newLoginEmptiesTheModel:${row}")
+endforeach()
+kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
