@@ -146,6 +146,12 @@ QVariant UserOfTrmTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return ShownText::bounded(cellData(index.row(), index.column()));
+    case Qt::ToolTipRole:
+        // The lists of events a user is told of are longer than any card
+        // is wide: the tip tells the whole list the cell elides.
+        if (index.column() == SmsColumn || index.column() == EmailMaskColumn)
+            return ShownText::toolTip(cellData(index.row(), index.column()).toString());
+        return QVariant();
     case Qt::FontRole: {
         const MoxIntListModel* online = m_onlineUsers.typed();
         if (online && online->value().contains(m_users.at(index.row()).id))

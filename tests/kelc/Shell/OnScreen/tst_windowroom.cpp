@@ -21,6 +21,7 @@
 #include "IssueProjectTreeWidget.h"
 #include "IssueVocabulary.h"
 #include "LoopbackSession.h"
+#include "UserOfTrmTableModel.h"
 #include "MainWindow.h"
 #include "MoxValueModelModifyDialogs.h"
 #include "NewIssueWidget.h"
@@ -671,7 +672,23 @@ private slots:
         card->tabWidget()->setCurrentWidget(card->usersTab());
         TableView* users = card->usersTab()->view();
         QTRY_VERIFY_WITH_TIMEOUT(users->model()->rowCount() > 0, 20000);
-        QTRY_VERIFY2(CutTexts::inCells(users).isEmpty(), qPrintable(CutTexts::inCells(users).join(QLatin1Char('\n'))));
+        // The people's own columns whole; the lists of events they are
+        // told of run longer than any card is wide, and tell their whole
+        // list in their tips.
+        const QList<int> own{UserOfTrmTableModel::IdColumn,    UserOfTrmTableModel::NameColumn,
+                             UserOfTrmTableModel::OrgColumn,   UserOfTrmTableModel::JobColumn,
+                             UserOfTrmTableModel::CityColumn,  UserOfTrmTableModel::PhoneColumn,
+                             UserOfTrmTableModel::EmailColumn};
+        QTRY_VERIFY2(CutTexts::inCells(users, own).isEmpty(),
+                     qPrintable(CutTexts::inCells(users, own).join(QLatin1Char('\n'))));
+        for (int row = 0; row < users->model()->rowCount(); ++row) {
+            for (int column : {UserOfTrmTableModel::SmsColumn, UserOfTrmTableModel::EmailMaskColumn}) {
+                const QModelIndex cell = users->model()->index(row, column);
+                const QString list = cell.data().toString();
+                QVERIFY2(list.isEmpty() || cell.data(Qt::ToolTipRole).toString().contains(list.toHtmlEscaped()),
+                         qPrintable(list));
+            }
+        }
         card->window()->close();
     }
 
