@@ -22,6 +22,7 @@
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "MoxValueModels.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
 #include "PermTableModel.h"
@@ -44,6 +45,7 @@
 #include "TrmGridViewModel.h"
 #include "TrmGridWidget.h"
 #include "TrmLogWidget.h"
+#include "TrmStatusCvdh.h"
 #include "TrmTableCvdh.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
@@ -542,7 +544,9 @@ private slots:
             session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
             auto* window = new TeamUserWidget;
             list.window.reset(window);
-            // Not the page's first wait: the tree loads now.
+            // Not the page's first wait: the tree loads now, and only once,
+            // so that what brings it back is the tree's own doing.
+            window->firstLoadTimer()->stop();
             window->model()->reloadTree();
             list.rows = [window] { return window->model()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
@@ -590,6 +594,24 @@ private slots:
             // The organisations' names of the terminal and request lists.
             list.rows = [tables] { return tables->orgTableModel->table()->size(); };
             list.tip = [window] { return window->tablesLabel()->isHidden() ? QString() : window->tablesLabel()->text(); };
+            list.recover = [] {};
+            return list;
+        });
+        // The grid's tiles, grey without the states asked for at login.
+        QTest::newRow("terminal states at login (by itself)") << 3 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            if (!loginWithDropped(session, 3))
+                qWarning("The login with the terminal states dropped did not succeed.");
+            if (ListLoad* load = TrmStatusCvdh::sessionStatesLoad())
+                load->setReplyTimeout(ShortReplyTimeout);
+            auto* window = new TrmGridWidget;
+            list.window.reset(window);
+            window->resize(900, 600);
+            window->statusCombo()->setCurrentIndex(0);
+            MoxIntModel* stamp = session.data()->lastTrmStatusDateTime32.typed();
+            // The time of the last status set read: none before one came.
+            list.rows = [stamp] { return stamp->value() != 0 ? 1 : 0; };
+            list.tip = [window] { return window->loadTipText(); };
             list.recover = [] {};
             return list;
         });
