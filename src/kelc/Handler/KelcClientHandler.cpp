@@ -317,7 +317,8 @@ void KelcClientHandler::appStateModelChanged()
         }
         // A login made again after a drop keeps the tables as they are.
         m_cachePreload.reset();
-        // Both come back by themselves when their replies are lost.
+        // Each a load of its own: asked again when its reply is lost, and
+        // back by itself once the server answers again.
         m_tableData->subscribe(m_socket);
         m_trmTable->loadTable(m_socket);
         m_trmStatus->loadStates(m_socket);
