@@ -35,9 +35,12 @@ KelcClientHandler::KelcClientHandler(QObject* parent, const MoxTModelPtr<CommCli
     DataModel* data = m_data.typed();
     Q_ASSERT(comm && data);
 
-    m_handlers.append(new TrmTableCvdh(data->staticTableModel->trmTableModel));
-    m_handlers.append(new TrmStatusCvdh(m_data));
-    m_handlers.append(new TableDataCvdh(data->staticTableModel));
+    m_trmTable = new TrmTableCvdh(data->staticTableModel->trmTableModel);
+    m_handlers.append(m_trmTable);
+    m_trmStatus = new TrmStatusCvdh(m_data);
+    m_handlers.append(m_trmStatus);
+    m_tableData = new TableDataCvdh(data->staticTableModel);
+    m_handlers.append(m_tableData);
     m_handlers.append(new SystemCvdh);
     m_handlers.append(new AuthCvdh);
     m_handlers.append(new TrmCmdCvdh);
@@ -314,9 +317,11 @@ void KelcClientHandler::appStateModelChanged()
         }
         // A login made again after a drop keeps the tables as they are.
         m_cachePreload.reset();
-        TableDataCvdh::sendReqSubscribe(m_socket);
-        TrmTableCvdh::sendReqTable(m_socket);
-        TrmStatusCvdh::sendReqStates(m_socket);
+        // Each a load of its own: asked again when its reply is lost, and
+        // back by itself once the server answers again.
+        m_tableData->subscribe(m_socket);
+        m_trmTable->loadTable(m_socket);
+        m_trmStatus->loadStates(m_socket);
         // The login loop opens the main window before the event loop runs
         // again: put the requests on the wire now.
         m_socket->flush();

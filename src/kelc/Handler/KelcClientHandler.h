@@ -11,6 +11,9 @@
 #include <memory>
 
 class CachePreload;
+class TableDataCvdh;
+class TrmStatusCvdh;
+class TrmTableCvdh;
 class VirtualDevHandler;
 
 // The session controller: owns the socket and the device handlers, turns
@@ -66,6 +69,10 @@ private:
     // Bounds the wait for the update answer and for the login answer.
     int m_replyTimerId = 0;
     QList<VirtualDevHandler*> m_handlers;
+    // Of m_handlers, those whose login requests are loads of their own.
+    TrmTableCvdh* m_trmTable = nullptr;
+    TrmStatusCvdh* m_trmStatus = nullptr;
+    TableDataCvdh* m_tableData = nullptr;
     // Counts the connections made, so that work deferred for one of them
     // is dropped once another has taken its place.
     quint32 m_connectionGeneration = 0;

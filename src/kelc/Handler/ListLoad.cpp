@@ -28,8 +28,18 @@ void ListLoad::setReplyTimeout(int ms)
         m_deadline->start(m_timeout);
 }
 
+void ListLoad::setProbing(bool on)
+{
+    m_probing = on;
+    if (!on)
+        m_probe.stop();
+    else if (m_state == NoAnswer)
+        m_probe.start();
+}
+
 void ListLoad::start()
 {
+    m_probe.stop();
     m_attempts.restart();
     ask();
 }
@@ -37,12 +47,24 @@ void ListLoad::start()
 void ListLoad::answered()
 {
     m_deadline->stop();
+    m_probe.stop();
     setState(Loaded);
+}
+
+void ListLoad::progressed()
+{
+    if (m_state != Loading && m_state != NoAnswer)
+        return;
+    m_probe.stop();
+    m_attempts.restart();
+    m_attempts.asked();
+    m_deadline->start(m_timeout);
 }
 
 void ListLoad::refused(int error)
 {
     m_deadline->stop();
+    m_probe.stop();
     m_error = error;
     if (m_state == Refused)
         emit stateChanged(Refused);
@@ -66,6 +88,16 @@ void ListLoad::notAnswered()
         return;
     }
     setState(NoAnswer);
+    if (m_probing)
+        m_probe.start();
+}
+
+void ListLoad::probe()
+{
+    // Past its tries: one request, and NoAnswer stays said until a reply
+    // ends the load.
+    m_attempts.asked();
+    m_deadline->start(m_send() ? m_timeout : 0);
 }
 
 void ListLoad::setState(State state)

@@ -2,6 +2,7 @@
 #define LISTLOAD_H
 
 #include "PageAttempts.h"
+#include "PageProbe.h"
 
 #include <QObject>
 
@@ -16,6 +17,13 @@ class QTimer;
 // it reads, whoever asked, or refused() for a list the server refused. Only
 // the model knows an answer: a reply it takes as neither (another window's,
 // a torn one) is none, and the request's deadline stands.
+//
+// A probing load (setProbing) does not stop at NoAnswer: it asks once more
+// every PageAttempts::Max reply time-outs, as the paged lists do
+// (PageProbe), without saying Loading again, so that a list or a login
+// request comes back by itself once the server answers again. A load whose
+// request also moves on a state of its own (a chain, a file handle) is left
+// without: asking it again later could repeat a step.
 class ListLoad : public QObject
 {
     Q_OBJECT
@@ -31,6 +39,9 @@ public:
     int error() const { return m_error; }
     // Also for the request awaited now.
     void setReplyTimeout(int ms);
+    int replyTimeout() const { return m_timeout; }
+    // Whether the load probes after NoAnswer; off by default.
+    void setProbing(bool on);
 
     // Asks from the first request.
     void start();
@@ -38,6 +49,10 @@ public:
     // The server refused the list with a non-zero result code; asks no
     // more until started again.
     void refused(int error);
+    // A reply moved the load on and its owner made the next request itself
+    // (the next page of a download): that request has its own deadline and
+    // tries. Nothing while the load is Loaded or Refused.
+    void progressed();
 
 signals:
     void stateChanged(int state);
@@ -45,6 +60,7 @@ signals:
 private:
     void ask();
     void notAnswered();
+    void probe();
     void setState(State state);
 
     std::function<bool()> m_send;
@@ -54,6 +70,10 @@ private:
     PageAttempts m_attempts;
     State m_state = Loaded;
     int m_error = 0;
+    bool m_probing = false;
+    PageProbe m_probe{[this] { return m_timeout; },
+                      [this] { return m_probing && m_state == NoAnswer && !m_deadline->isActive(); },
+                      [this] { probe(); }};
 };
 
 #endif // LISTLOAD_H

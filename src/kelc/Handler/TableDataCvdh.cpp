@@ -1,6 +1,8 @@
 #include "TableDataCvdh.h"
 
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
+#include "RequestCoalescer.h"
 #include "StaticTableModel.h"
 
 #include <QSet>
@@ -37,12 +39,64 @@ CommTcpSocket* socketOrDefault(CommTcpSocket* socket)
     return socket ? socket : commSocket();
 }
 
+QPointer<ListLoad>& lastRound()
+{
+    static QPointer<ListLoad> round;
+    return round;
+}
+
 } // namespace
 
 TableDataCvdh::TableDataCvdh(const MoxTModelPtr<StaticTableModel>& tables)
     : VirtualDevHandler(KelcDev::TableData)
     , m_tables(tables)
+    , m_round(new ListLoad([this] { return askRound(); }, this))
 {
+    m_round->setProbing(true);
+    lastRound() = m_round;
+}
+
+ListLoad* TableDataCvdh::sessionRound()
+{
+    return lastRound();
+}
+
+void TableDataCvdh::subscribe(CommTcpSocket* socket)
+{
+    m_socket = socket;
+    m_hashesRead = false;
+    m_downloads.clear();
+    m_round->setReplyTimeout(RequestCoalescer::sessionReplyTimeout());
+    m_round->start();
+}
+
+bool TableDataCvdh::askRound()
+{
+    if (!m_socket)
+        return false;
+    if (!m_hashesRead)
+        return sendReqSubscribe(m_socket);
+    // A page lost on the way is asked for again where its download stands;
+    // a copy of one that was only late is passed over when it comes.
+    bool sent = false;
+    for (auto it = m_downloads.cbegin(); it != m_downloads.cend(); ++it) {
+        if (it->pending)
+            sent = sendReqRows(m_socket, it.key(), it->expectedFirst, PageRows) || sent;
+    }
+    // After a probe's hash list nothing may be left to ask: the
+    // subscription asks for the round again.
+    return sent || sendReqSubscribe(m_socket);
+}
+
+void TableDataCvdh::roundMovedOn()
+{
+    for (const Download& d : qAsConst(m_downloads)) {
+        if (d.pending) {
+            m_round->progressed();
+            return;
+        }
+    }
+    m_round->answered();
 }
 
 TableDataCvdh::~TableDataCvdh() = default;
@@ -115,6 +169,7 @@ void TableDataCvdh::startDownload(CommTcpSocket* socket, const QByteArray& name)
 {
     Download& d = m_downloads[name];
     d.expectedFirst = 0;
+    d.pending = true;
     sendReqRows(socket, name, 0, PageRows);
 }
 
@@ -123,6 +178,7 @@ bool TableDataCvdh::recvTableChecksums(CommTcpSocket* socket)
     RxCommMsg in = socket->rxMsg();
     // A new hash list starts a new round: earlier failures are forgiven.
     m_downloads.clear();
+    m_hashesRead = true;
     QSet<QByteArray> seen;
     while (in.remaining() > 0) {
         QByteArray name;
@@ -140,6 +196,7 @@ bool TableDataCvdh::recvTableChecksums(CommTcpSocket* socket)
         if (hash != table->checksum())
             startDownload(socket, name);
     }
+    roundMovedOn();
     return true;
 }
 
@@ -149,10 +206,14 @@ void TableDataCvdh::failPage(CommTcpSocket* socket, const QByteArray& name, Abst
     // hash list then fetches the table again instead of trusting it.
     table->invalidateHash();
     Download& d = m_downloads[name];
-    if (d.restarts >= MaxRestarts)
+    if (d.restarts >= MaxRestarts) {
+        // Given up: the table keeps what it has; the round does not wait.
+        d.pending = false;
         return;
+    }
     ++d.restarts;
     d.expectedFirst = 0;
+    d.pending = true;
     sendReqRows(socket, name, 0, PageRows);
 }
 
@@ -166,25 +227,37 @@ bool TableDataCvdh::recvTableRows(CommTcpSocket* socket)
     AbstractTable* table = model->table();
 
     const RecordHeader header = peekHeader(in);
+    const Download awaited = m_downloads.value(name);
+    // A copy of a page asked again after its deadline, when the first one
+    // came after all: the download has moved past it.
+    if (awaited.pending && header.valid && header.first != awaited.expectedFirst)
+        return true;
     bool complete = false;
     int next = 0;
     const bool ok = table->readList(in, &complete, &next);
-    const int expected = m_downloads.value(name).expectedFirst;
+    const int expected = awaited.expectedFirst;
     // A page that brings no row past the one asked for would be asked for
     // again and again.
     if (!ok || (!complete && next <= expected)) {
         failPage(socket, name, table);
+        roundMovedOn();
         return true;
     }
     if (!complete) {
-        m_downloads[name].expectedFirst = next;
+        Download& d = m_downloads[name];
+        d.expectedFirst = next;
+        d.pending = true;
         sendReqRows(socket, name, next, PageRows);
+        roundMovedOn();
         return true;
     }
     if (!isWholeTable(header, next))
         table->invalidateHash();
-    m_downloads[name].expectedFirst = 0;
+    Download& d = m_downloads[name];
+    d.expectedFirst = 0;
+    d.pending = false;
     model->emitChanged(this);
+    roundMovedOn();
     return true;
 }
 

@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 
 class AbstractTable;
+class ListLoad;
 class MoxIStream;
 class StaticTableModel;
 class TableModel;
@@ -17,6 +19,13 @@ class TableModel;
 // the client subscribes; the server answers with a hash per table; a table
 // whose hash differs is fetched in pages; later the server pushes changes.
 // Observers of a table model get one change event per completed update.
+//
+// The login's round (the subscription, its hash list and the downloads it
+// starts) is one ListLoad: each request of it has a deadline and three
+// tries, the subscription again while no hash list came, else the page
+// each unfinished download waits for; then the round says NoAnswer and
+// probes with the subscription now and then, so that the tables come back
+// by themselves once the server answers again.
 class TableDataCvdh : public VirtualDevHandler
 {
     Q_OBJECT
@@ -48,12 +57,22 @@ public:
     // Restarts spent on a table since the last hash list.
     int restartCount(const QByteArray& name) const;
 
+    // The session's round: subscribes on this socket and follows the
+    // replies until every table that differed has come.
+    void subscribe(CommTcpSocket* socket);
+    const ListLoad* round() const { return m_round; }
+    ListLoad* round() { return m_round; }
+    // The round of the table handler alive last; null without one.
+    static ListLoad* sessionRound();
+
 private:
     // What the client asked for last, per table being downloaded.
     struct Download
     {
         int expectedFirst = 0;
         int restarts = 0;
+        // A page of it is asked for and not yet come.
+        bool pending = false;
     };
 
     bool recvTableChecksums(CommTcpSocket* socket);
@@ -64,10 +83,18 @@ private:
     TableModel* readTableModel(MoxIStream& in, QByteArray& name) const;
     void startDownload(CommTcpSocket* socket, const QByteArray& name);
     void failPage(CommTcpSocket* socket, const QByteArray& name, AbstractTable* table);
+    // Sends what the round waits for now; false when nothing went out.
+    bool askRound();
+    // A reply of the round came: the round ends once nothing is awaited.
+    void roundMovedOn();
 
     MoxTModelPtr<StaticTableModel> m_tables;
     // Only names of real tables get an entry, so it stays small.
     QHash<QByteArray, Download> m_downloads;
+    ListLoad* m_round;
+    QPointer<CommTcpSocket> m_socket;
+    // The hash list of the round came.
+    bool m_hashesRead = false;
 };
 
 #endif // TABLEDATACVDH_H

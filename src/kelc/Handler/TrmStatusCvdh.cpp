@@ -1,6 +1,8 @@
 #include "TrmStatusCvdh.h"
 
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
+#include "RequestCoalescer.h"
 #include "RootModel.h"
 #include "StaticTableModel.h"
 #include "TrmListModel.h"
@@ -16,18 +18,39 @@ TrmTableModel* trmTableOf(DataModel* data)
     return tables ? tables->trmTableModel.typed() : nullptr;
 }
 
+QPointer<ListLoad>& lastStatesLoad()
+{
+    static QPointer<ListLoad> load;
+    return load;
+}
+
 } // namespace
 
 TrmStatusCvdh::TrmStatusCvdh(const MoxTModelPtr<DataModel>& data)
     : VirtualDevHandler(KelcDev::TrmStatus)
     , m_data(data)
+    , m_statesLoad(new ListLoad([this] { return m_loadSocket && sendReqStates(m_loadSocket); }, this))
 {
+    m_statesLoad->setProbing(true);
+    lastStatesLoad() = m_statesLoad;
     DataModel* model = m_data.typed();
     if (StaticTableModel* tables = model ? model->staticTableModel.typed() : nullptr)
         attach(tables->trmTableModel);
 }
 
 TrmStatusCvdh::~TrmStatusCvdh() = default;
+
+ListLoad* TrmStatusCvdh::sessionStatesLoad()
+{
+    return lastStatesLoad();
+}
+
+void TrmStatusCvdh::loadStates(CommTcpSocket* socket)
+{
+    m_loadSocket = socket;
+    m_statesLoad->setReplyTimeout(RequestCoalescer::sessionReplyTimeout());
+    m_statesLoad->start();
+}
 
 bool TrmStatusCvdh::sendReqStates(CommTcpSocket* socket)
 {
@@ -43,8 +66,11 @@ bool TrmStatusCvdh::recvMsg(CommTcpSocket* socket)
 {
     switch (socket->rxMsg().msgId()) {
     case ResStatesNone:
+        m_statesLoad->answered();
         return true;
     case ResStates:
+        m_statesLoad->answered();
+        return recvStates(socket);
     case PushStates:
         return recvStates(socket);
     default:

@@ -8,9 +8,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 
 class ChangedTrmStateContainer;
 class DataModel;
+class ListLoad;
 class MoxIntModel;
 class MoxIStream;
 class TrmListModel;
@@ -28,6 +30,9 @@ class TrmTable;
 // process memory without bound. A terminal may be reported just before the
 // table that lists it arrives, so the latest record of a few unknown ids is
 // held and applied when the table changes.
+//
+// The status set asked for at login is a ListLoad: three tries, then
+// NoAnswer, then a request now and then until a set comes.
 class TrmStatusCvdh : public VirtualDevHandler, public MoxHandler
 {
     Q_OBJECT
@@ -62,6 +67,12 @@ public:
 
     int heldCount() const { return m_held.size(); }
 
+    // Asks for the status of every terminal on this socket, as at login.
+    void loadStates(CommTcpSocket* socket);
+    ListLoad* statesLoad() const { return m_statesLoad; }
+    // The states load of the handler alive last; null without one.
+    static ListLoad* sessionStatesLoad();
+
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
@@ -83,6 +94,8 @@ private:
 
     MoxTModelPtr<DataModel> m_data;
     QHash<qint32, QByteArray> m_held;
+    QPointer<CommTcpSocket> m_loadSocket;
+    ListLoad* m_statesLoad;
 };
 
 #endif // TRMSTATUSCVDH_H

@@ -1,9 +1,16 @@
 #include "TrmTableCvdh.h"
 
 #include "CommTcpSocket.h"
+#include "ListLoad.h"
 #include "TrmTable.h"
 
 namespace {
+
+QPointer<ListLoad>& lastTableLoad()
+{
+    static QPointer<ListLoad> load;
+    return load;
+}
 
 bool sendRow(CommMsgHeader::MsgId msgId, const TrmTableRow& row)
 {
@@ -20,7 +27,22 @@ TrmTableCvdh::TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model, int reloadR
     : VirtualDevHandler(KelcDev::TrmTable)
     , m_model(model)
     , m_reloads([this] { return askReload(); }, reloadReplyTimeout, this, MinReloadInterval)
+    , m_tableLoad(new ListLoad([this] { return m_loadSocket && sendReqTable(m_loadSocket); }, this))
 {
+    m_tableLoad->setProbing(true);
+    lastTableLoad() = m_tableLoad;
+}
+
+ListLoad* TrmTableCvdh::sessionTableLoad()
+{
+    return lastTableLoad();
+}
+
+void TrmTableCvdh::loadTable(CommTcpSocket* socket)
+{
+    m_loadSocket = socket;
+    m_tableLoad->setReplyTimeout(RequestCoalescer::sessionReplyTimeout());
+    m_tableLoad->start();
 }
 
 TrmTableCvdh::~TrmTableCvdh() = default;
@@ -50,6 +72,7 @@ bool TrmTableCvdh::recvTable(CommTcpSocket* socket)
         table->clear();
         model->emitChanged(this);
         m_reloads.answered();
+        m_tableLoad->answered();
         return true;
     }
     bool complete = false;
@@ -59,6 +82,10 @@ bool TrmTableCvdh::recvTable(CommTcpSocket* socket)
     if (table->readList(in, &complete) && complete) {
         model->emitChanged(this);
         m_reloads.answered();
+        m_tableLoad->answered();
+    } else {
+        // A page of a long table: the rest has its own deadline.
+        m_tableLoad->progressed();
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+class ListLoad;
 class TrmTableModel;
 class TrmTableRow;
 
@@ -19,6 +20,10 @@ class TrmTableRow;
 // one before, and notices that come meanwhile make one more request, so
 // that the last change is always read. The other commands are the requests of the terminal windows; their
 // replies go to the windows through the receive buffer.
+//
+// The table asked for at login is a ListLoad: three tries, then NoAnswer,
+// then a request now and then until the table comes, so that the grid and
+// every window over the table come back by themselves after an outage.
 class TrmTableCvdh : public VirtualDevHandler
 {
     Q_OBJECT
@@ -65,6 +70,12 @@ public:
     // Whether a table asked for on a change notice is still on its way.
     bool isReloadPending() const { return m_reloads.isInFlight(); }
 
+    // Asks for the whole table on this socket, as at login.
+    void loadTable(CommTcpSocket* socket);
+    ListLoad* tableLoad() const { return m_tableLoad; }
+    // The table load of the handler alive last; null without one.
+    static ListLoad* sessionTableLoad();
+
 private:
     bool recvTable(CommTcpSocket* socket);
     bool changeNoticed(CommTcpSocket* socket);
@@ -73,6 +84,8 @@ private:
     MoxTModelPtr<TrmTableModel> m_model;
     QPointer<CommTcpSocket> m_socket;
     RequestCoalescer m_reloads;
+    QPointer<CommTcpSocket> m_loadSocket;
+    ListLoad* m_tableLoad;
 };
 
 #endif // TRMTABLECVDH_H

@@ -11,6 +11,7 @@
 #include "RootModel.h"
 #include "StaticTableModel.h"
 #include "ShownText.h"
+#include "TipLabel.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
 #include "WidgetTips.h"
@@ -52,7 +53,12 @@ IssueProjectTreeWidget::IssueProjectTreeWidget(QWidget* parent)
     // taking what is left.
     ColumnFit::attach(m_treeView, m_treeView->header(), {0, 1});
 
-    connect(m_model, &TeamTableModel::signal_error, this, &IssueProjectTreeWidget::slot_updateError);
+    // The load says its state over the tree, as the lists do; the red line
+    // is for what this tree's own changes came to.
+    connect(m_model, &TeamTableModel::loadStateChanged, this, [this] {
+        TipLabel::showLoadState(m_treeView, m_tipLabel, m_model->loadState(), m_model->loadRefusal());
+    });
+    connect(m_model, &TeamTableModel::signal_changeError, this, &IssueProjectTreeWidget::slot_updateError);
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &IssueProjectTreeWidget::slot_saveExpanded);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &IssueProjectTreeWidget::signal_loadAll);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &IssueProjectTreeWidget::followTopRights);
@@ -113,6 +119,11 @@ void IssueProjectTreeWidget::buildForm()
 int IssueProjectTreeWidget::runDialog(QDialog* dialog)
 {
     return m_dialogRunner ? m_dialogRunner(dialog) : 0;
+}
+
+QString IssueProjectTreeWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void IssueProjectTreeWidget::slot_updateError(const QString& text)

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,7 @@ class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TipLabel;
 
 // The "Проекты" tab: the projects tree of device 30, optionally with the
 // issues, service requests and terminals of each project. Projects are
@@ -49,6 +51,9 @@ public:
     IssueProjectTreeModel* model() const { return m_model; }
     DropTreeView* treeView() const { return m_treeView; }
     QLabel* errorLabel() const { return m_errorLabel; }
+    // What the tree says of its load over its view: empty when it says
+    // nothing.
+    QString loadTipText() const;
     QCheckBox* tasksCheck() const { return m_checkAllTasks; }
     QCheckBox* devicesCheck() const { return m_checkAllDevices; }
     QPushButton* createButton() const { return m_buttonCreate; }
@@ -103,6 +108,7 @@ private:
     QCheckBox* m_checkAllTasks = nullptr;
     QCheckBox* m_checkAllDevices = nullptr;
     QLabel* m_errorLabel = nullptr;
+    QPointer<TipLabel> m_tipLabel;
     QPushButton* m_buttonCreate = nullptr;
     QString m_topProjectRefusal;
     DropTreeView* m_treeView = nullptr;

@@ -5,11 +5,14 @@
 #include "IssueRowLooks.h"
 #include "IssueTableCvdh.h"
 #include "IssueVocabulary.h"
+#include "ListLoad.h"
 #include "RootModel.h"
 
 IssueListViewModel::IssueListViewModel(QObject* parent)
     : PagedViewModel(parent, 25, 10, 15, ColumnCount, DefaultPageSize, DefaultSortWord)
+    , m_filterListsLoad(new ListLoad([] { return IssueTableCvdh::sendReqFilterLists(); }, this))
 {
+    m_filterListsLoad->setProbing(true);
     IssueRowLooks::issueRowMetaType();
     // Eleven names for twelve columns: the last header is its number.
     m_columnNames = QStringList{tr("#"),       tr("Созданно"), tr("Обновлено"), tr("Выполнить до"),
@@ -87,7 +90,7 @@ void IssueListViewModel::setFilters(const IssueTableVD::Filters& filters)
 void IssueListViewModel::reqFilterList()
 {
     restart();
-    IssueTableCvdh::sendReqFilterLists();
+    m_filterListsLoad->start();
 }
 
 bool IssueListViewModel::sendPageRequest(qint32 cookie, int offset, int pageSize)
@@ -115,6 +118,7 @@ void IssueListViewModel::readOtherReply(RxCommMsg& body)
     m_presentProjectIds = lists.projects;
     m_presentCreatorIds = lists.creators;
     m_presentExecutorIds = lists.executors;
+    m_filterListsLoad->answered();
 }
 
 void IssueListViewModel::appStateChanged(int state)

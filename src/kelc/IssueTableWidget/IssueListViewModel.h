@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class ListLoad;
+
 // The issues of the issue list tab, loaded page by page from the issue
 // device. Every column hands out the whole record, which the card painter
 // draws; the model also keeps the ids the tab's filter popups offer.
@@ -42,6 +44,9 @@ public:
     const QList<int>& defaultStateIds() const { return m_defaultStateIds; }
     const QList<int>& presentCreatorIds() const { return m_presentCreatorIds; }
     const QList<int>& presentExecutorIds() const { return m_presentExecutorIds; }
+    // The request of the ids above: three tries, then NoAnswer and a probe
+    // now and then, so that the filters fill by themselves after an outage.
+    ListLoad* filterListsLoad() const { return m_filterListsLoad; }
 
 protected:
     bool sendPageRequest(qint32 cookie, int offset, int pageSize) override;
@@ -58,6 +63,7 @@ private:
     QList<int> m_presentCreatorIds;
     QList<int> m_presentExecutorIds;
     IssueTableVD::Filters m_filters;
+    ListLoad* m_filterListsLoad;
 };
 
 #endif // ISSUELISTVIEWMODEL_H

@@ -8,6 +8,7 @@
 #include "FilterPageParts.h"
 #include "IssueTabs.h"
 #include "IssueVocabulary.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
@@ -121,6 +122,7 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_model, &QAbstractItemModel::modelReset, this, &IssueListWidget::viewModelReset);
     connect(m_model, &PagedViewModel::stateChaged, this, &IssueListWidget::modelStateChaged);
+    TipLabel::followLoad(m_model->filterListsLoad(), this, filterBox, m_filterTip);
 
     const QDateTime now = QDateTime::currentDateTime();
     for (QCheckBox* check : {m_createdFilterCheck, m_doneFilterCheck})
@@ -293,6 +295,11 @@ void IssueListWidget::taskListTableViewKeyPress(QKeyEvent* event)
 void IssueListWidget::taskListTableViewDoubleClicked(const QModelIndex& index)
 {
     openIssueAt(index);
+}
+
+QString IssueListWidget::filterTipText() const
+{
+    return TipLabel::shownText(m_filterTip);
 }
 
 void IssueListWidget::filterPopup()

@@ -43,6 +43,10 @@ public:
     // "№ id. subject" of the issue at the index.
     QString issueText(const QModelIndex& index) const;
 
+    // What the filter panel says of the load of its lists: empty when it
+    // says nothing.
+    QString filterTipText() const;
+
 public slots:
     void viewModelReset();
     void taskListTableViewCustomContextMenuRequested(const QPoint& position);
@@ -70,6 +74,8 @@ private:
     void copyIssue(const QModelIndex& index) const;
 
     QPointer<TipLabel> m_tipLabel;
+    // Over the filter panel: the load of the ids its pop-ups offer.
+    QPointer<TipLabel> m_filterTip;
     quint8 m_updatingFilters = 0;
     IssueTableVD::Filters m_filters;
     QSplitter* m_splitter = nullptr;

@@ -5,6 +5,7 @@
 #include "IssueRowLooks.h"
 #include "IssueTableCvdh.h"
 #include "IssueVocabulary.h"
+#include "ListLoad.h"
 #include "RootModel.h"
 #include "ShownText.h"
 #include "ShellHelpers.h"
@@ -13,7 +14,9 @@
 
 IssueTableViewModel::IssueTableViewModel(QObject* parent)
     : PagedViewModel(parent, 25, 10, 15, ColumnCount, DefaultPageSize, DefaultSortWord)
+    , m_filterListsLoad(new ListLoad([] { return IssueTableCvdh::sendReqFilterLists(); }, this))
 {
+    m_filterListsLoad->setProbing(true);
     m_headers = QStringList{tr("#"),           tr("Очерёдность"), tr("Создано"),   tr("Обновлено"),
                             tr("Начало"),      tr("Оценка времени, ч"), tr("Выполнить до"), tr("Выполнено"),
                             tr("Проект"),      tr("Доступ"),      tr("Статус"),    tr("Проритет"),
@@ -172,7 +175,7 @@ void IssueTableViewModel::saveFocusItem(const QModelIndex& index, const QModelIn
 void IssueTableViewModel::reqFilterList()
 {
     restart();
-    IssueTableCvdh::sendReqFilterLists();
+    m_filterListsLoad->start();
 }
 
 bool IssueTableViewModel::sendPageRequest(qint32 cookie, int offset, int pageSize)
@@ -198,8 +201,10 @@ int IssueTableViewModel::readPageRows(RxCommMsg& body, int offset, int count)
 
 void IssueTableViewModel::readOtherReply(RxCommMsg& body)
 {
-    if (body.msgId() == 17)
-        IssueTableVD::readFilterLists(body, m_filterLists);
+    if (body.msgId() != 17)
+        return;
+    IssueTableVD::readFilterLists(body, m_filterLists);
+    m_filterListsLoad->answered();
 }
 
 void IssueTableViewModel::pageReplyRead()

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class ListLoad;
+
 // The issues of the issues tab: fifteen columns, loaded page by page from
 // the issue device with the tab's filter and the column sort of the view.
 class IssueTableViewModel : public PagedViewModel
@@ -50,6 +52,9 @@ public:
     int toMeCount() const { return m_lastHeader.toMeCount; }
 
     const IssueTableVD::FilterLists& filterLists() const { return m_filterLists; }
+    // The request of those lists: three tries, then NoAnswer and a probe
+    // now and then, so that they come by themselves after an outage.
+    ListLoad* filterListsLoad() const { return m_filterListsLoad; }
 
     // "h:mm" of an estimate in seconds.
     static QString estimateText(qint32 seconds);
@@ -86,6 +91,7 @@ private:
     IssueTableVD::FilterLists m_filterLists;
     int m_savedFocusRow = 0;
     int m_focusIssueId = -1;
+    ListLoad* m_filterListsLoad;
 };
 
 #endif // ISSUETABLEVIEWMODEL_H

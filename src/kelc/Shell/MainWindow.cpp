@@ -5,6 +5,7 @@
 #include "ChangeHistoryDialog.h"
 #include "CurrentUser.h"
 #include "KelcClientHandler.h"
+#include "ListLoad.h"
 #include "MoxApplication.h"
 #include "MoxBoolModelAction.h"
 #include "MoxLogWidget.h"
@@ -13,6 +14,8 @@
 #include "MoxWindowFit.h"
 #include "RootModel.h"
 #include "ShellResources.h"
+#include "TableDataCvdh.h"
+#include "TipLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -170,16 +173,33 @@ MainWindow::MainWindow(QWidget* parent)
     setCentralWidget(m_tabWidget);
 
     m_connectionLabel = new QLabel(this);
+    m_tablesLabel = new QLabel(this);
+    m_tablesLabel->setObjectName(QStringLiteral("tablesLabel"));
     m_txLabel = new QLabel(this);
     m_rxLabel = new QLabel(this);
     m_progressBar = new QProgressBar(this);
     m_progressBar->setMaximumHeight(15);
     m_progressBar->setMaximumWidth(100);
     statusBar()->addWidget(m_connectionLabel);
+    statusBar()->addWidget(m_tablesLabel);
     statusBar()->addWidget(m_txLabel);
     statusBar()->addWidget(m_rxLabel);
     statusBar()->addWidget(m_progressBar);
     m_progressBar->hide();
+    // The login's round of the replicated tables, on which the names in
+    // most lists depend, says beside the connection when it has no answer.
+    m_tablesLabel->hide();
+    if (const ListLoad* round = TableDataCvdh::sessionRound()) {
+        const auto show = [this, round] {
+            const int state = round->state();
+            m_tablesLabel->setText(state == ListLoad::Loading || state == ListLoad::NoAnswer
+                                       ? TipLabel::stateText(TipLabel::State(state))
+                                       : QString());
+            m_tablesLabel->setHidden(m_tablesLabel->text().isEmpty());
+        };
+        connect(round, &ListLoad::stateChanged, this, show);
+        show();
+    }
     if (ShellFileTransfers* transfers = ShellRegistry::fileTransfers()) {
         connect(transfers, &ShellFileTransfers::signal_updateProgress, this, &MainWindow::slot_updateProgress);
         connect(transfers, &ShellFileTransfers::uploadsFinished, this, [this] {

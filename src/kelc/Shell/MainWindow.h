@@ -37,6 +37,9 @@ public:
     QWidget* page(ShellPage page) const { return m_pages[int(page)]; }
     QDockWidget* monitoringDock() const { return m_trmGridDock; }
     QLabel* connectionLabel() const { return m_connectionLabel; }
+    // "Загрузка ..." or "Не отвечает" while the session's replicated tables
+    // load or go unanswered; hidden once they came.
+    QLabel* tablesLabel() const { return m_tablesLabel; }
     QLabel* txLabel() const { return m_txLabel; }
     QLabel* rxLabel() const { return m_rxLabel; }
     QProgressBar* progressBar() const { return m_progressBar; }
@@ -102,6 +105,7 @@ private:
     QPointer<QDockWidget> m_trmGridDock;
     QPointer<QWidget> m_pages[ShellPageCount];
     QLabel* m_connectionLabel = nullptr;
+    QLabel* m_tablesLabel = nullptr;
     QLabel* m_txLabel = nullptr;
     QLabel* m_rxLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;

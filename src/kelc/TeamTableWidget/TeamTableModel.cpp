@@ -315,13 +315,41 @@ QStringList TeamTableModel::childTypes() const
 
 // ---------------------------------------------------------------- requests
 
-bool TeamTableModel::sendNode(int command, const TreeItem& node) const
+bool TeamTableModel::sendNode(int command, const TreeItem& node)
 {
     TxCommMsg* msg = beginCommRequest(CommMsgHeader::DevId(m_device), CommMsgHeader::MsgId(command));
     if (!msg)
         return false;
     node.writeJson(*msg);
-    return sendCommRequest();
+    if (!sendCommRequest())
+        return false;
+    // The devices answer a command with the next number.
+    if (command != CmdChildren)
+        ++m_awaitedReplies[command + 1];
+    return true;
+}
+
+bool TeamTableModel::takeAwaitedReply(int command)
+{
+    const auto it = m_awaitedReplies.find(command);
+    if (it == m_awaitedReplies.end())
+        return false;
+    if (--it.value() <= 0)
+        m_awaitedReplies.erase(it);
+    return true;
+}
+
+void TeamTableModel::emitChangeError(const QString& text)
+{
+    emit signal_error(text);
+    emit signal_changeError(text);
+}
+
+int TeamTableModel::replyTimeout() const
+{
+    const CommClientModel* comm = commClientModel();
+    const int timeout = comm ? comm->rxTimeout->value() : 0;
+    return timeout > 0 ? timeout : 5000;
 }
 
 bool TeamTableModel::sendReqChildren(const QString& type, int id)
@@ -404,7 +432,7 @@ void TeamTableModel::reloadTree()
         abortLoad(tr(NoConnectionText), 0, true);
         return;
     }
-    setLoadState(Loading);
+    setLoadState(m_probing ? NoAnswer : Loading);
 }
 
 void TeamTableModel::emptyAndReload()
@@ -466,6 +494,10 @@ void TeamTableModel::abortLoad(const QString& error, int status, bool deferSigna
     }
     restoreCursor();
     setLoadState(status != 0 ? Refused : NoAnswer, status);
+    if (status == 0)
+        m_probe.start();
+    else
+        m_probing = false;
     if (deferSignal)
         QMetaObject::invokeMethod(this, [this, error] { emit signal_error(error); }, Qt::QueuedConnection);
     else
@@ -504,16 +536,20 @@ void TeamTableModel::changeModelEvent(MoxChangeModelEvent* event)
     if (msg.devId() != m_device)
         return;
     const int command = msg.msgId();
-    emit signal_error(QString());
     TreeItem reply;
     const int status = reply.readJson(msg);
+    // Another model of the device may have asked: only this model's own
+    // change is this model's to say, refused or done.
+    const bool ownChange = command != CmdChildrenReply && takeAwaitedReply(command);
     if (status != 0) {
         if (command == CmdChildrenReply && m_loading)
             abortLoad(reply.errorText, status);
-        else
-            emit signal_error(reply.errorText);
+        else if (ownChange)
+            emitChangeError(reply.errorText);
         return;
     }
+    if (ownChange)
+        emitChangeError(QString());
     parseBufEvent(command, reply);
 }
 
@@ -603,7 +639,10 @@ void TeamTableModel::finishLoad()
     for (const NodeInfo& top : m_tree)
         expanded.append(expandedIndexes(top));
     restoreCursor();
+    m_probing = false;
     setLoadState(Loaded);
+    // A tree loaded anew is past whatever its last change came to.
+    emitChangeError(QString());
     emit signal_loadAll(m_tree);
     if (!expanded.isEmpty())
         emit signal_listExpanded(expanded);

@@ -4,10 +4,12 @@
 #include "MoxModel.h"
 #include "MoveItems.h"
 #include "NewLogin.h"
+#include "PageProbe.h"
 #include "TreeItem.h"
 
 #include <QAbstractItemModel>
 #include <QBasicTimer>
+#include <QHash>
 #include <QModelIndex>
 #include <QRecursiveMutex>
 #include <QStringList>
@@ -17,6 +19,12 @@
 // a second tree while the views keep showing the last complete one, and
 // swaps them with one reset when the load is done. Replies are read from the
 // shared receive buffer: the tree devices have no handler object.
+//
+// A load that gave up (NoAnswer) is made again now and then (PageProbe),
+// still saying NoAnswer, until a load ends, so that the tree comes back by
+// itself once the server answers again. Several models may share a device:
+// a refusal of a change is said (signal_error) only by the model that asked
+// for the change, and only this model's own answers clear what it said.
 class TeamTableModel : public QAbstractItemModel, public MoxHandler
 {
     Q_OBJECT
@@ -99,6 +107,10 @@ signals:
     void signal_loadAll(const NodeInfoList& tree);
     void signal_listExpanded(const QList<QModelIndex>& indexes);
     void signal_error(const QString& text = QString());
+    // What this model's own change came to: the server's refusal, or empty
+    // once a change of its own is done or the tree is loaded anew. The
+    // load's own state is loadStateChanged's to say.
+    void signal_changeError(const QString& text);
     void signal_ready();
     void signal_showTask(const TreeItem::ItemInfo& info);
     void signal_doubleClick(const QModelIndex& index);
@@ -111,7 +123,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
     // Sends one node on this model's device; false without a connection.
-    bool sendNode(int command, const TreeItem& node) const;
+    // The reply to a change (any command but CmdChildren) is awaited by
+    // this model: its refusal is this model's to say.
+    bool sendNode(int command, const TreeItem& node);
     // Stops observing the session: the filter copies show a fixed tree.
     void stopObserving();
 
@@ -136,6 +150,11 @@ private:
     // been asked MaxAttempts times or cannot be asked.
     bool askAgain();
     static NodeInfo* nodeOf(const QModelIndex& index);
+    int replyTimeout() const;
+    // Takes a reply to one of this model's own changes; false when it asked
+    // for none of that command.
+    bool takeAwaitedReply(int command);
+    void emitChangeError(const QString& text);
 
     int m_device;
     bool m_loading = false;
@@ -155,6 +174,16 @@ private:
     MoxModelPtr m_userId;
     MoxModelPtr m_rxBuf;
     NewLogin m_newLogin;
+    // Change requests of this model not yet answered, by reply command.
+    QHash<int, int> m_awaitedReplies;
+    // The load running is a probe after NoAnswer: it says NoAnswer still.
+    bool m_probing = false;
+    PageProbe m_probe{[this] { return replyTimeout(); },
+                      [this] { return m_loadState == NoAnswer && !m_loading; },
+                      [this] {
+                          m_probing = true;
+                          reloadTree();
+                      }};
 };
 
 #endif // TEAMTABLEMODEL_H

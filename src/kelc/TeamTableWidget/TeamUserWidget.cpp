@@ -12,6 +12,7 @@
 #include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TeamTableModel.h"
+#include "TipLabel.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
 #include "WindowOpeners.h"
@@ -82,7 +83,12 @@ TeamUserWidget::TeamUserWidget(QWidget* parent)
     m_teamView->setModel(m_model);
     m_teamView->setColumnWidth(0, 200);
 
-    connect(m_model, &TeamTableModel::signal_error, this, &TeamUserWidget::slot_updateError);
+    // The load says its state over the tree, as the lists do; the red line
+    // is for what this tree's own changes came to.
+    connect(m_model, &TeamTableModel::loadStateChanged, this, [this] {
+        TipLabel::showLoadState(m_teamView, m_tipLabel, m_model->loadState(), m_model->loadRefusal());
+    });
+    connect(m_model, &TeamTableModel::signal_changeError, this, &TeamUserWidget::slot_updateError);
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &TeamUserWidget::slot_expand);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &TeamUserWidget::slot_firstLoad);
     connect(m_model, &TeamTableModel::signal_loadAll, this, &TeamUserWidget::signal_loadAll);
@@ -210,6 +216,11 @@ void TeamUserWidget::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (m_userTable && event->model == m_userTable)
         emitReplicatedUsers();
+}
+
+QString TeamUserWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_tipLabel);
 }
 
 void TeamUserWidget::slot_updateError(const QString& text)

@@ -19,6 +19,7 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class TeamTableModel;
+class TipLabel;
 
 // The "Пользователи/Группы" tab: the tree of groups, organisations and
 // users of device 31 on the left, the users page above the organisations
@@ -36,6 +37,9 @@ public:
     TeamTableModel* model() const { return m_model; }
     DropTreeView* teamView() const { return m_teamView; }
     QLabel* errorLabel() const { return m_labelError; }
+    // What the tree says of its load over its view: empty when it says
+    // nothing.
+    QString loadTipText() const;
     QTimer* firstLoadTimer() const { return m_firstLoadTimer; }
     // The pages built into the two places; null while their kind is not
     // registered.
@@ -89,6 +93,7 @@ private:
     QString m_topGroupRefusal;
 
     QLabel* m_labelError = nullptr;
+    QPointer<TipLabel> m_tipLabel;
     QSplitter* m_splitterHorisontal = nullptr;
     QSplitter* m_splitterVertical = nullptr;
     DropTreeView* m_teamView = nullptr;

@@ -1,11 +1,15 @@
 #include "TrmGridWidget.h"
 
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxValueModels.h"
 #include "MoxWidgetCreator.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
 #include "ShownOnce.h"
+#include "TipLabel.h"
+#include "TrmStatusCvdh.h"
+#include "TrmTableCvdh.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "WindowOpeners.h"
@@ -59,6 +63,22 @@ TrmGridWidget::TrmGridWidget(QWidget* parent)
 
     restoreSettings();
 
+    // The tiles are the session's terminal table and their states: the
+    // loads of both are said over them (the table's first), so that an
+    // empty or grey page is never taken for what the server has.
+    const QPointer<ListLoad> table = TrmTableCvdh::sessionTableLoad();
+    const QPointer<ListLoad> states = TrmStatusCvdh::sessionStatesLoad();
+    const auto show = [this, table, states] {
+        const ListLoad* said = table && table->state() != ListLoad::Loaded ? table.data() : states.data();
+        if (said)
+            TipLabel::showLoadState(m_view, m_tipLabel, said->state(), said->error());
+    };
+    for (const ListLoad* load : {table.data(), states.data()}) {
+        if (load)
+            connect(load, &ListLoad::stateChanged, this, show);
+    }
+    show();
+
     if (DataModel* data = dataModel())
         m_trmIdChanged = data->trmIdTrmStateChanged;
     attach(m_trmIdChanged);
@@ -71,6 +91,11 @@ TrmGridWidget::~TrmGridWidget()
     if (m_view)
         settings.setValue(settingsKey(m_view->objectName() + QStringLiteral("/cellSize")), m_view->cellSize());
     settings.setValue(settingsKey(m_blockedCombo->objectName()), m_blockedCombo->currentIndex());
+}
+
+QString TrmGridWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_tipLabel);
 }
 
 QSize TrmGridWidget::sizeHint() const

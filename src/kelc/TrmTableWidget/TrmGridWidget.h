@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QSplitter;
+class TipLabel;
 class TrmGridView;
 class TrmGridViewModel;
 
@@ -29,6 +30,9 @@ public:
     TrmGridViewModel* model() const;
     QComboBox* statusCombo() const { return m_blockedCombo; }
     QSplitter* splitter() const { return m_splitter; }
+    // What the page says over its tiles of the terminal table's load:
+    // empty when it says nothing.
+    QString loadTipText() const;
 
     // The filter at its least beside one whole tile: the room a dock
     // gives the page where nothing of the user's says otherwise.
@@ -49,6 +53,7 @@ private:
     QComboBox* m_blockedCombo = nullptr;
     QPointer<TrmGridView> m_view;
     QPointer<TrmGridViewModel> m_model;
+    QPointer<TipLabel> m_tipLabel;
     MoxTModelPtr<MoxIntModel> m_trmIdChanged;
 };
 

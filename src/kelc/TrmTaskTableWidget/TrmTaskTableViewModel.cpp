@@ -3,6 +3,7 @@
 #include "CommTcpSocket.h"
 #include "CurrentUser.h"
 #include "Holidays.h"
+#include "ListLoad.h"
 #include "MoxHelpers.h"
 #include "RequestCookie.h"
 #include "RootModel.h"
@@ -122,7 +123,9 @@ TrmTaskTableViewModel::TrmTaskTableViewModel(QObject* parent)
     , m_cookie(nextRequestCookie())
     , m_pushReloads([this] { return m_requestTimer != 0 || m_reloadTimer != 0; }, [this] { reloadForPush(); },
                     this, RequestCoalescer::ReloadGap)
+    , m_filterListsLoad(new ListLoad([] { return TaskTableCvdh::sendReqFilterLists(); }, this))
 {
+    m_filterListsLoad->setProbing(true);
     Holidays::fill();
     if (StaticTableModel* set = tables()) {
         m_taskTypes = set->taskTypeTableModel;
@@ -493,7 +496,7 @@ void TrmTaskTableViewModel::fetchFirstPage()
 void TrmTaskTableViewModel::reqFilterList()
 {
     resetToEmpty();
-    TaskTableCvdh::sendReqFilterLists();
+    m_filterListsLoad->start();
 }
 
 void TrmTaskTableViewModel::killRequestTimer()
@@ -662,4 +665,5 @@ void TrmTaskTableViewModel::recvPage(MoxIStream& in, TaskTableVD::RowLayout layo
 void TrmTaskTableViewModel::recvFilterLists(MoxIStream& in)
 {
     TaskTableVD::readFilterLists(in, m_present);
+    m_filterListsLoad->answered();
 }

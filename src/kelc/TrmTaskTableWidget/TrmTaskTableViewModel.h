@@ -20,6 +20,7 @@
 #include <vector>
 
 class IssueProjectTableModel;
+class ListLoad;
 class MoxFixedBufModel;
 class StaticTableModel;
 class TaskStateTableModel;
@@ -175,6 +176,9 @@ public:
     const QList<qint32>& presentExecutorIds() const { return m_present[6]; }
     const QList<qint32>& presentTaskTypeIds() const { return m_present[7]; }
     const QList<qint32>& presentExtraIds() const { return m_present[8]; }
+    // The request of those ids: three tries, then NoAnswer and a probe now
+    // and then, so that the filter pop-ups fill by themselves after an outage.
+    ListLoad* filterListsLoad() const { return m_filterListsLoad; }
 
     // Tests shorten the wait for a page.
     void setRequestTimeout(int ms) { m_requestTimeout = ms; }
@@ -256,6 +260,7 @@ private:
     MoxModelPtr m_appState;
     MoxModelPtr m_userId;
     RequestCoalescer m_pushReloads;
+    ListLoad* m_filterListsLoad;
 };
 
 #endif // TRMTASKTABLEVIEWMODEL_H

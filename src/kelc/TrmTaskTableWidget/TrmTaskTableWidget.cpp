@@ -9,6 +9,7 @@
 #include "ImageStore.h"
 #include "IssueVocabulary.h"
 #include "KeyMatcher.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
@@ -157,6 +158,7 @@ TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectNam
     // Pages are appended, not reset in: the first page brings the total.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TrmTaskTableWidget::viewModelReset);
     connect(m_model, &TrmTaskTableViewModel::stateChaged, this, &TrmTaskTableWidget::modelStateChaged);
+    TipLabel::followLoad(m_model->filterListsLoad(), this, m_filterBox, m_filterTip);
     if (m_perTerminal) {
         for (int column : {11, 13, 15, 16, 17, 18})
             m_view->setColumnHidden(column, true);
@@ -270,6 +272,11 @@ void TrmTaskTableWidget::saveSettings() const
         settings.setValue(settingsKey(combo->objectName()), combo->text());
     for (QDateTimeEdit* edit : {m_regFrom, m_regTo, m_successFrom, m_successTo})
         settings.setValue(settingsKey(edit->objectName()), edit->dateTime());
+}
+
+QString TrmTaskTableWidget::filterTipText() const
+{
+    return TipLabel::shownText(m_filterTip);
 }
 
 QString TrmTaskTableWidget::titleText() const

@@ -52,6 +52,9 @@ public:
     QCheckBox* regFilterCheck() const { return m_regCheck; }
     QCheckBox* successFilterCheck() const { return m_successCheck; }
     TipLabel* statusLabel() const { return m_statusLabel; }
+    // What the filter panel says of the load of its lists: empty when it
+    // says nothing.
+    QString filterTipText() const;
     QString titleText() const;
 
     // Opens the request card of the row (column 0 holds the request id).
@@ -82,6 +85,8 @@ private:
     int taskIdAt(const QModelIndex& index) const;
 
     QPointer<TipLabel> m_statusLabel;
+    // Over the filter panel: the load of the ids its pop-ups offer.
+    QPointer<TipLabel> m_filterTip;
     bool m_quickFilterActive = false;
     TaskRequestFilter m_filter;
     bool m_perTerminal;

@@ -3,7 +3,9 @@
 #include "CommTcpSocket.h"
 #include "MoxApplication.h"
 #include "MoxHelpers.h"
+#include "ListLoad.h"
 #include "MoxModel.h"
+#include "RootModel.h"
 #include "StaticTableModel.h"
 #include "TableCache.h"
 
@@ -11,6 +13,7 @@
 #include "StandinTableDataDevice.h"
 
 #include "StreamTestUtil.h"
+#include "TestTimeouts.h"
 #include "WireTestUtil.h"
 
 #include <QFile>
@@ -219,6 +222,7 @@ private slots:
     void failedPagesRestartAtMostThreeTimes();
     void pushes_data();
     void pushes();
+    void roundAsksAgainWhereItStands();
 
     // Against the stand-in server.
     void sessionFetchesEveryTableAndReloadsFromCache();
@@ -431,6 +435,59 @@ void tst_TableDataCvdh::failedPagesRestartAtMostThreeTimes()
     sent = server.requests(client);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(client.handler.restartCount("City"), 0);
+}
+
+// The login's round: a request unanswered in time is made again, the
+// subscription while no hash list came, else the page the download waits
+// for; a late copy of a page the download has passed changes nothing; the
+// round ends once every table that differed has come.
+void tst_TableDataCvdh::roundAsksAgainWhereItStands()
+{
+    // The session state lets the round ask again.
+    RootModel session;
+    rootModelPtr = &session;
+    setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
+    Client client;
+    RawPeer server;
+    QVERIFY(server.start(client));
+    QList<Frame> sent;
+    const auto received = [&](int cmd, const QByteArray& body) {
+        server.pending += server.peer->readAll();
+        sent += takeFrames(server.pending);
+        int n = 0;
+        for (const Frame& f : qAsConst(sent))
+            n += f.dev == 4 && f.cmd == cmd && (body.isNull() || f.body == body) ? 1 : 0;
+        return n;
+    };
+    const int timeout = kelctest::testTimeout(200);
+    const QByteArray firstPage = bytes("Region") + le32(0) + le32(2000);
+    const QByteArray secondPage = bytes("Region") + le32(1) + le32(2000);
+
+    client.handler.subscribe(client.socket.get());
+    ListLoad* round = client.handler.round();
+    round->setReplyTimeout(timeout);
+    QCOMPARE(int(round->state()), int(ListLoad::Loading));
+    QVERIFY(waitFor([&] { return received(1, QByteArray()) >= 2; }));
+
+    server.send(frame(4, 2, bytes("Region") + le32(77)));
+    QVERIFY(client.waitHandled(2, 1));
+    QVERIFY(waitFor([&] { return received(5, firstPage) >= 2; }));
+    const QByteArray r1 = region(1, "Москва");
+    const QByteArray r2 = region(2, "Тверская область");
+    server.send(frame(4, 6, bytes("Region") + record(2, 0, 1, r1)));
+    QVERIFY(client.waitHandled(6, 1));
+    // The copy of the first page, late: passed over.
+    server.send(frame(4, 6, bytes("Region") + record(2, 0, 1, r1)));
+    QVERIFY(client.waitHandled(6, 2));
+    QCOMPARE(client.handler.restartCount("Region"), 0);
+    QVERIFY(waitFor([&] { return received(5, secondPage) >= 2; }));
+    server.send(frame(4, 6, bytes("Region") + record(2, 1, 1, r2)));
+    QVERIFY(client.waitHandled(6, 3));
+    QCOMPARE(int(round->state()), int(ListLoad::Loaded));
+    QCOMPARE(client.changes.counts.value("Region"), 1);
+    QCOMPARE(wholeRecord(client.table("Region")).toHex(' '), record(2, 0, 2, r1 + r2).toHex(' '));
+    QCOMPARE(client.handler.restartCount("Region"), 0);
+    rootModelPtr = nullptr;
 }
 
 void tst_TableDataCvdh::pushes_data()

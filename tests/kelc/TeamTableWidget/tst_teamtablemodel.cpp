@@ -611,6 +611,39 @@ private slots:
         QCOMPARE(done.count(), 1);
     }
 
+    // Two trees of one device: a refusal of one tree's change is said by
+    // that tree alone, and the other tree's messages neither say nor clear
+    // it; the asker's next load clears it.
+    void refusalIsSaidByTheAskerOnly()
+    {
+        TeamTableModel asker(nullptr, 31);
+        TeamTableModel other(nullptr, 31);
+        QVERIFY(load(asker));
+        QVERIFY(load(other));
+        const int user = asker.rootItems().at(0).find("team", 2)->children.at(0).info.id;
+        trees()->setAdministratorCheck([](int) { return false; });
+        trees()->setDirectWord(Key("team", 1), trees()->allObjects(), 0);
+        for (int team : {2, 3, 4}) {
+            const StandinObjectTrees::Object* o = trees()->object(Key("team", team));
+            trees()->addObject(Key("team", team), o->title, Key(), 11, o->desc);
+        }
+        QSignalSpy askerSays(&asker, &TeamTableModel::signal_changeError);
+        QSignalSpy otherSays(&other, &TeamTableModel::signal_changeError);
+        QSignalSpy otherErrors(&other, &TeamTableModel::signal_error);
+        asker.sendReqMoveNodes({{MOVE_ITEM{"user", user}, MOVE_ITEM{"team", 2}}}, MOVE_ITEM{"team", 4});
+        QTRY_VERIFY_WITH_TIMEOUT(!askerSays.isEmpty(), 10000);
+        QVERIFY(askerSays.last().at(0).toString().startsWith("Нет прав"));
+        // The other tree loads meanwhile: its messages leave the asker's
+        // refusal said.
+        QVERIFY(load(other));
+        QCOMPARE(askerSays.count(), 1);
+        QVERIFY(otherSays.isEmpty() || otherSays.last().at(0).toString().isEmpty());
+        for (const QList<QVariant>& error : qAsConst(otherErrors))
+            QVERIFY2(error.at(0).toString().isEmpty(), qPrintable(error.at(0).toString()));
+        QVERIFY(load(asker));
+        QVERIFY(askerSays.last().at(0).toString().isEmpty());
+    }
+
     void filterCopiesShowAFixedTree()
     {
         IssueProjectTreeModel projects(nullptr);

@@ -366,7 +366,7 @@ bool TrmTableViewModel::askPage()
         return false;
     PageReplyQueue::instance().enqueue(this);
     ++m_attempts;
-    m_replyTimer.start(ReplyTimeout, this);
+    m_replyTimer.start(m_replyTimeout, this);
     return true;
 }
 
@@ -498,6 +498,10 @@ void TrmTableViewModel::finishLoad()
 {
     m_replyTimer.stop();
     m_offset = 0;
+    if (m_failed)
+        m_probe.start();
+    else
+        m_probing = false;
     applyLocalFilters();
     setLoading(false);
     if (m_pendingLoad) {

@@ -5,6 +5,7 @@
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "NewLogin.h"
+#include "PageProbe.h"
 #include "TrmTable.h"
 
 #include <QAbstractTableModel>
@@ -46,9 +47,11 @@ struct TrmTableFilter
 // of their request; on the one connection they come back in the order the
 // requests went out, so each reply goes to the model that has waited
 // longest; a request unanswered past the time-out is taken for lost, so that
-// a list recovers at the next refresh once the server answers again. One
-// load runs at a time: a filter or a refresh asked for during
-// a load is kept and loaded as soon as the running load ends.
+// a list recovers once the server answers again: after a load that gave up
+// the list loads again now and then (PageProbe), without saying Loading
+// again, until a load ends with its pages. One load runs at a time: a
+// filter or a refresh asked for during a load is kept and loaded as soon
+// as the running load ends.
 class TrmTableViewModel : public QAbstractTableModel, public MoxHandler, public JsonHandler
 {
     Q_OBJECT
@@ -111,6 +114,12 @@ public:
     // was asked; the list holds what came before it.
     bool hasFailed() const { return m_failed; }
     bool hasPendingLoad() const { return m_pendingLoad; }
+    // The load running is a probe after a load that gave up: the list
+    // still says it has no answer.
+    bool isProbing() const { return m_probing; }
+    // How long a page may go unanswered; ReplyTimeout by default.
+    int replyTimeout() const { return m_replyTimeout; }
+    void setReplyTimeout(int ms) { m_replyTimeout = qMax(1, ms); }
 
     // Check mode, for the pickers; nothing switches it off again.
     bool isCheckMode() const { return !m_checkLists.off; }
@@ -205,6 +214,13 @@ private:
     CheckIdLists m_checkLists;
     QBasicTimer m_replyTimer;
     NewLogin m_newLogin;
+    int m_replyTimeout = ReplyTimeout;
+    bool m_probing = false;
+    PageProbe m_probe{[this] { return m_replyTimeout; }, [this] { return m_failed && !m_loading; },
+                      [this] {
+                          m_probing = true;
+                          requestPage(true);
+                      }};
 };
 
 #endif // TRMTABLEVIEWMODEL_H

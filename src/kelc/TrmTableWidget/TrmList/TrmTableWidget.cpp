@@ -266,6 +266,10 @@ void TrmTableWidget::loadingChanged(bool loading)
             m_tipLabel->hide();
         return;
     }
+    // A probe after a load that gave up keeps saying so until it brings
+    // the terminals.
+    if (loading && m_model->isProbing())
+        return;
     if (!m_tipLabel)
         m_tipLabel = new TipLabel(this);
     m_tipLabel->setState(loading ? TipLabel::Loading : TipLabel::NoAnswer);

@@ -95,6 +95,7 @@ void ZipCategoryTableViewModel::notAnswered()
     // on listening: a late list still counts.
     m_gaveUp = true;
     m_wait->listen();
+    m_probe.start();
     emit stateChaged(PagedViewModel::NoAnswer);
 }
 

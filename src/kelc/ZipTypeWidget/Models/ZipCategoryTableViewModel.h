@@ -3,6 +3,7 @@
 
 #include "NewLogin.h"
 #include "PageAttempts.h"
+#include "PageProbe.h"
 #include "PagedViewModel.h"
 #include "ZipCatalog.h"
 #include "ZipReplyWait.h"
@@ -15,7 +16,8 @@ class RxCommMsg;
 // is asked for once, whatever its length, and kept as the server sent it;
 // refresh() empties it so that the view asks again. A list not answered in
 // time is asked for again, up to PageAttempts::Max requests; then the model
-// says NoAnswer and a view asks no more until the next refresh().
+// says NoAnswer, and asks once more now and then (PageProbe) until the list
+// comes, so that it comes back by itself once the server answers again.
 class ZipCategoryTableViewModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -37,7 +39,11 @@ public:
 
     int total() const { return m_total; }
     bool isRequestPending() const { return m_wait->isPending(); }
-    void setReplyTimeout(int ms) { m_wait->setTimeout(ms); }
+    void setReplyTimeout(int ms)
+    {
+        m_replyTimeout = qMax(1, ms);
+        m_wait->setTimeout(ms);
+    }
 
 public slots:
     void refresh();
@@ -56,10 +62,14 @@ private:
     int m_total = -1;
     QVector<ZipNamedRow> m_rows;
     PageAttempts m_attempts;
-    // Unanswered PageAttempts::Max times: waits for the next refresh.
+    // Unanswered PageAttempts::Max times: waits for the next refresh or
+    // probe.
     bool m_gaveUp = false;
     // The previous login's categories go at a new one.
     NewLogin m_newLogin;
+    int m_replyTimeout = ZipReplyWait::Timeout;
+    PageProbe m_probe{[this] { return m_replyTimeout; }, [this] { return m_gaveUp && !m_wait->isPending(); },
+                      [this] { ask(); }};
 };
 
 #endif // ZIPCATEGORYTABLEVIEWMODEL_H

@@ -2,21 +2,27 @@
 // list's device while the list loads; the view says "Загрузка ...", then
 // "Не отвечает"; once the device answers again, the list's recovery (by
 // itself, or the user's next refresh) brings its rows and hides the tip.
+// What the login itself asks for is lost from the login on: the session
+// logs in anew with the device dropped from its first message.
 
 #include "BranchorgTrmWidget.h"
 #include "BranchorgUserWidget.h"
+#include "DropTreeView.h"
 #include "EnableObjectModel.h"
 #include "EnableObjectWidget.h"
 #include "FileListWidget.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "IssueListWidget.h"
+#include "IssueProjectTreeWidget.h"
 #include "IssueProjectUserWidget.h"
 #include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
 #include "LiabilityTrmWidget.h"
 #include "ListLoad.h"
 #include "LoopbackSession.h"
+#include "MainWindow.h"
+#include "MoxValueModels.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
 #include "PermTableModel.h"
@@ -31,9 +37,16 @@
 #include "StandinTrmUserDevice.h"
 #include "StandinZipDevices.h"
 #include "StaticTableModel.h"
+#include "TableDataCvdh.h"
+#include "TeamTableModel.h"
+#include "TeamUserWidget.h"
 #include "TipLabel.h"
 #include "TrmLogViewModel.h"
+#include "TrmGridViewModel.h"
+#include "TrmGridWidget.h"
 #include "TrmLogWidget.h"
+#include "TrmStatusCvdh.h"
+#include "TrmTableCvdh.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
@@ -52,6 +65,7 @@
 #include "ZipTypeTreeWidget.h"
 #include "ZipTypeWidget.h"
 
+#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,6 +125,26 @@ OutageList reopenedDialog(std::function<Dialog*(QWidget*)> open, std::function<i
     list.tip = [shown] { return *shown ? (*shown)->loadTipText() : QString(); };
     list.recover = reopen;
     return list;
+}
+
+// The session logs in anew, the device dropped on its connection from the
+// first message on: what the login asks for is lost as in an outage that
+// began with it. The drop is lifted on the connection open then.
+bool loginWithDropped(LoopbackSession& session, quint8 device)
+{
+    session.stopClient();
+    QObject hook;
+    StandinServer* server = session.server.data();
+    QObject::connect(server, &StandinServer::connectionOpened, &hook, [server, device](int id) {
+        for (StandinConnection* connection : server->connections()) {
+            if (connection->id() == id)
+                connection->setDropped(device, true);
+        }
+    });
+    session.createModels();
+    session.createHandler();
+    session.login(QStringLiteral("demo"));
+    return QTest::qWaitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, kelctest::testTimeout(10000));
 }
 
 StaticTableModel* serverTables(LoopbackSession& session)
@@ -177,7 +211,7 @@ private slots:
             list.recover = [] {};
             return list;
         });
-        QTest::newRow("spare-part categories (refresh)") << 23 << ListMaker([](LoopbackSession&) {
+        QTest::newRow("spare-part categories (by itself)") << 23 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget"));
             list.window.reset(window);
@@ -185,7 +219,7 @@ private slots:
             categories->model()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [categories] { return categories->model()->rowCount(); };
             list.tip = [categories] { return categories->loadTipText(); };
-            list.recover = [categories] { categories->model()->refresh(); };
+            list.recover = [] {};
             return list;
         });
         QTest::newRow("executors' calendar (by itself)") << 33 << ListMaker([](LoopbackSession&) {
@@ -200,17 +234,15 @@ private slots:
             list.recover = [] {};
             return list;
         });
-        QTest::newRow("terminals (refresh)") << 7 << ListMaker([](LoopbackSession&) {
+        QTest::newRow("terminals (by itself)") << 7 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new TrmTableWidget;
             list.window.reset(window);
             window->resize(1000, 600);
+            window->viewModel()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
-            list.recover = [window] {
-                std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
-                triggerEntry(menu.get(), QStringLiteral("Обновить"));
-            };
+            list.recover = [] {};
             return list;
         });
         QTest::newRow("issue table (by itself)") << 25 << ListMaker([](LoopbackSession&) {
@@ -495,6 +527,110 @@ private slots:
                     return dialog->pendingSlices().isEmpty() && dialog->loadTipText().isEmpty() ? rows : 0;
                 });
         });
+        // The object trees, asked node by node within the session's reply
+        // time-out; a load that gave up is made again now and then.
+        QTest::newRow("projects tree (by itself)") << 30 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+            auto* window = new IssueProjectTreeWidget;
+            list.window.reset(window);
+            list.rows = [window] { return window->treeView()->model()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("groups tree (by itself)") << 31 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+            auto* window = new TeamUserWidget;
+            list.window.reset(window);
+            // Not the page's first wait: the tree loads now, and only once,
+            // so that what brings it back is the tree's own doing.
+            window->firstLoadTimer()->stop();
+            window->model()->reloadTree();
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        // The ids the filter pop-ups offer, asked once at login and with
+        // every new filter list.
+        QTest::newRow("issue filter lists (by itself)") << 25 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new IssueListWidget(nullptr, QStringLiteral("IssueListWidget"));
+            list.window.reset(window);
+            window->resize(600, 700);
+            window->model()->filterListsLoad()->setReplyTimeout(ShortReplyTimeout);
+            window->model()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [window] { return window->model()->presentProjectIds().size(); };
+            list.tip = [window] { return window->filterTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("request filter lists (by itself)") << 11 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+            list.window.reset(window);
+            window->model()->setRequestTimeout(ShortReplyTimeout);
+            window->model()->filterListsLoad()->setReplyTimeout(ShortReplyTimeout);
+            // What the window asks for at a login.
+            window->model()->reqFilterList();
+            list.rows = [window] { return window->model()->presentOrgIds().size(); };
+            list.tip = [window] { return window->filterTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        // What the login asks for, lost from the login on, and back with no
+        // user action and no new login.
+        QTest::newRow("login's table round (by itself)") << 4 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            if (!loginWithDropped(session, 4))
+                qWarning("The login with the tables dropped did not succeed.");
+            if (ListLoad* round = TableDataCvdh::sessionRound())
+                round->setReplyTimeout(ShortReplyTimeout);
+            auto* window = new MainWindow;
+            list.window.reset(window);
+            StaticTableModel* tables = session.data()->staticTableModel.typed();
+            // The organisations' names of the terminal and request lists.
+            list.rows = [tables] { return tables->orgTableModel->table()->size(); };
+            list.tip = [window] { return window->tablesLabel()->isHidden() ? QString() : window->tablesLabel()->text(); };
+            list.recover = [] {};
+            return list;
+        });
+        // The grid's tiles, grey without the states asked for at login.
+        QTest::newRow("terminal states at login (by itself)") << 3 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            if (!loginWithDropped(session, 3))
+                qWarning("The login with the terminal states dropped did not succeed.");
+            if (ListLoad* load = TrmStatusCvdh::sessionStatesLoad())
+                load->setReplyTimeout(ShortReplyTimeout);
+            auto* window = new TrmGridWidget;
+            list.window.reset(window);
+            window->resize(900, 600);
+            window->statusCombo()->setCurrentIndex(0);
+            MoxIntModel* stamp = session.data()->lastTrmStatusDateTime32.typed();
+            // The time of the last status set read: none before one came.
+            list.rows = [stamp] { return stamp->value() != 0 ? 1 : 0; };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("monitoring grid (by itself)") << 7 << ListMaker([](LoopbackSession& session) {
+            OutageList list;
+            if (!loginWithDropped(session, 7))
+                qWarning("The login with the terminal table dropped did not succeed.");
+            if (ListLoad* load = TrmTableCvdh::sessionTableLoad())
+                load->setReplyTimeout(ShortReplyTimeout);
+            auto* window = new TrmGridWidget;
+            list.window.reset(window);
+            window->resize(900, 600);
+            // Every terminal, in service or not.
+            window->statusCombo()->setCurrentIndex(0);
+            list.rows = [window] { return window->model()->rowCount(); };
+            list.tip = [window] { return window->loadTipText(); };
+            list.recover = [] {};
+            return list;
+        });
     }
 
     void outageIsSaidAndEnds()
@@ -511,6 +647,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list.tip(), QStringLiteral("Не отвечает"), 20000);
         QCOMPARE(list.rows(), 0);
 
+        // The session's connection: a row whose outage began at the login
+        // made a new one.
+        connection = m_session.openConnection();
+        QVERIFY(connection);
         connection->setDropped(quint8(device), false);
         list.recover();
         QTRY_VERIFY_WITH_TIMEOUT(list.rows() > 0 && list.tip().isEmpty(), 20000);
