@@ -39,25 +39,29 @@ int treeRows(const QAbstractItemModel& model, const QModelIndex& parent, int dep
 }
 
 // The dialog's five styled trees take some 30 ms to build; yet any reply
-// while it waits changes it for good (a broken one ends its chain), so each
-// input that speaks to it gets a new one.
+// while it waits changes it for good (a broken one ends its chain), so an
+// input that spoke to it leaves a new one behind. It is made anew at the
+// end of that input, not at the start of the next: made at the start, the
+// next input would free the nodes the previous one left and allocate its
+// own, and every input whose trees differ in size from the previous one's
+// would end with more allocations than it freed, each costing libFuzzer a
+// whole leak scan (some 1 s in this process).
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
         : ModelTree("fuzz_slicereplies")
     {
-        dialog();
+        renew();
         fuzz::settle();
     }
 
-    EnableObjectWidget& dialog()
+    void renew()
     {
         if (spoken)
             slices.reset();
         spoken = false;
         if (!slices)
             slices = std::make_unique<EnableObjectWidget>(QStringLiteral("demo"), UserId);
-        return *slices;
     }
 
     fuzz::Loopback session;
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
-    EnableObjectWidget& dialog = env.dialog();
+    EnableObjectWidget& dialog = *env.slices;
 
     fuzz::Records records(data, size);
     quint8 operation = 0;
@@ -90,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(qint64(treeRows(*model, QModelIndex(), 0)) * MinNodeBytes <= qint64(size));
         }
     }
-    // What the dialog sent reaches the far end and is dropped there.
-    fuzz::settle();
+    // What the dialog sent reaches the far end and is dropped there; a
+    // dialog spoken to is made anew.
+    fuzz::endRun(env.root.get(), [&] { env.renew(); });
     return 0;
 }
