@@ -151,7 +151,7 @@ private slots:
         FileListWidget window;
         // A lost request is waited for no longer than this.
         window.load()->setReplyTimeout(2000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(KelcDev::FileTransfer, 7), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(KelcDev::FileTransfer, 7), 1, 30000);
         QCOMPARE(window.handle(), -1);
         QCOMPARE(window.load()->state(), ListLoad::Loaded);
         QCOMPARE(window.loadTipText(), QString());
