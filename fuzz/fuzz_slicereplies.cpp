@@ -38,14 +38,14 @@ int treeRows(const QAbstractItemModel& model, const QModelIndex& parent, int dep
     return n;
 }
 
-// The dialog's five styled trees take some 30 ms to build; yet any reply
-// while it waits changes it for good (a broken one ends its chain), so an
-// input that spoke to it leaves a new one behind. It is made anew at the
-// end of that input, not at the start of the next: made at the start, the
-// next input would free the nodes the previous one left and allocate its
-// own, and every input whose trees differ in size from the previous one's
-// would end with more allocations than it freed, each costing libFuzzer a
-// whole leak scan (some 1 s in this process).
+// The dialog's five styled trees take some 30 ms to build, and under the
+// full unwinding this target runs with (see scripts/fuzz.sh) about a
+// second: built per input, they held the target to one input a second.
+// Yet any reply while the dialog waits changes it for good (a broken one
+// ends its chain), so at the end of an input that spoke to it the dialog
+// asks anew: its trees emptied, its chain from the first slice, as made.
+// The nodes an input made are so freed within that input, which ends with
+// as many allocations as it freed.
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
@@ -57,11 +57,11 @@ struct Environment : fuzz::ModelTree<QApplication>
 
     void renew()
     {
-        if (spoken)
-            slices.reset();
-        spoken = false;
         if (!slices)
             slices = std::make_unique<EnableObjectWidget>(QStringLiteral("demo"), UserId);
+        else if (spoken)
+            slices->askAnew();
+        spoken = false;
     }
 
     fuzz::Loopback session;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     // What the dialog sent reaches the far end and is dropped there; a
-    // dialog spoken to is made anew.
+    // dialog spoken to asks anew.
     fuzz::endRun(env.root.get(), [&] { env.renew(); });
     return 0;
 }
