@@ -98,9 +98,17 @@ struct Windows
             if (spoken & which)
                 window.reset();
         };
-        drop(branchTerminals, BranchTrm);
+        // The dialogs with a terminal list are built once per process and
+        // ask anew: each terminal list built leaves some 240 bytes in Qt's
+        // style-sheet caches (its status box's style sheet), and an input
+        // that ended with more allocations than it freed cost libFuzzer a
+        // leak scan, until it gave up leak detection after a few thousand
+        // inputs.
+        if ((spoken & BranchTrm) && branchTerminals)
+            branchTerminals->askAnew();
         drop(branchUsers, BranchUser);
-        drop(termTerminals, Term);
+        if ((spoken & Term) && termTerminals)
+            termTerminals->askAnew();
         drop(terminalUsers, TrmUsers);
         drop(partType, Type);
         drop(category, Cat);
