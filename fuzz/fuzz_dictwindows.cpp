@@ -7,7 +7,8 @@
 // - a terminal's users (20/6) and the answer to their change (20/8);
 // - a part type's card (21/4) and its list of models (21/2);
 // - a category's editor (23/4) and the answer to its change (23/8).
-// Each change is sent the way the user sends it, with "&ОК". Each record of
+// Each change is sent the way the user sends it: one id ticked or unticked
+// (nothing changed, a picker sends nothing), then "&ОК". Each record of
 // the input (uint8 operation, uint16 length, body) becomes one reply;
 // unless the operation's high bit is set, the window's own ids are put into
 // the reply so that it is taken. Nothing may crash, and no window may hold
@@ -18,6 +19,7 @@
 #include "ContractTable.h"
 #include "BranchorgUserWidget.h"
 #include "FuzzReplies.h"
+#include "FuzzTicks.h"
 #include "LiabilityCvdh.h"
 #include "LiabilityTables.h"
 #include "LiabilityTrmWidget.h"
@@ -27,6 +29,7 @@
 #include "TrmUserTableCvdh.h"
 #include "TrmUserWidget.h"
 #include "UserTableWidget.h"
+#include "UserViewModel.h"
 #include "ZipCatalog.h"
 #include "ZipCategoryEditWidget.h"
 #include "ZipTypeWidget.h"
@@ -95,9 +98,17 @@ struct Windows
             if (spoken & which)
                 window.reset();
         };
-        drop(branchTerminals, BranchTrm);
+        // The dialogs with a terminal list are built once per process and
+        // ask anew: each terminal list built leaves some 240 bytes in Qt's
+        // style-sheet caches (its status box's style sheet), and an input
+        // that ended with more allocations than it freed cost libFuzzer a
+        // leak scan, until it gave up leak detection after a few thousand
+        // inputs.
+        if ((spoken & BranchTrm) && branchTerminals)
+            branchTerminals->askAnew();
         drop(branchUsers, BranchUser);
-        drop(termTerminals, Term);
+        if ((spoken & Term) && termTerminals)
+            termTerminals->askAnew();
         drop(terminalUsers, TrmUsers);
         drop(partType, Type);
         drop(category, Cat);
@@ -193,8 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::announce(rxBuf, KelcDev::BranchorgTable, BranchorgTableCvdh::ResTrmsOfBranch, body);
             break;
         case BranchTerminalsSent:
-            if (patch)
-                w.use(w.branchTerminals, Windows::BranchTrm).request();
+            if (patch) {
+                BranchorgTrmWidget& dialog = w.use(w.branchTerminals, Windows::BranchTrm);
+                fuzz::tickOneIn(dialog.terminalTable());
+                dialog.request();
+            }
             fuzz::announce(rxBuf, KelcDev::BranchorgTable, BranchorgTableCvdh::ResSetTrmsOfBranch, body);
             break;
         case BranchUsers:
@@ -204,8 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::announce(rxBuf, KelcDev::BranchorgTable, BranchorgTableCvdh::ResUsersOfBranch, body);
             break;
         case BranchUsersSent:
-            if (patch)
-                w.use(w.branchUsers, Windows::BranchUser).request();
+            if (patch) {
+                BranchorgUserWidget& dialog = w.use(w.branchUsers, Windows::BranchUser);
+                if (dialog.userTable())
+                    fuzz::tickOneIn(dialog.userTable()->viewModel());
+                dialog.request();
+            }
             fuzz::announce(rxBuf, KelcDev::BranchorgTable, BranchorgTableCvdh::ResSetUsersOfBranch, body);
             break;
         case TermTerminals:
@@ -215,8 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::announce(rxBuf, KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability, body);
             break;
         case TermTerminalsSent:
-            if (patch)
-                w.use(w.termTerminals, Windows::Term).request();
+            if (patch) {
+                LiabilityTrmWidget& dialog = w.use(w.termTerminals, Windows::Term);
+                fuzz::tickOneIn(dialog.terminalList());
+                dialog.request();
+            }
             fuzz::announce(rxBuf, KelcDev::Liability, LiabilityCvdh::ResSetTrmsOfLiability, body);
             break;
         case TerminalUsers:
@@ -228,8 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::settle();
             break;
         case TerminalUsersSent:
-            if (patch)
-                w.use(w.terminalUsers, Windows::TrmUsers).request();
+            if (patch) {
+                TrmUserWidget& dialog = w.use(w.terminalUsers, Windows::TrmUsers);
+                fuzz::tickOne(dialog.checks());
+                dialog.request();
+            }
             fuzz::announce(rxBuf, KelcDev::TrmUserTable, TrmUserTableCvdh::ResSetUsersOfTrm, body);
             break;
         case PartType:

@@ -7,7 +7,8 @@
 // - the issue editor: the issue to edit (25/12), the user's projects
 //   (26/15) and the answer to the edit (25/6);
 // - a project's members picker (26/11) and the answer to its change
-//   (26/13), and the project editor's answer (26/4, 26/7: JSON);
+//   (26/13), sent with one member ticked or unticked, and the project
+//   editor's answer (26/4, 26/7: JSON);
 // - the file window's open, read and check answers (27/6, 27/12, 27/10).
 // Each record of the input (uint8 operation, uint16 length, body) becomes
 // one reply; unless the operation's high bit is set, the window's own ids
@@ -17,6 +18,7 @@
 #include "EditIssueWidget.h"
 #include "FileListWidget.h"
 #include "FuzzReplies.h"
+#include "FuzzTicks.h"
 #include "IssueProjectEditDialog.h"
 #include "IssueProjectUserWidget.h"
 #include "IssuePropWidget.h"
@@ -291,8 +293,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::settle();
             break;
         case MembersSend:
-            if (patch)
-                windows.membersPicker().request();
+            if (patch) {
+                IssueProjectUserWidget& picker = windows.membersPicker();
+                fuzz::tickOne(picker.checks());
+                picker.request();
+            }
             fuzz::announce(rxBuf, KelcDev::IssueProjectTable, IssueProjectTableCvdh::ResSetMembers, body);
             break;
         case ProjectEdit:

@@ -38,26 +38,30 @@ int treeRows(const QAbstractItemModel& model, const QModelIndex& parent, int dep
     return n;
 }
 
-// The dialog's five styled trees take some 30 ms to build; yet any reply
-// while it waits changes it for good (a broken one ends its chain), so each
-// input that speaks to it gets a new one.
+// The dialog's five styled trees take some 30 ms to build, and under the
+// full unwinding this target runs with (see scripts/fuzz.sh) about a
+// second: built per input, they held the target to one input a second.
+// Yet any reply while the dialog waits changes it for good (a broken one
+// ends its chain), so at the end of an input that spoke to it the dialog
+// asks anew: its trees emptied, its chain from the first slice, as made.
+// The nodes an input made are so freed within that input, which ends with
+// as many allocations as it freed.
 struct Environment : fuzz::ModelTree<QApplication>
 {
     Environment()
         : ModelTree("fuzz_slicereplies")
     {
-        dialog();
+        renew();
         fuzz::settle();
     }
 
-    EnableObjectWidget& dialog()
+    void renew()
     {
-        if (spoken)
-            slices.reset();
-        spoken = false;
         if (!slices)
             slices = std::make_unique<EnableObjectWidget>(QStringLiteral("demo"), UserId);
-        return *slices;
+        else if (spoken)
+            slices->askAnew();
+        spoken = false;
     }
 
     fuzz::Loopback session;
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
-    EnableObjectWidget& dialog = env.dialog();
+    EnableObjectWidget& dialog = *env.slices;
 
     fuzz::Records records(data, size);
     quint8 operation = 0;
@@ -90,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(qint64(treeRows(*model, QModelIndex(), 0)) * MinNodeBytes <= qint64(size));
         }
     }
-    // What the dialog sent reaches the far end and is dropped there.
-    fuzz::settle();
+    // What the dialog sent reaches the far end and is dropped there; a
+    // dialog spoken to asks anew.
+    fuzz::endRun(env.root.get(), [&] { env.renew(); });
     return 0;
 }

@@ -701,8 +701,9 @@ int main(int argc, char** argv)
     // The pickers and the part catalogue's cards, operations of
     // fuzz_dictwindows: 0 and 2 a branch's terminals and users (10/8,
     // 10/12), 1 and 3 their changes answered, 4 a term's terminals (17/8),
-    // 6 a terminal's users (20/6), 8 a part type (21/4), 9 its models
-    // (21/2), 10 a category (23/4), 11 its change answered.
+    // 5 their change answered, 6 a terminal's users (20/6), 7 their change
+    // answered, 8 a part type (21/4), 9 its models (21/2), 10 a category
+    // (23/4), 11 its change answered.
     QByteArray category;
     for (qint32 id = 1; id <= 16 && category.size() <= 4; ++id)
         category = asker.ask(frame(23, 3, le32(id)), 23, 4);
@@ -710,7 +711,8 @@ int main(int argc, char** argv)
           recordOf(0, firstIdList(asker, 10, 7, candidates)) + recordOf(2, firstIdList(asker, 10, 11, candidates))
               + recordOf(1, le32(0)) + recordOf(3, le32(0)));
     write("fuzz_dictwindows", "term-and-terminal",
-          recordOf(4, firstIdList(asker, 17, 7, candidates)) + recordOf(6, users) + recordOf(7, le32(0)));
+          recordOf(4, firstIdList(asker, 17, 7, candidates)) + recordOf(5, le32(0)) + recordOf(6, users)
+              + recordOf(7, le32(0)));
     write("fuzz_dictwindows", "part-catalogue",
           recordOf(8, type) + recordOf(9, typePage) + recordOf(10, category) + recordOf(11, le32(0)));
 

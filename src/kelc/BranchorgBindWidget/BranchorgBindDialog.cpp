@@ -67,6 +67,14 @@ void BranchorgBindDialog::askMembers()
     m_membersLoad->start();
 }
 
+void BranchorgBindDialog::askAnew()
+{
+    stopWaiting();
+    m_haveMembers = false;
+    applyCheckLists(CheckIdLists());
+    askMembers();
+}
+
 void BranchorgBindDialog::startReading()
 {
     if (!m_reading && m_rxBuf) {

@@ -48,6 +48,11 @@ public:
     // What the list's place says of that load; empty once loaded.
     QString loadTipText() const;
 
+    // Forgets the bound ids taken and the change awaited and asks for the
+    // ids again, as a dialog opened anew does, without building its list
+    // again: nothing ticked until they come.
+    void askAnew();
+
 public slots:
     // "&ОК".
     void request();

@@ -89,19 +89,28 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
 
     m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
     TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
-    if (CommClientModel* comm = commClientModel()) {
+    if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
-        m_listening = true;
-        attach(m_rxBuf);
-    }
 
+    MoxUserSettings().restoreWidgetGeometry(this);
+
+    askAnew();
+}
+
+void LiabilityTrmWidget::askAnew()
+{
+    if (!m_terminals)
+        return;
+    stopWaiting();
     // Check mode from the start, nothing ticked until the answer comes.
     CheckIdLists lists;
     lists.off = false;
     m_terminals->setCheckLists(lists);
-
-    MoxUserSettings().restoreWidgetGeometry(this);
-
+    m_loaded = false;
+    if (!m_listening && m_rxBuf) {
+        m_listening = true;
+        attach(m_rxBuf);
+    }
     m_load->start();
 }
 

@@ -53,6 +53,11 @@ public:
     // What the list says of the covered terminals; empty once loaded.
     QString loadTipText() const;
 
+    // Asks for the covered terminals again, as a dialog opened anew does,
+    // without building its terminal list again: nothing ticked until they
+    // come, no change awaited. Nothing for an empty dialog.
+    void askAnew();
+
 public slots:
     // "&ОК".
     void request();

@@ -100,14 +100,21 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
     attach(m_rxBuf);
-    m_pending = QStringList{QStringLiteral("team"), QStringLiteral("user"), QStringLiteral("device"),
-                            QStringLiteral("task"), QStringLiteral("project")};
-    sendNextSlice();
+    askAnew();
 }
 
 EnableObjectWidget::~EnableObjectWidget()
 {
     detach(m_rxBuf);
+}
+
+void EnableObjectWidget::askAnew()
+{
+    for (EnableObjectModel* model : m_models)
+        model->setSlice(NodeInfoList());
+    m_pending = QStringList{QStringLiteral("team"), QStringLiteral("user"), QStringLiteral("device"),
+                            QStringLiteral("task"), QStringLiteral("project")};
+    sendNextSlice();
 }
 
 bool EnableObjectWidget::sendNextSlice()

@@ -32,6 +32,9 @@ public:
     // Asks for the first pending slice and takes it off the list; false
     // when none is pending.
     bool sendNextSlice();
+    // Empties the five trees and asks for their slices again, from the
+    // first, as a dialog opened anew does, without building its views again.
+    void askAnew();
 
     QStringList pendingSlices() const { return m_pending; }
     QTabWidget* tabWidget() const { return m_tabWidget; }

@@ -388,6 +388,33 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // Asked anew, the dialog forgets its ticks and the change it awaited,
+    // asks again and takes the next list of bound terminals.
+    void terminalDialogAskedAnew()
+    {
+        comm()->rxTimeout->setValue(100000, nullptr);
+        BranchorgTrmWidget dialog(nullptr, branch4());
+        announceReply(comm(), 10, 8, le32(0) + le32(4) + ids({7}));
+        QVERIFY(dialog.hasMembers());
+        CheckIdLists lists = dialog.terminalTable()->checkLists();
+        lists.check(8);
+        dialog.terminalTable()->setCheckLists(lists);
+        dialog.request();
+        QVERIFY(dialog.isWaiting());
+        QTRY_COMPARE(m_link.server->receivedCount(10, 7), 1);
+        dialog.askAnew();
+        QVERIFY(!dialog.isWaiting());
+        QVERIFY(dialog.isEnabled());
+        QVERIFY(!dialog.hasMembers());
+        QVERIFY(!dialog.terminalTable()->checkLists().hasChanges());
+        QVERIFY(dialog.terminalTable()->checkLists().ids.isEmpty());
+        QCOMPARE(dialog.membersLoad()->state(), ListLoad::Loading);
+        QTRY_COMPARE(m_link.server->receivedCount(10, 7), 2);
+        announceReply(comm(), 10, 8, le32(0) + le32(4) + ids({9}));
+        QVERIFY(dialog.hasMembers());
+        QCOMPARE(dialog.terminalTable()->checkLists().ids, QList<int>{9});
+    }
+
     // The card's rectangle at first; the stored one afterwards.
     void geometry()
     {

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTextDocument>
@@ -102,6 +103,11 @@ private slots:
         QTest::newRow("no-break spaces") << QString(1000000, QChar(0x00A0)) << ShownText::MaxLength;
         QTest::newRow("pairs") << pair.repeated(100000) << ShownText::MaxLength;
         QTest::newRow("marks") << combining.repeated(100000) << ShownText::MaxLength;
+        // One letter first: a run's end falls on the second half of a pair,
+        // on a mark.
+        QTest::newRow("pairs after a letter") << QStringLiteral("a") + pair.repeated(100000) << ShownText::MaxLength;
+        QTest::newRow("marks after a letter") << QStringLiteral("a") + combining.repeated(100000)
+                                              << ShownText::MaxLength;
         QTest::newRow("document") << QString(1000000, QLatin1Char('x')) << ShownText::MaxDocumentLength;
     }
 
@@ -138,6 +144,9 @@ private slots:
             QStringLiteral("<a href='") + QString(100, QLatin1Char('h')) + QStringLiteral("'>x</a>");
         QTest::newRow("long attribute") << longHref << longHref;
         QTest::newRow("quoted '>'") << QStringLiteral("<a title='a>b'>x</a>") << QStringLiteral("<a title='a>b'>x</a>");
+        const QString quotedRun = QStringLiteral("<a title='>") + QString(2 * ShownText::MaxRun, QLatin1Char('q'))
+                                  + QStringLiteral("' href=\"x>y\">x</a>");
+        QTest::newRow("quoted '>' before a long value") << quotedRun << quotedRun;
         const QString style = QStringLiteral("<style>") + QString(100, QLatin1Char('s')) + QStringLiteral("</style>");
         QTest::newRow("style sheet") << style << style;
         const QString entities = QStringLiteral("&amp;").repeated(30);
@@ -240,6 +249,13 @@ private slots:
         }
         QVERIFY2(clipboard->text().contains(link), qPrintable(clipboard->text().left(80)));
         QVERIFY(!clipboard->text().contains(QChar(0x200B)));
+        // A rich copy keeps its markup, as clean.
+        if (widget == QLatin1String("document view")) {
+            const QMimeData* copied = clipboard->mimeData();
+            QVERIFY(copied && copied->hasHtml());
+            QVERIFY2(copied->html().contains(link), qPrintable(copied->html().left(200)));
+            QVERIFY(!copied->html().contains(QChar(0x200B)));
+        }
     }
 };
 

@@ -8,18 +8,50 @@
 #include "FileManagerWindows.h"
 #include "FileTransfer.h"
 #include "FileTransferWidget.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MoxStream.h"
 #include "ReceiveTestUtil.h"
 #include "SharedDevHandlers.h"
+#include "ShownText.h"
 #include "ShellRegistry.h"
 #include "StandinFileTransferDevice.h"
 #include "StandinServer.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The file device of a server that loses a request now and then: the
+// reads named are never answered, each once.
+class LosingFileDevice : public StandinFileTransferDevice
+{
+public:
+    explicit LosingFileDevice(QList<int> lostReads)
+        : m_lostReads(std::move(lostReads))
+    {
+    }
+
+    void handle(StandinConnection* connection, const CommMsgHeader& header, MoxIStream& body) override
+    {
+        if (header.msgId == 11 && m_lostReads.contains(++m_reads))
+            return;
+        StandinFileTransferDevice::handle(connection, header, body);
+    }
+
+private:
+    QList<int> m_lostReads;
+    int m_reads = 0;
+};
+
+} // namespace
 
 class TestFileWindows : public QObject
 {
@@ -98,6 +130,42 @@ private slots:
         QCOMPARE(paragraphs.at(0), QString(100, QLatin1Char('a')));
         QCOMPARE(paragraphs.at(1), QString::fromLatin1(content.mid(1024)));
         QCOMPARE(device()->openHandles(), 0);
+    }
+
+    // Pieces lost one after the other mid-read: each is asked for again,
+    // with a round of attempts of its own, from where the read stands, and
+    // the read ends with the whole file.
+    void lostPiecesAreAskedAgain()
+    {
+        // The second, fourth and sixth reads: the pieces at 1024, 2048 and
+        // 3072, each lost once.
+        auto* losing = static_cast<LosingFileDevice*>(
+            m_session.server->registerDevice(std::make_unique<LosingFileDevice>(QList<int>{2, 4, 6})));
+        QByteArray content;
+        for (int i = 0; content.size() < 3500; ++i)
+            content += QByteArray::number(i) + ' ';
+        content.truncate(3500);
+        losing->setFile(QStringLiteral("license.txt"), content);
+        const QString local = m_dir->path() + QStringLiteral("/license.txt");
+        FileListWidget::setSaveFileNameProvider([&](QWidget*) { return local; });
+        FileListWidget window;
+        // A lost request is waited for no longer than this.
+        window.load()->setReplyTimeout(2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(KelcDev::FileTransfer, 7), 1, 30000);
+        QCOMPARE(window.handle(), -1);
+        QCOMPARE(window.load()->state(), ListLoad::Loaded);
+        QCOMPARE(window.loadTipText(), QString());
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QCOMPARE(window.textView()->toPlainText().remove(QLatin1Char('\n')), QString::fromLatin1(content));
+        int lostPieces = 0;
+        for (const QList<qint32>& request : requests()) {
+            if (request.at(0) == 11 && request.at(2) > 0 && request.at(2) < 3500)
+                ++lostPieces;
+        }
+        // Three pieces asked for twice each, at the least.
+        QVERIFY2(lostPieces >= 6, qPrintable(QString::number(lostPieces)));
     }
 
     // A hostile server answers the window's reads with more than it asked
@@ -277,6 +345,23 @@ private slots:
     {
         auto* panel = new FileTransferWidget(nullptr, QStringLiteral("нет такого"), m_dir->path() + QStringLiteral("/n"));
         QTRY_COMPARE_WITH_TIMEOUT(panel->statusText(), QStringLiteral("Err: 2"), 10000);
+        delete FileTransferListWidget::instance();
+    }
+
+    // A file name the server lists may be one word of any length: the
+    // panel shows a bounded, wrapped name and stays narrow.
+    void panelWrapsALongName()
+    {
+        const QString name(100000, QChar(0x0444));
+        auto* panel = new FileTransferWidget(nullptr, name, m_dir->path() + QStringLiteral("/long"));
+        QLabel* nameLabel = nullptr;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->text().startsWith(QChar(0x0444)))
+                nameLabel = label;
+        }
+        QVERIFY(nameLabel);
+        QVERIFY2(nameLabel->text().size() <= 2 * ShownText::MaxLength, qPrintable(QString::number(nameLabel->text().size())));
+        QVERIFY2(panel->minimumSizeHint().width() < 800, qPrintable(QString::number(panel->minimumSizeHint().width())));
         delete FileTransferListWidget::instance();
     }
 

@@ -10,6 +10,7 @@
 #include "WindowOpeners.h"
 
 #include <QCheckBox>
+#include <QDrag>
 #include <QJsonArray>
 #include <QMenu>
 
@@ -214,6 +215,37 @@ private slots:
         QVERIFY(tab.cutList().isEmpty());
         QScopedPointer<QMenu> again(tab.createContextMenu(tab.model()->findIndex("project", 5)));
         QVERIFY(!entry(again.data(), "Вставить")->isEnabled());
+    }
+
+    // A node the user may not write is neither cut nor dragged, however the
+    // move starts (a shortcut, a selection, the mouse): the paste or drop
+    // would be refused whole. A drag says why.
+    void refusedMovesStartNothing()
+    {
+        IssueProjectTreeWidget tab;
+        QVERIFY(loaded(tab));
+        tab.model()->setTree(projectTree());
+        const QModelIndex readOnly = tab.model()->findIndex("project", 3);
+        const QModelIndex writable = tab.model()->findIndex("project", 5);
+        tab.cut(readOnly);
+        QVERIFY(tab.cutList().isEmpty());
+        // The read-only node in the selection, a writable one clicked.
+        QItemSelectionModel* selection = tab.treeView()->selectionModel();
+        selection->select(readOnly, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tab.cut(writable);
+        QVERIFY(tab.cutList().isEmpty());
+        selection->clearSelection();
+
+        const int dragsBefore = tab.treeView()->findChildren<QDrag*>().size();
+        tab.slot_dragPoint({readOnly, writable});
+        QCOMPARE(tab.treeView()->findChildren<QDrag*>().size(), dragsBefore);
+        QVERIFY2(tab.errorLabel()->text().contains(QStringLiteral("Нет прав на перемещение «Банкоматы»")),
+                 qPrintable(tab.errorLabel()->text()));
+        // What may move still does.
+        tab.cut(writable);
+        QCOMPARE(tab.cutList().size(), 1);
+        tab.slot_dragPoint({writable});
+        QCOMPARE(tab.treeView()->findChildren<QDrag*>().size(), dragsBefore + 1);
     }
 
     // Users dragged in move nothing; a project dropped on an issue's row

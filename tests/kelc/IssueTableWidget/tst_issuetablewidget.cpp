@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -632,6 +633,25 @@ private slots:
         QCOMPARE(pane->issueId(), 11);
         QCOMPARE(pane->commentEditor()->toPlainText().trimmed(), QStringLiteral("Черновик A"));
         QCOMPARE(tab->lastIssueId(), 11);
+    }
+
+    // The area that holds the issue pane is shown and hidden with it: with
+    // no issue the table takes the pane's room, not an empty frame.
+    void paneAreaFollowsThePane()
+    {
+        IssueTableWidget* tab = makeTab();
+        QVERIFY(loadRows(tab, {issueRow(issue(11, QStringLiteral("A")))}));
+        auto* area = tab->findChild<QScrollArea*>(QStringLiteral("IssuePaneArea"));
+        QVERIFY(area);
+        QCOMPARE(area->widget(), static_cast<QWidget*>(tab->issuePane()));
+        tab->taskListTableViewDoubleClicked(tab->model()->index(0, 0));
+        QVERIFY(tab->issuePane()->isVisible());
+        QVERIFY(area->isVisible());
+        tab->updateIntraTask(0);
+        QVERIFY(tab->issuePane()->isHidden());
+        QVERIFY(area->isHidden());
+        tab->taskListTableViewDoubleClicked(tab->model()->index(0, 0));
+        QVERIFY(area->isVisible());
     }
 
     void separateWindowWithThePaneOff()

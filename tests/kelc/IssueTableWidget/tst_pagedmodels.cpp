@@ -414,6 +414,28 @@ private slots:
             QVERIFY(state.at(0).value<PagedViewModel::State>() != PagedViewModel::Loading);
     }
 
+    // A push while a change of filters waits out its delay is read by the
+    // reload's own request: nothing goes before it, and the reload says it
+    // loads over the emptied list.
+    void pushDuringAReloadDelayWaitsForIt_data() { addKinds(); }
+    void pushDuringAReloadDelayWaitsForIt()
+    {
+        auto s = make();
+        const qint32 cookie = fetch(*s);
+        f.deliver(s->page(100, cookie, 0, 50));
+        QCOMPARE(s->model->rowCount(), 50);
+        QSignalSpy states(s->model.get(), &PagedViewModel::stateChaged);
+        s->changeFilter();
+        QVERIFY(s->model->isReloadPending());
+        f.deliver(message(quint8(s->dev()), quint8(s->pushCmd()), QByteArray()));
+        QVERIFY(!s->model->isRequestPending());
+        QCOMPARE(s->model->rowCount(), 0);
+        QTRY_VERIFY(!s->model->isReloadPending());
+        QVERIFY(s->model->isRequestPending());
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.first().at(0).value<PagedViewModel::State>(), PagedViewModel::Loading);
+    }
+
     void hostileRepliesAreSurvived_data() { addKinds(); }
     void hostileRepliesAreSurvived()
     {

@@ -9,6 +9,7 @@
 #include "FilterComboBox.h"
 #include "FilterListModels.h"
 #include "LiabilityTrmWidget.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "MoxWindowFit.h"
 #include "ReplyWaiter.h"
@@ -228,6 +229,30 @@ private slots:
         QCOMPARE(lists.ids, (QList<int>{11, 12}));
         QCOMPARE(lists.added, QList<int>{15});
         QCOMPARE(lists.removed, QList<int>{11});
+    }
+
+    // Asked anew, the dialog forgets its ticks and the change it awaited,
+    // asks again and takes the next list of covered terminals.
+    void askedAnewTakesTheNextList()
+    {
+        LiabilityTrmWidget dialog(nullptr, TermId);
+        loadElevenAndTwelve(dialog);
+        tick(dialog, {15}, {11});
+        dialog.request();
+        QVERIFY(!dialog.isEnabled());
+        QTRY_COMPARE(m_link.server->receivedCount(17, 7), 1);
+        dialog.askAnew();
+        QVERIFY(dialog.isEnabled());
+        QVERIFY(!dialog.waiter()->isWaiting());
+        QVERIFY(!dialog.isLoaded());
+        QCOMPARE(dialog.load()->state(), ListLoad::Loading);
+        QVERIFY(dialog.terminalList()->checkLists().ids.isEmpty());
+        QVERIFY(!dialog.terminalList()->checkLists().hasChanges());
+        QTRY_COMPARE(m_link.server->receivedCount(17, 7), 2);
+        announceReply(comm(), 17, 8, covered(TermId, {12}));
+        QVERIFY(dialog.isLoaded());
+        QCOMPARE(dialog.terminalList()->checkLists().ids, QList<int>{12});
+        QCOMPARE(dialog.load()->state(), ListLoad::Loaded);
     }
 
     // "&ОК" with nothing to send accepts at once.

@@ -2,6 +2,7 @@
 
 #include "EnableObjectModel.h"
 #include "EnableObjectWidget.h"
+#include "ListLoad.h"
 #include "ShellResources.h"
 #include "TreeSessionFixture.h"
 
@@ -103,6 +104,29 @@ private slots:
         QVERIFY(!projects->setData(cell, Qt::Checked, Qt::CheckStateRole));
         QTest::qWait(100);
         QCOMPARE(f.server->receivedCount(32, 11), 0);
+    }
+
+    // Asked anew, the dialog empties its trees and goes through the chain
+    // again from the first slice.
+    void askedAnewStartsOver()
+    {
+        EnableObjectWidget dialog("Смирнова", 11);
+        QTRY_COMPARE(f.server->receivedCount(32, 13), 5);
+        QTRY_VERIFY(rows(dialog, EnableObjectWidget::TabProjects) > 0);
+        dialog.askAnew();
+        for (int tab = 0; tab < EnableObjectWidget::TabCount; ++tab)
+            QCOMPARE(rows(dialog, EnableObjectWidget::Tab(tab)), 0);
+        QCOMPARE(dialog.pendingSlices().size(), EnableObjectWidget::TabCount - 1);
+        QCOMPARE(dialog.load()->state(), ListLoad::Loading);
+        QTRY_COMPARE(f.server->receivedCount(32, 13), 10);
+        QTRY_VERIFY(rows(dialog, EnableObjectWidget::TabProjects) > 0);
+        QVERIFY(rows(dialog, EnableObjectWidget::TabGroups) > 0);
+        QVERIFY(rows(dialog, EnableObjectWidget::TabTasks) > 0);
+        QCOMPARE(dialog.loadTipText(), QString());
+        QStringList types;
+        for (const QJsonObject& request : f.requests(32, 13).mid(5))
+            types.append(request.value("type").toString());
+        QCOMPARE(types, (QStringList{"team", "user", "device", "task", "project"}));
     }
 
     // An error ends the chain: the later tabs stay empty, and the refusal

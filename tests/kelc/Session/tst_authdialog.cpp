@@ -17,6 +17,7 @@
 #include "ReplyWaiter.h"
 #include "ResDeleteTableRowWidget.h"
 #include "RootModel.h"
+#include "ShownText.h"
 #include "TestApplication.h"
 
 namespace {
@@ -407,6 +408,25 @@ private slots:
         QCOMPARE(dialog.label()->text(), QStringLiteral("<b>занято</b>"));
         QCOMPARE(dialog.label()->textFormat(), Qt::PlainText);
         QVERIFY(dialog.isVisible());
+    }
+
+    // A refusal's message of any length, one word: shown bounded and
+    // wrapped, the dialog stays narrow.
+    void deleteDialogLongError()
+    {
+        ResDeleteTableRowWidget dialog(nullptr, 25, 4);
+        MoxFixedBuf body;
+        MoxOStream out(&body);
+        out.writeInt32(qint32(0));
+        out.writeInt32(qint32(9));
+        const QString message(100000, QChar(0x0437));
+        out.writeString(message);
+        announceReply(comm(), 25, 4, QByteArray(body.data.constData(), body.len));
+        const QString shown = dialog.label()->text();
+        QVERIFY2(shown.size() <= 2 * ShownText::MaxLength, qPrintable(QString::number(shown.size())));
+        QVERIFY(message.startsWith(shown.left(ShownText::MaxRun)));
+        dialog.show();
+        QVERIFY2(dialog.minimumSizeHint().width() < 800, qPrintable(QString::number(dialog.minimumSizeHint().width())));
     }
 
 private:

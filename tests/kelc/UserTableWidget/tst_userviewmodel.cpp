@@ -333,6 +333,27 @@ private slots:
         QTRY_COMPARE(m_link.server->receivedCount(8, UserTableCvdh::ReqList), 3);
     }
 
+    // A list that comes ends the request a change of the replicated tables
+    // made, whoever asked: the next change asks at once, not after the
+    // reply time-out.
+    void answerLetsTheNextChangeAsk()
+    {
+        QVERIFY(m_link.connect());
+        // Longer than any wait here: only an answer lets the next change go.
+        comm()->rxTimeout->setValue(600000, nullptr);
+        UserViewModel model;
+        const int before = m_link.server->receivedCount(8, UserTableCvdh::ReqList);
+        announce(tables(m_root.data())->userTableModel);
+        QTRY_COMPARE(m_link.server->receivedCount(8, UserTableCvdh::ReqList), before + 1);
+        answer({user(11, QStringLiteral("A"))});
+        announce(tables(m_root.data())->userTableModel);
+        QTRY_COMPARE(m_link.server->receivedCount(8, UserTableCvdh::ReqList), before + 2);
+        answer({user(11, QStringLiteral("A")), user(12, QStringLiteral("B"))});
+        announce(tables(m_root.data())->groupTableModel);
+        QTRY_COMPARE(m_link.server->receivedCount(8, UserTableCvdh::ReqList), before + 3);
+        QCOMPARE(shownIds(model), QList<int>({11, 12}));
+    }
+
     void terminalFilter()
     {
         UserViewModel model;

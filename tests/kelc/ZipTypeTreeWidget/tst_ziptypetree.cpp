@@ -2,6 +2,7 @@
 
 #include "CurrentUser.h"
 #include "GroupTable.h"
+#include "ListLoad.h"
 #include "MoxSettings.h"
 #include "PagedSessionFixture.h"
 #include "TreeView.h"
@@ -135,6 +136,30 @@ private slots:
         f.deliver(typeListReply(0, 2, tag, 0, 2, rows.left(rows.size() - 1), 18, 0, QString(), 0));
         QCOMPARE(model.rowCount(second), 0);
         QVERIFY(model.canFetchMore(second));
+    }
+
+    // A node whose children were refused is not asked for again by the
+    // view's next fetch (at every layout it would be); the other nodes are.
+    void failedNodeIsNotAskedAgain()
+    {
+        ZipTypeTreeViewModel model;
+        model.fetchMore(QModelIndex());
+        qint32 tag = waitForRequest(model);
+        f.deliver(typeListReply(0, 2, tag, 0, 2, typeRow(17, QStringLiteral("Диспенсер")) + typeRow(18, QStringLiteral("Сейф")),
+                                0, 0, QString(), 0));
+        const QModelIndex first = model.index(0, 0);
+        model.fetchMore(first);
+        tag = waitForRequest(model, tag);
+        f.deliver(typeListReply(5, 0, tag, 0, 0, QByteArray(), 17, 0, QString(), 0));
+        QCOMPARE(model.load()->state(), ListLoad::Refused);
+        model.fetchMore(first);
+        QVERIFY(!model.isRequestPending());
+        QCOMPARE(model.load()->state(), ListLoad::Refused);
+        QCOMPARE(model.load()->error(), 5);
+        model.fetchMore(model.index(1, 0));
+        QVERIFY(model.isRequestPending());
+        tag = waitForRequest(model, tag);
+        QCOMPARE(PagedSessionFixture::int32At(lastRequest(), ParentAt), 18);
     }
 
     void unknownParentIgnored()
