@@ -21,6 +21,7 @@ TrmTableCvdh::TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model, int reloadR
     , m_model(model)
     , m_reloads([this] { return askReload(); }, reloadReplyTimeout, this, MinReloadInterval)
 {
+    m_reloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TrmTable, PushChanged));
 }
 
 TrmTableCvdh::~TrmTableCvdh() = default;

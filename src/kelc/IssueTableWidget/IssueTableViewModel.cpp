@@ -19,7 +19,7 @@ IssueTableViewModel::IssueTableViewModel(QObject* parent)
                             tr("Проект"),      tr("Доступ"),      tr("Статус"),    tr("Проритет"),
                             tr("Создал"),      tr("Исполнитель"), tr("Задача")};
     resetView();
-    QTimer::singleShot(FilterListDelay, this, &IssueTableViewModel::reqFilterList);
+    QTimer::singleShot(FilterListDelay, this, &IssueTableViewModel::refreshFilterLists);
 }
 
 IssueTableViewModel::~IssueTableViewModel() = default;
@@ -172,6 +172,14 @@ void IssueTableViewModel::saveFocusItem(const QModelIndex& index, const QModelIn
 void IssueTableViewModel::reqFilterList()
 {
     restart();
+    IssueTableCvdh::sendReqFilterLists();
+}
+
+void IssueTableViewModel::refreshFilterLists()
+{
+    // The first page has often come by now, on a slow server while pushes
+    // keep asking again: it stays on show, and the tab's count with it.
+    refreshRows();
     IssueTableCvdh::sendReqFilterLists();
 }
 

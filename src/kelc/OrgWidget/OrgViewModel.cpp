@@ -6,6 +6,8 @@
 #include "JsonHandler.h"
 #include "OrgTableCvdh.h"
 #include "RootModel.h"
+#include "TableDataCvdh.h"
+#include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +38,7 @@ OrgViewModel::OrgViewModel()
                     RequestCoalescer::ReloadGap)
     , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, this))
 {
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "org"));
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;

@@ -4,6 +4,8 @@
 #include "JsonHandler.h"
 #include "RootModel.h"
 #include "SettlementsTableCvdh.h"
+#include "TableDataCvdh.h"
+#include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -51,6 +53,8 @@ SettlementsViewModel::SettlementsViewModel()
                     this, RequestCoalescer::ReloadGap)
     , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, this))
 {
+    m_pushReloads.setPushKind(
+        RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "settlements"));
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;

@@ -10,6 +10,8 @@
 #include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TaskReadMarks.h"
+#include "TaskTableCvdh.h"
+#include "VirtualDevHandler.h"
 
 #include <QColor>
 #include <QFont>
@@ -123,6 +125,7 @@ TrmTaskTableViewModel::TrmTaskTableViewModel(QObject* parent)
     , m_pushReloads([this] { return m_requestTimer != 0 || m_reloadTimer != 0; }, [this] { reloadForPush(); },
                     this, RequestCoalescer::ReloadGap)
 {
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TaskTable, TaskTableCvdh::PushChanged));
     Holidays::fill();
     if (StaticTableModel* set = tables()) {
         m_taskTypes = set->taskTypeTableModel;

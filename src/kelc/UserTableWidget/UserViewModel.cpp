@@ -5,9 +5,11 @@
 #include "JsonHandler.h"
 #include "Permission.h"
 #include "RootModel.h"
+#include "TableDataCvdh.h"
 #include "TrmUserTableCvdh.h"
 #include "UserTableCvdh.h"
 #include "ViewModelSort.h"
+#include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -50,6 +52,8 @@ UserViewModel::UserViewModel()
                     RequestCoalescer::ReloadGap)
     , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, this))
 {
+    // The group and online pushes ask for the same list.
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "User"));
     m_boldFont.setWeight(75);
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
