@@ -5,7 +5,7 @@
 // its handlers and the user list following the table), on the GUI thread,
 // which a 1 ms timer watches: the stall is the longest gap between two of
 // its ticks, on the wall clock and in the thread's CPU time. Two kinds of push: the tail past the table's last row (no row,
-// as the push-storm test sends) and the whole user table.
+// as the push-storm test sends) and the whole group table.
 
 #include "AbstractTable.h"
 #include "CommMsg.h"
@@ -154,11 +154,12 @@ void tailPush(StandinServer* server)
         connection->send(4, 4, buf.data.mid(CommMsgHeader::Size, buf.len - CommMsgHeader::Size));
 }
 
-// The whole user table, as a server pushes it after a change.
+// The whole group table, as a server pushes it after a change (the user
+// table is pushed only when it changed for the session).
 void wholeTablePush(StandinServer* server)
 {
     server->tableData()->setPushMode(StandinTableDataDevice::PushMode::WholeTable);
-    server->tableData()->tableChanged("User", 0);
+    server->tableData()->tableChanged("Group", 0);
 }
 
 // The GUI thread's CPU time, which does not run while the thread waits or
@@ -197,9 +198,21 @@ public:
         });
     }
 
+    // Work of the GUI's own that is no stall of the connection's: the gap
+    // it makes is not counted.
+    void skipGap()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNsecs();
+    }
+
+    // The GUI thread's CPU time spent while watching.
+    double cpuMs() const { return double(m_cpuSpent) / 1e6; }
+
     // Watches for msecs and returns the longest stall.
     Stall watch(int msecs)
     {
+        const qint64 cpuStart = threadCpuNsecs();
         m_longest = 0;
         m_longestCpu = 0;
         m_clock.start();
@@ -211,6 +224,7 @@ public:
         QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
         loop.exec();
         m_ticks.stop();
+        m_cpuSpent = threadCpuNsecs() - cpuStart;
         return Stall{double(m_longest) / 1e6, double(m_longestCpu) / 1e6};
     }
 
@@ -221,6 +235,7 @@ private:
     qint64 m_longest = 0;
     qint64 m_lastCpu = 0;
     qint64 m_longestCpu = 0;
+    qint64 m_cpuSpent = 0;
 };
 
 void BM_TablePushStorm(benchmark::State& state)
@@ -229,9 +244,14 @@ void BM_TablePushStorm(benchmark::State& state)
     // Pushes come ten every 10 ms, or held back and let go 500 at once
     // (a relay that lengthens the server's replies does that).
     const int burst = int(state.range(1));
-    state.SetLabel(QStringLiteral("%1, %2 every %2 ms")
-                       .arg(whole ? QStringLiteral("whole user table") : QStringLiteral("tail, no row"))
+    // The GUI busy with work of its own (building a window) for this many
+    // ms every 500 ms, while the pushes pile up: the turn after it meets
+    // all that came meanwhile.
+    const int busyMs = int(state.range(2));
+    state.SetLabel(QStringLiteral("%1, %2 every %2 ms%3")
+                       .arg(whole ? QStringLiteral("whole group table") : QStringLiteral("tail, no row"))
                        .arg(burst)
+                       .arg(busyMs ? QStringLiteral(", GUI busy %1 ms every 500 ms").arg(busyMs) : QString())
                        .toStdString());
     ServerThread server;
     if (!server.port()) {
@@ -257,14 +277,32 @@ void BM_TablePushStorm(benchmark::State& state)
     waitFor([] { return false; }, 1000);
 
     StallMeter meter;
+    QTimer otherWork;
+    QObject::connect(&otherWork, &QTimer::timeout, [&] {
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < busyMs) {
+        }
+        meter.skipGap();
+    });
     StallMeter::Stall quiet;
     StallMeter::Stall storm;
     int pushes = 0;
+    double quietCpu = 0;
+    double stormCpu = 0;
+    double bytesRead = 0;
     for (auto _ : state) {
+        if (busyMs)
+            otherWork.start(500);
         const StallMeter::Stall calm = meter.watch(1000);
+        quietCpu += meter.cpuMs();
+        const unsigned bytesBefore = comm->rxCount->value();
         server.startStorm(whole ? wholeTablePush : tailPush, burst);
-        const StallMeter::Stall busy = meter.watch(2000);
+        const StallMeter::Stall busy = meter.watch(1000);
+        stormCpu += meter.cpuMs();
+        otherWork.stop();
         pushes += server.stopStorm();
+        bytesRead += comm->rxCount->value() - bytesBefore;
         quiet = {std::max(quiet.wallMs, calm.wallMs), std::max(quiet.cpuMs, calm.cpuMs)};
         storm = {std::max(storm.wallMs, busy.wallMs), std::max(storm.cpuMs, busy.cpuMs)};
         // What the storm left to read is read before the next quiet.
@@ -275,15 +313,19 @@ void BM_TablePushStorm(benchmark::State& state)
     state.counters["quiet_cpu_ms"] = quiet.cpuMs;
     state.counters["storm_cpu_ms"] = storm.cpuMs;
     state.counters["pushes"] = pushes;
+    state.counters["bytes_read_per_push"] = pushes ? bytesRead / pushes : 0.0;
+    // What reading a push costs the GUI thread, beside its quiet second.
+    state.counters["gui_cpu_us_per_push"] = pushes ? (stormCpu - quietCpu) * 1000.0 / pushes : 0.0;
     users.reset();
     handler.reset();
     rootModelPtr = nullptr;
 }
 BENCHMARK(BM_TablePushStorm)
-    ->Args({0, 10})
-    ->Args({1, 10})
-    ->Args({0, 500})
-    ->Args({1, 500})
+    ->Args({0, 10, 0})
+    ->Args({1, 10, 0})
+    ->Args({1, 500, 0})
+    ->Args({0, 10, 100})
+    ->Args({1, 10, 100})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
