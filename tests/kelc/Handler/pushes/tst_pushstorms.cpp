@@ -41,8 +41,10 @@ namespace {
 
 // Requests a storm may cost in any second: one window asks a few times a
 // second, and all windows that follow one kind of push keep to a budget
-// of the kind.
-constexpr int MaxPerSecond = 6;
+// of the kind (four a second); what is left is room for requests that the
+// server reads late and then close together. Four cards that each kept
+// only their own gap cost ten.
+constexpr int MaxPerSecond = 8;
 
 // One place that asks on a push: what it is, how it is shown the push, and
 // how it says what it holds.
