@@ -3,6 +3,7 @@
 #include "MoxModel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -146,6 +147,7 @@ private slots:
     void severalMessagesInOneRead();
     void protocolErrorsClose_data();
     void protocolErrorsClose();
+    void floodYieldsToTheEventLoop();
     void nestedEventLoopDoesNotReenter();
     void nextConnectionIsReadDuringNestedLoop();
     void receiverClosingStopsDelivery();
@@ -413,6 +415,52 @@ void TestCommTcpSocket::protocolErrorsClose()
     QVERIFY(link.rx.data.size() < 4096);
     QTRY_COMPARE(link.peer->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!link.client->isRetryPending());
+}
+
+// A flood that has come in one read, each message of which takes its
+// receiver a while: the messages are delivered whole and in order, a turn's
+// worth at a time, and the event loop runs between the turns (a zero timer
+// fires, as input and painting would be handled).
+void TestCommTcpSocket::floodYieldsToTheEventLoop()
+{
+    Link link;
+    CONNECT_LINK(link);
+    const int count = 200;
+    QByteArray flood;
+    QList<QByteArray> sent;
+    for (int i = 0; i < count; ++i) {
+        // Sizes that leave messages split across the turns' ends.
+        QByteArray body(4 + i % 37, char(i));
+        qToLittleEndian<qint32>(i, body.data());
+        sent.append(rawMessage(0x04, 0x04, body));
+        flood += sent.last();
+    }
+
+    int sinceTick = 0;
+    int mostBetweenTicks = 0;
+    QObject::connect(link.client.get(), &CommTcpSocket::recvPacket, link.client.get(), [&] {
+        mostBetweenTicks = qMax(mostBetweenTicks, ++sinceTick);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 1) {
+        }
+    });
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { sinceTick = 0; });
+
+    // Written whole before the client reads anything.
+    link.peer->write(flood);
+    link.peer->flush();
+    QTRY_VERIFY(link.client->tcpSocket()->bytesAvailable() > 0 || !link.received.isEmpty());
+    ticker.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.received.size(), count, 30000);
+    QCOMPARE(link.received, sent);
+    // Each message takes a millisecond: a turn holds a few of them, never
+    // the whole flood.
+    QVERIFY2(mostBetweenTicks < count / 4, qPrintable(QString::number(mostBetweenTicks)));
+    QCOMPARE(link.client->receivePosition(), 0);
+    QVERIFY(link.client->isConnected());
 }
 
 // A receiver runs a nested event loop (a modal box) while more data comes

@@ -1,7 +1,9 @@
 #ifndef REQUESTCOALESCER_H
 #define REQUESTCOALESCER_H
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
@@ -17,15 +19,22 @@
 // coalescer keeps that itself: a request is in flight from a send that
 // went out until answered(), reset() or the reply time-out. The owner calls
 // changed() for each notice.
+//
+// Several windows may follow one kind of push (three issue cards open, the
+// issue table and list beside them): each keeps its own gap, and together
+// they keep to a budget of the kind (setPushKind), one request per KindGap
+// ms, taken in turn.
 class RequestCoalescer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MinGap = 200;
-    // A whole list or card asked again on a push. Several windows may
-    // follow one kind of push at once: together they stay under ten
-    // requests a second.
+    // A whole list or card asked again on a push.
     static constexpr int ReloadGap = 400;
+    // The requests of all windows that follow one kind of push go no
+    // closer than this: a few a second for the kind, however many windows
+    // follow it.
+    static constexpr int KindGap = 250;
 
     // The owner keeps the request in flight.
     RequestCoalescer(std::function<bool()> busy, std::function<void()> send, QObject* parent = nullptr,
@@ -52,6 +61,14 @@ public:
     // owners that let the coalescer keep the request in flight.
     static int sessionReplyTimeout();
 
+    // The kind of push the owner follows, shared with every other window
+    // that follows it; none (empty) by default, when only the own gap counts.
+    void setPushKind(const QString& kind) { m_kind = kind; }
+    const QString& pushKind() const { return m_kind; }
+    // The name of a kind: the push's device and command, and for a push of
+    // the replicated tables the table.
+    static QString pushKind(int devId, int msgId, const QByteArray& table = QByteArray());
+
     // A change waits to be read.
     bool isPending() const { return m_pending; }
     // A request the coalescer sent is waiting for its reply.
@@ -65,6 +82,8 @@ private:
     std::function<void()> m_send;
     std::function<bool()> m_sendChecked;
     QTimer m_gap;
+    int m_minGap;
+    QString m_kind;
     QTimer m_replyTimeout;
     bool m_pending = false;
     bool m_inFlight = false;

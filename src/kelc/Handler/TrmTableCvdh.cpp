@@ -29,6 +29,7 @@ TrmTableCvdh::TrmTableCvdh(const MoxTModelPtr<TrmTableModel>& model, int reloadR
     , m_reloads([this] { return askReload(); }, reloadReplyTimeout, this, MinReloadInterval)
     , m_tableLoad(new ListLoad([this] { return m_loadSocket && sendReqTable(m_loadSocket); }, this))
 {
+    m_reloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TrmTable, PushChanged));
     m_tableLoad->setProbing(true);
     lastTableLoad() = m_tableLoad;
 }

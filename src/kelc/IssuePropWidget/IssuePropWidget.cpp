@@ -18,6 +18,7 @@
 #include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TipLabel.h"
+#include "VirtualDevHandler.h"
 #include "WidgetTips.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -115,6 +116,7 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, co
     , m_escapeCancelsEdit(issueId == 0)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
 {
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::IssueTable, IssueTableCvdh::PushChanged));
     m_commentArea = new QScrollArea(this);
     m_commentList = new QWidget(this);
     setObjectName(QStringLiteral("IssuePropWidget"));

@@ -22,7 +22,7 @@ IssueTableViewModel::IssueTableViewModel(QObject* parent)
                             tr("Проект"),      tr("Доступ"),      tr("Статус"),    tr("Проритет"),
                             tr("Создал"),      tr("Исполнитель"), tr("Задача")};
     resetView();
-    QTimer::singleShot(FilterListDelay, this, &IssueTableViewModel::reqFilterList);
+    QTimer::singleShot(FilterListDelay, this, &IssueTableViewModel::refreshFilterLists);
 }
 
 IssueTableViewModel::~IssueTableViewModel() = default;
@@ -176,6 +176,14 @@ void IssueTableViewModel::reqFilterList()
 {
     restart();
     m_filterListsLoad->start();
+}
+
+void IssueTableViewModel::refreshFilterLists()
+{
+    // The first page has often come by now, on a slow server while pushes
+    // keep asking again: it stays on show, and the tab's count with it.
+    refreshRows();
+    IssueTableCvdh::sendReqFilterLists();
 }
 
 bool IssueTableViewModel::sendPageRequest(qint32 cookie, int offset, int pageSize)

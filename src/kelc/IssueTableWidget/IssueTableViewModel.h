@@ -69,6 +69,7 @@ public slots:
     void setFilters(const IssueTableVD::Filters& filters);
     // A row of 0 is never saved: the tab shows the first row anyway.
     void saveFocusItem(const QModelIndex& index, const QModelIndex& previous = QModelIndex());
+    // Empties the model (a new login) and asks for the filter lists.
     void reqFilterList();
 
 protected:
@@ -82,6 +83,9 @@ protected:
 
 private:
     QString displayText(const IssueTableRow& row, int column) const;
+    // A while after the model is built: the filter lists, and the rows
+    // asked again in place.
+    void refreshFilterLists();
 
     QStringList m_headers;
     PagedRows<IssueTableRow> m_rows;

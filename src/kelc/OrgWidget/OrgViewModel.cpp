@@ -6,6 +6,8 @@
 #include "OrgTableCvdh.h"
 #include "RootModel.h"
 #include "ShownText.h"
+#include "TableDataCvdh.h"
+#include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -37,6 +39,7 @@ OrgViewModel::OrgViewModel()
     , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, this))
     , m_newLogin([this] { emptyAndAskAgain(); })
 {
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "org"));
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;

@@ -30,6 +30,7 @@ PagedViewModel::PagedViewModel(QObject* parent, CommMsgHeader::DevId devId, Comm
     // Queued connections and signal spies take the state by its name.
     static const int stateType = qRegisterMetaType<PagedViewModel::State>("PagedViewModel::State");
     Q_UNUSED(stateType)
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(devId, push));
     if (RootModel* root = rootModelPtr.typed()) {
         m_comm = root->commClientModel;
         m_data = root->dataModel;
@@ -170,6 +171,14 @@ void PagedViewModel::restart()
     // leaves its first page to its first filters or its view.
     if (m_everAsked)
         QTimer::singleShot(0, this, &PagedViewModel::fetchFirstPage);
+}
+
+void PagedViewModel::refreshRows()
+{
+    if (m_loaded > 0)
+        m_pushReloads.changed();
+    else
+        restart();
 }
 
 void PagedViewModel::fetchFirstPage()

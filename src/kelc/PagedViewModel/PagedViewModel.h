@@ -153,6 +153,11 @@ protected:
     void scheduleReload();
     // Empties the model at once and asks for the first page.
     void restart();
+    // Asks for the first page again as a push does, for a reason of the
+    // model's own (not the user's nor a new login's): the rows and the count
+    // stay on show until the page replaces them. A model that holds no rows
+    // starts over.
+    void refreshRows();
     // Announces a reset without touching the rows.
     void resetView();
     void stopRequestTimer();

@@ -5,6 +5,8 @@
 #include "ShownText.h"
 #include "RootModel.h"
 #include "SettlementsTableCvdh.h"
+#include "TableDataCvdh.h"
+#include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -53,6 +55,8 @@ SettlementsViewModel::SettlementsViewModel()
     , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, this))
     , m_newLogin([this] { emptyAndAskAgain(); })
 {
+    m_pushReloads.setPushKind(
+        RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "settlements"));
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;

@@ -8,6 +8,7 @@
 #include "StaticTableModel.h"
 #include "TrmLogCvdh.h"
 #include "TrmStateText.h"
+#include "VirtualDevHandler.h"
 
 #include <QColor>
 #include <QTimerEvent>
@@ -56,13 +57,14 @@ TrmLogViewModel::TrmLogViewModel(RTableView* view, const MoxTModelPtr<CommClient
     : RTableModel(view)
     , m_trmId(trmId)
     , m_commClient(commClient)
-    , m_changes([this] { return isRequestPending(); }, [this] { reload(); })
+    , m_changes([this] { return isRequestPending(); }, [this] { reloadForChange(); })
     , m_newLogin([this] {
         reload();
         announceReset();
     })
 {
     m_request.trmId = trmId;
+    m_changes.setPushKind(RequestCoalescer::pushKind(KelcDev::TrmLog, TrmLogCvdh::LogChanged));
     if (DataModel* data = dataModel()) {
         if (StaticTableModel* tables = data->staticTableModel.typed()) {
             m_userTable = tables->userTableModel;
@@ -209,6 +211,7 @@ void TrmLogViewModel::resume()
 
 void TrmLogViewModel::reload()
 {
+    m_changeReload = false;
     dropRows();
     m_total = -1;
     m_failedRepeats = 0;
@@ -216,6 +219,20 @@ void TrmLogViewModel::reload()
     // its reply no longer counts, and the new one need not wait for it.
     m_cookieValid = false;
     killTimer(m_replyTimer);
+    computeFetchRange();
+    fetch();
+}
+
+void TrmLogViewModel::reloadForChange()
+{
+    if (m_paused)
+        return;
+    // The rows on show stay until the reply replaces them: a busy terminal
+    // pushes many times a second, and the log must not blank each time.
+    m_failedRepeats = 0;
+    m_cookieValid = false;
+    killTimer(m_replyTimer);
+    m_changeReload = true;
     computeFetchRange();
     fetch();
 }
@@ -243,7 +260,9 @@ void TrmLogViewModel::computeFetchRange()
     }
     m_fetchFirst = m_reqFirst;
     m_fetchLast = m_reqLast;
-    if (m_fetchFirst > m_fetchLast)
+    // The rows held are those of the log before the change: all of the
+    // window is asked again.
+    if (m_fetchFirst > m_fetchLast || m_changeReload)
         return;
     while (m_fetchFirst <= m_fetchLast && isLoaded(m_fetchFirst))
         ++m_fetchFirst;
@@ -253,9 +272,11 @@ void TrmLogViewModel::computeFetchRange()
 
 void TrmLogViewModel::fetch(Attempt attempt)
 {
-    if (m_paused || m_replyTimer != 0 || m_total == 0)
+    // An empty log asks again only when told it changed.
+    if (m_paused || m_replyTimer != 0 || (m_total == 0 && !m_changeReload))
         return;
-    if (m_total > 0 && m_fetchLast >= shownTotal())
+    // After a change the log may have grown: the server trims the window.
+    if (m_total > 0 && !m_changeReload && m_fetchLast >= shownTotal())
         m_fetchLast = shownTotal() - 1;
     if (m_fetchFirst < 0 || m_fetchLast < 0) {
         m_fetchFirst = 0;
@@ -282,7 +303,10 @@ void TrmLogViewModel::fetch(Attempt attempt)
     }
     m_replyTimer = startTimer(m_replyTimeout);
     TrmLogCvdh::sendReqLog(m_request);
-    emit stateChaged(TipLabel::Loading);
+    // A reload for a change keeps the rows on show and says nothing unless
+    // it fails.
+    if (!m_changeReload)
+        emit stateChaged(TipLabel::Loading);
 }
 
 void TrmLogViewModel::changeModelEvent(MoxChangeModelEvent* event)
@@ -315,6 +339,7 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     killTimer(m_replyTimer);
     m_cookieValid = false;
     if (head.error != 0) {
+        m_changeReload = false;
         showToolTip(errorCodeProblem(head.error));
         setProblem(errorCodeProblem(head.error));
         return;
@@ -323,12 +348,14 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     const qint32 count = head.req.count;
     // No log has such a total: say so rather than show an empty table.
     if (head.total < 0 || (head.total == 0 && count != 0)) {
+        m_changeReload = false;
         showToolTip(unreadableLog());
         setProblem(unreadableLog());
         emit stateChaged(TipLabel::Loaded);
         return;
     }
     if (head.total == 0) {
+        m_changeReload = false;
         m_total = 0;
         dropRows();
         announceReset();
@@ -341,6 +368,11 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     if (first != m_request.first || count < 0 || count > m_request.count
         || qint64(first) + qint64(count) > qint64(head.total)) {
         windowFailed();
+        return;
+    }
+
+    if (m_changeReload) {
+        replaceRows(body, head.total, first, count);
         return;
     }
 
@@ -366,6 +398,31 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     }
     m_failedRepeats = 0;
     announceReset();
+    setProblem(QString());
+    emit stateChaged(TipLabel::Loaded);
+    computeFetchRange();
+    fetch();
+}
+
+void TrmLogViewModel::replaceRows(RxCommMsg& body, qint32 total, qint32 first, qint32 count)
+{
+    // The window asked for after a change: its rows take the place of all
+    // held, which belong to the log as it was; the rest of the view is
+    // asked for again.
+    m_changeReload = false;
+    m_total = total;
+    dropRows();
+    const int read = readRows(body, first, count);
+    announceReset();
+    if (read < 0) {
+        setProblem(unreadableLog());
+        return;
+    }
+    if (read == 0) {
+        windowFailed();
+        return;
+    }
+    m_failedRepeats = 0;
     setProblem(QString());
     emit stateChaged(TipLabel::Loaded);
     computeFetchRange();

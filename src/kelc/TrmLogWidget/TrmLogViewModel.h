@@ -22,9 +22,10 @@ class UserTableModel;
 // which only the rows looked at are held. The view reports its visible
 // range; 50 ms after the range settles the model asks the server (device 6)
 // for the missing part of it, trimmed of loaded rows at both ends, one
-// request at a time. The server sorts; a sort change starts over, and so do
-// "log changed" pushes for the terminal, coalesced: a busy terminal pushes
-// hundreds a second, and each would cost a request.
+// request at a time. The server sorts; a sort change starts over. A "log
+// changed" push for the terminal asks for the visible window again, the rows
+// on show staying until its reply replaces them; pushes are coalesced: a
+// busy terminal pushes hundreds a second, and each would cost a request.
 //
 // Replies are taken only for the newest request's cookie and only when
 // they answer the window asked for: from its first position, inside the log
@@ -111,6 +112,11 @@ protected:
 
 private:
     void computeFetchRange();
+    // Asks for the visible window again after a "log changed" push,
+    // keeping the rows on show.
+    void reloadForChange();
+    // The reply to that request: its rows replace all held.
+    void replaceRows(RxCommMsg& body, qint32 total, qint32 first, qint32 count);
     // Asks for the window computed last; a repeat of an unanswered request
     // counts as another attempt at the same window.
     enum class Attempt { New, Repeat };
@@ -161,6 +167,9 @@ private:
     // then the model waits for the view or a reload instead of asking in a
     // loop.
     int m_failedRepeats = 0;
+    // The rows held are of the log before a change: the next reply with
+    // rows replaces them all.
+    bool m_changeReload = false;
     PageAttempts m_attempts;
     bool m_attached = false;
     QString m_problem;

@@ -20,6 +20,7 @@
 #include "TaskWorkflow.h"
 #include "TipLabel.h"
 #include "TrmDescripWidget.h"
+#include "VirtualDevHandler.h"
 #include "WidgetTips.h"
 #include "WindowOpeners.h"
 
@@ -79,6 +80,7 @@ TaskWidget::TaskWidget(QWidget* parent, int taskId)
     : QDialog(parent)
     , m_taskId(taskId)
 {
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TaskTable, TaskTableCvdh::PushChanged));
     setObjectName(QStringLiteral("TaskWidget"));
     setWindowTitle(tr("Заявка - ") + QString::number(taskId));
     if (const QScreen* screen = QGuiApplication::primaryScreen())

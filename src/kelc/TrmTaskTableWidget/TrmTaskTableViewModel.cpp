@@ -11,6 +11,8 @@
 #include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TaskReadMarks.h"
+#include "TaskTableCvdh.h"
+#include "VirtualDevHandler.h"
 
 #include <QColor>
 #include <QFont>
@@ -126,6 +128,7 @@ TrmTaskTableViewModel::TrmTaskTableViewModel(QObject* parent)
     , m_filterListsLoad(new ListLoad([] { return TaskTableCvdh::sendReqFilterLists(); }, this))
 {
     m_filterListsLoad->setProbing(true);
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TaskTable, TaskTableCvdh::PushChanged));
     Holidays::fill();
     if (StaticTableModel* set = tables()) {
         m_taskTypes = set->taskTypeTableModel;

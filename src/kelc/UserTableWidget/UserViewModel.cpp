@@ -6,9 +6,11 @@
 #include "Permission.h"
 #include "RootModel.h"
 #include "ShownText.h"
+#include "TableDataCvdh.h"
 #include "TrmUserTableCvdh.h"
 #include "UserTableCvdh.h"
 #include "ViewModelSort.h"
+#include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -52,6 +54,8 @@ UserViewModel::UserViewModel()
     , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, this))
     , m_newLogin([this] { emptyAndAskAgain(); })
 {
+    // The group and online pushes ask for the same list.
+    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "User"));
     m_boldFont.setWeight(75);
     if (CommClientModel* comm = commClientModel()) {
         m_comm = MoxTModelPtr<CommClientModel>(comm);

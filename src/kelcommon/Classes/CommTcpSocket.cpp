@@ -2,7 +2,9 @@
 
 #include "MoxLogFile.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimerEvent>
@@ -294,20 +296,34 @@ void CommTcpSocket::tcpSocketReadyRead()
     m_readingGeneration = m_generation;
     if (m_chunk.size() < readChunkSize)
         m_chunk.resize(readChunkSize);
+    QElapsedTimer turn;
+    turn.start();
 
     for (;;) {
-        const qint64 available = m_socket->bytesAvailable();
-        if (available <= 0)
-            break;
-        qint64 left = m_socket->read(m_chunk.data(), qMin<qint64>(available, m_chunk.size()));
-        if (left <= 0)
-            break;
+        // What an earlier turn left of its chunk comes first, unless its
+        // connection is gone.
+        if (m_chunkLeft > 0 && m_chunkGeneration != m_generation)
+            m_chunkLeft = 0;
+        if (m_chunkLeft == 0) {
+            const qint64 available = m_socket->bytesAvailable();
+            if (available <= 0)
+                break;
+            const qint64 read = m_socket->read(m_chunk.data(), qMin<qint64>(available, m_chunk.size()));
+            if (read <= 0)
+                break;
+            m_chunkPos = 0;
+            m_chunkLeft = read;
+            m_chunkGeneration = m_generation;
+        }
         const quint32 generation = m_generation;
         // This loop now serves whatever connection is current.
         m_readingGeneration = generation;
-        const char* data = m_chunk.constData();
-        while (left > 0 && generation == m_generation) {
+        while (m_chunkLeft > 0 && generation == m_generation) {
+            const char* data = m_chunk.constData() + m_chunkPos;
+            qint64 left = m_chunkLeft;
             const CommFrameAssembler::Result result = m_assembler->feed(data, left);
+            m_chunkPos += int(m_chunkLeft - left);
+            m_chunkLeft = left;
             if (result == CommFrameAssembler::NeedMore)
                 break;
             if (result == CommFrameAssembler::Failed) {
@@ -330,9 +346,31 @@ void CommTcpSocket::tcpSocketReadyRead()
             deliverFrame(self);
             if (!self)
                 return;
+            // A flood of messages must not hold the event loop: after a
+            // turn's worth the rest waits for the next turn, when input,
+            // timers and painting have had theirs.
+            if (turn.elapsed() >= TurnBudgetMs && (m_chunkLeft > 0 || m_socket->bytesAvailable() > 0)) {
+                m_reading = false;
+                resumeNextTurn();
+                return;
+            }
         }
     }
     m_reading = false;
+}
+
+void CommTcpSocket::resumeNextTurn()
+{
+    if (m_resumeQueued)
+        return;
+    m_resumeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resumeQueued = false;
+            tcpSocketReadyRead();
+        },
+        Qt::QueuedConnection);
 }
 
 void CommTcpSocket::deliverFrame(const QPointer<CommTcpSocket>& self)

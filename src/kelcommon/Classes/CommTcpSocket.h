@@ -32,6 +32,9 @@ public:
     Q_ENUM(State)
 
     static constexpr int DefaultRetryInterval = 3000;
+    // Ms of delivering messages in one turn of the event loop; the rest of
+    // what has come is delivered in the next turns.
+    static constexpr int TurnBudgetMs = 8;
 
     // Owns both buffers; no counters.
     CommTcpSocket(QObject* parent, const QString& name, bool logEnabled);
@@ -100,6 +103,8 @@ private:
     void connectSocketSignals();
     void killRetryTimer();
     void deliverFrame(const QPointer<CommTcpSocket>& self);
+    // Goes on reading in the next turn of the event loop.
+    void resumeNextTurn();
     void failStream(const QString& reason);
     void log(int level, const QString& text);
     bool logs(int level) const;
@@ -133,7 +138,14 @@ private:
     // loop notices that the rest of its chunk belongs to a connection that
     // is gone.
     quint32 m_generation = 0;
+    // Bytes taken off the Qt socket; those from m_chunkPos on (m_chunkLeft
+    // of them) are not fed to the assembler yet, and belong to the
+    // connection of m_chunkGeneration.
     QByteArray m_chunk;
+    int m_chunkPos = 0;
+    qint64 m_chunkLeft = 0;
+    quint32 m_chunkGeneration = 0;
+    bool m_resumeQueued = false;
 };
 
 // The socket of the living session, published by the session controller;

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 class TestRequestCoalescer : public QObject
 {
@@ -188,6 +190,59 @@ private slots:
         QCOMPARE(sends.at.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(sends.at.size(), 2, 5000);
         QVERIFY(coalescer.isInFlight());
+    }
+
+    // Four windows follow one kind of push (four cards open), each with
+    // its own gap: together their requests keep the kind's gap, each is
+    // read in turn, and a window of another kind is not held back by them.
+    void windowsOfOneKindShareItsBudget()
+    {
+        Sends sends;
+        std::vector<std::unique_ptr<RequestCoalescer>> cards;
+        QList<int> sentBy;
+        for (int i = 0; i < 4; ++i) {
+            cards.emplace_back(new RequestCoalescer([] { return false; }, [&, i] {
+                sends.send();
+                sentBy.append(i);
+            }, nullptr, RequestCoalescer::ReloadGap));
+            cards.back()->setPushKind(RequestCoalescer::pushKind(90, 1));
+        }
+        Sends others;
+        RequestCoalescer other([] { return false; }, [&] { others.send(); }, nullptr, RequestCoalescer::ReloadGap);
+        other.setPushKind(RequestCoalescer::pushKind(91, 1));
+
+        const int stormMs = 3 * RequestCoalescer::ReloadGap;
+        QElapsedTimer storm;
+        storm.start();
+        while (storm.elapsed() < stormMs) {
+            for (auto& card : cards)
+                card->changed();
+            other.changed();
+            QTest::qWait(1);
+        }
+        const qint64 lastNotice = sends.clock.elapsed();
+        for (auto& card : cards)
+            card->changed();
+        other.changed();
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(cards.begin(), cards.end(),
+                                              [](const std::unique_ptr<RequestCoalescer>& c) { return c->isPending(); }),
+                                 5 * stormMs);
+        QTRY_VERIFY(!other.isPending());
+
+        QVERIFY2(sends.shortestSpacing() >= RequestCoalescer::KindGap - 1,
+                 qPrintable(QStringLiteral("%1 ms between two requests of the kind").arg(sends.shortestSpacing())));
+        // Each card read the last notice.
+        for (int i = 0; i < 4; ++i) {
+            qint64 last = -1;
+            for (int k = 0; k < sentBy.size(); ++k) {
+                if (sentBy.at(k) == i)
+                    last = sends.at.at(k);
+            }
+            QVERIFY2(last >= lastNotice, qPrintable(QStringLiteral("card %1 last asked at %2").arg(i).arg(last)));
+        }
+        // The other kind kept its own pace.
+        QVERIFY(others.at.size() >= 3);
+        QVERIFY(others.shortestSpacing() >= RequestCoalescer::ReloadGap - 1);
     }
 };
 

@@ -282,11 +282,30 @@ private slots:
         setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
         QTRY_COMPARE(f.received(25, 16), before + 2);
 
+        // The table asks a while after it is built. Its first page has come
+        // by then: the rows and the count stay on show (the tab's title
+        // must not say "Задачи - 0"), the first page is asked again in
+        // place, and its rows replace those held.
         IssueTableViewModel table;
         before = f.received(25, 16);
+        load(table, {issue(1), issue(2)}, 5);
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        const int pages = f.received(25, 9);
         QTest::qWait(200);
         QCOMPARE(f.received(25, 16), before);
         QTRY_COMPARE_WITH_TIMEOUT(f.received(25, 16), before + 1, IssueTableViewModel::FilterListDelay + 2000);
+        QTRY_COMPARE(f.received(25, 9), pages + 1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.total(), 5);
+        const qint32 cookie = table.requestCookie();
+        QCOMPARE(int32At(f.lastBody(25, 9), 4), cookie);
+        QCOMPARE(int32At(f.lastBody(25, 9), 8), 0);
+        f.deliver(issueListReply(0, 6, cookie, 0, 3, issueRow(issue(3)) + issueRow(issue(1)) + issueRow(issue(2)), 40));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(table.rowCount(), 3);
+        QCOMPARE(table.total(), 6);
+        QCOMPARE(table.rowAt(0)->id, 3);
     }
 
     void listRecordsAndHeaders()
@@ -411,14 +430,16 @@ private slots:
         QSignalSpy secondResets(&second, &QAbstractItemModel::modelReset);
         const int asked = f.received(33, 1);
         f.deliver(message(33, 5, QByteArray()));
-        // Each keeps its rows on show and asks for its own first page again.
+        // Each keeps its rows on show and asks for its own first page again,
+        // in turn: they follow one kind of push.
         QCOMPARE(firstResets.count(), 0);
         QCOMPARE(secondResets.count(), 0);
         QCOMPARE(first.rowCount(), 1);
         QCOMPARE(second.rowCount(), 2);
         QCOMPARE(second.total(), 2);
-        QVERIFY(first.isRequestPending() && second.isRequestPending());
+        QVERIFY(first.isPushReloadPending() && second.isPushReloadPending());
         QTRY_COMPARE(f.received(33, 1), asked + 2);
+        QVERIFY(first.isRequestPending() && second.isRequestPending());
         QVERIFY(first.requestCookie() != firstCookie && second.requestCookie() != secondCookie);
     }
 

@@ -278,15 +278,48 @@ private slots:
         m_fixture.deliverReply(reply(0, 51, 100));
         QCOMPARE(m_model->loadedCount(), 51);
         const qint32 oldCookie = m_model->lastRequest().cookie;
+        QSignalSpy states(m_model, &TrmLogViewModel::stateChaged);
+        QSignalSpy resets(m_model, &QAbstractItemModel::modelReset);
         QVERIFY(sendAndWait([this] { m_fixture.deliverPush(m_trmId); }));
-        QCOMPARE(m_model->loadedCount(), 0);
-        QCOMPARE(m_model->total(), -1);
         QCOMPARE(m_fixture.lastRequest().first, 0);
         QCOMPARE(m_fixture.lastRequest().count, 51);
         QVERIFY(m_model->lastRequest().cookie != oldCookie);
-        // Shown rows stay until the reply; their cells are empty meanwhile.
+        // The rows, their cells and the total stay on show until the reply,
+        // and the log does not say it is loading.
+        QCOMPARE(m_model->loadedCount(), 51);
+        QCOMPARE(m_model->total(), 100);
         QCOMPARE(m_model->rowCount(), 100);
-        QVERIFY(!m_model->index(0, 0).data().isValid());
+        QCOMPARE(m_model->index(0, 0).data(), QVariant(m_model->rowAt(0)->id));
+        QVERIFY(m_model->index(50, 0).data().isValid());
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(resets.count(), 0);
+
+        // The reply's rows take the place of those held, in one reset; the
+        // grown log asks for the rest of the view.
+        m_fixture.deliverReply(reply(0, 51, 101));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(m_model->total(), 101);
+        QCOMPARE(m_model->rowCount(), 101);
+        QCOMPARE(m_model->loadedCount(), 51);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.last().at(0).value<TipLabel::State>(), TipLabel::Loaded);
+        QVERIFY(m_model->problem().isEmpty());
+    }
+
+    // A change to an empty log is read as well: the log asks although it
+    // held no row.
+    void pushToAnEmptyLogReloads()
+    {
+        makeModel();
+        QVERIFY(sendAndWait([this] { m_model->resume(); }));
+        m_fixture.deliverReply(reply(0, 0, 0));
+        QCOMPARE(m_model->total(), 0);
+        QVERIFY(sendAndWait([this] { m_fixture.deliverPush(m_trmId); }));
+        QCOMPARE(m_fixture.lastRequest().first, 0);
+        m_fixture.deliverReply(reply(0, 3, 3));
+        QCOMPARE(m_model->total(), 3);
+        QCOMPARE(m_model->rowCount(), 3);
+        QCOMPARE(m_model->loadedCount(), 3);
     }
 
     // However fast pushes come: one request in flight, the next no sooner
@@ -297,6 +330,9 @@ private slots:
         QVERIFY(sendAndWait([this] { m_model->resume(); }));
         m_fixture.deliverReply(reply(0, 51, 100));
         QCOMPARE(m_model->loadedCount(), 51);
+        // The logs of the cases before asked for the same kind of push:
+        // their turn is over.
+        QTest::qWait(RequestCoalescer::KindGap);
 
         const int before = m_fixture.logRequests();
         for (int i = 0; i < 500; ++i)

@@ -1,7 +1,9 @@
 // Every push the client asks again on, each beside the window or model that
 // asks: a storm of a thousand pushes a second costs a few requests a second,
 // the change pushed last is read, and a list keeps its rows and its count
-// while it is asked again. A place that asks per push fails its row.
+// while it is asked again, also when its pages come late. Several windows
+// that follow one push cost no more than one. A place that asks per push
+// fails its row.
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "InertTextBrowser.h"
@@ -25,14 +27,24 @@
 
 #include "AbstractTable.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
 #include <QtTest>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
+
+// Requests a storm may cost in any second: one window asks a few times a
+// second, and all windows that follow one kind of push keep to a budget
+// of the kind (four a second); what is left is room for requests that the
+// server reads late and then close together. Four cards that each kept
+// only their own gap cost ten.
+constexpr int MaxPerSecond = 8;
 
 // One place that asks on a push: what it is, how it is shown the push, and
 // how it says what it holds.
@@ -47,6 +59,9 @@ struct Place
     QAbstractItemModel* list = nullptr;
     std::function<int()> rows = [] { return -1; };
     std::function<int()> total = [] { return -1; };
+    // The list's own reloads on a timer have gone out: it is watched until
+    // then, so that they fall inside the watch however slow the machine.
+    std::function<bool()> ownReloadsSent = [] { return true; };
 };
 
 using PlaceMaker = std::function<Place(LoopbackSession&)>;
@@ -101,6 +116,27 @@ Place pagedPlace(LoopbackSession&)
     return place;
 }
 
+Place issueTablePlace(LoopbackSession& s)
+{
+    Place place = pagedPlace<IssueTableViewModel>(s);
+    // A while after it is built the table asks for its filter lists, and
+    // for its rows again.
+    StandinServer* server = s.server.get();
+    const int filterLists = server->receivedCount(25, 16);
+    place.ownReloadsSent = [server, filterLists] { return server->receivedCount(25, 16) > filterLists; };
+    return place;
+}
+
+// The issue table of a server that takes its time over each page: every
+// reload's page comes late, long after the push that asked for it.
+Place slowIssueTablePlace(LoopbackSession& s)
+{
+    StandinReplyScript slow;
+    slow.delayMs = 1000;
+    static_cast<StandinIssueDevice*>(s.server->device(25))->setScript(9, slow);
+    return issueTablePlace(s);
+}
+
 Place requestListPlace(LoopbackSession&)
 {
     auto model = std::make_shared<TrmTaskTableViewModel>();
@@ -127,6 +163,64 @@ Place issueCardPlace(LoopbackSession& s)
     place.ready = [c, ids] { return !ids.isEmpty() && !c->isLoading(); };
     place.settled = [c] { return !c->isPushReloadPending() && !c->isLoading(); };
     return place;
+}
+
+// Several cards open at once, one per issue or request: together they
+// keep to the budget of the kind of push they follow.
+struct Cards : QObject
+{
+    std::vector<std::unique_ptr<QDialog>> cards;
+};
+
+PlaceMaker issueCards(int count)
+{
+    return [count](LoopbackSession& s) {
+        auto* issues = static_cast<StandinIssueDevice*>(s.server->device(25));
+        const QList<int> ids = issues ? issues->store().issueIds().mid(0, count) : QList<int>();
+        auto owner = std::make_shared<Cards>();
+        QList<IssuePropWidget*> cards;
+        for (int id : ids) {
+            auto* card = new IssuePropWidget(nullptr, id, 0, QString());
+            owner->cards.emplace_back(card);
+            cards.append(card);
+        }
+        Place place;
+        place.owner = owner;
+        place.ready = [cards, count] {
+            return cards.size() == count
+                && std::none_of(cards.begin(), cards.end(), [](IssuePropWidget* c) { return c->isLoading(); });
+        };
+        place.settled = [cards] {
+            return std::none_of(cards.begin(), cards.end(),
+                                [](IssuePropWidget* c) { return c->isPushReloadPending() || c->isLoading(); });
+        };
+        return place;
+    };
+}
+
+PlaceMaker requestCards(int count)
+{
+    return [count](LoopbackSession& s) {
+        auto* tasks = static_cast<StandinTaskDevice*>(s.server->device(11));
+        tasks->ensureGenerated();
+        auto owner = std::make_shared<Cards>();
+        QList<TaskWidget*> cards;
+        for (int i = 0; i < count && i < tasks->requests().size(); ++i) {
+            auto* card = new TaskWidget(nullptr, tasks->requests().at(i).id);
+            owner->cards.emplace_back(card);
+            card->show();
+            cards.append(card);
+        }
+        Place place;
+        place.owner = owner;
+        place.ready = [cards, count] {
+            return cards.size() == count && std::none_of(cards.begin(), cards.end(), [](TaskWidget* c) {
+                       return c->logView()->toPlainText().isEmpty();
+                   });
+        };
+        place.settled = [] { return true; };
+        return place;
+    };
 }
 
 Place requestCardPlace(LoopbackSession& s)
@@ -187,8 +281,13 @@ Place terminalLogPlace(LoopbackSession& s)
     model->resume();
     Place place;
     place.owner = view;
+    place.list = model;
     place.ready = [model] { return model->total() > 0 && !model->isRequestPending(); };
     place.settled = [model] { return !model->isChangePending() && !model->isRequestPending(); };
+    // The rows held are those on show: the view is told of the log's
+    // whole length, of which it draws the rows held.
+    place.rows = [model] { return model->loadedCount(); };
+    place.total = [model] { return model->total(); };
     return place;
 }
 
@@ -232,13 +331,16 @@ private slots:
         QTest::addColumn<int>("requestDev");
         QTest::addColumn<int>("requestCmd");
 
-        QTest::newRow("25/15 issue table") << PlaceMaker(pagedPlace<IssueTableViewModel>) << bare(25, 15) << 25 << 9;
+        QTest::newRow("25/15 issue table") << PlaceMaker(issueTablePlace) << bare(25, 15) << 25 << 9;
+        QTest::newRow("25/15 issue table, slow server") << PlaceMaker(slowIssueTablePlace) << bare(25, 15) << 25 << 9;
         QTest::newRow("25/15 issue list") << PlaceMaker(pagedPlace<IssueListViewModel>) << bare(25, 15) << 25 << 9;
         QTest::newRow("25/15 issue card") << PlaceMaker(issueCardPlace) << bare(25, 15) << 25 << 13;
+        QTest::newRow("25/15 four issue cards") << issueCards(4) << bare(25, 15) << 25 << 13;
         QTest::newRow("33/5 executors' calendar") << PlaceMaker(pagedPlace<IssueCalendarViewModel>) << bare(33, 5)
                                                   << 33 << 1;
         QTest::newRow("11/13 request list") << PlaceMaker(requestListPlace) << bare(11, 13) << 11 << 9;
         QTest::newRow("11/13 request card") << PlaceMaker(requestCardPlace) << bare(11, 13) << 11 << 11;
+        QTest::newRow("11/13 four request cards") << requestCards(4) << bare(11, 13) << 11 << 11;
         QTest::newRow("4/4 users: user list") << PlaceMaker(userListPlace) << tablePush("User") << 8 << 1;
         QTest::newRow("4/4 groups: user list") << PlaceMaker(userListPlace) << tablePush("Group") << 8 << 1;
         QTest::newRow("4/4 organisations: organisation list")
@@ -261,23 +363,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(place.settled(), 30000);
         const int rowsBefore = place.rows();
 
+        // Whenever the list's views hear of a change, and whenever the
+        // server is asked again for it, it shows rows and a count that fits
+        // them.
+        bool listEverEmpty = false;
+        const auto checkList = [&] {
+            if (rowsBefore > 0 && (place.rows() <= 0 || place.total() < place.rows()))
+                listEverEmpty = true;
+        };
+
         QElapsedTimer clock;
         clock.start();
         QList<qint64> requests;
         QObject watch;
         connect(m_session.server.get(), &StandinServer::messageReceived, &watch,
                 [&](int, quint8 dev, quint8 cmd) {
-                    if (dev == requestDev && cmd == requestCmd)
+                    if (dev == requestDev && cmd == requestCmd) {
                         requests.append(clock.elapsed());
+                        checkList();
+                    }
                 });
-
-        // Whenever the list's views hear of a change, it shows rows and a
-        // count that fits them.
-        bool listEverEmpty = false;
-        const auto checkList = [&] {
-            if (rowsBefore > 0 && (place.rows() <= 0 || place.total() < place.rows()))
-                listEverEmpty = true;
-        };
         if (place.list) {
             connect(place.list, &QAbstractItemModel::modelReset, &watch, checkList);
             connect(place.list, &QAbstractItemModel::rowsRemoved, &watch, checkList);
@@ -300,16 +405,19 @@ private slots:
         // nothing left to read.
         QTRY_VERIFY_WITH_TIMEOUT(!requests.isEmpty() && requests.last() > lastPush && place.settled(), 30000);
         QTest::qWait(1000);
-        QVERIFY(place.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(place.ownReloadsSent(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(place.settled(), 30000);
+        checkList();
 
-        // At most ten requests in any second.
+        // At most MaxPerSecond requests in any second, however many windows
+        // follow the push.
         int busiest = 0;
         for (int i = 0; i < requests.size(); ++i) {
             const auto end = std::lower_bound(requests.begin() + i, requests.end(), requests.at(i) + 1000);
             busiest = qMax(busiest, int(end - (requests.begin() + i)));
         }
         qInfo("%d pushes, %d requests, at most %d in a second", pushes, int(requests.size()), busiest);
-        QVERIFY2(busiest <= 10, qPrintable(QStringLiteral("%1 requests in a second, %2 in all, for %3 pushes")
+        QVERIFY2(busiest <= MaxPerSecond, qPrintable(QStringLiteral("%1 requests in a second, %2 in all, for %3 pushes")
                                                .arg(busiest)
                                                .arg(requests.size())
                                                .arg(pushes)));
