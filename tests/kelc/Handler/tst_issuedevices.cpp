@@ -556,27 +556,33 @@ private slots:
         QVERIFY(IssueProjectTableVD::readCode(reply.stream, code));
         QCOMPARE(code, 0);
         QTRY_COMPARE(projects->size(), 6);
-        const IssueProjectTableRow* added = projects->rowById(6);
+        // A new project's id is above every project the server ever held.
+        const IssueProjectTableRow* added = nullptr;
+        for (const IssueProjectTableRow* row : projects->rows()) {
+            if (row->name == project.name)
+                added = row;
+        }
         QVERIFY(added);
-        QCOMPARE(added->name, project.name);
+        QVERIFY(added->id > 5);
+        const int newId = added->id;
 
         // The members of the new project: its creator.
-        QVERIFY(IssueProjectTableCvdh::sendReqMembers(6));
+        QVERIFY(IssueProjectTableCvdh::sendReqMembers(newId));
         QTRY_COMPARE(m_rx->count(26, 11), 1);
         Reply members(m_rx->last(26, 11));
         qint32 owner = 0;
         QList<int> ids;
         QVERIFY(IssueProjectTableVD::readIdListReply(members.stream, code, owner, ids));
-        QCOMPARE(owner, 6);
+        QCOMPARE(owner, newId);
         QCOMPARE(ids, QList<int>{10});
 
         CheckIdLists lists;
         lists.off = false;
         lists.ids = ids;
         lists.check(16);
-        QVERIFY(IssueProjectTableCvdh::sendReqSetMembers(6, lists));
+        QVERIFY(IssueProjectTableCvdh::sendReqSetMembers(newId, lists));
         QTRY_COMPARE(m_rx->count(26, 13), 1);
-        QCOMPARE(standinIssueStore(m_session.server.data())->members(6), (QList<int>{10, 16}));
+        QCOMPARE(standinIssueStore(m_session.server.data())->members(newId), (QList<int>{10, 16}));
 
         QVERIFY(IssueProjectTableCvdh::sendReqProjectUsers(16));
         QTRY_COMPARE(m_rx->count(26, 15), 1);
