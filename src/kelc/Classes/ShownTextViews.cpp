@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QStandardItemModel>
+#include <QUrl>
 
 namespace ShownText {
 
