@@ -1,6 +1,8 @@
 #include "ListLoad.h"
 
 #include "AppState.h"
+#include "AwaitedReply.h"
+#include "PageProbe.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 
@@ -17,6 +19,31 @@ ListLoad::ListLoad(std::function<bool()> send, QObject* parent)
     m_deadline->setSingleShot(true);
     m_deadline->setTimerType(Qt::CoarseTimer);
     connect(m_deadline, &QTimer::timeout, this, &ListLoad::notAnswered);
+}
+
+ListLoad::~ListLoad() = default;
+
+void ListLoad::setReplyKind(quint8 devId, quint8 replyId)
+{
+    m_awaited = std::make_unique<AwaitedReply>(devId, replyId);
+}
+
+bool ListLoad::takesRefusal()
+{
+    // A list of no known kind takes what its model gives it.
+    return !m_awaited || m_awaited->takes();
+}
+
+void ListLoad::keepTrying()
+{
+    if (m_probe)
+        return;
+    m_probe = std::make_unique<PageProbe>(
+        [this] { return m_timeout; },
+        [this] { return (m_state == NoAnswer || m_state == Refused) && !m_deadline->isActive(); },
+        [this] { probe(); });
+    if (m_state == NoAnswer || m_state == Refused)
+        m_probe->start();
 }
 
 void ListLoad::setReplyTimeout(int ms)
@@ -36,27 +63,57 @@ void ListLoad::start()
 
 void ListLoad::answered()
 {
-    m_deadline->stop();
+    stopWaiting();
+    if (m_probe)
+        m_probe->stop();
     setState(Loaded);
 }
 
 void ListLoad::refused(int error)
 {
-    m_deadline->stop();
+    stopWaiting();
     m_error = error;
     if (m_state == Refused)
         emit stateChanged(Refused);
     else
         setState(Refused);
+    if (m_probe)
+        m_probe->start();
 }
 
 void ListLoad::ask()
 {
     m_attempts.asked();
     // A request that never left is unanswered at once, from the event loop.
-    m_deadline->start(m_send() ? m_timeout : 0);
+    m_deadline->start(send() ? m_timeout : 0);
     if (m_attempts.isFirst())
         setState(Loading);
+}
+
+void ListLoad::probe()
+{
+    // Past its attempts: unanswered, it says NoAnswer and waits for the
+    // next probe.
+    m_attempts.restart();
+    while (m_attempts.mayAskAgain())
+        m_attempts.asked();
+    m_deadline->start(send() ? m_timeout : 0);
+}
+
+bool ListLoad::send()
+{
+    // Waits as long as its deadline runs, which a request that never left
+    // ends at once.
+    if (m_awaited)
+        m_awaited->begin();
+    return m_send();
+}
+
+void ListLoad::stopWaiting()
+{
+    m_deadline->stop();
+    if (m_awaited)
+        m_awaited->end();
 }
 
 void ListLoad::notAnswered()
@@ -65,7 +122,10 @@ void ListLoad::notAnswered()
         ask();
         return;
     }
+    stopWaiting();
     setState(NoAnswer);
+    if (m_probe)
+        m_probe->start();
 }
 
 void ListLoad::setState(State state)

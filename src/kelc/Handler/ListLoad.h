@@ -6,7 +6,10 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
+class AwaitedReply;
+class PageProbe;
 class QTimer;
 
 // The load of a list that one request asks for whole. A request not
@@ -15,7 +18,10 @@ class QTimer;
 // comes late still ends the load: its model calls answered() for every list
 // it reads, whoever asked, or refused() for a list the server refused. Only
 // the model knows an answer: a reply it takes as neither (another window's,
-// a torn one) is none, and the request's deadline stands.
+// a torn one) is none, and the request's deadline stands. A refusal names
+// no request: with its reply kind set, the load takes one only while its
+// own request awaits an answer and no other list's of the kind has waited
+// longer (AwaitedReply).
 class ListLoad : public QObject
 {
     Q_OBJECT
@@ -25,6 +31,7 @@ public:
 
     // send makes the request and says whether it went out.
     ListLoad(std::function<bool()> send, QObject* parent);
+    ~ListLoad() override;
 
     State state() const { return m_state; }
     // The server's result code while Refused.
@@ -32,11 +39,20 @@ public:
     // Also for the request awaited now.
     void setReplyTimeout(int ms);
 
+    // The device and reply command the list comes in.
+    void setReplyKind(quint8 devId, quint8 replyId);
+    // For a refusal of the reply kind announced now: whether it is this
+    // list's to say (see above); every list hears it, one takes it.
+    bool takesRefusal();
+    // After NoAnswer or a refusal: one request now and then (PageProbe),
+    // the state said as it is, until the list comes back by itself.
+    void keepTrying();
+
     // Asks from the first request.
     void start();
     void answered();
     // The server refused the list with a non-zero result code; asks no
-    // more until started again.
+    // more until started again, or until a probe (keepTrying()).
     void refused(int error);
 
 signals:
@@ -44,7 +60,12 @@ signals:
 
 private:
     void ask();
+    // One request for the probe: the state stays as it is until an answer.
+    void probe();
+    bool send();
     void notAnswered();
+    // No request of the list awaits an answer any more.
+    void stopWaiting();
     void setState(State state);
 
     std::function<bool()> m_send;
@@ -54,6 +75,8 @@ private:
     PageAttempts m_attempts;
     State m_state = Loaded;
     int m_error = 0;
+    std::unique_ptr<AwaitedReply> m_awaited;
+    std::unique_ptr<PageProbe> m_probe;
 };
 
 #endif // LISTLOAD_H

@@ -31,20 +31,13 @@ qint32 int32Of(const QJsonValue& value)
 } // namespace
 
 OrgViewModel::OrgViewModel()
-    : m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
-    , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
-                    RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, this))
+    : JsonListModel(KelcDev::OrgTable, OrgTableCvdh::ResList, [] { return OrgTableCvdh::sendReqList(); })
+    , m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
 {
-    if (CommClientModel* comm = commClientModel()) {
-        m_comm = MoxTModelPtr<CommClientModel>(comm);
-        m_rxBuf = comm->rxBuf;
-    }
     m_replicated = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
     if (DataModel* data = dataModel())
         m_appState = data->appStateModel;
     attach(m_replicated);
-    attach(m_rxBuf);
     attach(m_appState);
     refresh();
 }
@@ -52,7 +45,6 @@ OrgViewModel::OrgViewModel()
 OrgViewModel::~OrgViewModel()
 {
     detach(m_appState);
-    detach(m_rxBuf);
     detach(m_replicated);
 }
 
@@ -118,7 +110,7 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
         return;
     if (event->model == m_replicated) {
         // Who may do what may have changed with the table: ask again.
-        m_pushReloads.changed();
+        pushed();
         return;
     }
     if (event->model == m_appState) {
@@ -126,34 +118,14 @@ void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
             refresh();
         return;
     }
-    if (event->model != m_rxBuf)
-        return;
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-    if (!buf)
-        return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() == KelcDev::OrgTable && msg.msgId() == OrgTableCvdh::ResList) {
-        readList(msg);
-        m_load->answered();
-        // Whoever asked, the answer reads every change pushed before it.
-        m_pushReloads.answered();
-    }
+    JsonListModel::changeModelEvent(event);
 }
 
-void OrgViewModel::readList(MoxIStream& body)
+void OrgViewModel::takeList(const QJsonArray& list)
 {
     beginResetModel();
     m_list.clear();
-    QString errorText;
-    QJsonValue data;
-    const int status = JsonHandler::parseReply(errorText, body, data);
-    if (status != 0 || !data.isArray()) {
-        qDebug() << "incorrect response from server";
-        endResetModel();
-        return;
-    }
-    const QJsonArray array = data.toArray();
-    for (const QJsonValue& element : array) {
+    for (const QJsonValue& element : list) {
         if (element.isObject())
             m_list.append(rowFromJson(element.toObject()));
     }
