@@ -31,6 +31,7 @@ QRecursiveMutex& TeamTableModel::treeMutex()
 TeamTableModel::TeamTableModel(QObject* parent, int device)
     : QAbstractItemModel(parent)
     , m_device(device)
+    , m_awaited(quint8(device), CmdChildrenReply)
 {
     qRegisterMetaType<NodeInfoList>("NodeInfoList");
     qRegisterMetaType<TreeItem::ItemInfo>("TreeItem::ItemInfo");
@@ -239,6 +240,7 @@ void TeamTableModel::setTree(NodeInfoList&& tree)
         m_pending = nullptr;
         m_rootPending = false;
         m_replyTimer.stop();
+        m_awaited.end();
         m_tree = std::move(tree);
         m_previous.clear();
         NodeInfo::rebuildParents(m_tree);
@@ -419,6 +421,7 @@ bool TeamTableModel::askAgain()
                                                   : sendReqChildren(m_pending->info.type, m_pending->info.id);
     if (!sent)
         return false;
+    m_awaited.begin();
     ++m_attempts;
     int timeout = 5000;
     if (CommClientModel* comm = commClientModel())
@@ -435,6 +438,7 @@ void TeamTableModel::abortLoad(const QString& error, int status, bool deferSigna
         if (!m_loading)
             return;
         m_replyTimer.stop();
+        m_awaited.end();
         m_loading = false;
         m_pending = nullptr;
         m_rootPending = false;
@@ -485,10 +489,13 @@ void TeamTableModel::changeModelEvent(MoxChangeModelEvent* event)
     TreeItem reply;
     const int status = reply.readJson(msg);
     if (status != 0) {
-        if (command == CmdChildrenReply && m_loading)
-            abortLoad(reply.errorText, status);
-        else
+        // A refused children request is said by the tree that asked.
+        if (command == CmdChildrenReply) {
+            if (m_loading && m_awaited.takes())
+                abortLoad(reply.errorText, status);
+        } else {
             emit signal_error(reply.errorText);
+        }
         return;
     }
     parseBufEvent(command, reply);
@@ -572,6 +579,7 @@ void TeamTableModel::finishLoad()
     {
         QMutexLocker locker(&treeMutex());
         m_loading = false;
+        m_awaited.end();
         m_previous.clear();
         NodeInfo::rebuildParents(m_tree);
     }

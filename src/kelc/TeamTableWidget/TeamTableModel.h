@@ -1,6 +1,7 @@
 #ifndef TEAMTABLEMODEL_H
 #define TEAMTABLEMODEL_H
 
+#include "AwaitedReply.h"
 #include "MoxModel.h"
 #include "MoveItems.h"
 #include "TreeItem.h"
@@ -134,6 +135,9 @@ private:
     static NodeInfo* nodeOf(const QModelIndex& index);
 
     int m_device;
+    // A refused children request names no node: the tree that has waited
+    // longest takes the refusal.
+    AwaitedReply m_awaited;
     bool m_loading = false;
     QList<QPair<QString, int>> m_expanded;
     NodeInfo* m_pending = nullptr;
