@@ -54,6 +54,7 @@
 #include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
+#include "TrmUserTableCvdh.h"
 #include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
 #include "UserOfTrmTableWidget.h"
@@ -118,6 +119,9 @@ struct AskingWindow
     std::function<int()> shown;
     std::function<QString()> tip;
     std::function<void()> askAgain;
+    // A list's way back once the server answers again: nothing for the
+    // lists that come back by themselves.
+    std::function<void()> recover = [] {};
 };
 
 using AskingMaker = std::function<AskingWindow(LoopbackSession&, int n)>;
@@ -609,6 +613,7 @@ private slots:
                                               std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
                                               triggerEntry(menu.get(), QStringLiteral("Обновить"));
                                           };
+                                          list.recover = list.askAgain;
                                           return list;
                                       });
         QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << jsonRefusal() << false
@@ -645,6 +650,35 @@ private slots:
                                            list.askAgain = [window] { window->refresh(); };
                                            return list;
                                        });
+        // The refusal names no terminal.
+        QTest::newRow("users of a terminal") << 20 << int(TrmUserTableCvdh::ResUsersOfTrm) << codeRefusal() << false
+                                             << AskingMaker([](LoopbackSession& session, int) {
+                                                    int terminal = 0;
+                                                    for (int trmId : StandinTrmStatusDevice::of(session.server.data())
+                                                                         ->terminalIds()) {
+                                                        if (!StandinTrmUserDevice::of(session.server.data())
+                                                                 ->bindings(trmId)
+                                                                 .isEmpty()) {
+                                                            terminal = trmId;
+                                                            break;
+                                                        }
+                                                    }
+                                                    AskingWindow list;
+                                                    auto* window = new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(),
+                                                                                            QString(), terminal);
+                                                    list.window.reset(window);
+                                                    window->resize(900, 500);
+                                                    window->model()->load()->setReplyTimeout(ShortReplyTimeout);
+                                                    list.shown = [window] { return window->model()->rowCount(); };
+                                                    list.tip = [window] { return window->loadTipText(); };
+                                                    list.askAgain = [window] { window->model()->reload(); };
+                                                    // The card's tab left and opened again.
+                                                    list.recover = [window] {
+                                                        window->hide();
+                                                        window->show();
+                                                    };
+                                                    return list;
+                                                });
         QTest::newRow("request cards") << 11 << int(TaskTableCvdh::ResLog) << codeRefusal() << true
                                        << AskingMaker([](LoopbackSession& session, int n) {
                                               auto* device = static_cast<StandinTaskDevice*>(session.server->device(11));
@@ -708,27 +742,38 @@ private slots:
         AskingWindow& first = windows.front();
         const int shownBefore = first.shown();
 
-        // The first window's request is answered first, and refused.
-        connection->replaceReplies(quint8(device), quint8(reply), refusal, twoCards ? 1 : -1);
-        for (AskingWindow& window : windows)
-            window.askAgain();
+        if (!twoCards) {
+            connection->replaceReplies(quint8(device), quint8(reply), refusal);
+            first.askAgain();
+            QTRY_COMPARE_WITH_TIMEOUT(first.tip(), refused, 20000);
+            QCOMPARE(first.shown(), shownBefore);
+            connection->replaceReplies(quint8(device), quint8(reply), QByteArray(), 0);
+            first.recover();
+            QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
+            return;
+        }
+
+        // One card asks, the other waits for nothing: the refusal is the
+        // first's alone.
+        AskingWindow& second = windows.back();
+        const int secondBefore = second.shown();
+        connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
+        first.askAgain();
         QTRY_COMPARE_WITH_TIMEOUT(first.tip(), refused, 20000);
         QCOMPARE(first.shown(), shownBefore);
-        if (twoCards) {
-            AskingWindow& second = windows.back();
-            QTRY_VERIFY_WITH_TIMEOUT(!second.tip().isEmpty() || second.shown() > 0, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(second.tip().isEmpty() && second.shown() > 0, 20000);
-            QCOMPARE(first.tip(), refused);
-            QCOMPARE(first.shown(), shownBefore);
-            // Asked again, the refused card loads.
-            first.askAgain();
-        } else {
-            connection->replaceReplies(quint8(device), quint8(reply), QByteArray(), 0);
-            // The terminals come back at the user's refresh, the others by
-            // themselves.
-            if (device == 7)
-                first.askAgain();
-        }
+        QCOMPARE(second.tip(), QString());
+        QCOMPARE(second.shown(), secondBefore);
+
+        // Both ask, the first before the second; the first answer is
+        // refused: it is the first's, and the second loads.
+        connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
+        first.askAgain();
+        second.askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(second.tip().isEmpty() && second.shown() > 0, 20000);
+        QCOMPARE(first.tip(), refused);
+        QCOMPARE(first.shown(), shownBefore);
+        // Asked again, the refused card loads.
+        first.askAgain();
         QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
     }
 };
