@@ -776,6 +776,49 @@ private slots:
         first.askAgain();
         QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
     }
+
+    // What asks for the settlement lines again goes through the list's
+    // load: an outage is said over the lines, which come back by themselves.
+    void settlementsAskedThroughTheLoad_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("refresh") << 0;
+        QTest::newRow("a user pressed") << 1;
+        QTest::newRow("a payment confirmed") << 2;
+    }
+
+    void settlementsAskedThroughTheLoad()
+    {
+        QFETCH(int, action);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        SettlementsUserWidget window;
+        window.resize(1200, 600);
+        SettlementsTableWidget* lines = window.ui()->widget_settlements;
+        SettlementsViewModel* model = lines->viewModel();
+        model->load()->setReplyTimeout(ShortReplyTimeout);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && lines->loadTipText().isEmpty(), 20000);
+        const int rows = model->rowCount();
+
+        connection->setDropped(SettlementsTableCvdh::Device, true);
+        if (action == 0) {
+            window.refresh();
+        } else if (action == 1) {
+            window.onItemPressed(QModelIndex(), model->rowAt(0)->userId);
+        } else {
+            int unpaid = 0;
+            for (int row = 0; row < rows && !unpaid; ++row)
+                unpaid = model->rowAt(row)->paidUp ? 0 : model->rowAt(row)->id;
+            QVERIFY(unpaid);
+            lines->confirmPayment(unpaid);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lines->loadTipText(), QStringLiteral("Загрузка ..."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines->loadTipText(), QStringLiteral("Не отвечает"), 20000);
+        QCOMPARE(model->rowCount(), rows);
+        connection->setDropped(SettlementsTableCvdh::Device, false);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && lines->loadTipText().isEmpty(), 20000);
+    }
 };
 
 QTEST_MAIN(TestListOutages)
