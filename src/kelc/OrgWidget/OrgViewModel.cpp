@@ -1,15 +1,12 @@
 #include "OrgViewModel.h"
 
 #include "AppState.h"
-#include "CommTcpSocket.h"
 #include "DictionaryRows.h"
-#include "JsonHandler.h"
 #include "OrgTableCvdh.h"
 #include "RootModel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtDebug>
 
 #include <cmath>
 #include <limits>

@@ -1,13 +1,10 @@
 #include "SettlementsViewModel.h"
 
-#include "CommTcpSocket.h"
-#include "JsonHandler.h"
 #include "RootModel.h"
 #include "SettlementsTableCvdh.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtDebug>
 
 #include <cfloat>
 #include <climits>

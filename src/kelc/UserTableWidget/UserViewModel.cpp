@@ -1,8 +1,7 @@
 #include "UserViewModel.h"
 
-#include "CommTcpSocket.h"
+#include "CommMsg.h"
 #include "GroupTable.h"
-#include "JsonHandler.h"
 #include "Permission.h"
 #include "RootModel.h"
 #include "TrmUserTableCvdh.h"
@@ -12,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
-#include <QtDebug>
 
 #include <cmath>
 
