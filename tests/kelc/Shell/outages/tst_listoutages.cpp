@@ -120,7 +120,7 @@ struct AskingWindow
     std::function<QString()> tip;
     std::function<void()> askAgain;
     // A list's way back once the server answers again: nothing for the
-    // lists that come back by themselves.
+    // lists that come back by themselves; null where another test holds it.
     std::function<void()> recover = [] {};
 };
 
@@ -613,7 +613,10 @@ private slots:
                                               std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
                                               triggerEntry(menu.get(), QStringLiteral("Обновить"));
                                           };
-                                          list.recover = list.askAgain;
+                                          // Its refresh after an outage is the outage table's
+                                          // row: a whole list loaded once more is minutes in a
+                                          // sanitizer build.
+                                          list.recover = nullptr;
                                           return list;
                                       });
         QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << jsonRefusal() << false
@@ -747,6 +750,8 @@ private slots:
             first.askAgain();
             QTRY_COMPARE_WITH_TIMEOUT(first.tip(), refused, 20000);
             QCOMPARE(first.shown(), shownBefore);
+            if (!first.recover)
+                return;
             connection->replaceReplies(quint8(device), quint8(reply), QByteArray(), 0);
             first.recover();
             QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
