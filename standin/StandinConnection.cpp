@@ -149,6 +149,16 @@ qint64 StandinConnection::heldBytes() const
     return m_assembler.heldBytes() + m_tx.data.capacity() + m_readChunk.capacity() + m_unfed.capacity();
 }
 
+void StandinConnection::replaceReplies(quint8 devId, quint8 msgId, const QByteArray& body, int count)
+{
+    const quint16 key = quint16(devId << 8 | msgId);
+    if (count == 0) {
+        m_replaced.remove(key);
+        return;
+    }
+    m_replaced.insert(key, Replacement{body, count});
+}
+
 bool StandinConnection::sendRaw(const QByteArray& bytes)
 {
     if (m_closing)
@@ -161,8 +171,20 @@ bool StandinConnection::send(MoxFixedBuf& buf)
     if (m_closing)
         return false;
     TxCommMsg msg(&buf);
-    if (buf.len >= CommMsgHeader::Size && m_dropped[quint8(buf.constData()[CommMsgHeader::DevIdOffset])])
-        return true;
+    if (buf.len >= CommMsgHeader::Size) {
+        const quint8 devId = quint8(buf.constData()[CommMsgHeader::DevIdOffset]);
+        const quint8 msgId = quint8(buf.constData()[CommMsgHeader::MsgIdOffset]);
+        if (m_dropped[devId])
+            return true;
+        const auto replaced = m_replaced.find(quint16(devId << 8 | msgId));
+        if (replaced != m_replaced.end()) {
+            const QByteArray body = replaced->body;
+            if (replaced->count > 0 && --replaced->count == 0)
+                m_replaced.erase(replaced);
+            msg.setMsgHeader(devId, msgId);
+            buf.append(body.constData(), body.size());
+        }
+    }
     if (!msg.flushHeader())
         return false;
     if (m_socket->write(buf.constData(), buf.len) != buf.len) {

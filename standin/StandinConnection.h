@@ -3,7 +3,9 @@
 
 #include "CommFrameAssembler.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 
@@ -90,6 +92,11 @@ public:
     void setDropped(quint8 devId, bool dropped) { m_dropped[devId] = dropped; }
     bool isDropped(quint8 devId) const { return m_dropped[devId]; }
 
+    // A relay that answers for the server, as one that refuses does: the
+    // next count messages of devId/msgId to this client go out with body in
+    // place of theirs (count below 0: every one, until cleared with 0).
+    void replaceReplies(quint8 devId, quint8 msgId, const QByteArray& body, int count = -1);
+
     // Closes the connection; closed() follows from the event loop.
     void close(const QString& reason = QString());
     // Sends nothing more and reads nothing more, but lets what was sent
@@ -131,6 +138,13 @@ private:
     QElapsedTimer m_turnTime;
     bool m_nextTurnQueued = false;
     std::array<bool, 256> m_dropped{};
+    struct Replacement
+    {
+        QByteArray body;
+        int count = 0;
+    };
+    // By device << 8 | message.
+    QHash<quint16, Replacement> m_replaced;
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
     int m_messagesReceived = 0;

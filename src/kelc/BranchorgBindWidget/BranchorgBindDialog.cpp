@@ -25,6 +25,7 @@ BranchorgBindDialog::BranchorgBindDialog(QWidget* parent, const QString& objectN
     , m_membersLoad(new ListLoad([this] { return sendListRequest(m_branch.id); }, this))
 {
     setObjectName(objectName);
+    m_membersLoad->setReplyKind(KelcDev::BranchorgTable, m_commands.listReply);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(cardGeometry(screen->geometry()));
 
@@ -152,8 +153,9 @@ void BranchorgBindDialog::readReply(RxCommMsg& msg)
         qint32 code = 0;
         const BranchorgTableCvdh::MembersStatus status =
             BranchorgTableCvdh::readMembersReply(msg, m_branch.id, &ids, &code);
-        // A refusal names no branch; read on, as a later list still ticks.
-        if (status == BranchorgTableCvdh::MembersStatus::Refused && code != 0)
+        // A refusal names no branch: the dialog's that has waited longest.
+        // Read on, as a later list still ticks.
+        if (status == BranchorgTableCvdh::MembersStatus::Refused && code != 0 && m_membersLoad->takesRefusal())
             m_membersLoad->refused(code);
         if (status != BranchorgTableCvdh::MembersStatus::Members)
             return;

@@ -79,9 +79,10 @@ void CheckPickerDialog::askMembers()
     m_membersLoad->start();
 }
 
-void CheckPickerDialog::membersRefused(int error)
+void CheckPickerDialog::membersRefused(int error, bool namesRecord)
 {
-    m_membersLoad->refused(error);
+    if (namesRecord || m_membersLoad->takesRefusal())
+        m_membersLoad->refused(error);
 }
 
 void CheckPickerDialog::observeReplies()

@@ -64,8 +64,10 @@ protected:
     // dialog calls it once it is built.
     void askMembers();
     virtual bool sendMembersRequest() = 0;
-    // The server refused the ids with a non-zero code.
-    void membersRefused(int error);
+    // The server refused the ids with a non-zero code. A refusal that names
+    // no record is the dialog's only when its request has waited longest
+    // (ListLoad::takesRefusal(), with the reply kind set on membersLoad()).
+    void membersRefused(int error, bool namesRecord);
 
     // Watches the receive buffer until stopObserving(); every message goes
     // to takeMessage.

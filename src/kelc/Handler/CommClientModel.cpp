@@ -8,6 +8,30 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+namespace {
+
+quint64 g_rxMessageSerial = 0;
+
+class RxMessageCounter : public MoxHandler
+{
+public:
+    explicit RxMessageCounter(const MoxModelPtr& rxBuf) { attach(rxBuf); }
+
+protected:
+    void changeModelEvent(MoxChangeModelEvent* event) override
+    {
+        Q_UNUSED(event)
+        ++g_rxMessageSerial;
+    }
+};
+
+} // namespace
+
+quint64 rxMessageSerial()
+{
+    return g_rxMessageSerial;
+}
+
 QString ProxySettings::toString() const
 {
     // The fifth field once carried the password; it is always written empty.
@@ -132,6 +156,8 @@ CommClientModel::CommClientModel(MoxModel* parent, const QString& name)
     password->setSecret(true);
     rxBuf->setSecret(true);
     txBuf->setSecret(true);
+    // Before anything else can observe the buffer.
+    m_rxCounter = std::make_unique<RxMessageCounter>(rxBuf);
 
     MoxUserSettings settings;
     for (const MoxModelPtr& child : persistentChildren())

@@ -3,6 +3,8 @@
 
 #include "MoxValueModels.h"
 
+#include <memory>
+
 // Proxy of the server connection. The password never appears in the text
 // form: it lives in the credential store under the model's settings key.
 struct ProxySettings
@@ -78,6 +80,15 @@ public:
 
 private:
     QList<MoxModelPtr> persistentChildren() const;
+
+    // Counts the messages rxBuf announces (rxMessageSerial()); the first
+    // observer of rxBuf, so that every later one reads its message's number.
+    std::unique_ptr<MoxHandler> m_rxCounter;
 };
+
+// The number of the message rxBuf announces now, the same for every
+// observer of that message and new for each one, whichever model tree it
+// came through: what a reply naming no request is told apart by.
+quint64 rxMessageSerial();
 
 #endif // COMMCLIENTMODEL_H

@@ -1,6 +1,8 @@
 #include "ListLoad.h"
 
 #include "AppState.h"
+#include "AwaitedReply.h"
+#include "PageProbe.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 
@@ -19,6 +21,32 @@ ListLoad::ListLoad(std::function<bool()> send, QObject* parent)
     connect(m_deadline, &QTimer::timeout, this, &ListLoad::notAnswered);
 }
 
+ListLoad::~ListLoad() = default;
+
+void ListLoad::setReplyKind(quint8 devId, quint8 replyId)
+{
+    m_awaited = std::make_unique<AwaitedReply>(devId, replyId);
+}
+
+bool ListLoad::takesRefusal()
+{
+    // A list of no known kind takes what its model gives it.
+    return !m_awaited || m_awaited->takes();
+}
+
+void ListLoad::keepTrying()
+{
+    m_probing = true;
+    m_probingRefusals = true;
+    if (probeWanted())
+        m_probe.start();
+}
+
+bool ListLoad::probeWanted() const
+{
+    return (m_probing && m_state == NoAnswer) || (m_probingRefusals && m_state == Refused);
+}
+
 void ListLoad::setReplyTimeout(int ms)
 {
     m_timeout = qMax(1, ms);
@@ -32,8 +60,10 @@ void ListLoad::setProbing(bool on)
 {
     m_probing = on;
     if (!on)
+        m_probingRefusals = false;
+    if (!probeWanted())
         m_probe.stop();
-    else if (m_state == NoAnswer)
+    else
         m_probe.start();
 }
 
@@ -46,7 +76,7 @@ void ListLoad::start()
 
 void ListLoad::answered()
 {
-    m_deadline->stop();
+    stopWaiting();
     m_probe.stop();
     setState(Loaded);
 }
@@ -63,22 +93,50 @@ void ListLoad::progressed()
 
 void ListLoad::refused(int error)
 {
-    m_deadline->stop();
+    stopWaiting();
     m_probe.stop();
     m_error = error;
     if (m_state == Refused)
         emit stateChanged(Refused);
     else
         setState(Refused);
+    if (probeWanted())
+        m_probe.start();
 }
 
 void ListLoad::ask()
 {
     m_attempts.asked();
     // A request that never left is unanswered at once, from the event loop.
-    m_deadline->start(m_send() ? m_timeout : 0);
+    m_deadline->start(send() ? m_timeout : 0);
     if (m_attempts.isFirst())
         setState(Loading);
+}
+
+void ListLoad::probe()
+{
+    // Past its attempts: unanswered, it says NoAnswer and waits for the
+    // next probe.
+    m_attempts.restart();
+    while (m_attempts.mayAskAgain())
+        m_attempts.asked();
+    m_deadline->start(send() ? m_timeout : 0);
+}
+
+bool ListLoad::send()
+{
+    // Waits as long as its deadline runs, which a request that never left
+    // ends at once.
+    if (m_awaited)
+        m_awaited->begin();
+    return m_send();
+}
+
+void ListLoad::stopWaiting()
+{
+    m_deadline->stop();
+    if (m_awaited)
+        m_awaited->end();
 }
 
 void ListLoad::notAnswered()
@@ -87,17 +145,10 @@ void ListLoad::notAnswered()
         ask();
         return;
     }
+    stopWaiting();
     setState(NoAnswer);
-    if (m_probing)
+    if (probeWanted())
         m_probe.start();
-}
-
-void ListLoad::probe()
-{
-    // Past its tries: one request, and NoAnswer stays said until a reply
-    // ends the load.
-    m_attempts.asked();
-    m_deadline->start(m_send() ? m_timeout : 0);
 }
 
 void ListLoad::setState(State state)

@@ -7,7 +7,9 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
+class AwaitedReply;
 class QTimer;
 
 // The load of a list that one request asks for whole. A request not
@@ -16,14 +18,17 @@ class QTimer;
 // comes late still ends the load: its model calls answered() for every list
 // it reads, whoever asked, or refused() for a list the server refused. Only
 // the model knows an answer: a reply it takes as neither (another window's,
-// a torn one) is none, and the request's deadline stands.
+// a torn one) is none, and the request's deadline stands. A refusal names
+// no request: with its reply kind set, the load takes one only while its
+// own request awaits an answer and no other list's of the kind has waited
+// longer (AwaitedReply).
 //
-// A probing load (setProbing) does not stop at NoAnswer: it asks once more
-// every PageAttempts::Max reply time-outs, as the paged lists do
-// (PageProbe), without saying Loading again, so that a list or a login
-// request comes back by itself once the server answers again. A load whose
-// request also moves on a state of its own (a chain, a file handle) is left
-// without: asking it again later could repeat a step.
+// A probing load (setProbing, or keepTrying for refusals too) does not stop
+// at NoAnswer: it asks once more every PageAttempts::Max reply time-outs, as
+// the paged lists do (PageProbe), without saying Loading again, so that a
+// list or a login request comes back by itself once the server answers
+// again. A load whose request also moves on a state of its own (a chain, a
+// file handle) is left without: asking it again later could repeat a step.
 class ListLoad : public QObject
 {
     Q_OBJECT
@@ -33,6 +38,7 @@ public:
 
     // send makes the request and says whether it went out.
     ListLoad(std::function<bool()> send, QObject* parent);
+    ~ListLoad() override;
 
     State state() const { return m_state; }
     // The server's result code while Refused.
@@ -43,11 +49,20 @@ public:
     // Whether the load probes after NoAnswer; off by default.
     void setProbing(bool on);
 
+    // The device and reply command the list comes in.
+    void setReplyKind(quint8 devId, quint8 replyId);
+    // For a refusal of the reply kind announced now: whether it is this
+    // list's to say (see above); every list hears it, one takes it.
+    bool takesRefusal();
+    // After NoAnswer or a refusal: one request now and then (PageProbe),
+    // the state said as it is, until the list comes back by itself.
+    void keepTrying();
+
     // Asks from the first request.
     void start();
     void answered();
     // The server refused the list with a non-zero result code; asks no
-    // more until started again.
+    // more until started again, or until a probe (keepTrying()).
     void refused(int error);
     // A reply moved the load on and its owner made the next request itself
     // (the next page of a download): that request has its own deadline and
@@ -59,8 +74,14 @@ signals:
 
 private:
     void ask();
-    void notAnswered();
+    // One request for the probe: the state stays as it is until an answer.
     void probe();
+    bool send();
+    void notAnswered();
+    // No request of the list awaits an answer any more.
+    void stopWaiting();
+    // Whether the probe asks in the state the load is in.
+    bool probeWanted() const;
     void setState(State state);
 
     std::function<bool()> m_send;
@@ -70,9 +91,10 @@ private:
     PageAttempts m_attempts;
     State m_state = Loaded;
     int m_error = 0;
+    std::unique_ptr<AwaitedReply> m_awaited;
     bool m_probing = false;
-    PageProbe m_probe{[this] { return m_timeout; },
-                      [this] { return m_probing && m_state == NoAnswer && !m_deadline->isActive(); },
+    bool m_probingRefusals = false;
+    PageProbe m_probe{[this] { return m_timeout; }, [this] { return probeWanted() && !m_deadline->isActive(); },
                       [this] { probe(); }};
 };
 

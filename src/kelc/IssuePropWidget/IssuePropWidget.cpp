@@ -336,6 +336,8 @@ void IssuePropWidget::reloadForPush()
 {
     if (m_issueId == 0)
         return;
+    // Waits for as long as the window is loading.
+    m_awaited.begin();
     IssueTableCvdh::sendReqGet(m_issueId);
     m_loading = true;
     attach(m_rxBuf);
@@ -385,13 +387,8 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
         return;
     switch (msg.msgId()) {
     case IssueTableCvdh::ResGet:
-        if (!m_loading || isReplyForAnotherIssue(msg))
-            return;
-        m_loading = false;
-        stopRequestTimer();
-        restoreCursor();
-        readIssueReply(msg);
-        m_pushReloads.idle();
+        if (m_loading)
+            readGetReply(msg);
         break;
     case IssueTableCvdh::PushChanged:
         if (m_issueId != 0)
@@ -411,7 +408,7 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
     }
 }
 
-bool IssuePropWidget::isReplyForAnotherIssue(const RxCommMsg& reply) const
+void IssuePropWidget::readGetReply(RxCommMsg& reply)
 {
     // Every window hears every reply 14: another window, or the issues
     // tab's pane while it is off, may have asked for its own issue just
@@ -419,8 +416,31 @@ bool IssuePropWidget::isReplyForAnotherIssue(const RxCommMsg& reply) const
     // with nothing shown, and its own reply would then go unread.
     RxCommMsg peek = reply;
     qint32 code = 0;
+    // No code: nobody's answer, the request's deadline stands.
+    if (!peek.readInt32(code))
+        return;
+    if (code != 0) {
+        // A refusal names no issue: another window's, unless this one has
+        // waited longest. The issue shown stays; the refusal is said over it.
+        if (!m_awaited.takes())
+            return;
+        m_loading = false;
+        stopRequestTimer();
+        restoreCursor();
+        if (m_loadTip)
+            m_loadTip->showText(TipLabel::refusalText(code));
+        m_pushReloads.idle();
+        return;
+    }
     qint32 id = 0;
-    return peek.readInt32(code) && code == 0 && peek.readInt32(id) && id != m_issueId;
+    if (!peek.readInt32(id) || id != m_issueId)
+        return;
+    m_awaited.end();
+    m_loading = false;
+    stopRequestTimer();
+    restoreCursor();
+    readIssueReply(reply);
+    m_pushReloads.idle();
 }
 
 void IssuePropWidget::readIssueReply(MoxIStream& body)
@@ -1033,6 +1053,7 @@ void IssuePropWidget::timerEvent(QTimerEvent* event)
     stopRequestTimer();
     restoreCursor();
     m_loading = false;
+    m_awaited.end();
     if (m_stepReply != 0) {
         // No answer to a sent text: it stays in the editor.
         m_stepReply = 0;

@@ -1,8 +1,10 @@
 #ifndef ISSUEPROPWIDGET_H
 #define ISSUEPROPWIDGET_H
 
+#include "AwaitedReply.h"
 #include "IssueFormDialog.h"
 #include "IssueTable.h"
+#include "IssueTableCvdh.h"
 #include "MoxModel.h"
 #include "RequestCoalescer.h"
 #include "TipLabel.h"
@@ -36,7 +38,9 @@ QString issueStepHtml(const IssueStepTableRow& step);
 // that move the issue to another state. It loads the issue itself (device
 // 25, command 13) and redraws from each reply; a pushed change (command 15)
 // reloads it through a RequestCoalescer: one request out, a few a second,
-// the last change always read.
+// the last change always read. A refusal names no issue: the window takes
+// one only while its own request awaits an answer and no other window's
+// has waited longer (AwaitedReply), and says it over the issue it shows.
 class IssuePropWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -143,7 +147,8 @@ private:
     void startRequestTimer();
     void stopRequestTimer();
     void restoreCursor();
-    bool isReplyForAnotherIssue(const RxCommMsg& reply) const;
+    // A reply 14 while the window waits for its issue.
+    void readGetReply(RxCommMsg& reply);
     void readIssueReply(MoxIStream& body);
     void readStepReply(MoxIStream& body);
     void readCommentReply(MoxIStream& body);
@@ -170,6 +175,7 @@ private:
     int buttonPanelSpan() const;
 
     int m_buttonPanelWidth = 0;
+    AwaitedReply m_awaited{25, IssueTableCvdh::ResGet};
     QPointer<TipLabel> m_loadTip;
     QComboBox* m_notifySelector = nullptr;
     // The notification chosen, kept across rebuilds of the panel.

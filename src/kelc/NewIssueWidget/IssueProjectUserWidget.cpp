@@ -2,6 +2,7 @@
 
 #include "IssueProjectTableCvdh.h"
 #include "IssueProjectVD.h"
+#include "ListLoad.h"
 #include "ReplyWaiter.h"
 
 IssueProjectUserWidget::IssueProjectUserWidget(QWidget* parent, int projectId)
@@ -10,6 +11,7 @@ IssueProjectUserWidget::IssueProjectUserWidget(QWidget* parent, int projectId)
 {
     // Sent again while waiting, the first deadline stands.
     waiter()->setResend(ReplyWaiter::Resend::KeepDeadline);
+    membersLoad()->setReplyKind(KelcDev::IssueProjectTable, IssueProjectTableCvdh::ResMembers);
     askMembers();
 }
 
@@ -29,8 +31,11 @@ void IssueProjectUserWidget::takeMessage(RxCommMsg& msg)
     QList<int> ids;
     if (!IssueProjectTableVD::readIdListReply(msg, code, projectId, ids)) {
         // Read on: a later list still seeds the picker.
-        if (code != 0 && (!msg.readInt32(projectId) || projectId == m_projectId))
-            membersRefused(code);
+        if (code != 0) {
+            const bool namesProject = msg.readInt32(projectId);
+            if (!namesProject || projectId == m_projectId)
+                membersRefused(code, namesProject);
+        }
         return;
     }
     if (projectId != m_projectId)

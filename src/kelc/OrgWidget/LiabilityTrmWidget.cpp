@@ -88,6 +88,7 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
     });
 
     m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
+    m_load->setReplyKind(KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability);
     TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
@@ -148,11 +149,16 @@ void LiabilityTrmWidget::changeModelEvent(MoxChangeModelEvent* event)
 
 void LiabilityTrmWidget::readCovered(RxCommMsg& msg)
 {
+    // Whether the reply names its term after the code.
+    RxCommMsg head = msg;
+    qint32 word = 0;
+    const bool namesTerm = head.readInt32(word) && head.readInt32(word);
     QList<int> ids;
     qint32 refusal = 0;
     if (!LiabilityCvdh::readTrmsOfLiability(msg, m_liabilityId, &ids, &refusal)) {
-        // Read on: a later list still ticks.
-        if (refusal != 0)
+        // A refusal that names no term is the window's that has waited
+        // longest. Read on: a later list still ticks.
+        if (refusal != 0 && (namesTerm || m_load->takesRefusal()))
             m_load->refused(refusal);
         return;
     }

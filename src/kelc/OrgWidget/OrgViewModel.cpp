@@ -1,9 +1,9 @@
 #include "OrgViewModel.h"
 
-#include "CommTcpSocket.h"
+#include "AppState.h"
 #include "DictionaryRows.h"
-#include "JsonHandler.h"
 #include "OrgTableCvdh.h"
+#include "RequestCoalescer.h"
 #include "RootModel.h"
 #include "ShownText.h"
 #include "TableDataCvdh.h"
@@ -11,7 +11,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtDebug>
 
 #include <cmath>
 #include <limits>
@@ -33,26 +32,21 @@ qint32 int32Of(const QJsonValue& value)
 } // namespace
 
 OrgViewModel::OrgViewModel()
-    : m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
-    , m_pushReloads([] { return OrgTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
-                    RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return OrgTableCvdh::sendReqList(); }, this))
-    , m_newLogin([this] { emptyAndAskAgain(); })
+    : JsonListModel(KelcDev::OrgTable, OrgTableCvdh::ResList, [] { return OrgTableCvdh::sendReqList(); })
+    , m_headers({tr("#"), tr("Название организации"), tr("Создатель"), tr("Тел"), tr("e-Mail"), tr("www")})
 {
-    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "org"));
-    if (CommClientModel* comm = commClientModel()) {
-        m_comm = MoxTModelPtr<CommClientModel>(comm);
-        m_rxBuf = comm->rxBuf;
-    }
+    setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "org"));
     m_replicated = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
+    if (DataModel* data = dataModel())
+        m_appState = data->appStateModel;
     attach(m_replicated);
-    attach(m_rxBuf);
+    attach(m_appState);
     refresh();
 }
 
 OrgViewModel::~OrgViewModel()
 {
-    detach(m_rxBuf);
+    detach(m_appState);
     detach(m_replicated);
 }
 
@@ -112,51 +106,28 @@ void OrgViewModel::sort(int column, Qt::SortOrder order)
     Q_UNUSED(order)
 }
 
-void OrgViewModel::emptyAndAskAgain()
-{
-    beginResetModel();
-    m_list.clear();
-    endResetModel();
-    refresh();
-}
-
 void OrgViewModel::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (event->type != MOX_MODEL_CHANGED)
         return;
     if (event->model == m_replicated) {
         // Who may do what may have changed with the table: ask again.
-        m_pushReloads.changed();
+        pushed();
         return;
     }
-    if (event->model != m_rxBuf)
+    if (event->model == m_appState) {
+        if (appState() == APPSTATE_LOGIN_SUCCESS)
+            refresh();
         return;
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-    if (!buf)
-        return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() == KelcDev::OrgTable && msg.msgId() == OrgTableCvdh::ResList) {
-        readList(msg);
-        m_load->answered();
-        // Whoever asked, the answer reads every change pushed before it.
-        m_pushReloads.answered();
     }
+    JsonListModel::changeModelEvent(event);
 }
 
-void OrgViewModel::readList(MoxIStream& body)
+void OrgViewModel::takeList(const QJsonArray& list)
 {
     beginResetModel();
     m_list.clear();
-    QString errorText;
-    QJsonValue data;
-    const int status = JsonHandler::parseReply(errorText, body, data);
-    if (status != 0 || !data.isArray()) {
-        qDebug() << "incorrect response from server";
-        endResetModel();
-        return;
-    }
-    const QJsonArray array = data.toArray();
-    for (const QJsonValue& element : array) {
+    for (const QJsonValue& element : list) {
         if (element.isObject())
             m_list.append(rowFromJson(element.toObject()));
     }

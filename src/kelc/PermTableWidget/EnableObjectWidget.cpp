@@ -67,6 +67,7 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
     , m_load(new ListLoad([this] { return sendSlice(); }, this))
 {
     setObjectName(QStringLiteral("EnableObjectWidget"));
+    m_load->setReplyKind(KelcDev::Rights, CmdSliceReply);
     setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(ShownText::inTitle(name)));
     auto* layout = new QHBoxLayout(this);
     m_tabWidget = new QTabWidget(this);
@@ -156,6 +157,9 @@ void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
     TreeItem reply;
     const int status = reply.readJson(msg);
     if (status != 0) {
+        // A refusal names no slice: the window's that has waited longest.
+        if (!m_load->takesRefusal())
+            return;
         m_asked.clear();
         m_load->refused(status);
         return;

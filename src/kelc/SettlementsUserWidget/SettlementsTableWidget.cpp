@@ -148,9 +148,10 @@ void SettlementsTableWidget::confirmPayment(int lineId)
             continue;
         SettlementsTableRow paid(*line);
         paid.paidUp = 1;
-        // No answer to the change is read: the next list tells.
+        // No answer to the change is read: the next list tells, loaded as
+        // any other.
         SettlementsTableCvdh::sendReqEdit(paid);
-        SettlementsTableCvdh::sendReqList();
+        m_model->refresh();
         return;
     }
 }

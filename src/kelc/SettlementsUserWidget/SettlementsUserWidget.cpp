@@ -1,7 +1,6 @@
 #include "SettlementsUserWidget.h"
 
 #include "DropTableView.h"
-#include "SettlementsTableCvdh.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsUserWidgetForm.h"
 #include "SettlementsViewModel.h"
@@ -63,7 +62,8 @@ void SettlementsUserWidget::forgetSelection()
 
 void SettlementsUserWidget::refresh()
 {
-    SettlementsTableCvdh::sendReqList();
+    // Through the list's load: "Загрузка ...", asked again, "Не отвечает".
+    m_ui->widget_settlements->viewModel()->refresh();
     forgetSelection();
     applyFilter();
 }
@@ -74,7 +74,7 @@ void SettlementsUserWidget::onItemPressed(const QModelIndex& index, int id)
     m_focusWidget = m_ui->widgetUser->focusWidget();
     m_ui->checkBox_allSettlements->setChecked(false);
     m_selectedUser = id;
-    SettlementsTableCvdh::sendReqList();
+    m_ui->widget_settlements->viewModel()->refresh();
     applyFilter();
 }
 

@@ -1,16 +1,14 @@
 #include "SettlementsViewModel.h"
 
-#include "CommTcpSocket.h"
-#include "JsonHandler.h"
-#include "ShownText.h"
+#include "RequestCoalescer.h"
 #include "RootModel.h"
 #include "SettlementsTableCvdh.h"
+#include "ShownText.h"
 #include "TableDataCvdh.h"
 #include "VirtualDevHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtDebug>
 
 #include <cfloat>
 #include <climits>
@@ -48,31 +46,22 @@ float floatNumber(const QJsonValue& value)
 } // namespace
 
 SettlementsViewModel::SettlementsViewModel()
-    : m_headers({tr("#"), tr("ID Пользователя "), tr("  Имя "), tr("№ задачи "), tr("Часы"), tr("Ставка "),
+    : JsonListModel(KelcDev::SettlementsTable, SettlementsTableCvdh::ResList,
+                    [] { return SettlementsTableCvdh::sendReqList(); })
+    , m_headers({tr("#"), tr("ID Пользователя "), tr("  Имя "), tr("№ задачи "), tr("Часы"), tr("Ставка "),
                  tr("Сумма к оплате"), tr("Дата создания"), tr("Оплачено")})
-    , m_pushReloads([] { return SettlementsTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(),
-                    this, RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return SettlementsTableCvdh::sendReqList(); }, this))
-    , m_newLogin([this] { emptyAndAskAgain(); })
 {
-    m_pushReloads.setPushKind(
-        RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "settlements"));
-    if (CommClientModel* comm = commClientModel()) {
-        m_comm = MoxTModelPtr<CommClientModel>(comm);
-        m_rxBuf = comm->rxBuf;
-    }
+    setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "settlements"));
     if (DataModel* data = dataModel()) {
         if (StaticTableModel* tables = data->staticTableModel.typed())
             m_replicated = tables->settlementsTableModel;
     }
     attach(m_replicated);
-    attach(m_rxBuf);
     refresh();
 }
 
 SettlementsViewModel::~SettlementsViewModel()
 {
-    detach(m_rxBuf);
     detach(m_replicated);
 }
 
@@ -165,51 +154,21 @@ SettlementsTableRow SettlementsViewModel::rowFromJson(const QJsonObject& object)
     return row;
 }
 
-void SettlementsViewModel::emptyAndAskAgain()
-{
-    beginResetModel();
-    m_lines.clear();
-    endResetModel();
-    refresh();
-}
-
 void SettlementsViewModel::changeModelEvent(MoxChangeModelEvent* event)
 {
-    if (event->type != MOX_MODEL_CHANGED)
-        return;
-    if (event->model == m_replicated) {
+    if (event->type == MOX_MODEL_CHANGED && event->model == m_replicated) {
         // The lines stay as they are until the list comes.
-        m_pushReloads.changed();
+        pushed();
         return;
     }
-    if (event->model == m_rxBuf)
-        readList();
+    JsonListModel::changeModelEvent(event);
 }
 
-void SettlementsViewModel::readList()
+void SettlementsViewModel::takeList(const QJsonArray& list)
 {
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-    if (!buf)
-        return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() != SettlementsTableCvdh::Device || msg.msgId() != SettlementsTableCvdh::ResList)
-        return;
-    // Whoever asked, the answer reads every change pushed before it.
-    m_pushReloads.answered();
-    m_load->answered();
-
     beginResetModel();
     m_lines.clear();
-    QString errorText;
-    QJsonValue data;
-    const int status = JsonHandler::parseReply(errorText, msg, data);
-    if (status != 0 || !data.isArray()) {
-        qDebug() << "incorrect response from server";
-        endResetModel();
-        return;
-    }
-    const QJsonArray array = data.toArray();
-    for (const QJsonValue& element : array) {
+    for (const QJsonValue& element : list) {
         if (element.isObject())
             m_lines.append(rowFromJson(element.toObject()));
     }

@@ -31,6 +31,7 @@ QRecursiveMutex& TeamTableModel::treeMutex()
 TeamTableModel::TeamTableModel(QObject* parent, int device)
     : QAbstractItemModel(parent)
     , m_device(device)
+    , m_awaited(quint8(device), CmdChildrenReply)
     , m_newLogin([this] { emptyAndReload(); })
 {
     qRegisterMetaType<NodeInfoList>("NodeInfoList");
@@ -241,6 +242,7 @@ void TeamTableModel::setTree(NodeInfoList&& tree)
         m_pending = nullptr;
         m_rootPending = false;
         m_replyTimer.stop();
+        m_awaited.end();
         m_tree = std::move(tree);
         m_previous.clear();
         NodeInfo::rebuildParents(m_tree);
@@ -470,6 +472,7 @@ bool TeamTableModel::askAgain()
                                                   : sendReqChildren(m_pending->info.type, m_pending->info.id);
     if (!sent)
         return false;
+    m_awaited.begin();
     ++m_attempts;
     int timeout = 5000;
     if (CommClientModel* comm = commClientModel())
@@ -486,6 +489,7 @@ void TeamTableModel::abortLoad(const QString& error, int status, bool deferSigna
         if (!m_loading)
             return;
         m_replyTimer.stop();
+        m_awaited.end();
         m_loading = false;
         m_pending = nullptr;
         m_rootPending = false;
@@ -542,10 +546,14 @@ void TeamTableModel::changeModelEvent(MoxChangeModelEvent* event)
     // change is this model's to say, refused or done.
     const bool ownChange = command != CmdChildrenReply && takeAwaitedReply(command);
     if (status != 0) {
-        if (command == CmdChildrenReply && m_loading)
-            abortLoad(reply.errorText, status);
-        else if (ownChange)
+        // A refused children request is said by the tree that asked, a
+        // refused change by the tree that made it.
+        if (command == CmdChildrenReply) {
+            if (m_loading && m_awaited.takes())
+                abortLoad(reply.errorText, status);
+        } else if (ownChange) {
             emitChangeError(reply.errorText);
+        }
         return;
     }
     if (ownChange)
@@ -631,6 +639,7 @@ void TeamTableModel::finishLoad()
     {
         QMutexLocker locker(&treeMutex());
         m_loading = false;
+        m_awaited.end();
         m_previous.clear();
         NodeInfo::rebuildParents(m_tree);
     }

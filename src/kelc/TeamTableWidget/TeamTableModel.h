@@ -1,6 +1,7 @@
 #ifndef TEAMTABLEMODEL_H
 #define TEAMTABLEMODEL_H
 
+#include "AwaitedReply.h"
 #include "MoxModel.h"
 #include "MoveItems.h"
 #include "NewLogin.h"
@@ -157,6 +158,9 @@ private:
     void emitChangeError(const QString& text);
 
     int m_device;
+    // A refused children request names no node: the tree that has waited
+    // longest takes the refusal.
+    AwaitedReply m_awaited;
     bool m_loading = false;
     QList<QPair<QString, int>> m_expanded;
     NodeInfo* m_pending = nullptr;

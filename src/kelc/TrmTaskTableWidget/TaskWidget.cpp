@@ -79,6 +79,7 @@ WindowContext projectsContext()
 TaskWidget::TaskWidget(QWidget* parent, int taskId)
     : QDialog(parent)
     , m_taskId(taskId)
+    , m_awaited(KelcDev::TaskTable, TaskTableCvdh::ResLog)
 {
     m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TaskTable, TaskTableCvdh::PushChanged));
     setObjectName(QStringLiteral("TaskWidget"));
@@ -264,6 +265,8 @@ void TaskWidget::reqTaskLog()
 
 void TaskWidget::sendLogRequest(bool quiet)
 {
+    // Waits for as long as the reply timer runs.
+    m_awaited.begin();
     TaskTableCvdh::sendReqLog(m_taskId);
     attach(m_rxBuf);
     killReplyTimer();
@@ -289,6 +292,7 @@ void TaskWidget::timerEvent(QTimerEvent* event)
         return;
     }
     killReplyTimer();
+    m_awaited.end();
     if (m_statusLabel)
         m_statusLabel->setState(TipLabel::NoAnswer);
     m_pushReloads.idle();
@@ -320,27 +324,30 @@ void TaskWidget::processRxBuf()
 
 void TaskWidget::parseLogReply(MoxIStream& in)
 {
-    if (in.remaining() < 4) {
-        killReplyTimer();
-        m_logView->clear();
+    // No code: nobody's answer, the request's deadline stands.
+    if (in.remaining() < 4)
         return;
-    }
     qint32 code = 0;
     TaskTableRow scratch;
     QList<TaskLogTableRow> log;
     bool logWhole = false;
     const bool whole = TaskTableVD::readLogReply(in, code, scratch, log, &logWhole);
     if (code != 0) {
+        // A refusal names no request: another card's, unless this card
+        // has waited longest. The log shown stays; the refusal is said
+        // over it.
+        if (!m_awaited.takes())
+            return;
         killReplyTimer();
-        m_logView->clear();
         if (m_statusLabel)
-            m_statusLabel->showText(tr("Ошибка %1").arg(code));
+            m_statusLabel->showText(TipLabel::refusalText(code));
         return;
     }
     // A late answer for a card closed earlier, or a head cut short.
     if (!whole || scratch.id != m_taskId)
         return;
     killReplyTimer();
+    m_awaited.end();
 
     m_task = scratch;
     m_logView->clear();

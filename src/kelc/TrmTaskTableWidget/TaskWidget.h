@@ -1,6 +1,7 @@
 #ifndef TASKWIDGET_H
 #define TASKWIDGET_H
 
+#include "AwaitedReply.h"
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "MoxValueModels.h"
@@ -24,8 +25,10 @@ class TrmDescripWidget;
 // (oldest first), and the steps the workflow allows. Loaded with one log
 // request, asked again on the changes the server announces through a
 // RequestCoalescer (one request out, a few a second, the last notice always
-// read), the card staying as it is meanwhile. Opening it marks the request
-// read.
+// read), the card staying as it is meanwhile. A refusal names no request:
+// the card takes one only while its own log request awaits an answer and
+// no other card's has waited longer (AwaitedReply), and says it over the
+// log it shows. Opening it marks the request read.
 class TaskWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -97,6 +100,7 @@ private:
     QMap<int, QAction*> m_stepActions;
     bool m_worksDone = false;
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
+    AwaitedReply m_awaited;
     RequestCoalescer m_pushReloads{[this] { return m_replyTimer != 0; }, [this] { sendLogRequest(true); }, nullptr,
                                    RequestCoalescer::ReloadGap};
 };

@@ -1,5 +1,6 @@
 #include "TrmUserWidget.h"
 
+#include "ListLoad.h"
 #include "ReplyWaiter.h"
 #include "TrmUserTableCvdh.h"
 
@@ -11,6 +12,7 @@ TrmUserWidget::TrmUserWidget(QWidget* parent, int trmId)
 {
     okButton()->setEnabled(false);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    membersLoad()->setReplyKind(KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm);
     askMembers();
 }
 
@@ -36,7 +38,7 @@ void TrmUserWidget::takeMessage(RxCommMsg& msg)
         return;
     if (status == TrmUsersReply::Error) {
         // Read on: a later list still seeds the picker.
-        membersRefused(reply.error);
+        membersRefused(reply.error, reply.trmId != 0);
         return;
     }
     // Only the first list counts: a later one (another window asking for

@@ -34,6 +34,7 @@ UserOfTrmTableModel::UserOfTrmTableModel()
     , m_load(new ListLoad([this] { return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId); }, this))
     , m_newLogin([this] { emptyAndAskAgain(); })
 {
+    m_load->setReplyKind(KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm);
     m_boldFont.setWeight(QFont::Bold);
     if (CommClientModel* comm = commClientModel()) {
         m_commClient = MoxTModelPtr<CommClientModel>(comm);
@@ -246,17 +247,20 @@ void UserOfTrmTableModel::parseUsersReply()
         return;
     TrmUsersReply reply;
     const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(msg, &reply);
-    // Whose reply it is shows only with a terminal id; without one it may be
-    // another window's.
-    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || m_trmId <= 0
-        || reply.trmId != m_trmId)
+    if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || m_trmId <= 0)
         return;
-    // An error or a record cut short leaves the table as it was. A record
-    // cut short is a garbled answer: the load asks again in time.
+    // An error leaves the table as it was. One that names no terminal is
+    // the list's that has waited longest; one naming another terminal is
+    // another window's.
     if (status == TrmUsersReply::Error) {
-        m_load->refused(reply.error);
+        if (reply.trmId == 0 ? m_load->takesRefusal() : reply.trmId == m_trmId)
+            m_load->refused(reply.error);
         return;
     }
+    // Whose list it is shows by its terminal id. A record cut short is a
+    // garbled answer: the load asks again in time.
+    if (reply.trmId != m_trmId)
+        return;
     if (status != TrmUsersReply::Whole)
         return;
     m_load->answered();

@@ -66,6 +66,7 @@ UserTrmWidget::UserTrmWidget(QWidget* parent, int userId)
     });
 
     m_load = new ListLoad([this] { return TrmUserTableCvdh::sendReqTrmsOfUser(m_userId); }, this);
+    m_load->setReplyKind(KelcDev::TrmUserTable, ResTrmsOfUser);
     TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
@@ -116,9 +117,10 @@ void UserTrmWidget::readReply(RxCommMsg& msg)
         return;
     const bool namesUser = msg.readInt32(userId);
     if (error != 0) {
-        // A refusal names no user as a rule; one that names another is
-        // another window's. Read on: a later list still checks.
-        if (!namesUser || userId == m_userId)
+        // A refusal names no user as a rule: it is the window's that has
+        // waited longest; one that names another user is another window's.
+        // Read on: a later list still checks.
+        if (namesUser ? userId == m_userId : m_load->takesRefusal())
             m_load->refused(error);
         return;
     }

@@ -1,9 +1,9 @@
 #include "UserViewModel.h"
 
-#include "CommTcpSocket.h"
+#include "CommMsg.h"
 #include "GroupTable.h"
-#include "JsonHandler.h"
 #include "Permission.h"
+#include "RequestCoalescer.h"
 #include "RootModel.h"
 #include "ShownText.h"
 #include "TableDataCvdh.h"
@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
-#include <QtDebug>
 
 #include <cmath>
 
@@ -47,27 +46,19 @@ const CityTableRow* cityRow(int id)
 } // namespace
 
 UserViewModel::UserViewModel()
-    : m_headers({tr("#"), tr("ФИО"), tr("eMail"), tr("Создатель"), tr("Логин"), tr("Должность"), tr("Город"),
+    : JsonListModel(KelcDev::UserTable, UserTableCvdh::ResList, [] { return UserTableCvdh::sendReqList(); })
+    , m_headers({tr("#"), tr("ФИО"), tr("eMail"), tr("Создатель"), tr("Логин"), tr("Должность"), tr("Город"),
                  tr("Тел"), tr("Координаты"), tr("Оплата в час")})
-    , m_pushReloads([] { return UserTableCvdh::sendReqList(); }, RequestCoalescer::sessionReplyTimeout(), this,
-                    RequestCoalescer::ReloadGap)
-    , m_load(new ListLoad([] { return UserTableCvdh::sendReqList(); }, this))
-    , m_newLogin([this] { emptyAndAskAgain(); })
 {
     // The group and online pushes ask for the same list.
-    m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "User"));
+    setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "User"));
     m_boldFont.setWeight(75);
-    if (CommClientModel* comm = commClientModel()) {
-        m_comm = MoxTModelPtr<CommClientModel>(comm);
-        m_rxBuf = comm->rxBuf;
-    }
     if (StaticTableModel* set = tables()) {
         m_users = set->userTableModel;
         m_groups = set->groupTableModel;
     }
     if (DataModel* data = dataModel())
         m_online = data->onlineUserListModelPtr;
-    attach(m_rxBuf);
     attach(m_users);
     attach(m_groups);
     attach(m_online);
@@ -78,7 +69,6 @@ UserViewModel::~UserViewModel()
     detach(m_online);
     detach(m_groups);
     detach(m_users);
-    detach(m_rxBuf);
 }
 
 int UserViewModel::rowCount(const QModelIndex& parent) const
@@ -240,7 +230,7 @@ bool UserViewModel::passes(const UserTableRow& row) const
 void UserViewModel::reload(bool rebuild)
 {
     if (!rebuild) {
-        m_load->start();
+        refresh();
         return;
     }
     m_shown.clear();
@@ -259,19 +249,6 @@ void UserViewModel::askAgain()
     beginResetModel();
     reload(false);
     endResetModel();
-}
-
-void UserViewModel::emptyAndAskAgain()
-{
-    beginResetModel();
-    m_received.clear();
-    m_shown.clear();
-    endResetModel();
-    // The list as this model last asked for it: a terminal's users, or all.
-    if (m_trmFilter != 0)
-        reloadTrmFilter();
-    else
-        reload(false);
 }
 
 void UserViewModel::setIdFilter(const QList<int>& ids)
@@ -314,6 +291,19 @@ void UserViewModel::setTrmFilter(int trmId)
         return;
     m_trmFilter = trmId;
     TrmUserTableCvdh::sendReqUsersOfTrm(trmId);
+}
+
+void UserViewModel::emptyAndAskAgain()
+{
+    beginResetModel();
+    m_received.clear();
+    m_shown.clear();
+    endResetModel();
+    // The list as this model last asked for it: a terminal's users, or all.
+    if (m_trmFilter != 0)
+        reloadTrmFilter();
+    else
+        refresh();
 }
 
 void UserViewModel::reloadTrmFilter()
@@ -386,56 +376,32 @@ UserTableRow UserViewModel::rowFromJson(const QJsonObject& object)
 
 void UserViewModel::changeModelEvent(MoxChangeModelEvent* event)
 {
-    if (event->type != MOX_MODEL_CHANGED)
-        return;
-    if (event->model == m_rxBuf) {
-        socketRecvBufEvent();
-        return;
-    }
     // The rows stay as they are until the list comes.
-    if (event->model == m_users || event->model == m_groups || event->model == m_online)
-        m_pushReloads.changed();
-}
-
-void UserViewModel::socketRecvBufEvent()
-{
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-    if (!buf)
+    if (event->type == MOX_MODEL_CHANGED
+        && (event->model == m_users || event->model == m_groups || event->model == m_online)) {
+        pushed();
         return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() == KelcDev::UserTable && msg.msgId() == UserTableCvdh::ResList) {
-        // Whoever asked, the answer ends the load: every model asks the same.
-        if (const int refusal = readList(msg))
-            m_load->refused(refusal);
-        else
-            m_load->answered();
-        // Whoever asked, the answer reads every change pushed before it.
-        m_pushReloads.answered();
-    } else if (TrmUserTableCvdh::isUsersReply(msg))
-        readTrmUsers(msg);
+    }
+    JsonListModel::changeModelEvent(event);
 }
 
-int UserViewModel::readList(MoxIStream& body)
+void UserViewModel::readOtherMessage(RxCommMsg& message)
 {
-    QString errorText;
-    QJsonValue data;
-    const int status = JsonHandler::parseReply(errorText, body, data);
-    // The rows shown stay: a refusal is said over them.
-    if (status != 0 || !data.isArray()) {
-        qDebug() << "incorrect response from server";
-        return status != 0 ? status : JsonHandler::StatusBadFormat;
-    }
-    const QJsonArray array = data.toArray();
+    if (TrmUserTableCvdh::isUsersReply(message))
+        readTrmUsers(message);
+}
+
+void UserViewModel::takeList(const QJsonArray& list)
+{
     m_received.clear();
-    m_received.reserve(array.size());
-    for (const QJsonValue& element : array) {
+    m_received.reserve(list.size());
+    for (const QJsonValue& element : list) {
         if (element.isObject())
             m_received.append(rowFromJson(element.toObject()));
     }
     beginResetModel();
     reload(true);
     endResetModel();
-    return 0;
 }
 
 void UserViewModel::readTrmUsers(MoxIStream& body)

@@ -2,20 +2,16 @@
 #define USERVIEWMODEL_H
 
 #include "CheckIdLists.h"
-#include "ListLoad.h"
-#include "NewLogin.h"
+#include "JsonListModel.h"
 #include "MoxModel.h"
-#include "RequestCoalescer.h"
 #include "TableModel.h"
 #include "UserTable.h"
 
-#include <QAbstractTableModel>
 #include <QFont>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
 
-class CommClientModel;
 class GroupTableModel;
 class MoxIntListModel;
 class QJsonObject;
@@ -24,13 +20,11 @@ class QJsonObject;
 // with the current user's rights on each and its creator, which the
 // replicated table lacks. The shown rows pass the filters and are sorted;
 // every model takes every list answer and rebuilds with its own filters.
-// A push of the replicated users or groups asks for the list again through
-// a RequestCoalescer: one request out, a few a second, the last push read.
-// The list asked for by a filter or a refresh is a ListLoad: asked again
-// when not answered in time, said unanswered after PageAttempts::Max
-// requests and refused with the server's code, until the next refresh.
-// With check lists set, column 0 carries a check box per user.
-class UserViewModel : public QAbstractTableModel, public MoxHandler
+// A push of the replicated users or groups asks for the list again; the
+// list asked for by a filter or a refresh is loaded, refused and asked for
+// again after an outage as JsonListModel says. With check lists set,
+// column 0 carries a check box per user.
+class UserViewModel : public JsonListModel
 {
     Q_OBJECT
 public:
@@ -59,7 +53,6 @@ public:
     // False asks the server for the list, from its first request; true
     // builds the shown rows from the last answer.
     void reload(bool rebuild);
-    ListLoad* load() const { return m_load; }
 
     // Each setter asks for the list again; the rows change with the answer.
     void setIdFilter(const QList<int>& ids);
@@ -69,6 +62,7 @@ public:
     void clearFilter();
     // The users bound to a terminal; asks device 20 and waits for its answer.
     void setTrmFilter(int trmId);
+    void emptyAndAskAgain() override;
     void reloadTrmFilter();
 
     void setCheckLists(const CheckIdLists& lists);
@@ -89,8 +83,6 @@ public:
     bool rateFilter() const { return m_rateFilter; }
     bool idFilterOn() const { return m_idFilter; }
     const QList<int>& filterIds() const { return m_filterIds; }
-    // A push waits to be read, or the list it asked for is out.
-    bool isPushReloadPending() const { return m_pushReloads.isPending() || m_pushReloads.isInFlight(); }
 
     // The row of one user object of the list; keys that are missing give 0
     // or an empty text. The organisation, which the list lacks, comes from
@@ -102,16 +94,14 @@ signals:
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
+    void takeList(const QJsonArray& list) override;
+    void readOtherMessage(RxCommMsg& message) override;
 
 private:
-    void socketRecvBufEvent();
-    // 0 once the list is read; otherwise the code it is refused with.
-    int readList(MoxIStream& body);
     void readTrmUsers(MoxIStream& body);
     bool passes(const UserTableRow& row) const;
     void sortRows();
     void askAgain();
-    void emptyAndAskAgain();
     QString label(const UserTableRow& row) const;
 
     QVector<UserTableRow> m_received;
@@ -124,17 +114,11 @@ private:
     bool m_rateFilter = false;
     QList<int> m_filterIds;
     QStringList m_headers;
-    MoxTModelPtr<CommClientModel> m_comm;
-    MoxModelPtr m_rxBuf;
     MoxTModelPtr<UserTableModel> m_users;
     MoxTModelPtr<GroupTableModel> m_groups;
     MoxTModelPtr<MoxIntListModel> m_online;
     CheckIdLists m_checks;
     QFont m_boldFont;
-    RequestCoalescer m_pushReloads;
-    ListLoad* m_load;
-    // The previous login's users go at a new one.
-    NewLogin m_newLogin;
 };
 
 #endif // USERVIEWMODEL_H

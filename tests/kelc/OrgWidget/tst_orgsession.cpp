@@ -11,6 +11,7 @@
 #include "LiabilityCvdh.h"
 #include "LiabilityEditWidget.h"
 #include "LiabilityViewModel.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "OrgEditWidget.h"
 #include "OrgTableCvdh.h"
@@ -349,8 +350,9 @@ private slots:
         QCOMPARE(contracts()->size(), 6);
     }
 
-    // Bad list answers empty the page; a fixed code and silence reach the
-    // dialog.
+    // A refused list keeps the page as it was and says the code; a list
+    // with odd elements is read as far as it goes; a fixed code and silence
+    // reach the dialog.
     void scriptedOrgAnswers()
     {
         OrgViewModel list;
@@ -361,8 +363,10 @@ private slots:
         script.listJson = R"({"status": 3001, "data": []})";
         orgDevice()->setScript(script);
         QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
-        QVERIFY(OrgTableCvdh::sendReqList());
-        QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 0, 10000);
+        list.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(int(list.load()->state()), int(ListLoad::Refused), 10000);
+        QCOMPARE(list.load()->error(), 3001);
+        QCOMPARE(list.rowCount(), 6);
 
         script.listJson = R"({"status": 0, "data": [7, {"id": 2, "name": "Банк"}, {"id": 4}]})";
         orgDevice()->setScript(script);

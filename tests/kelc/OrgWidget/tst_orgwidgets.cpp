@@ -108,11 +108,12 @@ private slots:
         QTest::addColumn<bool>("incorrect");
 
         QTest::newRow("data []") << QByteArray(R"({"status": 0, "data": []})") << QList<int>{} << false;
-        QTest::newRow("status 3001") << QByteArray(R"({"status": 3001, "data": [{"id": 4}]})") << QList<int>{}
+        // A refused or ill-formed answer leaves the rows shown.
+        QTest::newRow("status 3001") << QByteArray(R"({"status": 3001, "data": [{"id": 4}]})") << QList<int>{1, 2}
                                      << true;
-        QTest::newRow("data not an array") << QByteArray(R"({"status": 0, "data": {"id": 4}})") << QList<int>{}
+        QTest::newRow("data not an array") << QByteArray(R"({"status": 0, "data": {"id": 4}})") << QList<int>{1, 2}
                                            << true;
-        QTest::newRow("not JSON") << QByteArray("{]") << QList<int>{} << true;
+        QTest::newRow("not JSON") << QByteArray("{]") << QList<int>{1, 2} << true;
         QTest::newRow("a number, then an organisation")
             << QByteArray(R"({"status": 0, "data": [17, {"id": 4, "name": "Банк"}]})") << QList<int>{4} << false;
         QTest::newRow("an id that is no whole int32")
@@ -122,7 +123,7 @@ private slots:
                                     << QList<int>{9, 2, 5} << false;
     }
 
-    // Each answer replaces the list; a bad one leaves it empty.
+    // Each answer replaces the list; a bad one leaves it as it was.
     void listAnswers()
     {
         QFETCH(QByteArray, json);
@@ -135,7 +136,7 @@ private slots:
         if (incorrect)
             QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
         answerList(json);
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count(), incorrect ? 0 : 1);
         QCOMPARE(idsOf(&model), ids);
     }
 

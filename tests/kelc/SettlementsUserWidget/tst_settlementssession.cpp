@@ -4,6 +4,7 @@
 #include "LoopbackSession.h"
 #include "SettlementsTableCvdh.h"
 #include "SettlementsTableWidget.h"
+#include "ListLoad.h"
 #include "SettlementsViewModel.h"
 #include "StandinServer.h"
 #include "StandinSettlementsDevice.h"
@@ -102,7 +103,8 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("cell");   // of row 0
 
-        QTest::newRow("status 3001") << "status" << 0 << 0 << QString();
+        // Refused: the lines stay, the code is said over them.
+        QTest::newRow("status 3001") << "status" << 40 << 8 << QStringLiteral("Да");
         QTest::newRow("dashed dates") << "dashes" << 40 << 7 << QString();
         QTest::newRow("paidUp as numbers") << "numbers" << 40 << 8 << QStringLiteral("Нет");
         QTest::newRow("fractional hours") << "hours" << 40 << 4 << QStringLiteral("0");
@@ -137,10 +139,16 @@ private slots:
         QSignalSpy resets(m_widget->viewModel(), &QAbstractItemModel::modelReset);
         m_widget->refreshAll();
         QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(34, 7), 2, 10000);
-        if (what == QLatin1String("silence"))
+        if (what == QLatin1String("silence")) {
             QTest::qWait(100);
-        else
+        } else if (what == QLatin1String("status")) {
+            QTRY_COMPARE_WITH_TIMEOUT(int(m_widget->viewModel()->load()->state()), int(ListLoad::Refused), 10000);
+            QCOMPARE(m_widget->viewModel()->load()->error(), 3001);
+            QCOMPARE(m_widget->loadTipText(), QStringLiteral("Ошибка 3001"));
+            QCOMPARE(resets.count(), 0);
+        } else {
             QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 10000);
+        }
         QCOMPARE(m_widget->viewModel()->rowCount(), rows);
         if (rows)
             QCOMPARE(m_widget->viewModel()->index(0, column).data().toString(), cell);

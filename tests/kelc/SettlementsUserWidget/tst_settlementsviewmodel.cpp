@@ -132,8 +132,8 @@ private slots:
         QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     }
 
-    // Lines come only from a whole list of device 34: anything else leaves
-    // them, a bad list empties the view.
+    // Lines come only from a whole list of device 34: anything else, a bad
+    // list too, leaves them.
     void listAnswers_data()
     {
         QTest::addColumn<int>("dev");
@@ -145,10 +145,10 @@ private slots:
         const QJsonArray three{line(1, 12, 1, true), 7, line(2, 12, 2, false), line(3, 13, 3, false)};
         QTest::newRow("a list, a number skipped") << 34 << 8 << listBody(three) << 3 << false;
         QTest::newRow("an empty list") << 34 << 8 << listBody(QJsonArray()) << 0 << false;
-        QTest::newRow("status 3001") << 34 << 8 << listBody(three, 3001) << 0 << true;
+        QTest::newRow("status 3001") << 34 << 8 << listBody(three, 3001) << 1 << true;
         QTest::newRow("data is no array")
-            << 34 << 8 << listBody(QJsonObject{{"status", 0}, {"data", QJsonObject{}}}) << 0 << true;
-        QTest::newRow("a body torn short") << 34 << 8 << listBody(three).left(20) << 0 << true;
+            << 34 << 8 << listBody(QJsonObject{{"status", 0}, {"data", QJsonObject{}}}) << 1 << true;
+        QTest::newRow("a body torn short") << 34 << 8 << listBody(three).left(20) << 1 << true;
         QTest::newRow("another device") << 8 << 8 << listBody(QJsonArray()) << 1 << false;
         QTest::newRow("another command") << 34 << 4 << wire::le32(0) << 1 << false;
     }
@@ -168,7 +168,7 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
         wire::announceReply(comm(), quint8(dev), quint8(cmd), body);
         QCOMPARE(model.rowCount(), rows);
-        QCOMPARE(resets.count(), dev == 34 && cmd == 8 ? 1 : 0);
+        QCOMPARE(resets.count(), dev == 34 && cmd == 8 && !complains ? 1 : 0);
     }
 
     // Built, it asks once; every push of the replicated table asks again,

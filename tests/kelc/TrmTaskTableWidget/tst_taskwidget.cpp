@@ -249,10 +249,19 @@ private slots:
         QVERIFY(!card.logView()->toPlainText().contains(QStringLiteral("обрывок")));
         QCOMPARE(!card.stepButtons().value(800)->isHidden(), closeShown);
 
-        // A refusal empties the log and says so.
+        // A refusal names no request: a card that waits for nothing passes
+        // it over.
+        const QString shown = card.logView()->toPlainText();
         QVERIFY(m_fixture.push(12, TaskSessionFixture::int32(7)));
-        QTRY_VERIFY(card.logView()->toPlainText().isEmpty());
-        QCOMPARE(card.statusLabel()->text(), QStringLiteral("Ошибка 7"));
+        QTest::qWait(100);
+        QCOMPARE(card.logView()->toPlainText(), shown);
+        QVERIFY(TipLabel::shownText(card.statusLabel()) != QStringLiteral("Ошибка 7"));
+        // One while its own request waits keeps the log and says so over it.
+        m_fixture.device()->script().silentCommands << 11;
+        card.reqTaskLog();
+        QVERIFY(m_fixture.push(12, TaskSessionFixture::int32(7)));
+        QTRY_COMPARE(TipLabel::shownText(card.statusLabel()), QStringLiteral("Ошибка 7"));
+        QCOMPARE(card.logView()->toPlainText(), shown);
     }
 
     void worksDoneIsSticky()

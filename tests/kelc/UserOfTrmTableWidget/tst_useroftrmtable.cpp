@@ -140,15 +140,17 @@ private slots:
     }
 
     // Replies the model must leave alone: the table keeps what it had. Only
-    // this terminal's refusal ends the wait, and is said with its code; a
-    // record cut short is a garbled answer, asked for again in time.
+    // this terminal's refusal, or one naming no terminal while this list
+    // has waited longest (here the only list waiting), ends the wait, and is
+    // said with its code; a record cut short is a garbled answer, asked for
+    // again in time.
     void ignoredReplies_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("stillWaiting");
         QTest::addColumn<int>("refusal");
         QTest::newRow("another terminal") << usersReply(TrmId + 1, record(20, 0, 0)) << true << 0;
-        QTest::newRow("error without terminal") << le32(4) << true << 0;
+        QTest::newRow("error without terminal") << le32(4) << false << 4;
         QTest::newRow("error for this terminal") << le32(4) + le32(TrmId) << false << 4;
         QTest::newRow("record cut short") << usersReply(TrmId, record(20, 0, 0) + record(21, 0, 0).left(12)) << true
                                           << 0;

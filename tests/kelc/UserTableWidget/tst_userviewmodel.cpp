@@ -213,7 +213,15 @@ private slots:
         QCOMPARE(model.data(model.index(1, 0), UserViewModel::NameRole).toString(), QStringLiteral("Б"));
         QVERIFY(!model.data(model.index(0, 0), Qt::CheckStateRole).isValid());
 
-        // A refused answer changes nothing that is shown.
+        // A refusal names no request: a model that asked nothing passes it
+        // over.
+        QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
+        announceReply(comm(), 8, UserTableCvdh::ResList,
+                      written([](MoxOStream& out) { JsonHandler::writeStatus(out, 3001, QStringLiteral("no")); }));
+        QCOMPARE(int(model.load()->state()), int(ListLoad::Loaded));
+        // A refused answer to its own request changes nothing that is shown.
+        QVERIFY(m_link.connect());
+        model.reload(false);
         QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
         QByteArray refused = written([](MoxOStream& out) { JsonHandler::writeStatus(out, 3001, QStringLiteral("no")); });
         announceReply(comm(), 8, UserTableCvdh::ResList, refused);
@@ -223,6 +231,7 @@ private slots:
         QCOMPARE(int(model.load()->state()), int(ListLoad::Refused));
         QCOMPARE(model.load()->error(), 3001);
         // A list with no array in it is refused as ill-formed.
+        model.reload(false);
         QTest::ignoreMessage(QtDebugMsg, "incorrect response from server");
         announceReply(comm(), 8, UserTableCvdh::ResList,
                       written([](MoxOStream& out) { JsonHandler::writeData(out, QJsonObject()); }));

@@ -343,8 +343,10 @@ bool TrmTableViewModel::requestPage(bool send)
 
 bool TrmTableViewModel::sendPage()
 {
-    if (m_offset == 0)
+    if (m_offset == 0) {
         m_failed = false;
+        m_refusal = 0;
+    }
     m_attempts = 0;
     setLoading(true);
     if (!askPage()) {
@@ -376,7 +378,19 @@ void TrmTableViewModel::readPage(RxCommMsg message)
         return;
     PageReplyQueue& queue = PageReplyQueue::instance();
     QJsonValue data;
-    if (parseReply(message, data) != 0 || !data.isObject()) {
+    const int status = parseReply(message, data);
+    // A reply torn or without an envelope is no refusal: the copies of the
+    // request may still bring the page.
+    if (status != 0 && status != StatusUnreadable && status != StatusNoEnvelope) {
+        // The queue gave this model the reply to its oldest request: the
+        // refusal is its own. The terminals loaded stay; the load ends and
+        // says the code.
+        queue.retire(this);
+        m_refusal = status;
+        finishLoad();
+        return;
+    }
+    if (status != 0 || !data.isObject()) {
         if (queue.awaited(this) == 0)
             finishLoad();
         return;

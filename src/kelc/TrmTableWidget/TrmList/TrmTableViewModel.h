@@ -113,6 +113,9 @@ public:
     // The last load ended because a page did not come however often it
     // was asked; the list holds what came before it.
     bool hasFailed() const { return m_failed; }
+    // The result code the server refused the last load's page with; 0 when
+    // it was not refused. The list holds what came before the refusal.
+    int refusal() const { return m_refusal; }
     bool hasPendingLoad() const { return m_pendingLoad; }
     // The load running is a probe after a load that gave up: the list
     // still says it has no answer.
@@ -186,6 +189,7 @@ private:
     bool m_loading = false;
     bool m_pendingLoad = false;
     bool m_failed = false;
+    int m_refusal = 0;
     // Requests sent for the page awaited; a reply to any of them answers it.
     int m_attempts = 0;
     qint32 m_offset = 0;

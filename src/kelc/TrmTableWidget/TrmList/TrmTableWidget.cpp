@@ -259,9 +259,10 @@ void TrmTableWidget::viewModelReset()
 
 void TrmTableWidget::loadingChanged(bool loading)
 {
-    // A load that gave up says so until the next one starts, so that an
-    // empty list is never taken for a list without terminals.
-    if (!loading && !m_model->hasFailed()) {
+    // A load that gave up or was refused says so until the next one
+    // starts, so that an empty list is never taken for a list without
+    // terminals.
+    if (!loading && !m_model->hasFailed() && m_model->refusal() == 0) {
         if (m_tipLabel)
             m_tipLabel->hide();
         return;
@@ -272,7 +273,10 @@ void TrmTableWidget::loadingChanged(bool loading)
         return;
     if (!m_tipLabel)
         m_tipLabel = new TipLabel(this);
-    m_tipLabel->setState(loading ? TipLabel::Loading : TipLabel::NoAnswer);
+    if (!loading && m_model->refusal() != 0)
+        m_tipLabel->showText(TipLabel::refusalText(m_model->refusal()));
+    else
+        m_tipLabel->setState(loading ? TipLabel::Loading : TipLabel::NoAnswer);
 }
 
 void TrmTableWidget::tableViewCurrentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -4,6 +4,9 @@
 // itself, or the user's next refresh) brings its rows and hides the tip.
 // What the login itself asks for is lost from the login on: the session
 // logs in anew with the device dropped from its first message.
+// Every list and card whose refusal names no request, a row each: a relay
+// refuses for the server; the window that asked says "Ошибка N" over the
+// rows it shows, and another window of the kind is not told.
 
 #include "BranchorgTrmWidget.h"
 #include "BranchorgUserWidget.h"
@@ -11,6 +14,10 @@
 #include "EnableObjectModel.h"
 #include "EnableObjectWidget.h"
 #include "FileListWidget.h"
+#include "InertTextBrowser.h"
+#include "IssuePropWidget.h"
+#include "IssueTableCvdh.h"
+#include "JsonHandler.h"
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "IssueListWidget.h"
@@ -23,16 +30,21 @@
 #include "LoopbackSession.h"
 #include "MainWindow.h"
 #include "MoxValueModels.h"
+#include "OrgTableCvdh.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
 #include "PermTableModel.h"
 #include "PermTableWidget.h"
+#include "SettlementsTableCvdh.h"
 #include "SettlementsTableWidget.h"
+#include "SettlementsUserWidget.h"
+#include "SettlementsUserWidgetForm.h"
 #include "SettlementsViewModel.h"
 #include "StandinBranchDevice.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinIssueDevices.h"
+#include "StandinTaskDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmUserDevice.h"
 #include "StandinZipDevices.h"
@@ -40,6 +52,9 @@
 #include "TableDataCvdh.h"
 #include "TeamTableModel.h"
 #include "TeamUserWidget.h"
+#include "StreamTestUtil.h"
+#include "TaskTableCvdh.h"
+#include "TaskWidget.h"
 #include "TipLabel.h"
 #include "TrmLogViewModel.h"
 #include "TrmGridViewModel.h"
@@ -51,9 +66,11 @@
 #include "TrmTableWidget.h"
 #include "TrmTaskTableViewModel.h"
 #include "TrmTaskTableWidget.h"
+#include "TrmUserTableCvdh.h"
 #include "TrmUserWidget.h"
 #include "UserOfTrmTableModel.h"
 #include "UserOfTrmTableWidget.h"
+#include "UserTableCvdh.h"
 #include "UserTableWidget.h"
 #include "UserTrmWidget.h"
 #include "UserViewModel.h"
@@ -105,6 +122,34 @@ struct OutageList
 };
 
 using ListMaker = std::function<OutageList(LoopbackSession&)>;
+
+// A list or card of the refusal table. The n-th window of a kind shows
+// another record where the kind has records (the n-th request or issue).
+struct AskingWindow
+{
+    std::unique_ptr<QWidget> window;
+    // Rows, or paragraphs of a card, shown.
+    std::function<int()> shown;
+    std::function<QString()> tip;
+    std::function<void()> askAgain;
+    // A list's way back once the server answers again: nothing for the
+    // lists that come back by themselves; null where another test holds it.
+    std::function<void()> recover = [] {};
+};
+
+using AskingMaker = std::function<AskingWindow(LoopbackSession&, int n)>;
+
+constexpr int RefusalCode = 5;
+
+QByteArray jsonRefusal()
+{
+    return wire::written([](MoxOStream& out) { JsonHandler::writeStatus(out, RefusalCode, QStringLiteral("отказ")); });
+}
+
+QByteArray codeRefusal()
+{
+    return wire::written([](MoxOStream& out) { out.writeInt32(RefusalCode); });
+}
 
 // A dialog that asks for its list once per opening, opened from a window of
 // its own: the user's recovery is to open it again.
@@ -166,6 +211,7 @@ BranchorgTableRow demoBranch(LoopbackSession& session)
 } // namespace
 
 Q_DECLARE_METATYPE(ListMaker)
+Q_DECLARE_METATYPE(AskingMaker)
 
 class TestListOutages : public QObject
 {
@@ -303,28 +349,28 @@ private slots:
             list.recover = [] {};
             return list;
         });
-        QTest::newRow("organisations (refresh)") << 9 << ListMaker([](LoopbackSession&) {
+        // The lists the server sends whole as JSON.
+        QTest::newRow("organisations (by itself)") << 9 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new OrgWidget;
             list.window.reset(window);
             window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
-            list.recover = [window] { window->viewModel()->refresh(); };
+            list.recover = [] {};
             return list;
         });
-        QTest::newRow("settlements (refresh)") << 34 << ListMaker([](LoopbackSession&) {
+        QTest::newRow("settlements (by itself)") << 34 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new SettlementsTableWidget;
             list.window.reset(window);
             window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
-            list.recover = [window] { window->viewModel()->refresh(); };
+            list.recover = [] {};
             return list;
         });
-        // Users
-        QTest::newRow("users page (refresh)") << 8 << ListMaker([](LoopbackSession&) {
+        QTest::newRow("users page (by itself)") << 8 << ListMaker([](LoopbackSession&) {
             OutageList list;
             auto* window = new UserTableWidget;
             list.window.reset(window);
@@ -332,8 +378,35 @@ private slots:
             window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->viewModel()->rowCount(); };
             list.tip = [window] { return window->loadTipText(); };
-            // What the page's "Обновить" does.
-            list.recover = [window] { window->refresh(); };
+            list.recover = [] {};
+            return list;
+        });
+        // The settlements tab's two panes, each a list of its own; a user
+        // pressed asks for the lines again.
+        QTest::newRow("users of the settlements tab (by itself)") << 8 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new SettlementsUserWidget;
+            list.window.reset(window);
+            window->resize(1200, 600);
+            UserTableWidget* users = window->ui()->widgetUser;
+            users->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+            list.rows = [users] { return users->viewModel()->rowCount(); };
+            list.tip = [users] { return users->loadTipText(); };
+            list.recover = [] {};
+            return list;
+        });
+        QTest::newRow("lines of the settlements tab (by itself)") << 34 << ListMaker([](LoopbackSession&) {
+            OutageList list;
+            auto* window = new SettlementsUserWidget;
+            list.window.reset(window);
+            window->resize(1200, 600);
+            SettlementsTableWidget* lines = window->ui()->widget_settlements;
+            lines->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+            // Through the list's load, as the tab's refresh is.
+            window->onItemPressed(QModelIndex(), 0);
+            list.rows = [lines] { return lines->viewModel()->rowCount(); };
+            list.tip = [lines] { return lines->loadTipText(); };
+            list.recover = [] {};
             return list;
         });
         QTest::newRow("users of a terminal (tab shown again)") << 20 << ListMaker([](LoopbackSession& session) {
@@ -654,6 +727,241 @@ private slots:
         connection->setDropped(quint8(device), false);
         list.recover();
         QTRY_VERIFY_WITH_TIMEOUT(list.rows() > 0 && list.tip().isEmpty(), 20000);
+    }
+
+    void refusalIsSaidWhereAsked_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QByteArray>("refusal");
+        // Cards: two of the kind open, both asking again, the first refused.
+        // Lists: every list of a kind takes every list, so one window,
+        // refused until the relay stops, then back as after an outage.
+        QTest::addColumn<bool>("twoCards");
+        QTest::addColumn<AskingMaker>("make");
+
+        QTest::newRow("terminals") << 7 << int(TrmTableCvdh::ResPage) << jsonRefusal() << false
+                                   << AskingMaker([](LoopbackSession&, int) {
+                                          AskingWindow list;
+                                          auto* window = new TrmTableWidget;
+                                          list.window.reset(window);
+                                          window->resize(1000, 600);
+                                          list.shown = [window] { return window->viewModel()->rowCount(); };
+                                          list.tip = [window] { return window->loadTipText(); };
+                                          list.askAgain = [window] {
+                                              std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
+                                              triggerEntry(menu.get(), QStringLiteral("Обновить"));
+                                          };
+                                          // Its refresh after an outage is the outage table's
+                                          // row: a whole list loaded once more is minutes in a
+                                          // sanitizer build.
+                                          list.recover = nullptr;
+                                          return list;
+                                      });
+        QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << jsonRefusal() << false
+                                       << AskingMaker([](LoopbackSession&, int) {
+                                              AskingWindow list;
+                                              auto* window = new OrgWidget;
+                                              list.window.reset(window);
+                                              window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+                                              list.shown = [window] { return window->viewModel()->rowCount(); };
+                                              list.tip = [window] { return window->loadTipText(); };
+                                              list.askAgain = [window] { window->viewModel()->refresh(); };
+                                              return list;
+                                          });
+        QTest::newRow("settlements") << 34 << int(SettlementsTableCvdh::ResList) << jsonRefusal() << false
+                                     << AskingMaker([](LoopbackSession&, int) {
+                                            AskingWindow list;
+                                            auto* window = new SettlementsTableWidget;
+                                            list.window.reset(window);
+                                            window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+                                            list.shown = [window] { return window->viewModel()->rowCount(); };
+                                            list.tip = [window] { return window->loadTipText(); };
+                                            list.askAgain = [window] { window->viewModel()->refresh(); };
+                                            return list;
+                                        });
+        QTest::newRow("users page") << 8 << int(UserTableCvdh::ResList) << jsonRefusal() << false
+                                    << AskingMaker([](LoopbackSession&, int) {
+                                           AskingWindow list;
+                                           auto* window = new UserTableWidget;
+                                           list.window.reset(window);
+                                           window->resize(900, 500);
+                                           window->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+                                           list.shown = [window] { return window->viewModel()->rowCount(); };
+                                           list.tip = [window] { return window->loadTipText(); };
+                                           list.askAgain = [window] { window->refresh(); };
+                                           return list;
+                                       });
+        // The refusal names no terminal.
+        QTest::newRow("users of a terminal") << 20 << int(TrmUserTableCvdh::ResUsersOfTrm) << codeRefusal() << false
+                                             << AskingMaker([](LoopbackSession& session, int) {
+                                                    int terminal = 0;
+                                                    for (int trmId : StandinTrmStatusDevice::of(session.server.data())
+                                                                         ->terminalIds()) {
+                                                        if (!StandinTrmUserDevice::of(session.server.data())
+                                                                 ->bindings(trmId)
+                                                                 .isEmpty()) {
+                                                            terminal = trmId;
+                                                            break;
+                                                        }
+                                                    }
+                                                    AskingWindow list;
+                                                    auto* window = new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(),
+                                                                                            QString(), terminal);
+                                                    list.window.reset(window);
+                                                    window->resize(900, 500);
+                                                    window->model()->load()->setReplyTimeout(ShortReplyTimeout);
+                                                    list.shown = [window] { return window->model()->rowCount(); };
+                                                    list.tip = [window] { return window->loadTipText(); };
+                                                    list.askAgain = [window] { window->model()->reload(); };
+                                                    // The card's tab left and opened again.
+                                                    list.recover = [window] {
+                                                        window->hide();
+                                                        window->show();
+                                                    };
+                                                    return list;
+                                                });
+        QTest::newRow("request cards") << 11 << int(TaskTableCvdh::ResLog) << codeRefusal() << true
+                                       << AskingMaker([](LoopbackSession& session, int n) {
+                                              auto* device = static_cast<StandinTaskDevice*>(session.server->device(11));
+                                              device->ensureGenerated();
+                                              const int request = device->requests().value(n).id;
+                                              AskingWindow card;
+                                              auto* window = new TaskWidget(nullptr, request);
+                                              card.window.reset(window);
+                                              card.shown = [window] {
+                                                  return window->logView()->document()->isEmpty()
+                                                             ? 0
+                                                             : window->logView()->document()->blockCount();
+                                              };
+                                              card.tip = [window] { return TipLabel::shownText(window->statusLabel()); };
+                                              card.askAgain = [window] { window->reqTaskLog(); };
+                                              return card;
+                                          });
+        QTest::newRow("issue cards") << 25 << int(IssueTableCvdh::ResGet) << codeRefusal() << true
+                                     << AskingMaker([](LoopbackSession& session, int n) {
+                                            StandinIssueStore& store =
+                                                static_cast<StandinScriptedDevice*>(session.server->device(25))->store();
+                                            const int issue = store.issueIds().value(n);
+                                            const int project = store.issue(issue) ? store.issue(issue)->projectId : 0;
+                                            AskingWindow card;
+                                            auto* window = new IssuePropWidget(nullptr, 0, 0);
+                                            card.window.reset(window);
+                                            window->resize(900, 700);
+                                            window->setIssue(issue, project, project, QStringLiteral("Проект"));
+                                            card.shown = [window] {
+                                                return window->isLoading() ? 0 : int(window->commentViews().size());
+                                            };
+                                            card.tip = [window] { return TipLabel::shownText(window->loadTip()); };
+                                            // The issue chosen anew, as the issues tab's pane
+                                            // is after another one.
+                                            card.askAgain = [window, issue, project] {
+                                                window->setIssue(0, 0, 0, QString());
+                                                window->setIssue(issue, project, project, QStringLiteral("Проект"));
+                                            };
+                                            return card;
+                                        });
+    }
+
+    void refusalIsSaidWhereAsked()
+    {
+        QFETCH(int, device);
+        QFETCH(int, reply);
+        QFETCH(QByteArray, refusal);
+        QFETCH(bool, twoCards);
+        QFETCH(AskingMaker, make);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        const QString refused = QStringLiteral("Ошибка %1").arg(RefusalCode);
+
+        std::vector<AskingWindow> windows;
+        for (int n = 0; n < (twoCards ? 2 : 1); ++n) {
+            windows.push_back(make(m_session, n));
+            AskingWindow& window = windows.back();
+            window.window->show();
+            QTRY_VERIFY_WITH_TIMEOUT(window.shown() > 0 && window.tip().isEmpty(), 20000);
+        }
+        AskingWindow& first = windows.front();
+        const int shownBefore = first.shown();
+
+        if (!twoCards) {
+            connection->replaceReplies(quint8(device), quint8(reply), refusal);
+            first.askAgain();
+            QTRY_COMPARE_WITH_TIMEOUT(first.tip(), refused, 20000);
+            QCOMPARE(first.shown(), shownBefore);
+            if (!first.recover)
+                return;
+            connection->replaceReplies(quint8(device), quint8(reply), QByteArray(), 0);
+            first.recover();
+            QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
+            return;
+        }
+
+        // One card asks, the other waits for nothing: the refusal is the
+        // first's alone.
+        AskingWindow& second = windows.back();
+        const int secondBefore = second.shown();
+        connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
+        first.askAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(first.tip(), refused, 20000);
+        QCOMPARE(first.shown(), shownBefore);
+        QCOMPARE(second.tip(), QString());
+        QCOMPARE(second.shown(), secondBefore);
+
+        // Both ask, the first before the second; the first answer is
+        // refused: it is the first's, and the second loads.
+        connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
+        first.askAgain();
+        second.askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(second.tip().isEmpty() && second.shown() > 0, 20000);
+        QCOMPARE(first.tip(), refused);
+        QCOMPARE(first.shown(), shownBefore);
+        // Asked again, the refused card loads.
+        first.askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
+    }
+
+    // What asks for the settlement lines again goes through the list's
+    // load: an outage is said over the lines, which come back by themselves.
+    void settlementsAskedThroughTheLoad_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("refresh") << 0;
+        QTest::newRow("a user pressed") << 1;
+        QTest::newRow("a payment confirmed") << 2;
+    }
+
+    void settlementsAskedThroughTheLoad()
+    {
+        QFETCH(int, action);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        SettlementsUserWidget window;
+        window.resize(1200, 600);
+        SettlementsTableWidget* lines = window.ui()->widget_settlements;
+        SettlementsViewModel* model = lines->viewModel();
+        model->load()->setReplyTimeout(ShortReplyTimeout);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && lines->loadTipText().isEmpty(), 20000);
+        const int rows = model->rowCount();
+
+        connection->setDropped(SettlementsTableCvdh::Device, true);
+        if (action == 0) {
+            window.refresh();
+        } else if (action == 1) {
+            window.onItemPressed(QModelIndex(), model->rowAt(0)->userId);
+        } else {
+            int unpaid = 0;
+            for (int row = 0; row < rows && !unpaid; ++row)
+                unpaid = model->rowAt(row)->paidUp ? 0 : model->rowAt(row)->id;
+            QVERIFY(unpaid);
+            lines->confirmPayment(unpaid);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lines->loadTipText(), QStringLiteral("Загрузка ..."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines->loadTipText(), QStringLiteral("Не отвечает"), 20000);
+        QCOMPARE(model->rowCount(), rows);
+        connection->setDropped(SettlementsTableCvdh::Device, false);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && lines->loadTipText().isEmpty(), 20000);
     }
 };
 
