@@ -590,7 +590,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(card));
         auto* scroll = card->findChild<QScrollArea*>(QStringLiteral("cardScrollArea"));
         QVERIFY(scroll);
-        QVERIFY(card->stateWidget());
+        // The state tiles come with the terminal's state.
+        QTRY_VERIFY(card->stateWidget());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const auto overflow = [scroll] {
             return QStringLiteral("%1 px to scroll sideways in a card of %2")
