@@ -838,6 +838,10 @@ private slots:
     {
         ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::UserChangePassword);
         QVERIFY(open);
+        // The dialog fills its fields from the users table as it is when
+        // the dialog opens.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_session.data()->staticTableModel.typed()->userTableModel->table()->rowById(currentUserId()), 30000);
         QString cut = QStringLiteral("no dialog");
         QVERIFY(lookAtModal<UserSelfEditWidget>([&] { open(m_window.get()); },
                                                 [](UserSelfEditWidget* dialog) { return !dialog->nameField()->text().isEmpty(); },
