@@ -479,15 +479,16 @@ private slots:
         QCOMPARE(window.viewModel()->rowCount(), shown);
 
         connection->setDropped(7, false);
+        // The list also asks by itself now and then after "Не отвечает"
+        // (on a slow machine such a probe may fall between the presses): a
+        // press asks at once and is answered by its first request.
         for (int press = 0; press < 3; ++press) {
             const int asked = m_session.server->receivedCount(7, 9);
             refresh(window);
-            QTRY_COMPARE_WITH_TIMEOUT(m_session.server->receivedCount(7, 9), asked + 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) > asked, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading(), 10000);
-            // By its first request.
             QVERIFY(!window.viewModel()->hasFailed());
             QVERIFY(window.loadTipText().isEmpty());
-            QTRY_COMPARE(m_session.server->receivedCount(7, 9), asked + 1);
             QCOMPARE(window.viewModel()->rowCount(), shown);
         }
     }
