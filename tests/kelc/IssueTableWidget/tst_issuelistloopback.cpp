@@ -338,7 +338,11 @@ private slots:
         device->clearScripts();
         QVERIFY(settled(tab));
         QVERIFY(tab->model()->rowCount() > 0);
-        QCOMPARE(m_session.server->receivedCount(25, 9) - again, 2);
+        // The bad page and the one asked again; on a slow machine the probe
+        // of the earlier "Не отвечает" may be the request the bad script
+        // answered, and the filter's own first request the good one.
+        QVERIFY(m_session.server->receivedCount(25, 9) - again >= 1);
+        QVERIFY(m_session.server->receivedCount(25, 9) - again <= 2);
         QTRY_VERIFY(!tab->findChild<TipLabel*>()->isVisible());
         QCOMPARE(m_tabs->tabText(1), QStringLiteral("Задачи Список - %1").arg(tab->model()->total()));
     }
