@@ -23,6 +23,14 @@ private:
         return dialog.model(tab)->rowCount();
     }
 
+    // The counts of requests below hold while no slice is asked again: on a
+    // loaded machine a reply can come after the client's own deadline, so
+    // the dialogs here wait as long as the test does.
+    static void waitAsLongAsTheTest(EnableObjectWidget& dialog)
+    {
+        dialog.load()->setReplyTimeout(kelctest::testTimeout(60000));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -49,6 +57,7 @@ private slots:
         f.treeDevice(32)->setScript(13, silence);
 
         EnableObjectWidget dialog("Смирнова", 11);
+        waitAsLongAsTheTest(dialog);
         QCOMPARE(dialog.windowTitle(), QString("Доступные объекты пользольвателя Смирнова"));
         QCOMPARE(dialog.objectName(), QString("EnableObjectWidget"));
         QCOMPARE(dialog.size(), QSize(450, 500));
@@ -86,6 +95,7 @@ private slots:
     void wholeChain()
     {
         EnableObjectWidget dialog("Смирнова", 11);
+        waitAsLongAsTheTest(dialog);
         QTRY_COMPARE(f.server->receivedCount(32, 13), 5);
         QTRY_VERIFY(rows(dialog, EnableObjectWidget::TabProjects) > 0);
         QStringList types;
@@ -111,6 +121,7 @@ private slots:
     void askedAnewStartsOver()
     {
         EnableObjectWidget dialog("Смирнова", 11);
+        waitAsLongAsTheTest(dialog);
         QTRY_COMPARE(f.server->receivedCount(32, 13), 5);
         QTRY_VERIFY(rows(dialog, EnableObjectWidget::TabProjects) > 0);
         dialog.askAnew();
@@ -140,6 +151,7 @@ private slots:
         refusal.after = 1;
         f.treeDevice(32)->setScript(13, refusal);
         EnableObjectWidget dialog("Смирнова", 11);
+        waitAsLongAsTheTest(dialog);
         QTRY_COMPARE(f.server->receivedCount(32, 13), 2);
         QTest::qWait(300);
         QCOMPARE(f.server->receivedCount(32, 13), 2);

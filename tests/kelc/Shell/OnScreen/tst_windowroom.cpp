@@ -38,12 +38,14 @@
 #include "ShellRegistry.h"
 #include "StandinServer.h"
 #include "StandinTaskDevice.h"
+#include "StaticTableModel.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
 #include "TrmCardWindows.h"
 #include "TrmDescripWidget.h"
 #include "TrmStateWidget.h"
+#include "TrmTable.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
 #include "TrmGridWidget.h"
@@ -58,6 +60,7 @@
 #include "ServerConfigWidget.h"
 #include "OrgWidget.h"
 #include "UserSelfEditWidget.h"
+#include "UserTable.h"
 #include "ZipTypeTableWidget.h"
 #include "ZipTypeTreeWidget.h"
 #include "TreeView.h"
@@ -333,6 +336,13 @@ private slots:
         registerFileManagerWindows();
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        // Windows decide what they show from the tables as they are when
+        // they open (the card its state tiles by the terminal's row, the
+        // password dialog its fields by the user's): every case starts once
+        // the login's tables are in, as a user's first click comes after.
+        StaticTableModel* tables = m_session.data()->staticTableModel.typed();
+        QTRY_VERIFY_WITH_TIMEOUT(tables->userTableModel->table()->rowById(currentUserId()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(tables->trmTableModel->table()->size() > 0, 30000);
         m_window.reset(new MainWindow);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -838,10 +848,6 @@ private slots:
     {
         ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::UserChangePassword);
         QVERIFY(open);
-        // The dialog fills its fields from the users table as it is when
-        // the dialog opens.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_session.data()->staticTableModel.typed()->userTableModel->table()->rowById(currentUserId()), 30000);
         QString cut = QStringLiteral("no dialog");
         QVERIFY(lookAtModal<UserSelfEditWidget>([&] { open(m_window.get()); },
                                                 [](UserSelfEditWidget* dialog) { return !dialog->nameField()->text().isEmpty(); },
