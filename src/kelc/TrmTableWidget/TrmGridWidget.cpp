@@ -17,12 +17,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QResizeEvent>
 #include <QSplitter>
 
 namespace {
 
 // Index of "На сервисе", the filter of a page that has no saved one.
 constexpr int DefaultFilterIndex = 1;
+// The filter panel's width at a first start, where the page has room.
+constexpr int DefaultFilterWidth = 200;
 
 } // namespace
 
@@ -111,6 +114,36 @@ QSize TrmGridWidget::sizeHint() const
     return QSize(qMax(hint.width(), width), hint.height());
 }
 
+void TrmGridWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The layout has sized the splitter by now.
+    if (m_arrangesPanes)
+        arrangePanes();
+}
+
+void TrmGridWidget::arrangePanes()
+{
+    QWidget* filter = m_splitter->widget(0);
+    if (!filter || !m_view)
+        return;
+    const int handle = m_splitter->handleWidth();
+    const int width = m_splitter->width();
+    const int tile = m_view->sizeHint().width();
+    const int filterLeast = filter->minimumSizeHint().width();
+    if (width >= filterLeast + handle + tile) {
+        m_splitter->setOrientation(Qt::Horizontal);
+        const int filterWidth = qMax(filterLeast, qMin(DefaultFilterWidth, width - handle - tile));
+        m_splitter->setSizes({filterWidth, width - handle - filterWidth});
+    } else {
+        // Beside the filter no tile would be whole: it goes above them,
+        // as low as its lines allow.
+        m_splitter->setOrientation(Qt::Vertical);
+        const int filterHeight = filter->minimumSizeHint().height();
+        m_splitter->setSizes({filterHeight, qMax(0, m_splitter->height() - handle - filterHeight)});
+    }
+}
+
 TrmGridView* TrmGridWidget::view() const
 {
     return m_view;
@@ -130,9 +163,15 @@ void TrmGridWidget::restoreSettings()
 {
     MoxUserSettings settings;
     ShownOnce::watch(m_splitter);
-    m_splitter->setSizes({200, 1024});
+    m_splitter->setSizes({DefaultFilterWidth, 1024});
     const QByteArray state = m_splitter->saveState();
-    m_splitter->restoreState(settings.value(settingsKey(m_splitter->objectName()), state).toByteArray());
+    const QString splitterKey = settingsKey(m_splitter->objectName());
+    m_splitter->restoreState(settings.value(splitterKey, state).toByteArray());
+    // Without a saved state the dock may get far less than the page's hint
+    // (the pages beside it need most of a 1280 screen): the panes follow
+    // the page's size until the user places them.
+    m_arrangesPanes = !settings.contains(splitterKey);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_arrangesPanes = false; });
 
     // The view refuses an empty tile and bounds the height, so a damaged
     // setting cannot reach its divisions.

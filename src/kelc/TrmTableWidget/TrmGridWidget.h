@@ -37,6 +37,9 @@ public:
     // The filter at its least beside one whole tile: the room a dock
     // gives the page where nothing of the user's says otherwise.
     QSize sizeHint() const override;
+    // True while the page places its panes by its own size: at a first
+    // start, until the user moves the splitter.
+    bool arrangesPanes() const { return m_arrangesPanes; }
 
 public slots:
     void filterEditTextChanged(const QString& text);
@@ -44,10 +47,14 @@ public slots:
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString settingsKey(const QString& child) const;
     void restoreSettings();
+    // The filter beside the tiles where one whole tile fits beside it,
+    // else above them.
+    void arrangePanes();
 
     QSplitter* m_splitter = nullptr;
     QComboBox* m_blockedCombo = nullptr;
@@ -55,6 +62,7 @@ private:
     QPointer<TrmGridViewModel> m_model;
     QPointer<TipLabel> m_tipLabel;
     MoxTModelPtr<MoxIntModel> m_trmIdChanged;
+    bool m_arrangesPanes = false;
 };
 
 // Puts the page into the main window's "Мониторинг" dock.

@@ -1109,21 +1109,27 @@ private slots:
         QVERIFY2(outsideScreen().isEmpty(), qPrintable(outsideScreen()));
     }
 
-    // A fresh start: the monitoring dock shows its first tile whole beside
-    // the filter once the tiles are in, without scrolling. Each row logs
-    // in anew.
+    // A fresh start: the monitoring dock shows its first tile whole, without
+    // scrolling, once the tiles are in. Each row logs in anew. The pages
+    // beside the dock need more of the screen with some fonts and data than
+    // with the suite's: the last rows leave the dock what it got on a 1280
+    // screen so (308 px), and a little less.
     void monitoringTileAtFirstStart_data()
     {
         QTest::addColumn<QString>("user");
-        QTest::newRow("demo") << QStringLiteral("demo");
-        QTest::newRow("plebedev") << QStringLiteral("plebedev");
-        QTest::newRow("ikuznetsov") << QStringLiteral("ikuznetsov");
-        QTest::newRow("tnovikova") << QStringLiteral("tnovikova");
+        QTest::addColumn<int>("dockRoom");
+        QTest::newRow("demo") << QStringLiteral("demo") << 0;
+        QTest::newRow("plebedev") << QStringLiteral("plebedev") << 0;
+        QTest::newRow("ikuznetsov") << QStringLiteral("ikuznetsov") << 0;
+        QTest::newRow("tnovikova") << QStringLiteral("tnovikova") << 0;
+        QTest::newRow("demo, a dock of 308 px") << QStringLiteral("demo") << 308;
+        QTest::newRow("tnovikova, a dock of 290 px") << QStringLiteral("tnovikova") << 290;
     }
 
     void monitoringTileAtFirstStart()
     {
         QFETCH(QString, user);
+        QFETCH(int, dockRoom);
         freshStart(user);
         if (QTest::currentTestFailed())
             return;
@@ -1131,11 +1137,20 @@ private slots:
         QVERIFY(dock);
         auto* grid = qobject_cast<TrmGridWidget*>(dock->widget());
         QVERIFY(grid);
+        if (dockRoom > 0) {
+            m_window->centralWidget()->setMinimumWidth(m_window->width() - dockRoom);
+            QTRY_VERIFY2(dock->width() <= dockRoom, qPrintable(QString::number(dock->width())));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(tilesArrived(grid), 30000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
         QTRY_VERIFY2(tileCut().isEmpty(), qPrintable(tileCut()));
         QCOMPARE(grid->view()->horizontalScrollBar()->value(), 0);
+        // The filter stays whole too, beside the tiles or above them.
+        const QWidget* filter = grid->splitter()->widget(0);
+        QVERIFY2(filter->width() >= filter->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 px of %2").arg(filter->width()).arg(filter->minimumSizeHint().width())));
+        QVERIFY(grid->statusCombo()->isVisible());
     }
 
     // The terminal list once its rows are in: what its filters and its
