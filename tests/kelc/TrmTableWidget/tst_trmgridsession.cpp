@@ -16,8 +16,11 @@
 #include "TrmStateText.h"
 #include "WindowOpeners.h"
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QSplitter>
 #include <QTimer>
 #include <QtTest>
 
@@ -150,6 +153,79 @@ private slots:
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, tile);
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, tile);
         QTRY_COMPARE(opened, QList<int>{first});
+    }
+
+    // At a first start the page places its filter by its own width: beside
+    // the tiles where a whole tile fits beside it, else above them; once
+    // the user has moved the splitter, or a state of it is saved, the page
+    // leaves the panes where they are. Widths are given from what the
+    // filter and one tile need side by side.
+    void panesFollowTheWidthUntilPlaced_data()
+    {
+        QTest::addColumn<QString>("placed");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("first start, wide") << QString() << QList<int>{200} << int(Qt::Horizontal);
+        QTest::newRow("first start, just room") << QString() << QList<int>{0} << int(Qt::Horizontal);
+        QTest::newRow("first start, narrow") << QString() << QList<int>{-40} << int(Qt::Vertical);
+        QTest::newRow("narrow, then wide") << QString() << QList<int>{-40, 200} << int(Qt::Horizontal);
+        QTest::newRow("moved by the user, then narrow") << QStringLiteral("moved") << QList<int>{200, -40}
+                                                       << int(Qt::Horizontal);
+        QTest::newRow("saved wide, opened narrow") << QStringLiteral("saved") << QList<int>{-40}
+                                                  << int(Qt::Horizontal);
+    }
+
+    void panesFollowTheWidthUntilPlaced()
+    {
+        QFETCH(QString, placed);
+        QFETCH(QList<int>, widths);
+        QFETCH(int, orientation);
+        LoopbackSession::clearSettings();
+        if (placed == QLatin1String("saved")) {
+            TrmGridWidget earlier;
+            earlier.resize(earlier.sizeHint().width() + 200, 500);
+            earlier.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+            QCOMPARE(earlier.splitter()->orientation(), Qt::Horizontal);
+        }
+        TrmGridWidget page;
+        QCOMPARE(page.arrangesPanes(), placed != QLatin1String("saved"));
+        const int sideBySide = page.sizeHint().width();
+        page.resize(sideBySide + widths.first(), 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSplitter* splitter = page.splitter();
+        if (placed == QLatin1String("moved")) {
+            // The user drags the handle 20 px to the right.
+            QWidget* handle = splitter->handle(1);
+            const QPoint from = handle->rect().center();
+            const QPoint to = from + QPoint(20, 0);
+            QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+            QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+            QVERIFY(!page.arrangesPanes());
+        }
+        for (int width : widths.mid(1))
+            page.resize(sideBySide + width, 500);
+        QTRY_COMPARE(page.width(), sideBySide + widths.last());
+        QCOMPARE(int(splitter->orientation()), orientation);
+        if (!page.arrangesPanes())
+            return;
+        QWidget* filter = splitter->widget(0);
+        const int filterLeast = filter->minimumSizeHint().width();
+        QVERIFY(filter->width() >= filterLeast);
+        if (orientation == Qt::Horizontal) {
+            // The first tile whole beside a filter of at most 200 px, or
+            // its least where that is more.
+            QVERIFY2(page.view()->width() >= page.view()->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(page.view()->width()).arg(page.view()->sizeHint().width())));
+            QVERIFY(filter->width() <= qMax(200, filterLeast));
+        } else {
+            QCOMPARE(page.view()->width(), filter->width());
+            QCOMPARE(filter->height(), filter->minimumSizeHint().height());
+        }
     }
 
     // The main window's "Мониторинг" dock holds the page.
