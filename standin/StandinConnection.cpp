@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 int s_nextConnectionId = 1;
@@ -159,6 +161,24 @@ void StandinConnection::replaceReplies(quint8 devId, quint8 msgId, const QByteAr
     m_replaced.insert(key, Replacement{body, count});
 }
 
+void StandinConnection::holdReplies(quint8 devId, quint8 msgId, int count)
+{
+    const quint16 key = quint16(devId << 8 | msgId);
+    if (count <= 0)
+        m_toHold.remove(key);
+    else
+        m_toHold.insert(key, count);
+}
+
+void StandinConnection::releaseHeld()
+{
+    const QList<QByteArray> held = std::exchange(m_held, {});
+    for (const QByteArray& frame : held) {
+        if (!sendRaw(frame))
+            return;
+    }
+}
+
 bool StandinConnection::sendRaw(const QByteArray& bytes)
 {
     if (m_closing)
@@ -185,8 +205,21 @@ bool StandinConnection::send(MoxFixedBuf& buf)
             buf.append(body.constData(), body.size());
         }
     }
+    const quint16 kind = buf.len >= CommMsgHeader::Size
+                             ? quint16(quint8(buf.constData()[CommMsgHeader::DevIdOffset]) << 8
+                                       | quint8(buf.constData()[CommMsgHeader::MsgIdOffset]))
+                             : 0;
     if (!msg.flushHeader())
         return false;
+    if (!m_toHold.isEmpty() && kind != 0) {
+        const auto hold = m_toHold.find(kind);
+        if (hold != m_toHold.end()) {
+            if (--*hold <= 0)
+                m_toHold.erase(hold);
+            m_held.append(QByteArray(buf.constData(), buf.len));
+            return true;
+        }
+    }
     if (m_socket->write(buf.constData(), buf.len) != buf.len) {
         close(QStringLiteral("write failed: ") + m_socket->errorString());
         return false;

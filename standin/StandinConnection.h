@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 
 #include <array>
@@ -97,6 +98,13 @@ public:
     // place of theirs (count below 0: every one, until cleared with 0).
     void replaceReplies(quint8 devId, quint8 msgId, const QByteArray& body, int count = -1);
 
+    // A relay that lengthens replies: the next count messages of
+    // devId/msgId to this client are held back whole, until releaseHeld()
+    // sends them, in the order they were held, ahead of what comes later.
+    void holdReplies(quint8 devId, quint8 msgId, int count);
+    int heldReplies() const { return m_held.size(); }
+    void releaseHeld();
+
     // Closes the connection; closed() follows from the event loop.
     void close(const QString& reason = QString());
     // Sends nothing more and reads nothing more, but lets what was sent
@@ -145,6 +153,9 @@ private:
     };
     // By device << 8 | message.
     QHash<quint16, Replacement> m_replaced;
+    // By device << 8 | message: how many more to hold.
+    QHash<quint16, int> m_toHold;
+    QList<QByteArray> m_held;
     QString m_closeReason;
     qint64 m_bytesReceived = 0;
     int m_messagesReceived = 0;

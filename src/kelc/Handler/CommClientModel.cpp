@@ -1,5 +1,8 @@
 #include "CommClientModel.h"
 
+#include "AwaitedReply.h"
+#include "CommMsg.h"
+#include "CommTcpSocket.h"
 #include "CredentialStore.h"
 #include "MoxSettings.h"
 
@@ -15,14 +18,27 @@ quint64 g_rxMessageSerial = 0;
 class RxMessageCounter : public MoxHandler
 {
 public:
-    explicit RxMessageCounter(const MoxModelPtr& rxBuf) { attach(rxBuf); }
+    explicit RxMessageCounter(const MoxModelPtr& rxBuf)
+        : m_rxBuf(rxBuf)
+    {
+        attach(rxBuf);
+    }
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override
     {
         Q_UNUSED(event)
         ++g_rxMessageSerial;
+        auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
+        if (!buf || buf->buffer().len < CommMsgHeader::Size)
+            return;
+        const RxCommMsg message(&buf->buffer());
+        const CommTcpSocket* socket = commSocket();
+        AwaitedReply::messageReceived(message.devId(), message.msgId(), socket ? socket->generation() : 0);
     }
+
+private:
+    MoxModelPtr m_rxBuf;
 };
 
 } // namespace
@@ -158,6 +174,7 @@ CommClientModel::CommClientModel(MoxModel* parent, const QString& name)
     txBuf->setSecret(true);
     // Before anything else can observe the buffer.
     m_rxCounter = std::make_unique<RxMessageCounter>(rxBuf);
+    setCommSentHook(&AwaitedReply::messageSent);
 
     MoxUserSettings settings;
     for (const MoxModelPtr& child : persistentChildren())

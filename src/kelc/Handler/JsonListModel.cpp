@@ -69,7 +69,8 @@ void JsonListModel::readList(RxCommMsg& message)
             m_load->refused(status != 0 ? status : JsonHandler::StatusBadFormat);
     } else {
         takeList(data.toArray());
-        // Whoever asked, the answer ends the load: every model asks the same.
+        // Whoever asked, the rows are the list; the load ends with the
+        // answer to its own latest request.
         m_load->answered();
     }
     // Whoever asked, the answer reads every change pushed before it.

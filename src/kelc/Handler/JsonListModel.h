@@ -15,8 +15,8 @@ class RxCommMsg;
 
 // A list the server sends whole, as a JSON array, in one reply of its
 // device (users 8, organisations 9, settlements 34). Every list that comes
-// is the same for whoever asked: each model of the kind takes it and its
-// load ends. A refusal (a result code, or a list that is no array) names
+// is the same for whoever asked: each model of the kind takes it, and its
+// load ends once its own latest request is answered. A refusal (a result code, or a list that is no array) names
 // no request: the model whose request has waited longest takes it and says
 // it over the rows it shows, which stay; the others pass it over. A
 // request unanswered in time is asked again (ListLoad); after NoAnswer or

@@ -76,6 +76,10 @@ void ListLoad::start()
 
 void ListLoad::answered()
 {
+    // A late answer to an earlier request of the kind: the one to the
+    // load's latest request comes after it, refused or not.
+    if (m_awaited && !m_awaited->answered())
+        return;
     stopWaiting();
     m_probe.stop();
     setState(Loaded);
@@ -145,6 +149,8 @@ void ListLoad::notAnswered()
         ask();
         return;
     }
+    if (m_awaited)
+        m_awaited->giveUp();
     stopWaiting();
     setState(NoAnswer);
     if (probeWanted())

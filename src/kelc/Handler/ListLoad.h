@@ -16,7 +16,9 @@ class QTimer;
 // answered in time is made again, up to PageAttempts::Max requests; then the
 // load says NoAnswer and asks no more until it is started again. A list that
 // comes late still ends the load: its model calls answered() for every list
-// it reads, whoever asked, or refused() for a list the server refused. Only
+// it reads, whoever asked, or refused() for a list the server refused; with
+// its reply kind set, only the answer to the load's latest request ends it
+// (an earlier request's is shown, and the latest still awaited). Only
 // the model knows an answer: a reply it takes as neither (another window's,
 // a torn one) is none, and the request's deadline stands. A refusal names
 // no request: with its reply kind set, the load takes one only while its

@@ -435,7 +435,10 @@ void IssuePropWidget::readGetReply(RxCommMsg& reply)
     qint32 id = 0;
     if (!peek.readInt32(id) || id != m_issueId)
         return;
-    m_awaited.end();
+    // A late answer to this window's earlier request: the answer to its
+    // latest comes after it.
+    if (!m_awaited.answered())
+        return;
     m_loading = false;
     stopRequestTimer();
     restoreCursor();
@@ -1053,7 +1056,7 @@ void IssuePropWidget::timerEvent(QTimerEvent* event)
     stopRequestTimer();
     restoreCursor();
     m_loading = false;
-    m_awaited.end();
+    m_awaited.giveUp();
     if (m_stepReply != 0) {
         // No answer to a sent text: it stays in the editor.
         m_stepReply = 0;

@@ -468,11 +468,16 @@ bool TeamTableModel::askAgain()
 {
     if (m_attempts >= MaxAttempts)
         return false;
+    // Numbered before it leaves: the request is the latest this tree awaits.
+    const bool wasWaiting = m_awaited.isWaiting();
+    m_awaited.begin();
     const bool sent = m_rootPending || !m_pending ? sendReqChildren(QString(), 0)
                                                   : sendReqChildren(m_pending->info.type, m_pending->info.id);
-    if (!sent)
+    if (!sent) {
+        if (!wasWaiting)
+            m_awaited.end();
         return false;
-    m_awaited.begin();
+    }
     ++m_attempts;
     int timeout = 5000;
     if (CommClientModel* comm = commClientModel())
@@ -489,7 +494,7 @@ void TeamTableModel::abortLoad(const QString& error, int status, bool deferSigna
         if (!m_loading)
             return;
         m_replyTimer.stop();
-        m_awaited.end();
+        m_awaited.giveUp();
         m_loading = false;
         m_pending = nullptr;
         m_rootPending = false;

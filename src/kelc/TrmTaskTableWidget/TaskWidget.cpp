@@ -292,7 +292,7 @@ void TaskWidget::timerEvent(QTimerEvent* event)
         return;
     }
     killReplyTimer();
-    m_awaited.end();
+    m_awaited.giveUp();
     if (m_statusLabel)
         m_statusLabel->setState(TipLabel::NoAnswer);
     m_pushReloads.idle();
@@ -346,8 +346,11 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     // A late answer for a card closed earlier, or a head cut short.
     if (!whole || scratch.id != m_taskId)
         return;
+    // A late answer to this card's earlier request: the answer to its
+    // latest comes after it.
+    if (!m_awaited.answered())
+        return;
     killReplyTimer();
-    m_awaited.end();
 
     m_task = scratch;
     m_logView->clear();

@@ -9,12 +9,23 @@
 #include <QTcpSocket>
 #include <QTimerEvent>
 
+#include <atomic>
+
 namespace {
 
 // Bytes taken off the Qt socket per pass of the reading loop.
 const int readChunkSize = 64 * 1024;
 
 CommTcpSocket* g_commSocket = nullptr;
+CommSentHook g_sentHook = nullptr;
+
+// Generations are numbered across every socket of the process, so that a
+// new socket's connection is never taken for an earlier socket's.
+quint32 nextGeneration()
+{
+    static std::atomic<quint32> last{0};
+    return ++last;
+}
 
 // Counters are checked for their type once, when the socket takes them, so
 // that counting a message costs no dynamic_cast.
@@ -207,6 +218,9 @@ bool CommTcpSocket::sendTxMsg()
     if (!self)
         return false;
 
+    // Read before the header is sealed for the wire.
+    const CommMsgHeader::DevId devId = m_txMsg->devId();
+    const CommMsgHeader::MsgId msgId = m_txMsg->msgId();
     if (!m_txMsg->flushHeader()) {
         if (plainLength > CommMsgHeader::MaxMsgSize && (logLevelMask() & MOX_LOG_WARNING)) {
             MoxLogFile().write(MOX_LOG_WARNING, QStringLiteral("unlimit size of message %1 > %2")
@@ -229,7 +243,11 @@ bool CommTcpSocket::sendTxMsg()
 
     if (!m_socket->isOpen())
         return false;
-    return m_socket->write(m_txBuf->data.constData(), wireLength) == wireLength;
+    if (m_socket->write(m_txBuf->data.constData(), wireLength) != wireLength)
+        return false;
+    if (g_sentHook)
+        g_sentHook(devId, msgId, m_generation);
+    return true;
 }
 
 void CommTcpSocket::tcpSocketStateChanged(QAbstractSocket::SocketState socketState)
@@ -248,13 +266,13 @@ void CommTcpSocket::tcpSocketStateChanged(QAbstractSocket::SocketState socketSta
             log(MOX_LOG_NOTICE, QLatin1String("Connected ") + peerText());
         // A new connection starts with a clean frame and a generation of its
         // own, whatever the last one left behind.
-        ++m_generation;
+        m_generation = nextGeneration();
         m_assembler->reset();
         m_connected = true;
         emit stateChanged(Connected);
         break;
     case QAbstractSocket::UnconnectedState: {
-        ++m_generation;
+        m_generation = nextGeneration();
         m_assembler->reset();
         if (m_connected) {
             if (logs(MOX_LOG_NOTICE))
@@ -280,7 +298,7 @@ void CommTcpSocket::failStream(const QString& reason)
 {
     if (logs(MOX_LOG_WARNING))
         log(MOX_LOG_WARNING, reason);
-    ++m_generation;
+    m_generation = nextGeneration();
     m_assembler->reset();
     m_socket->close();
 }
@@ -403,6 +421,11 @@ CommTcpSocket* commSocket()
 void setCommSocket(CommTcpSocket* socket)
 {
     g_commSocket = socket;
+}
+
+void setCommSentHook(CommSentHook hook)
+{
+    g_sentHook = hook;
 }
 
 bool isCommConnected()

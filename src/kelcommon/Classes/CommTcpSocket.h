@@ -51,6 +51,9 @@ public:
 
     const QString& name() const { return m_name; }
     bool isConnected() const { return m_connected; }
+    // Changes with every new connection and every drop, and is never the
+    // same for two sockets' connections.
+    quint32 generation() const { return m_generation; }
     QTcpSocket* tcpSocket() const { return m_socket; }
 
     TxCommMsg* txMsg() { return m_txMsg.get(); }
@@ -162,5 +165,11 @@ TxCommMsg* beginCommRequest(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msg
 bool sendCommRequest();
 // A request without a body.
 bool sendCommHeaderRequest(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId);
+
+// Told of every message any socket wrote whole, with the generation of the
+// connection it went on: the order requests left in is what matches replies
+// that name no request to their requests. Null: nobody is told.
+using CommSentHook = void (*)(CommMsgHeader::DevId devId, CommMsgHeader::MsgId msgId, quint32 generation);
+void setCommSentHook(CommSentHook hook);
 
 #endif // COMMTCPSOCKET_H

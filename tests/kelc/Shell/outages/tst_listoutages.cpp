@@ -729,7 +729,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(list.rows() > 0 && list.tip().isEmpty(), 20000);
     }
 
-    void refusalIsSaidWhereAsked_data()
+    void refusalIsSaidWhereAsked_data() { addAskingRows(true); }
+
+    // The rows of the windows whose refusals name no request. The terminal
+    // list's pages name theirs.
+    void addAskingRows(bool withTerminals)
     {
         QTest::addColumn<int>("device");
         QTest::addColumn<int>("reply");
@@ -740,24 +744,26 @@ private slots:
         QTest::addColumn<bool>("twoCards");
         QTest::addColumn<AskingMaker>("make");
 
-        QTest::newRow("terminals") << 7 << int(TrmTableCvdh::ResPage) << jsonRefusal() << false
-                                   << AskingMaker([](LoopbackSession&, int) {
-                                          AskingWindow list;
-                                          auto* window = new TrmTableWidget;
-                                          list.window.reset(window);
-                                          window->resize(1000, 600);
-                                          list.shown = [window] { return window->viewModel()->rowCount(); };
-                                          list.tip = [window] { return window->loadTipText(); };
-                                          list.askAgain = [window] {
-                                              std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
-                                              triggerEntry(menu.get(), QStringLiteral("Обновить"));
-                                          };
-                                          // Its refresh after an outage is the outage table's
-                                          // row: a whole list loaded once more is minutes in a
-                                          // sanitizer build.
-                                          list.recover = nullptr;
-                                          return list;
-                                      });
+        if (withTerminals) {
+            QTest::newRow("terminals") << 7 << int(TrmTableCvdh::ResPage) << jsonRefusal() << false
+                                       << AskingMaker([](LoopbackSession&, int) {
+                                              AskingWindow list;
+                                              auto* window = new TrmTableWidget;
+                                              list.window.reset(window);
+                                              window->resize(1000, 600);
+                                              list.shown = [window] { return window->viewModel()->rowCount(); };
+                                              list.tip = [window] { return window->loadTipText(); };
+                                              list.askAgain = [window] {
+                                                  std::unique_ptr<QMenu> menu(window->contextMenuAt(QPoint(5, 5)));
+                                                  triggerEntry(menu.get(), QStringLiteral("Обновить"));
+                                              };
+                                              // Its refresh after an outage is the outage table's
+                                              // row: a whole list loaded once more is minutes in a
+                                              // sanitizer build.
+                                              list.recover = nullptr;
+                                              return list;
+                                          });
+        }
         QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << jsonRefusal() << false
                                        << AskingMaker([](LoopbackSession&, int) {
                                               AskingWindow list;
@@ -919,6 +925,46 @@ private slots:
         // Asked again, the refused card loads.
         first.askAgain();
         QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
+    }
+
+    // Replies of these kinds name no request: a late answer to one asked
+    // before (a slow server, a request asked again after its time-out) is
+    // not the answer to the one the user asked since, whose refusal is then
+    // said where it was asked.
+    void lateAnswerLeavesTheRefusalSaid_data() { addAskingRows(false); }
+
+    void lateAnswerLeavesTheRefusalSaid()
+    {
+        QFETCH(int, device);
+        QFETCH(int, reply);
+        QFETCH(QByteArray, refusal);
+        QFETCH(AskingMaker, make);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        const QString refused = QStringLiteral("Ошибка %1").arg(RefusalCode);
+
+        AskingWindow window = make(m_session, 0);
+        window.window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown() > 0 && window.tip().isEmpty(), 20000);
+
+        // The answer to the next request stays in the relay (or that to a
+        // push's reload, if one was out)...
+        connection->holdReplies(quint8(device), quint8(reply), 1);
+        window.askAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(connection->heldReplies(), 1, 20000);
+        // ... the user asks again, and the late answer goes out before the
+        // server reads the new request. The server refuses from now on, so
+        // that a request asked again on a slow machine is refused too.
+        connection->replaceReplies(quint8(device), quint8(reply), refusal);
+        window.askAgain();
+        connection->releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(window.tip(), refused, 20000);
+        QVERIFY(window.shown() > 0);
+
+        // Asked again, the window loads.
+        connection->replaceReplies(quint8(device), quint8(reply), QByteArray(), 0);
+        window.askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown() > 0 && window.tip().isEmpty(), 20000);
     }
 
     // What asks for the settlement lines again goes through the list's
