@@ -10,6 +10,7 @@
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
+#include "StandinTableDataDevice.h"
 #include "SystemCvdh.h"
 #include "TableCache.h"
 #include "TableDataCvdh.h"
@@ -93,6 +94,15 @@ private:
         }
         return count;
     }
+    QString requestsOf(int connectionId) const
+    {
+        QStringList seen;
+        for (const StandinServer::Received& r : m_server->received()) {
+            if (r.connectionId == connectionId && r.devId == KelcDev::TableData)
+                seen << QStringLiteral("%1/%2 %3").arg(r.devId).arg(r.msgId).arg(QString::fromLatin1(r.body.left(60).toHex()));
+        }
+        return seen.join(QLatin1String("; "));
+    }
     // The connection of the session logged in last.
     int newestOpenConnection() const
     {
@@ -161,13 +171,18 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
         m_server->clearReceived();
         logIn(first, preload);
         waitForHashList(first);
-        QVERIFY(tableRequests() > 0);
+        // Asked for once the hash list is read; the server reads them later.
+        QTRY_VERIFY_WITH_TIMEOUT(tableRequests() > 0, 15000);
         // Until every subscribed table matches the server's.
         StaticTableModel* set = tables(first);
+        // The tables the server sends unasked (the terminal events) too: on
+        // a slow machine they may still be coming when the others are in.
         const auto current = [&] {
-            for (const QByteArray& name : StaticTableModel::subscribedTableNames()) {
+            for (const QByteArray& name :
+                 StaticTableModel::subscribedTableNames() + StandinTableDataDevice::unsolicitedTables()) {
                 const AbstractTable* own = m_server->data().table(name);
-                if (own && set->findTable(name)->checksum() != own->checksum())
+                const AbstractTable* held = set->findTable(name);
+                if (own && (!held || held->checksum() != own->checksum()))
                     return false;
             }
             return true;
@@ -193,7 +208,7 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
     const int secondConnection = newestOpenConnection();
     QVERIFY(secondConnection >= 0);
     waitForHashList(second);
-    QCOMPARE(tableRequestsOf(secondConnection), 0);
+    QVERIFY2(tableRequestsOf(secondConnection) == 0, qPrintable(requestsOf(secondConnection)));
     StaticTableModel* set = tables(second);
     const int users = set->userTableModel->table()->size();
     QVERIFY(users > 0);
