@@ -62,6 +62,8 @@ struct Place
     // The list's own reloads on a timer have gone out: it is watched until
     // then, so that they fall inside the watch however slow the machine.
     std::function<bool()> ownReloadsSent = [] { return true; };
+    // What the place waits for, said when a wait fails.
+    std::function<QString()> state = [] { return QString(); };
 };
 
 using PlaceMaker = std::function<Place(LoopbackSession&)>;
@@ -162,6 +164,9 @@ Place issueCardPlace(LoopbackSession& s)
     place.owner = card;
     place.ready = [c, ids] { return !ids.isEmpty() && !c->isLoading(); };
     place.settled = [c] { return !c->isPushReloadPending() && !c->isLoading(); };
+    place.state = [c] {
+        return QStringLiteral("loading %1, push pending %2").arg(c->isLoading()).arg(c->isPushReloadPending());
+    };
     return place;
 }
 
@@ -403,7 +408,19 @@ private slots:
 
         // The last change is read: a request after the last push, and
         // nothing left to read.
-        QTRY_VERIFY_WITH_TIMEOUT(!requests.isEmpty() && requests.last() > lastPush && place.settled(), 30000);
+        const auto waitState = [&] {
+            return QStringLiteral("%1 pushes, the last at %2 ms; %3 requests, the last at %4 ms; settled %5 (%6); "
+                                  "connection %7")
+                .arg(pushes)
+                .arg(lastPush)
+                .arg(requests.size())
+                .arg(requests.isEmpty() ? -1 : requests.last())
+                .arg(place.settled())
+                .arg(place.state())
+                .arg(connectionOf(m_session) ? "open" : "closed");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(!requests.isEmpty() && requests.last() > lastPush && place.settled(),
+                                  qPrintable(waitState()), 30000);
         QTest::qWait(1000);
         QTRY_VERIFY_WITH_TIMEOUT(place.ownReloadsSent(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(place.settled(), 30000);
