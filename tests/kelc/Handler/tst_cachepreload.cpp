@@ -226,7 +226,7 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
     second.root->commClientModel.typed()->isEnable->setValue(true, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 15000);
     waitForHashList(second);
-    QVERIFY(tableRequests() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tableRequests() > 0, 15000);
 
     witness.reset();
     second.handler.reset();
