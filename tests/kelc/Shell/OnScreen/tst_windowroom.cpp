@@ -105,6 +105,15 @@ QString cutIn(const QWidget* window)
     return CutTexts::inWindow(window).join(QLatin1Char('\n'));
 }
 
+// The window system has given the window the size its layout asks for. A
+// dialog whose layout needs more than its first size is laid out at that
+// size until the window system's answer to the larger one comes, late on a
+// loaded machine: looked at before, it cuts what it then shows whole.
+bool atItsSize(const QWidget* window)
+{
+    return window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight();
+}
+
 } // namespace
 
 class TestWindowRoom : public QObject
@@ -268,7 +277,7 @@ private:
                 return;
             }
             if (!dialog->isVisible() || !QTest::qWaitForWindowExposed(dialog, 0)
-                || (!ready(dialog) && clock.elapsed() < giveUpAfter))
+                || ((!ready(dialog) || !atItsSize(dialog)) && clock.elapsed() < giveUpAfter))
                 return;
             poll.stop();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -440,6 +449,7 @@ private slots:
             if (auto* add = qobject_cast<NewIssueWidget*>(dialog)) {
                 add->show();
                 if (QTest::qWaitForWindowExposed(add)) {
+                    (void)QTest::qWaitFor([add] { return atItsSize(add); }, 10000);
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                     cut = cutIn(add);
                     // Every project offered fits the box, not only the one chosen.
@@ -585,7 +595,7 @@ private slots:
         const QList<int> columns{TrmTableViewModel::IdColumn, TrmTableViewModel::OrgColumn};
         QTRY_VERIFY2(CutTexts::inCells(page->view(), columns).isEmpty(),
                      qPrintable(CutTexts::inCells(page->view(), columns).join(QLatin1Char('\n'))));
-        QVERIFY2(cutIn(page->view()).isEmpty(), qPrintable(cutIn(page->view())));
+        QTRY_VERIFY2(cutIn(page->view()).isEmpty(), qPrintable(cutIn(page->view())));
     }
 
     // The terminal card at its first opening: as wide as its description
@@ -823,7 +833,7 @@ private slots:
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount() > 0, 20000);
         QTRY_VERIFY2(CutTexts::inCells(view).isEmpty(), qPrintable(CutTexts::inCells(view).join(QLatin1Char('\n'))));
-        QVERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
+        QTRY_VERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
         parameters->close();
         QTRY_VERIFY(!m_window->findChild<ServerConfigWidget*>());
     }
@@ -840,7 +850,7 @@ private slots:
         QTRY_VERIFY(orgs->view()->isVisible());
         QTRY_VERIFY2(CutTexts::inCells(orgs->view()).isEmpty(),
                      qPrintable(CutTexts::inCells(orgs->view()).join(QLatin1Char('\n'))));
-        QVERIFY2(cutIn(orgs->view()).isEmpty(), qPrintable(cutIn(orgs->view())));
+        QTRY_VERIFY2(cutIn(orgs->view()).isEmpty(), qPrintable(cutIn(orgs->view())));
     }
 
     // "Сменить пароль": the user's name whole.
@@ -869,7 +879,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(types->view()->model()->rowCount() > 0, 20000);
         QTRY_VERIFY2(CutTexts::inCells(types->view()).isEmpty(),
                      qPrintable(CutTexts::inCells(types->view()).join(QLatin1Char('\n'))));
-        QVERIFY2(cutIn(types->view()).isEmpty(), qPrintable(cutIn(types->view())));
+        QTRY_VERIFY2(cutIn(types->view()).isEmpty(), qPrintable(cutIn(types->view())));
         types->close();
         QTRY_VERIFY(!m_window->findChild<ZipTypeTableWidget*>());
     }
@@ -883,7 +893,7 @@ private slots:
         view->expand(view->model()->index(0, 0));
         QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(view->model()->index(0, 0)) > 0, 20000);
         QTRY_VERIFY2(CutTexts::inCells(view).isEmpty(), qPrintable(CutTexts::inCells(view).join(QLatin1Char('\n'))));
-        QVERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
+        QTRY_VERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
         tree->close();
         QTRY_VERIFY(!m_window->findChild<ZipTypeTreeWidget*>());
     }
@@ -951,6 +961,7 @@ private slots:
         useRussianDates(&dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(atItsSize(&dialog));
         QCOMPARE(ShownDates::modified(&dialog, folder.path(), name), QStringLiteral("15.12.2026 11:28"));
         auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY(list);
