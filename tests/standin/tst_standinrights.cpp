@@ -989,24 +989,36 @@ private slots:
         QFETCH(QString, name);
         RawClient* engineer = loggedIn(Engineer);
         QVERIFY(engineer);
-        const QByteArray content("Акт проверки");
-        engineer->send(frame(29, 1, fileInfo(QStringLiteral("акт"), path, md5Of(content), content.size(), 101, 12)));
-        const FileInfo opened = readFileInfo(reply(*engineer, 29, 2).body);
-        QCOMPARE(opened.status, name.isEmpty() ? 204 : 201);
+        QVERIFY(uploads(*engineer, QStringLiteral("акт"), path) == !name.isEmpty());
         if (name.isEmpty()) {
             QVERIFY(!m_files->file(101, 12, QStringLiteral("акт")));
             return;
         }
-        engineer->send(frame(29, 3, chunkRecord(opened.id, content.size(), 0, content)));
-        QCOMPARE(chunkStatus(reply(*engineer, 29, 4).body), 201);
-        QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 12, QStringLiteral("акт")), 10000);
-
         RawClient* demo = loggedIn(Demo);
         QVERIFY(demo);
         demo->send(frame(29, 7, fileInfo(QStringLiteral("акт"), QString(), QString(), 0, 101, 12)));
         const FileInfo shown = readFileInfo(reply(*demo, 29, 8).body);
         QCOMPARE(shown.status, 201);
         QCOMPARE(shown.sourcePath, name);
+    }
+
+    // The key of an upload goes to others in the links of comments: the
+    // same rule, whole, since a key is no path. A name the rule keeps as it
+    // is may be a key; anything else (a path, a name the rule refuses) is
+    // refused with 204 and nothing is stored.
+    void uploadedRemoteNames_data() { addFileNameCases(); }
+
+    void uploadedRemoteNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        const int before = m_files->fileCount();
+        const bool taken = !name.isEmpty() && name == path;
+        QVERIFY(uploads(*engineer, path, QStringLiteral("акт.txt")) == taken);
+        if (!taken)
+            QCOMPARE(m_files->fileCount(), before);
     }
 
     // A file request that cannot be read whole (a text of an odd number of
@@ -1419,6 +1431,23 @@ private:
 
     // The last frame of the device and command; an empty frame after the
     // time-out.
+    // Uploads a short file into project 101 as the engineer's: true when
+    // it was taken (201) and stored, false when refused with 204.
+    bool uploads(RawClient& client, const QString& remoteName, const QString& sourcePath)
+    {
+        const QByteArray content("Акт проверки");
+        client.send(frame(29, 1, fileInfo(remoteName, sourcePath, md5Of(content), content.size(), 101, 12)));
+        const FileInfo opened = readFileInfo(reply(client, 29, 2).body);
+        if (opened.status != 201) {
+            [&] { QCOMPARE(opened.status, 204); }();
+            return false;
+        }
+        client.send(frame(29, 3, chunkRecord(opened.id, content.size(), 0, content)));
+        [&] { QCOMPARE(chunkStatus(reply(client, 29, 4).body), 201); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 12, remoteName), 10000); }();
+        return !QTest::currentTestFailed();
+    }
+
     static Frame reply(RawClient& client, quint8 dev, quint8 cmd)
     {
         Frame found;
