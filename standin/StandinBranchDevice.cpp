@@ -1,4 +1,5 @@
 #include "StandinBranchDevice.h"
+#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -26,8 +27,10 @@ bool readZeroEndedIds(MoxIStream& body, QVector<int>* ids)
 {
     qint32 id = 0;
     while (body.readInt32(id)) {
-        if (id == 0)
+        if (id == 0) {
+            foldRepeats(*ids);
             return true;
+        }
         if (ids->size() >= MaxListedIds)
             return false;
         ids->append(id);
@@ -43,6 +46,7 @@ bool readIdsToEnd(MoxIStream& body, QVector<int>* ids)
     qint32 id = 0;
     while (body.remaining() > 0 && body.readInt32(id))
         ids->append(id);
+    foldRepeats(*ids);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "StandinIssueDevices.h"
+#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -52,14 +53,16 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// An id list of a change request: ids until a 0 or the end of the body.
-// Every id takes 4 bytes of the body, so the list cannot outgrow it.
+// An id list of a change request: ids until a 0 or the end of the body,
+// each once. Every id takes 4 bytes of the body, so the list cannot
+// outgrow it.
 QList<int> readZeroEndedIds(MoxIStream& in)
 {
     QList<int> ids;
     qint32 id = 0;
     while (in.readInt32(id) && id != 0)
         ids.append(id);
+    foldRepeats(ids);
     return ids;
 }
 
@@ -75,6 +78,7 @@ bool readCountedIds(MoxIStream& in, QList<int>& ids)
         in.readInt32(id);
         ids.append(id);
     }
+    foldRepeats(ids);
     return true;
 }
 
@@ -290,6 +294,8 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
     // project's node (the owner creates too).
     else if (user == 0 || !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
         code = NoRight;
+    else if (!m_store->hasIdsLeft())
+        code = BadRequest;
     if (code == 0) {
         // A project made in the projects tree takes issues as well; the
         // store learns its name with the first.
@@ -374,6 +380,9 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
         if (code == 0 && row.projectId != issue->projectId
             && !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
             code = NoRight;
+        // The change is written down as a step.
+        if (code == 0 && !m_store->hasIdsLeft())
+            code = BadRequest;
     }
     bool executorChanged = false;
     if (code == 0) {
@@ -420,6 +429,8 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         code = BadRequest;
     } else {
         issue = issueToChange(row.id, user, row.state == 2 ? 2 : 16, code);
+        if (code == 0 && msgId == 7 && !m_store->hasIdsLeft())
+            code = BadRequest;
     }
     StandinIssueStore::Step changed;
     bool planMoved = false;
@@ -811,6 +822,8 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
         // A new id: none that the store or the projects tree ever gave,
         // the tree's own projects and removed ones included.
         id = server()->data().takeRowId(QByteArrayLiteral("IssueProject"), qMax(m_store->nextProjectId(), 1));
+        if (id == 0)
+            code = StandinIssueDevice::BadRequest;
     }
     if (code == 0) {
         QJsonObject row{{QStringLiteral("id"), id},
@@ -904,14 +917,16 @@ void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& bod
     if (code == 0) {
         const QList<int> removed = readZeroEndedIds(body);
         const QList<int> added = readZeroEndedIds(body);
-        QList<int> members = m_store->members(id);
+        // By a set: each id of the lists costs one look-up.
+        const QList<int> current = m_store->members(id);
+        QSet<int> members(current.cbegin(), current.cend());
         for (int r : removed)
-            members.removeAll(r);
+            members.remove(r);
         for (int a : added) {
-            if (!members.contains(a) && !m_store->userName(a).isEmpty())
-                members.append(a);
+            if (!m_store->userName(a).isEmpty())
+                members.insert(a);
         }
-        m_store->setMembers(id, members);
+        m_store->setMembers(id, QList<int>(members.cbegin(), members.cend()));
     }
     replyCode(c, 12, 13, code);
 }
