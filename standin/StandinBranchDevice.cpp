@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -262,12 +264,17 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
         return;
     }
     StandinReachChange reachChange(server());
+    // By sets: each id of the lists costs one look-up, whatever the
+    // branch holds.
     QVector<int>& ids = (*bound)[branchId];
-    for (int id : removed)
-        ids.removeAll(id);
+    const QSet<int> gone(removed.cbegin(), removed.cend());
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&gone](int id) { return gone.contains(id); }), ids.end());
+    QSet<int> present(ids.cbegin(), ids.cend());
     for (int id : added) {
-        if (!ids.contains(id))
+        if (!present.contains(id)) {
             ids.append(id);
+            present.insert(id);
+        }
     }
     StandinReachCache::inputsChanged();
     if (server())

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QtEndian>
 
@@ -64,6 +65,11 @@ QList<int> readZeroEndedIds(MoxIStream& in)
         ids.append(id);
     foldRepeats(ids);
     return ids;
+}
+
+QSet<int> idSet(const QList<int>& ids)
+{
+    return QSet<int>(ids.cbegin(), ids.cend());
 }
 
 // A count-prefixed id list; false when the count is negative or the ids
@@ -491,10 +497,11 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
     const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
     const quint16 sort = qFromLittleEndian<quint16>(block + 12);
 
-    const QList<int> projects = readZeroEndedIds(body);
-    const QList<int> states = expandStates(readZeroEndedIds(body));
-    const QList<int> creators = readZeroEndedIds(body);
-    const QList<int> executors = readZeroEndedIds(body);
+    // Looked up for every issue: by sets, whatever the lists' length.
+    const QSet<int> projects = idSet(readZeroEndedIds(body));
+    const QSet<int> states = idSet(expandStates(readZeroEndedIds(body)));
+    const QSet<int> creators = idSet(readZeroEndedIds(body));
+    const QSet<int> executors = idSet(readZeroEndedIds(body));
     quint8 inComments = 0;
     QString text;
     qint32 error = 0;
@@ -1001,6 +1008,7 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
     const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
 
     const StandinIssueStore& st = *m_store;
+    const QSet<int> projectSet = idSet(projects);
     QList<int> people = executors.isEmpty() ? st.userIds() : executors;
     people.erase(std::remove_if(people.begin(), people.end(), [&st](int id) { return st.userName(id).isEmpty(); }),
                  people.end());
@@ -1018,7 +1026,7 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
         for (int id : st.issueIds()) {
             const StandinIssueStore::Issue* issue = st.issue(id);
             if (issue->plan.planned && issue->executorId == executor
-                && (projects.isEmpty() || projects.contains(issue->projectId)))
+                && (projectSet.isEmpty() || projectSet.contains(issue->projectId)))
                 planned.append(issue);
         }
         std::sort(planned.begin(), planned.end(),

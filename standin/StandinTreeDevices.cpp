@@ -10,9 +10,11 @@
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
