@@ -4,7 +4,9 @@
 // every reply: tnovikova the first page of all terminals (7/9, large
 // replies); plebedev, who reaches some of them, a page past the end (the
 // same search, small replies, which never fill the write backlog that
-// pauses reading); tnovikova pages of 1,000 service requests (11/9). The
+// pauses reading); tnovikova pages of 1,000 service requests (11/9), or
+// project 1's children in the projects tree (30/1); ikuznetsov one removal
+// (30/8) that names the same project 20,000 times. The
 // server runs on a thread of its own, each client on another, as separate
 // programs would; it is busy for a moment when the burst comes, so that
 // the burst waits for it whole, as it does for a server with work to do.
@@ -22,6 +24,15 @@
 // the reach kept; pages past the end: 2,404 ms (median 825 ms, burst 61 s),
 // then 136 ms (median 7.5 ms, burst 0.13 s). The demo's own terminals,
 // first pages: 568 ms, then 337 ms (median 65, then 56 ms).
+// Beside one removal (30/8) naming project 101 20,000 times (ikuznetsov, who
+// writes it through his team), at load 20-25: the ping waited 13.3 s (idle
+// 5 ms, ratio 2,634; the request 13.4 s) while each repeat removed the
+// project again, 45 ms (idle 1.5 ms; the request 0.12 s) with the list
+// folded; with 20,000 terminals 73 ms (idle 1.4 ms; the request 0.2 s).
+// Beside 3,000 pages of service requests (11/9): 268 ms (median 65 ms,
+// idle 7.2 ms, ratio 37); beside 3,000 questions for project 1's children
+// with issues, requests and terminals (30/1): 196 ms (median 63 ms, idle
+// 9.5 ms, ratio 21).
 
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -52,8 +63,26 @@ constexpr int BurstRequests = 3000;
 // With a large network each page is larger to build: fewer of them.
 constexpr int LargeNetworkBurstRequests = 300;
 constexpr int IdlePings = 25;
+// The objects one removal names, all the same.
+constexpr int RepeatedObjects = 20000;
 constexpr int PingGapMs = 20;
 constexpr int WaitMs = 120000;
+
+// One removal (30/8) naming project 101 again and again, as ikuznetsov
+// (write on it through his team) may send it: it costs one removal.
+QByteArray repeatedRemoval(int times)
+{
+    QByteArray children;
+    for (int i = 0; i < times; ++i)
+        children += (i ? "," : "") + QByteArray("{\"type\":\"project\",\"id\":101}");
+    return frame(30, 8, bytes(QByteArray("{\"type\":\"\",\"id\":0,\"children\":[") + children + "]}"));
+}
+
+// The children of project 1 with its issues, requests and terminals (30/1).
+QByteArray projectChildren()
+{
+    return frame(30, 1, bytes(QByteArray("{\"type\":\"project\",\"id\":1,\"desc\":\"task,request,device\"}")));
+}
 
 // A page of 1,000 service requests (11/9) with an empty filter.
 QByteArray requestPage()
@@ -178,7 +207,7 @@ void BM_PingDuringBurst(benchmark::State& state)
     }
     const int kind = int(state.range(0));
     const qint32 offset = kind == 0 ? 0 : 1000000;
-    const int burstRequests = terminals > 0 ? LargeNetworkBurstRequests : BurstRequests;
+    const int burstRequests = kind == 3 ? 1 : terminals > 0 ? LargeNetworkBurstRequests : BurstRequests;
     std::vector<double> latencies;
     std::vector<double> idleLatencies;
     double burstSeconds = 0;
@@ -201,15 +230,25 @@ void BM_PingDuringBurst(benchmark::State& state)
         QElapsedTimer burstTime;
         std::thread burster([&] {
             QTcpSocket socket;
-            if (!logIn(socket, server.port(), kind == 1 ? QStringLiteral("plebedev") : QStringLiteral("tnovikova"))) {
+            const QString login = kind == 1 ? QStringLiteral("plebedev")
+                : kind == 3                 ? QStringLiteral("ikuznetsov")
+                                            : QStringLiteral("tnovikova");
+            if (!logIn(socket, server.port(), login)) {
                 burstFailed = true;
                 burstDone = true;
                 return;
             }
             QByteArray burst;
-            for (int i = 0; i < burstRequests; ++i)
-                burst += kind == 2 ? requestPage()
-                                   : frame(7, 9, le32(0) + le32(0) + QByteArray(1, char(0xff)) + le32(offset));
+            for (int i = 0; i < burstRequests; ++i) {
+                if (kind == 2)
+                    burst += requestPage();
+                else if (kind == 3)
+                    burst += repeatedRemoval(RepeatedObjects);
+                else if (kind == 4)
+                    burst += projectChildren();
+                else
+                    burst += frame(7, 9, le32(0) + le32(0) + QByteArray(1, char(0xff)) + le32(offset));
+            }
             server.stall(50);
             burstTime.start();
             // In one write, as a program that asks without waiting sends
@@ -238,13 +277,15 @@ void BM_PingDuringBurst(benchmark::State& state)
         });
         while (!burstStarted && !burstDone)
             QThread::msleep(1);
-        while (!burstDone) {
+        // At least one ping, also beside a burst of one request that is
+        // answered at once.
+        do {
             const double ms = ping(pinger);
             if (ms < 0)
                 break;
             latencies.push_back(ms);
             QThread::msleep(PingGapMs);
-        }
+        } while (!burstDone);
         burster.join();
         if (burstFailed) {
             state.SkipWithError("the burst was not answered");
@@ -267,17 +308,27 @@ void BM_PingDuringBurst(benchmark::State& state)
 }
 
 // First argument: 0 first terminal pages, 1 terminal pages past the end
-// (plebedev), 2 pages of service requests. Second: generated terminals (0:
-// the demo's own).
+// (plebedev), 2 pages of service requests, 4 project 1's children in the
+// projects tree (30/1). Second: generated terminals (0: the demo's own).
 BENCHMARK(BM_PingDuringBurst)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
+    ->Args({4, 0})
     ->Args({0, 20000})
     ->Args({1, 20000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// 3: one removal naming project 101 20,000 times (30/8); once, since the
+// project is gone after it.
+BENCHMARK(BM_PingDuringBurst)
+    ->Args({3, 0})
+    ->Args({3, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

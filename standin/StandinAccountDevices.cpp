@@ -1,5 +1,6 @@
 #include "StandinAccountDevices.h"
 
+#include "StandinAdministrators.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
@@ -106,6 +107,10 @@ qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStrea
     const Key heir(QStringLiteral("user"), int(newOwner));
     if (newOwner != 0 && (int(newOwner) == id || !trees->contains(heir)))
         return Invalid;
+    StandinAdministrators administrators(server());
+    administrators.removeUser(id);
+    if (!administrators.leavesOne())
+        return Refused;
     // Heir 0: the objects go with the user.
     removal.emplace(server()).removeUser(id, int(newOwner));
     return Done;
@@ -128,6 +133,11 @@ qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream
         return Invalid;
     // Removing takes the write right, as on the organisation's tree node.
     if (!standinUserHolds(server(), connection, org, StandinObjectTrees::Write))
+        return Refused;
+    // The administrators' team hangs under an organisation.
+    StandinAdministrators administrators(server());
+    administrators.removeNode(org);
+    if (!administrators.leavesOne())
         return Refused;
     removal.emplace(server()).removeOrg(id);
     return Done;

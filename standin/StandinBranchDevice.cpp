@@ -1,4 +1,5 @@
 #include "StandinBranchDevice.h"
+#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -11,6 +12,8 @@
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -26,8 +29,10 @@ bool readZeroEndedIds(MoxIStream& body, QVector<int>* ids)
 {
     qint32 id = 0;
     while (body.readInt32(id)) {
-        if (id == 0)
+        if (id == 0) {
+            foldRepeats(*ids);
             return true;
+        }
         if (ids->size() >= MaxListedIds)
             return false;
         ids->append(id);
@@ -43,6 +48,7 @@ bool readIdsToEnd(MoxIStream& body, QVector<int>* ids)
     qint32 id = 0;
     while (body.remaining() > 0 && body.readInt32(id))
         ids->append(id);
+    foldRepeats(*ids);
     return true;
 }
 
@@ -258,12 +264,17 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
         return;
     }
     StandinReachChange reachChange(server());
+    // By sets: each id of the lists costs one look-up, whatever the
+    // branch holds.
     QVector<int>& ids = (*bound)[branchId];
-    for (int id : removed)
-        ids.removeAll(id);
+    const QSet<int> gone(removed.cbegin(), removed.cend());
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&gone](int id) { return gone.contains(id); }), ids.end());
+    QSet<int> present(ids.cbegin(), ids.cend());
     for (int id : added) {
-        if (!ids.contains(id))
+        if (!present.contains(id)) {
             ids.append(id);
+            present.insert(id);
+        }
     }
     StandinReachCache::inputsChanged();
     if (server())

@@ -168,6 +168,8 @@ qint32 StandinDictionaryDevice::add(StandinConnection* connection, MoxIStream& b
         return code;
 
     row[0] = m_data->takeRowId(m_rules.table, m_rules.firstNewId);
+    if (row[0].toInt() == 0)
+        return Invalid;
     return putRow(row);
 }
 

@@ -350,7 +350,11 @@ void StandinFileManagerDevice::uploadRequest(StandinConnection* connection, MoxI
     FileInfoBody answer = request;
     // An upload is a file: its source names one that every system the
     // client runs on can write, which is all other users ever get of it.
-    const bool allowed = !PortableFileName::nameOf(request.sourcePath).isEmpty() && mayUpload(connection, request);
+    // Its key goes to others too, in the links of comments: a name by the
+    // same rule, whole (no path, nothing that the rule would take away).
+    const bool allowed = !PortableFileName::nameOf(request.sourcePath).isEmpty()
+        && !request.remoteName.isEmpty() && PortableFileName::nameOf(request.remoteName) == request.remoteName
+        && mayUpload(connection, request);
     if (m_script.uploadRefusal || !allowed) {
         answer.status = m_script.uploadRefusal ? m_script.uploadRefusal : Forbidden;
         connection->send(DevFileManager, 2, answer.encode());

@@ -18,7 +18,8 @@
 // alone; a project's file needs the read right on the project to download
 // and the write right to upload, for every chunk; anything else is refused
 // with 204, and so is an upload whose source ends in no name that Windows
-// and Linux both take (PortableFileName). Tests script faults through
+// and Linux both take, or whose remote name is not such a name by itself
+// (PortableFileName). Tests script faults through
 // script().
 class StandinFileManagerDevice : public StandinDevice
 {

@@ -5,10 +5,17 @@
 int StandinIdAllocator::take(const QString& kind, int floor)
 {
     int& highest = m_highest[kind];
-    // The last id of the range stays unused rather than wrapping round.
-    const int id = highest < std::numeric_limits<int>::max() - 1 ? qMax(floor, highest + 1) : highest;
-    highest = qMax(highest, id);
+    if (highest == std::numeric_limits<int>::max())
+        return 0;
+    const int id = qMax(floor, highest + 1);
+    highest = id;
     return id;
+}
+
+void StandinIdAllocator::raiseTo(const StandinIdAllocator& other, const QStringList& kinds)
+{
+    for (const QString& kind : kinds)
+        see(kind, other.highest(kind));
 }
 
 void StandinIdAllocator::see(const QString& kind, int id)

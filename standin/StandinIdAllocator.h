@@ -3,7 +3,10 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QStringList>
 #include <QString>
+
+#include <limits>
 
 // Gives the ids of new objects, one rule for every kind the stand-in
 // numbers (table rows, tree nodes, requests, issues, files, ...): a new id
@@ -16,8 +19,12 @@
 class StandinIdAllocator
 {
 public:
-    // The next id of a kind, at least floor.
+    // The next id of a kind, at least floor; 0 once the kind has given the
+    // last id of the range (an id is never given twice, nor wraps round):
+    // the request that wanted it is refused.
     int take(const QString& kind, int floor = 1);
+    // Whether the kind has an id left to give.
+    bool hasLeft(const QString& kind) const { return highest(kind) < std::numeric_limits<int>::max(); }
     // An id that exists without this allocator having given it (loaded,
     // generated): no later id of the kind is at or below it.
     void see(const QString& kind, int id);
@@ -28,6 +35,9 @@ public:
     // so loading never lowers one. False (nothing changed) for a value that
     // is not a positive whole number.
     QJsonObject toJson() const;
+    // Raises the marks of the kinds to those of another allocator (a store
+    // numbering on its own goes on above the data's marks).
+    void raiseTo(const StandinIdAllocator& other, const QStringList& kinds);
     bool raiseFrom(const QJsonObject& marks, QString* error = nullptr);
 
 private:

@@ -1,4 +1,5 @@
 #include "StandinIssueDevices.h"
+#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QtEndian>
 
@@ -52,15 +54,22 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// An id list of a change request: ids until a 0 or the end of the body.
-// Every id takes 4 bytes of the body, so the list cannot outgrow it.
+// An id list of a change request: ids until a 0 or the end of the body,
+// each once. Every id takes 4 bytes of the body, so the list cannot
+// outgrow it.
 QList<int> readZeroEndedIds(MoxIStream& in)
 {
     QList<int> ids;
     qint32 id = 0;
     while (in.readInt32(id) && id != 0)
         ids.append(id);
+    foldRepeats(ids);
     return ids;
+}
+
+QSet<int> idSet(const QList<int>& ids)
+{
+    return QSet<int>(ids.cbegin(), ids.cend());
 }
 
 // A count-prefixed id list; false when the count is negative or the ids
@@ -75,6 +84,7 @@ bool readCountedIds(MoxIStream& in, QList<int>& ids)
         in.readInt32(id);
         ids.append(id);
     }
+    foldRepeats(ids);
     return true;
 }
 
@@ -290,6 +300,8 @@ void StandinIssueDevice::add(StandinConnection* c, MoxIStream& body)
     // project's node (the owner creates too).
     else if (user == 0 || !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
         code = NoRight;
+    else if (!m_store->hasIdsLeft())
+        code = BadRequest;
     if (code == 0) {
         // A project made in the projects tree takes issues as well; the
         // store learns its name with the first.
@@ -374,6 +386,9 @@ void StandinIssueDevice::edit(StandinConnection* c, MoxIStream& body)
         if (code == 0 && row.projectId != issue->projectId
             && !standinUserHolds(server(), c, projectNode(row.projectId), StandinObjectTrees::Create))
             code = NoRight;
+        // The change is written down as a step.
+        if (code == 0 && !m_store->hasIdsLeft())
+            code = BadRequest;
     }
     bool executorChanged = false;
     if (code == 0) {
@@ -420,6 +435,8 @@ void StandinIssueDevice::step(StandinConnection* c, quint8 msgId, MoxIStream& bo
         code = BadRequest;
     } else {
         issue = issueToChange(row.id, user, row.state == 2 ? 2 : 16, code);
+        if (code == 0 && msgId == 7 && !m_store->hasIdsLeft())
+            code = BadRequest;
     }
     StandinIssueStore::Step changed;
     bool planMoved = false;
@@ -480,10 +497,11 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
     const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
     const quint16 sort = qFromLittleEndian<quint16>(block + 12);
 
-    const QList<int> projects = readZeroEndedIds(body);
-    const QList<int> states = expandStates(readZeroEndedIds(body));
-    const QList<int> creators = readZeroEndedIds(body);
-    const QList<int> executors = readZeroEndedIds(body);
+    // Looked up for every issue: by sets, whatever the lists' length.
+    const QSet<int> projects = idSet(readZeroEndedIds(body));
+    const QSet<int> states = idSet(expandStates(readZeroEndedIds(body)));
+    const QSet<int> creators = idSet(readZeroEndedIds(body));
+    const QSet<int> executors = idSet(readZeroEndedIds(body));
     quint8 inComments = 0;
     QString text;
     qint32 error = 0;
@@ -811,6 +829,8 @@ void StandinIssueProjectDevice::putProject(StandinConnection* c, quint8 msgId, M
         // A new id: none that the store or the projects tree ever gave,
         // the tree's own projects and removed ones included.
         id = server()->data().takeRowId(QByteArrayLiteral("IssueProject"), qMax(m_store->nextProjectId(), 1));
+        if (id == 0)
+            code = StandinIssueDevice::BadRequest;
     }
     if (code == 0) {
         QJsonObject row{{QStringLiteral("id"), id},
@@ -904,14 +924,16 @@ void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& bod
     if (code == 0) {
         const QList<int> removed = readZeroEndedIds(body);
         const QList<int> added = readZeroEndedIds(body);
-        QList<int> members = m_store->members(id);
+        // By a set: each id of the lists costs one look-up.
+        const QList<int> current = m_store->members(id);
+        QSet<int> members(current.cbegin(), current.cend());
         for (int r : removed)
-            members.removeAll(r);
+            members.remove(r);
         for (int a : added) {
-            if (!members.contains(a) && !m_store->userName(a).isEmpty())
-                members.append(a);
+            if (!m_store->userName(a).isEmpty())
+                members.insert(a);
         }
-        m_store->setMembers(id, members);
+        m_store->setMembers(id, QList<int>(members.cbegin(), members.cend()));
     }
     replyCode(c, 12, 13, code);
 }
@@ -986,6 +1008,7 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
     const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
 
     const StandinIssueStore& st = *m_store;
+    const QSet<int> projectSet = idSet(projects);
     QList<int> people = executors.isEmpty() ? st.userIds() : executors;
     people.erase(std::remove_if(people.begin(), people.end(), [&st](int id) { return st.userName(id).isEmpty(); }),
                  people.end());
@@ -1003,7 +1026,7 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
         for (int id : st.issueIds()) {
             const StandinIssueStore::Issue* issue = st.issue(id);
             if (issue->plan.planned && issue->executorId == executor
-                && (projects.isEmpty() || projects.contains(issue->projectId)))
+                && (projectSet.isEmpty() || projectSet.contains(issue->projectId)))
                 planned.append(issue);
         }
         std::sort(planned.begin(), planned.end(),

@@ -262,6 +262,9 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
         m_issues.append(issue);
     }
     rebuildIndex();
+    // The data's marks: a stand-in restarted on data it kept numbers
+    // issues and steps above those it ever gave.
+    m_ids.raiseTo(data.ids(), idKinds());
     m_generated = true;
 }
 

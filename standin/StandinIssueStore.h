@@ -166,7 +166,10 @@ public:
     bool isPrivateProject(int projectId) const { return m_privateProjects.contains(projectId); }
     void removeProject(int projectId);
 
-    // Changes: each returns the new id or true on success.
+    // Changes: each returns the new id or true on success. A new issue with
+    // its steps takes ids the store has left (hasIdsLeft(), asked before
+    // anything changes).
+    bool hasIdsLeft() const { return m_ids.hasLeft(QStringLiteral("issue")) && m_ids.hasLeft(QStringLiteral("step")); }
     qint32 addIssue(Issue issue);
     bool removeIssue(int id);
     qint32 addStep(Issue& issue, Step step);
@@ -191,6 +194,8 @@ private:
     // Issues ("issue") and their steps and comments ("step"); a store
     // generated anew starts its numbers anew.
     StandinIdAllocator m_ids;
+    // The kinds the store numbers itself; their marks in the data count.
+    static QStringList idKinds() { return {QStringLiteral("issue"), QStringLiteral("step")}; }
     bool m_generated = false;
 };
 

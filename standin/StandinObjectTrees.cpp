@@ -384,8 +384,11 @@ StandinObjectTrees::Key StandinObjectTrees::rightsHolder(const Key& key) const
                       || key.first == QLatin1String("device");
     if (!leaf || key.second <= 0)
         return key;
+    // The rows as they are now decide: a terminal moved out of a project
+    // since the trees were built is no longer in it. The lists made at the
+    // build stand in only for trees without a source (trees of their own).
     int project = m_leafProjects ? m_leafProjects(key.first, key.second) : 0;
-    if (project == 0 && key.first == QLatin1String("device")) {
+    if (!m_leafProjects && key.first == QLatin1String("device")) {
         for (auto it = m_terminalsOfProject.constBegin(); it != m_terminalsOfProject.constEnd() && project == 0; ++it) {
             for (const auto& trm : it.value()) {
                 if (trm.first == key.second) {
@@ -431,6 +434,9 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& projec
     }
     if (extraTypes.contains(QLatin1String("device"))) {
         for (const auto& trm : m_terminalsOfProject.value(id)) {
+            // One moved to another project since the build is no longer here.
+            if (m_leafProjects && m_leafProjects(QStringLiteral("device"), trm.first) != id)
+                continue;
             Object o;
             o.key = Key(QStringLiteral("device"), trm.first);
             o.title = trm.second;

@@ -117,6 +117,8 @@ qint32 StandinOrgCommands::add(StandinConnection* connection, MoxIStream& body)
     if (row.at(nameField).toString().trimmed().isEmpty())
         return Invalid;
     const int id = m_server->data().takeRowId(OrgTableName);
+    if (id == 0)
+        return Invalid;
     row[0] = id;
     MoxOStream out;
     StandinSchema::writeRow(*schema, row, out);

@@ -237,7 +237,10 @@ qint32 StandinSettlementsDevice::add(StandinConnection* connection, MoxIStream& 
         return Invalid;
     if (!isAdministrator(connection))
         return Refused;
-    setValue(row, "id", server()->data().takeRowId(TableName));
+    const int id = server()->data().takeRowId(TableName);
+    if (id == 0)
+        return Invalid;
+    setValue(row, "id", id);
     MoxOStream out;
     StandinSchema::writeRow(*schema(), row, out);
     return server()->putRow(TableName, bytesOf(out)) ? Done : Invalid;

@@ -763,6 +763,10 @@ void StandinTaskDevice::addRequest(StandinConnection* connection, MoxIStream& bo
     }
     Request r;
     r.id = m_data->ids().take(QStringLiteral("request"), 1001);
+    if (r.id == 0) {
+        answerCode(connection, 1, CodeMalformed);
+        return;
+    }
     r.registered = QDateTime::currentDateTime();
     r.type = type;
     r.creatorId = userId;
@@ -987,7 +991,7 @@ void StandinTaskDevice::simulateChange()
     int changedId = 0;
     QSet<StandinConnection*> before;
     // A new request every fourth change, or when nothing is open.
-    if (open.isEmpty() || rnd.below(4) == 0) {
+    if ((open.isEmpty() || rnd.below(4) == 0) && m_data->ids().hasLeft(QStringLiteral("request"))) {
         QVector<int> trmIds = m_terminals.keys().toVector();
         std::sort(trmIds.begin(), trmIds.end());
         Request r;

@@ -1,6 +1,8 @@
 #include "StandinTreeDevices.h"
 
+#include "StandinAdministrators.h"
 #include "StandinBytes.h"
+#include "StandinDistinct.h"
 #include "StandinConnection.h"
 #include "StandinRemoval.h"
 #include "StandinData.h"
@@ -8,9 +10,11 @@
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -340,7 +344,9 @@ void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJso
 void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject& request)
 {
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    QList<Key> doomed;
+    // Each node once, whatever the request repeats.
+    QSet<Key> doomed;
+    QList<Key> order;
     for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
         const QJsonObject child = v.toObject();
         const Key k(child.value(QLatin1String("type")).toString(), intOf(child, "id"));
@@ -354,17 +360,28 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
                    QStringLiteral("Пользователь «%1» удаляется в таблице пользователей").arg(o->title));
             return;
         }
+        if (doomed.contains(k))
+            continue;
         if (!StandinObjectTrees::grants(m_store->effectiveWord(user, k, 0), StandinObjectTrees::Write)) {
             refuse(connection, 8, StatusRefused, QStringLiteral("Нет прав на удаление «%1»").arg(o->title));
             return;
         }
-        doomed.append(k);
+        doomed.insert(k);
+        order.append(k);
+    }
+    // The administrators' team, or what it hangs under, stays.
+    StandinAdministrators administrators(server());
+    for (const Key& k : order)
+        administrators.removeNode(k);
+    if (!administrators.leavesOne()) {
+        refuse(connection, 8, StatusRefused, StandinAdministrators::refusalText());
+        return;
     }
     // Each as its own removal does it: an organisation with its row, a
     // project with its row and its terminals detached, and every right on
     // them.
     StandinRemoval removal(server());
-    for (const Key& k : doomed)
+    for (const Key& k : order)
         removal.removeTreeObject(k);
     reply(connection, 8, rootJson());
     removal.finish();
@@ -390,9 +407,13 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     const QJsonObject rawTarget = items.at(0).toObject();
     if (devId() == 31 && rawTarget.value(QLatin1String("type")).toString().isEmpty() && intOf(rawTarget, "id") == 0) {
         QList<QPair<Key, Key>> leaving;
+        QSet<QPair<Key, Key>> seen;   // each pair once, whatever the request repeats
         for (int i = 1; i + 1 < items.size(); i += 2) {
             const Key moved = keyOf(items.at(i));
             const Key from = keyOf(items.at(i + 1));
+            if (seen.contains(qMakePair(moved, from)))
+                continue;
+            seen.insert(qMakePair(moved, from));
             const StandinObjectTrees::Object* group = m_store->object(from);
             const StandinObjectTrees::Object* member = m_store->object(moved);
             if (moved.first != QLatin1String("user") || !member || !group || !member->parents.contains(from)) {
@@ -407,6 +428,13 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
                 return;
             }
             leaving.append(qMakePair(moved, from));
+        }
+        StandinAdministrators administrators(server());
+        for (const auto& pair : leaving)
+            administrators.takeOut(pair.first, pair.second);
+        if (!administrators.leavesOne()) {
+            refuse(connection, 11, StatusRefused, StandinAdministrators::refusalText());
+            return;
         }
         StandinReachChange reachChange(server());
         for (const auto& pair : leaving)
@@ -427,6 +455,8 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     }
     QList<QPair<Key, Key>> moves;
     QList<int> issues;
+    // Each move once, whatever the request repeats.
+    QSet<QPair<Key, Key>> seen;
     for (int i = 1; i + 1 < items.size(); i += 2) {
         const Key moved = keyOf(items.at(i));
         // Issues live in the issue store: one moves to another project.
@@ -442,6 +472,9 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
         // An empty old parent (a user dragged from the users table) adds.
         const bool adding = from.value(QLatin1String("type")).toString().isEmpty() && intOf(from, "id") == 0;
         const Key oldParent = adding ? Key() : keyOf(from);
+        if (seen.contains(qMakePair(moved, oldParent)))
+            continue;
+        seen.insert(qMakePair(moved, oldParent));
         const StandinObjectTrees::Object* m = m_store->object(moved);
         if (!m || moved == m_store->allObjects()) {
             refuse(connection, 11, StatusNotFound, QStringLiteral("Объект не найден"));
@@ -458,6 +491,16 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
         }
         moves.append(qMakePair(moved, oldParent));
     }
+    StandinAdministrators administrators(server());
+    for (const auto& mv : moves) {
+        if (!mv.second.first.isEmpty() && mv.second != target)
+            administrators.takeOut(mv.first, mv.second);
+    }
+    if (!administrators.leavesOne()) {
+        refuse(connection, 11, StatusRefused, StandinAdministrators::refusalText());
+        return;
+    }
+    foldRepeats(issues);
     for (int issueId : issues) {
         const QString why = m_store->issueMover()(issueId, target.second, user.second);
         if (!why.isEmpty()) {
@@ -536,7 +579,8 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
         refuseRights();
         return;
     }
-    QList<QPair<Key, quint64>> changes;
+    // One word per subject, the last one given, whatever the request repeats.
+    QHash<Key, quint64> changes;
     for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
         const QJsonObject child = v.toObject();
         const Key subject(child.value(QLatin1String("type")).toString(), intOf(child, "id"));
@@ -549,10 +593,10 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
             refuseRights();
             return;
         }
-        changes.append(qMakePair(subject, word));
+        changes.insert(subject, word);
     }
-    for (const auto& change : changes)
-        m_store->setPending(session, change.first, edited, change.second);
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change)
+        m_store->setPending(session, change.key(), edited, change.value());
     reply(connection, 11, rootJson(0));
 }
 
@@ -658,6 +702,10 @@ void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObj
         return;
     }
     const Key k(type, m_store->takeId(type));
+    if (k.second == 0) {
+        refuse(connection, 6, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
     const StandinObjectTrees::Object& o = m_store->addObject(k, title, parent, user.second, desc);
     reply(connection, 6, nodeJson(k, o.title, o.desc, o.ownerId, o.ownerName, 32, 0));
 }

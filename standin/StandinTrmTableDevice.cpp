@@ -421,9 +421,11 @@ bool StandinTrmTableDevice::putValues(const StandinSchema::Values& values)
                     : m_data->putRow(QByteArrayLiteral("Trm"), bytes);
 }
 
-void StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ownerId) const
+bool StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ownerId) const
 {
     const int id = m_data->takeRowId(QByteArrayLiteral("Trm"));
+    if (id == 0)
+        return false;
     const StandinSchema::Values owner = rowById(m_data, QByteArrayLiteral("User"), ownerId);
     auto set = [&](const char* key, const QVariant& value) {
         values[StandinSchema::fieldIndex(*m_schema, QLatin1String(key))] = value;
@@ -433,6 +435,7 @@ void StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ow
     set("owner_id", ownerId);
     set("owner_name", field(QByteArrayLiteral("User"), owner, QStringLiteral("name")).toString());
     set("intnum", QStringLiteral("ATM%1").arg(id, 5, 10, QLatin1Char('0')));
+    return true;
 }
 
 void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, MoxIStream& body)
@@ -456,7 +459,10 @@ void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, Mo
     const int projectField = StandinSchema::fieldIndex(*m_schema, QStringLiteral("project_id"));
     int storedProject = 0;
     if (add) {
-        completeNewRow(values, userId);
+        if (!completeNewRow(values, userId)) {
+            answer(connection, reply, BadRequest);
+            return;
+        }
     } else {
         const int id = values.at(0).toInt();
         if (m_data->indexOfId(QByteArrayLiteral("Trm"), id) < 0
@@ -534,8 +540,7 @@ int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QStr
     StandinSchema::Values values;
     if (!StandinSchema::readRow(*m_schema, in, &values))
         return 0;
-    completeNewRow(values, ownerId);
-    if (!putValues(values))
+    if (!completeNewRow(values, ownerId) || !putValues(values))
         return 0;
     announceChange({values.at(0).toInt()});
     return values.at(0).toInt();

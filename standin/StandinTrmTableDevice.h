@@ -107,8 +107,9 @@ private:
     bool readRows(QVector<StandinSchema::Values>* rows) const;
     bool putValues(const StandinSchema::Values& values);
     bool removeRow(int id);
-    // Fills id, cts, owner and intnum of a new row.
-    void completeNewRow(StandinSchema::Values& values, int ownerId) const;
+    // Fills id, cts, owner and intnum of a new row; false when no id is
+    // left to give.
+    bool completeNewRow(StandinSchema::Values& values, int ownerId) const;
     bool mayEdit(int userId) const;
     // Whether a user may put a terminal in a project: one the projects tree
     // holds, on which the user's committed rights grant create.

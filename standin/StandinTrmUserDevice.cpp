@@ -1,4 +1,5 @@
 #include "StandinTrmUserDevice.h"
+#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
@@ -28,14 +29,16 @@ constexpr quint64 EventBits = 0xFFFFF;
 // More ids than this in one list is not a request of any client.
 constexpr int MaxListedIds = 100000;
 
-// An id list ended by 0; false when the end is missing.
+// An id list ended by 0, each id once; false when the end is missing.
 bool readIdList(MoxIStream& body, QVector<int>* ids)
 {
     ids->clear();
     qint32 id = 0;
     while (body.readInt32(id)) {
-        if (id == 0)
+        if (id == 0) {
+            foldRepeats(*ids);
             return true;
+        }
         if (ids->size() >= MaxListedIds)
             return false;
         ids->append(id);

@@ -1,5 +1,6 @@
 #include "StandinUserCommands.h"
 
+#include "StandinAdministrators.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
@@ -273,6 +274,8 @@ qint32 StandinUserCommands::add(int sessionUser, MoxIStream& body)
     if (!isLoginFree(login, 0))
         return LoginTaken;
     const int newId = data.takeRowId(UserTableName, StandinData::FirstPersonId);
+    if (newId == 0)
+        return Invalid;
     setRowId(&row.bytes, newId);
     if (!m_server->putRow(UserTableName, row.bytes))
         return Invalid;
@@ -303,6 +306,12 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
         return Refused;
     if (row.groupId() != before->extraInt && !isAdministrator(sessionUser))
         return Refused;
+    if (row.groupId() != before->extraInt) {
+        StandinAdministrators administrators(m_server);
+        administrators.setGroup(id, row.groupId());
+        if (!administrators.leavesOne())
+            return Refused;
+    }
     const QString previousLogin = before->login;
     const QString login = row.login();
     if (login != previousLogin) {
@@ -338,6 +347,10 @@ qint32 StandinUserCommands::remove(int sessionUser, MoxIStream& body, std::optio
     if (!row)
         return Invalid;
     if (id < StandinData::FirstPersonId || id == sessionUser || !(wordOn(sessionUser, id) & OwnerWord))
+        return Refused;
+    StandinAdministrators administrators(m_server);
+    administrators.removeUser(id);
+    if (!administrators.leavesOne())
         return Refused;
     // The remover takes the user's objects.
     removal.emplace(m_server).removeUser(id, sessionUser);

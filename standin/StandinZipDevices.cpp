@@ -430,11 +430,15 @@ void StandinZipDevice::putType(StandinConnection* c, quint8 msgId, MoxIStream& b
             type.parentId = existing->parentId;
             *existing = type;
         } else {
-            type.id = m_catalog->ids.take(QStringLiteral("type"));
+            type.id = m_catalog->takeId(QStringLiteral("type"));
             type.parentId = 0;
-            m_catalog->types.append(type);
+            if (type.id != 0)
+                m_catalog->types.append(type);
+            else
+                code = Invalid;
         }
-        m_catalog->changed();
+        if (code == Done)
+            m_catalog->changed();
     }
     replyCode(c, msgId, quint8(msgId + 1), code);
 }
@@ -460,10 +464,14 @@ void StandinZipDevice::putNamed(StandinConnection* c, quint8 msgId, MoxIStream& 
                     named.name = row.name;
             }
         } else {
-            row.id = m_catalog->ids.take(devId() == VendorDev ? QStringLiteral("vendor") : QStringLiteral("category"));
-            rows.append(row);
+            row.id = m_catalog->takeId(devId() == VendorDev ? QStringLiteral("vendor") : QStringLiteral("category"));
+            if (row.id != 0)
+                rows.append(row);
+            else
+                code = Invalid;
         }
-        m_catalog->changed();
+        if (code == Done)
+            m_catalog->changed();
     }
     replyCode(c, msgId, quint8(msgId + 1), code);
 }
@@ -491,6 +499,7 @@ void registerStandinZipDevices(StandinServer* server)
 {
     auto catalog = std::make_shared<StandinZipCatalog>();
     catalog->generate(StandinZipCatalog::DefaultTypeCount);
+    catalog->marks = &server->data().ids();
     for (CommMsgHeader::DevId dev : {TypeDev, VendorDev, CategoryDev})
         server->registerDevice(std::make_unique<StandinZipDevice>(dev, catalog));
 }

@@ -38,6 +38,16 @@ struct StandinZipCatalog
     // The ids of new types ("type"), vendors ("vendor") and categories
     // ("category"), never one given twice; a new catalog starts anew.
     StandinIdAllocator ids;
+    // The data's marks, which a catalog numbering on its own goes on above
+    // (none in tests of the catalog alone).
+    const StandinIdAllocator* marks = nullptr;
+    // A new id of the kind; 0 when none is left.
+    int takeId(const QString& kind)
+    {
+        if (marks)
+            ids.raiseTo(*marks, {kind});
+        return ids.take(kind);
+    }
 
     void generate(int typeCount, quint64 seed = 33);
 

@@ -88,6 +88,33 @@ inline void addFileNameCases()
     QTest::newRow("...") << QStringLiteral("...") << none;
     QTest::newRow("ending in a dot") << QStringLiteral("отчёт.") << none;
     QTest::newRow("ending in a space") << QStringLiteral("отчёт.txt ") << none;
+    // A space of another kind at the end cannot be seen either.
+    QTest::newRow("ending in a no-break space") << QStringLiteral("report.txt\u00A0") << none;
+    QTest::newRow("ending in an ideographic space") << QStringLiteral("report.txt\u3000") << none;
+    QTest::newRow("ending in an em space") << QStringLiteral("report\u2003") << none;
+    QTest::newRow("ending in a narrow no-break space") << QStringLiteral("a.txt\u202F") << none;
+    QTest::newRow("a dot, then an ideographic space") << QStringLiteral("name.\u3000") << none;
+    // What shows as nothing, alone or inside a name.
+    QTest::newRow("Hangul filler") << QStringLiteral("\u3164") << none;
+    QTest::newRow("blank Braille pattern") << QStringLiteral("\u2800") << none;
+    QTest::newRow("halfwidth Hangul filler") << QStringLiteral("\uFFA0") << none;
+    QTest::newRow("Hangul choseong filler inside") << QStringLiteral("a\u115Fb") << none;
+    QTest::newRow("combining grapheme joiner") << QStringLiteral("a\u034Fb") << none;
+    QTest::newRow("variation selector") << QStringLiteral("a\uFE0Fb") << none;
+    QTest::newRow("soft hyphen") << QStringLiteral("in\u00ADvoice.txt") << none;
+    QTest::newRow("variation selector beyond the first plane") << QStringLiteral("a\U000E0100b") << none;
+    // Each font draws its own.
+    QTest::newRow("private use") << QStringLiteral("a\uE000b") << none;
+    QTest::newRow("private use beyond the first planes") << QStringLiteral("a\U000F0000b") << none;
+    // Look-alikes of the separators: a file in a folder to a reader.
+    QTest::newRow("fullwidth solidus") << QStringLiteral("docs\uFF0Fpasswd") << none;
+    QTest::newRow("division slash") << QStringLiteral("docs\u2215passwd") << none;
+    QTest::newRow("fraction slash") << QStringLiteral("docs\u2044passwd") << none;
+    QTest::newRow("fullwidth reverse solidus") << QStringLiteral("docs\uFF3Cpasswd") << none;
+    QTest::newRow("fullwidth colon") << QStringLiteral("C\uFF1Adocs") << none;
+    QTest::newRow("ratio") << QStringLiteral("C\u2236docs") << none;
+    // Letters with marks over them are names like any other.
+    QTest::newRow("accented letter") << QStringLiteral("e\u0301te\u0301.txt") << QStringLiteral("e\u0301te\u0301.txt");
     // Windows' devices, with or without an extension, in any case.
     for (const char* device : {"CON", "con", "PRN", "AUX", "NUL", "Nul.txt", "COM1", "com9.log", "LPT1",
                                "LPT0", "CON.tar.gz", "CON .txt", "CONIN$", "conout$"})
@@ -100,6 +127,8 @@ inline void addFileNameCases()
     QTest::newRow("NUL and a no-break space, extension") << QStringLiteral("NUL\u00A0.txt") << none;
     QTest::newRow("no-break space before PRN") << QStringLiteral("\u00A0PRN.log") << none;
     QTest::newRow("device at the end of a path") << QStringLiteral("C:\\docs\\aux.txt") << none;
+    QTest::newRow("CON with a mark over its N") << QStringLiteral("CON\u0301") << none;
+    QTest::newRow("nul with marks, extension") << QStringLiteral("n\u0308ul.txt") << none;
     // Nothing hidden (shell start-up files, the client's cache marker and
     // temporary downloads).
     QTest::newRow(".bashrc") << QStringLiteral(".bashrc") << none;

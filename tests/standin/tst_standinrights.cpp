@@ -12,6 +12,7 @@
 #include "StandinTerminalReach.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmStatusDevice.h"
+#include "StandinTrmUserDevice.h"
 #include "StandinZipDevices.h"
 
 #include "BranchorgTable.h"
@@ -248,7 +249,7 @@ private slots:
         QTest::newRow("29/1 project file, owner") << Demo << "upload shared" << 201;
         QTest::newRow("9/5 delete organisation, read and create") << Dispatcher << "delete org" << 3;
         QTest::newRow("9/5 delete organisation, no rights") << BankSpecialist << "delete org" << 3;
-        QTest::newRow("9/5 delete organisation, administrator") << Demo << "delete org" << 0;
+        QTest::newRow("9/5 delete organisation, administrator") << Demo << "delete org 4" << 0;
         QTest::newRow("5/1 set offline, no wdTrmCmd") << BankSpecialist << "set offline" << 3;
         QTest::newRow("5/1 set offline, engineer") << Engineer << "set offline" << 0;
         QTest::newRow("22/5 add vendor, no zipEdit") << BankSpecialist << "add vendor" << 3;
@@ -434,8 +435,9 @@ private slots:
             client.send(frame(29, 1, fileInfo(own ? "own" : "shared", "/tmp/x.txt", md5, content.size(),
                                               own ? 0 : 1, 10)));
             got = readFileInfo(reply(client, 29, 2).body).status;
-        } else if (what == QLatin1String("delete org")) {
-            client.send(frame(9, 5, le32(1)));
+        } else if (what.startsWith(QLatin1String("delete org"))) {
+            // Organisation 1 holds the administrators' team, which stays.
+            client.send(frame(9, 5, le32(what == QLatin1String("delete org 4") ? 4 : 1)));
             got = int32At(reply(client, 9, 6).body);
         } else if (what == QLatin1String("set offline")) {
             client.send(frame(5, 1, le32(8) + le32(m_trmId) + le32(20005)));
@@ -989,24 +991,251 @@ private slots:
         QFETCH(QString, name);
         RawClient* engineer = loggedIn(Engineer);
         QVERIFY(engineer);
-        const QByteArray content("Акт проверки");
-        engineer->send(frame(29, 1, fileInfo(QStringLiteral("акт"), path, md5Of(content), content.size(), 101, 12)));
-        const FileInfo opened = readFileInfo(reply(*engineer, 29, 2).body);
-        QCOMPARE(opened.status, name.isEmpty() ? 204 : 201);
+        QVERIFY(uploads(*engineer, QStringLiteral("акт"), path) == !name.isEmpty());
         if (name.isEmpty()) {
             QVERIFY(!m_files->file(101, 12, QStringLiteral("акт")));
             return;
         }
-        engineer->send(frame(29, 3, chunkRecord(opened.id, content.size(), 0, content)));
-        QCOMPARE(chunkStatus(reply(*engineer, 29, 4).body), 201);
-        QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 12, QStringLiteral("акт")), 10000);
-
         RawClient* demo = loggedIn(Demo);
         QVERIFY(demo);
         demo->send(frame(29, 7, fileInfo(QStringLiteral("акт"), QString(), QString(), 0, 101, 12)));
         const FileInfo shown = readFileInfo(reply(*demo, 29, 8).body);
         QCOMPARE(shown.status, 201);
         QCOMPARE(shown.sourcePath, name);
+    }
+
+    // A request that names an object again and again does what naming it
+    // once does, every list of every request that takes one: each object
+    // counts once (what it costs is measured by bench_standinfairness).
+    void repeatedObjectsCountOnce_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("20/7 users of a terminal") << "20/7";
+        QTest::newRow("20/3 terminals of a user") << "20/3";
+        QTest::newRow("10/13 users of a branch") << "10/13";
+        QTest::newRow("26/12 members of a project") << "26/12";
+        QTest::newRow("30/8 a project removed") << "30/8";
+        QTest::newRow("31/11 a member taken out of a team") << "31/11";
+        QTest::newRow("30/11 a project moved") << "30/11";
+        QTest::newRow("32/11 a right set") << "32/11";
+    }
+
+    void repeatedObjectsCountOnce()
+    {
+        QFETCH(QString, what);
+        using Key = StandinObjectTrees::Key;
+        constexpr int Times = 1000;
+        const auto times = [](const QByteArray& item) {
+            QByteArray all;
+            for (int i = 0; i < Times; ++i)
+                all += item;
+            return all;
+        };
+        // After the first item (a target), the others again and again.
+        const auto repeated = [](const QJsonArray& items, const QJsonArray& first = {}) {
+            QJsonArray all = first;
+            for (int i = 0; i < Times; ++i) {
+                for (const QJsonValue& item : items)
+                    all.append(item);
+            }
+            return all;
+        };
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        RawClient* demo = loggedIn(Demo);
+        QVERIFY(demo);
+        const int trmId = m_server->data().tableSet()->trmTableModel->table()->rows().first()->id;
+        if (what == QLatin1String("20/7") || what == QLatin1String("20/3")) {
+            if (what == QLatin1String("20/7"))
+                demo->send(frame(20, 7, le32(trmId) + le32(0) + times(le32(15)) + le32(0)));
+            else
+                demo->send(frame(20, 3, le32(15) + le32(0) + times(le32(trmId)) + le32(0)));
+            QCOMPARE(int32At(reply(*demo, 20, what == QLatin1String("20/7") ? 8 : 4).body), 0);
+            int bound = 0;
+            for (const StandinTrmUserDevice::Binding& b : StandinTrmUserDevice::of(m_server.get())->bindings(trmId))
+                bound += b.userId == 15;
+            QCOMPARE(bound, 1);
+        } else if (what == QLatin1String("10/13")) {
+            StandinBranchDevice* branches = StandinBranchDevice::of(m_server.get());
+            const int branchId = m_server->data().tableSet()->branchorgTableModel->table()->rows().first()->id;
+            demo->send(frame(10, 13, le32(branchId) + le32(0) + times(le32(15))));
+            QCOMPARE(int32At(reply(*demo, 10, 14).body), 0);
+            QCOMPARE(branches->usersOf(branchId).count(15), 1);
+        } else if (what == QLatin1String("26/12")) {
+            // A bank specialist the project does not have yet.
+            StandinIssueStore* store = standinIssueStore(m_server.get());
+            int added = 0;
+            for (int id : {15, 18, 29, 30, 31}) {
+                if (!added && !store->isMember(3, id))
+                    added = id;
+            }
+            QVERIFY(added);
+            const int before = store->members(3).size();
+            demo->send(frame(26, 12, le32(3) + le32(0) + times(le32(added)) + le32(0)));
+            QCOMPARE(int32At(reply(*demo, 26, 13).body), 0);
+            QCOMPARE(store->members(3).count(added), 1);
+            QCOMPARE(store->members(3).size(), before + 1);
+        } else if (what == QLatin1String("30/8")) {
+            RawClient* engineer = loggedIn(Engineer);
+            QVERIFY(engineer);
+            engineer->send(frame(30, 8, treeRequest(node(QString(), 0, 0, repeated({node("project", 101)})))));
+            QCOMPARE(treeStatus(reply(*engineer, 30, 9).body), 0);
+            QVERIFY(!trees->contains(Key("project", 101)));
+        } else if (what == QLatin1String("31/11")) {
+            const Key engineer("user", 12);
+            QVERIFY(trees->object(engineer)->parents.contains(Key("team", 4)));
+            demo->send(frame(31, 11, treeRequest(node(QString(), 0, 0,
+                                                      repeated({node("user", 12), node("team", 4)},
+                                                               {node(QString(), 0)})))));
+            QCOMPARE(treeStatus(reply(*demo, 31, 12).body), 0);
+            QVERIFY(!trees->object(engineer)->parents.contains(Key("team", 4)));
+        } else if (what == QLatin1String("30/11")) {
+            demo->send(frame(30, 11, treeRequest(node(QString(), 0, 0,
+                                                      repeated({node("project", 101), node("project", 1)},
+                                                               {node("project", 2)})))));
+            QCOMPARE(treeStatus(reply(*demo, 30, 12).body), 0);
+            QCOMPARE(trees->object(Key("project", 101))->parents, QList<Key>{Key("project", 2)});
+            QVERIFY(!trees->object(Key("project", 1))->children.contains(Key("project", 101)));
+            QCOMPARE(trees->object(Key("project", 2))->children.count(Key("project", 101)), 1);
+        } else if (what == QLatin1String("32/11")) {
+            demo->send(frame(32, 11, treeRequest(node("project", 3, 0, repeated({node("user", 15, 2)})))));
+            demo->send(frame(32, 11, treeRequest(node(QString(), 0, 16))));
+            QVERIFY(waitFor([&] { return replies(*demo, 32, 12) == 2; }, 20000));
+            QCOMPARE(treeStatus(frameAt(*demo, 32, 12, 1).body), 0);
+            QCOMPARE(trees->directWord(Key("user", 15), Key("project", 3)), quint64(2));
+        }
+    }
+
+    // Somebody is always left who can hand out rights: an account of the
+    // administrators' group and a member of the administrators' team. Every
+    // request that could take the last of either away is refused (3, or
+    // 3010 on the trees) and changes nothing; with a second administrator
+    // in both, the same request goes through. "outside" is a second account
+    // of the group who is no member of the team (as 8/3 makes one).
+    void lastAdministratorStays_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("second");   // none, outside, administrator
+        QTest::addColumn<int>("expected");
+
+        for (const char* what : {"8/5 demo out of group 1", "8/7 remove demo", "8/15 remove demo",
+                                 "8/15 remove demo, heir", "31/11 demo leaves team 1",
+                                 "31/11 demo moved to team 2"})
+            QTest::addRow("%s, the last", what) << what << "none" << (what[0] == '3' ? 3010 : 3);
+        for (const char* what : {"31/8 team 1", "30/8 team 1", "31/8 organisation 1", "30/8 organisation 1"})
+            QTest::addRow("%s, the last", what) << what << "none" << 3010;
+        QTest::newRow("9/5 organisation 1, the last") << "9/5 organisation 1" << "none" << 3;
+
+        QTest::newRow("8/15 remove demo, second outside the team") << "8/15 remove demo" << "outside" << 3;
+        QTest::newRow("8/7 remove demo, second outside the team") << "8/7 remove demo" << "outside" << 3;
+        QTest::newRow("31/11 demo leaves team 1, second outside the team")
+            << "31/11 demo leaves team 1" << "outside" << 3010;
+        QTest::newRow("8/5 demo out of group 1, second outside the team")
+            << "8/5 demo out of group 1" << "outside" << 0;
+
+        for (const char* what : {"8/5 demo out of group 1", "8/7 remove demo", "8/15 remove demo",
+                                 "31/11 demo leaves team 1", "31/11 demo moved to team 2"})
+            QTest::addRow("%s, second administrator", what) << what << "administrator" << 0;
+        QTest::newRow("31/8 team 1, second administrator") << "31/8 team 1" << "administrator" << 3010;
+        QTest::newRow("9/5 organisation 1, second administrator") << "9/5 organisation 1" << "administrator" << 3;
+    }
+
+    void lastAdministratorStays()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, second);
+        QFETCH(int, expected);
+        using Key = StandinObjectTrees::Key;
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        const Key demoKey(QStringLiteral("user"), 10);
+        const Key team(QStringLiteral("team"), 1);
+        QCOMPARE(trees->object(team)->children, QList<Key>{demoKey});
+        RawClient* demo = loggedIn(Demo);
+        QVERIFY(demo);
+        const UserTable* users = m_server->data().tableSet()->userTableModel->table();
+        RawClient* actor = demo;
+        if (second != QLatin1String("none")) {
+            UserTableRow row = *users->rowById(10);
+            row.id = 0;
+            row.login = QStringLiteral("admin2");
+            MoxOStream out;
+            row.writeDataTo(out);
+            demo->send(frame(8, 3, bytesOf(out) + text(QStringLiteral("demo"))));
+            QCOMPARE(int32At(reply(*demo, 8, 4).body), 0);
+            const StandinData::Account* added = m_server->data().account(QStringLiteral("admin2"));
+            QVERIFY(added && added->groupId == 1);
+            if (second == QLatin1String("administrator"))
+                trees->link(Key(QStringLiteral("user"), added->userId), team);
+            actor = loggedIn(QStringLiteral("admin2"));
+            QVERIFY(actor);
+        } else if (what.startsWith(QLatin1String("8/7")) || what.startsWith(QLatin1String("8/15"))) {
+            // Nobody removes himself: the dispatcher, made demo's owner.
+            trees->addObject(demoKey, trees->object(demoKey)->title, Key(), 11);
+            actor = loggedIn(Dispatcher);
+            QVERIFY(actor);
+        }
+        if (!what.startsWith(QLatin1String("8/")))
+            actor = demo;
+
+        int got = -1;
+        const auto removeNode = [&](quint8 dev, const char* type, int id) {
+            actor->send(frame(dev, 8, treeRequest(node(QString(), 0, 0, {node(QLatin1String(type), id)}))));
+            got = treeStatus(reply(*actor, dev, 9).body);
+        };
+        const auto move = [&](const QJsonObject& to) {
+            actor->send(frame(31, 11, treeRequest(node(QString(), 0, 0, {to, node("user", 10), node("team", 1)}))));
+            got = treeStatus(reply(*actor, 31, 12).body);
+        };
+        if (what == QLatin1String("8/5 demo out of group 1")) {
+            UserTableRow row = *users->rowById(10);
+            row.extraInt = 13;
+            MoxOStream out;
+            row.writeDataTo(out);
+            actor->send(frame(8, 5, bytesOf(out)));
+            got = int32At(reply(*actor, 8, 6).body);
+        } else if (what == QLatin1String("8/7 remove demo")) {
+            actor->send(frame(8, 7, le32(10)));
+            got = int32At(reply(*actor, 8, 8).body);
+        } else if (what.startsWith(QLatin1String("8/15 remove demo"))) {
+            actor->send(frame(8, 15, text(QStringLiteral("user")) + le32(10) + le32(what.endsWith("heir") ? 11 : 0)));
+            got = int32At(reply(*actor, 8, 16).body);
+        } else if (what == QLatin1String("31/11 demo leaves team 1")) {
+            move(node(QString(), 0));
+        } else if (what == QLatin1String("31/11 demo moved to team 2")) {
+            move(node("team", 2));
+        } else if (what == QLatin1String("9/5 organisation 1")) {
+            actor->send(frame(9, 5, le32(1)));
+            got = int32At(reply(*actor, 9, 6).body);
+        } else {
+            removeNode(what.startsWith(QLatin1String("31/")) ? 31 : 30,
+                       what.endsWith(QLatin1String("team 1")) ? "team" : "org", 1);
+        }
+        QCOMPARE(got, expected);
+        if (expected == 0)
+            return;
+        // Nothing changed: demo is in the group and the team.
+        QCOMPARE(m_server->data().account(Demo)->groupId, 1);
+        QVERIFY(users->rowById(10));
+        QVERIFY(trees->contains(team));
+        QVERIFY(trees->object(team)->children.contains(demoKey));
+    }
+
+    // The key of an upload goes to others in the links of comments: the
+    // same rule, whole, since a key is no path. A name the rule keeps as it
+    // is may be a key; anything else (a path, a name the rule refuses) is
+    // refused with 204 and nothing is stored.
+    void uploadedRemoteNames_data() { addFileNameCases(); }
+
+    void uploadedRemoteNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        RawClient* engineer = loggedIn(Engineer);
+        QVERIFY(engineer);
+        const int before = m_files->fileCount();
+        const bool taken = !name.isEmpty() && name == path;
+        QVERIFY(uploads(*engineer, path, QStringLiteral("акт.txt")) == taken);
+        if (!taken)
+            QCOMPARE(m_files->fileCount(), before);
     }
 
     // A file request that cannot be read whole (a text of an odd number of
@@ -1419,6 +1648,23 @@ private:
 
     // The last frame of the device and command; an empty frame after the
     // time-out.
+    // Uploads a short file into project 101 as the engineer's: true when
+    // it was taken (201) and stored, false when refused with 204.
+    bool uploads(RawClient& client, const QString& remoteName, const QString& sourcePath)
+    {
+        const QByteArray content("Акт проверки");
+        client.send(frame(29, 1, fileInfo(remoteName, sourcePath, md5Of(content), content.size(), 101, 12)));
+        const FileInfo opened = readFileInfo(reply(client, 29, 2).body);
+        if (opened.status != 201) {
+            [&] { QCOMPARE(opened.status, 204); }();
+            return false;
+        }
+        client.send(frame(29, 3, chunkRecord(opened.id, content.size(), 0, content)));
+        [&] { QCOMPARE(chunkStatus(reply(client, 29, 4).body), 201); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_files->file(101, 12, remoteName), 10000); }();
+        return !QTest::currentTestFailed();
+    }
+
     static Frame reply(RawClient& client, quint8 dev, quint8 cmd)
     {
         Frame found;

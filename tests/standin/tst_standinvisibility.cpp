@@ -258,6 +258,71 @@ private slots:
         QCOMPARE(stateIds.size(), watched.size());
     }
 
+    // A terminal takes the rights of the project its row names now: once
+    // the bank specialist reads project 4, a terminal of it moved to no
+    // project or to another one leaves his terminal table and project 4's
+    // terminals in the projects tree, whichever place it had in the project
+    // (the tree lists the first few dozen); one moved in joins them.
+    void reachFollowsTheRows_data()
+    {
+        QTest::addColumn<int>("place");     // the terminal's place among those of its project
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("first of project 4 to no project (7/3)") << 0 << 4 << 0;
+        QTest::newRow("first of project 4 to project 1 (7/3)") << 0 << 4 << 1;
+        QTest::newRow("31st of project 4 to no project (7/3)") << 30 << 4 << 0;
+        QTest::newRow("first of project 2 into project 4 (7/3)") << 0 << 2 << 4;
+    }
+
+    void reachFollowsTheRows()
+    {
+        QFETCH(int, place);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        constexpr int ReadProject = 4;
+        const QSet<int> own = expectedTerminals(false, 2, BanksProject, BankSpecialistId);
+        // The place-th terminal of the project, counting those he reaches
+        // on his own as well, and none of them.
+        const TrmTableRow* target = nullptr;
+        int seen = 0;
+        for (const TrmTableRow* row : terminalRows()) {
+            if (row->project_id != from)
+                continue;
+            if (seen++ >= place && !own.contains(row->id)) {
+                target = row;
+                break;
+            }
+        }
+        QVERIFY(target);
+        const int targetId = target->id;
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
+        trees->setDirectWord(StandinObjectTrees::Key(QStringLiteral("user"), BankSpecialistId),
+                             StandinObjectTrees::Key(QStringLiteral("project"), ReadProject), StandinObjectTrees::Read);
+        RawClient* bank = logIn(BankSpecialist);
+        RawClient* demo = logIn(Demo);
+        QVERIFY(bank && demo);
+        QCOMPARE(tableIds(*bank).contains(targetId), from == ReadProject);
+
+        TrmTableRow moved = *target;
+        moved.project_id = to;
+        MoxOStream out;
+        moved.writeDataTo(out);
+        demo->send(frame(7, 3, bytesOf(out)));
+        QTRY_VERIFY(heard(*demo, 7, 4));
+        QCOMPARE(int32At(take(*demo, 7, 4).body), 0);
+        QCOMPARE(m_server->data().tableSet()->trmTableModel->table()->rowById(targetId)->project_id, to);
+
+        const bool reached = to == ReadProject;
+        QCOMPARE(tableIds(*bank).contains(targetId), reached);
+        QSet<int> listed;
+        const QJsonObject node = treeNode(*demo, QStringLiteral("project"), ReadProject, "device");
+        for (const QJsonValue& kid : node.value(QLatin1String("children")).toArray())
+            listed.insert(kid.toObject().value(QLatin1String("id")).toInt());
+        QVERIFY(!listed.isEmpty());
+        if (!reached)
+            QVERIFY(!listed.contains(targetId));
+    }
+
     // Each way a terminal reaches a user widens what the user gets, at the
     // next question.
     void reachWidens_data()

@@ -18,9 +18,13 @@ constexpr int MaxBytes = 255;
 // folder and shows as what it is: not empty, not blank (spaces of any kind
 // alone), no character Windows refuses, no control or format character (bidi
 // controls, zero-width characters, a byte order mark), no line or paragraph
-// separator, no noncharacter, no trailing dot or space (Windows drops them:
-// "a." is "a"), no device name of Windows ("CON", "nul.txt", "COM1",
-// "CLOCK$", also with spaces of any kind around it: " CON"), nothing hidden
+// separator, no noncharacter, no private-use character, no character that
+// shows as nothing (Hangul fillers, the blank Braille pattern, variation
+// selectors), no look-alike of "/", "\" or ":", no trailing dot or space of
+// any kind (Windows drops them: "a." is "a"; a no-break space at the end
+// cannot be seen), no device name of Windows ("CON", "nul.txt", "COM1",
+// "CLOCK$", also with spaces of any kind around it: " CON", or with marks
+// over its letters), nothing hidden
 // (a leading dot: a shell's start-up file, a marker of the client's own),
 // valid UTF-16, at most MaxBytes. Anything else gives an empty string.
 QString nameOf(const QString& path);
