@@ -51,8 +51,12 @@ private:
 
     int m_userId;
     QStringList m_pending;
-    // The slice asked for; a reply 14 is taken only while it is awaited.
+    // The slice asked for; a reply 14 is taken only while it is awaited,
+    // and only the one that names this user and this slice.
     QString m_asked;
+    // Whether an answer to the slice asked is in its tab: one asked again
+    // fills it once.
+    bool m_askedFilled = false;
     ListLoad* m_load;
     QPointer<TipLabel> m_tipLabel;
     MoxModelPtr m_rxBuf;
