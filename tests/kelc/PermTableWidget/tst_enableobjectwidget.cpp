@@ -98,6 +98,14 @@ private:
         return types;
     }
 
+    // A row for each slice of the chain, by its place in it.
+    static void sliceRows()
+    {
+        QTest::addColumn<int>("slice");
+        for (int i = 0; i < chain().size(); ++i)
+            QTest::newRow(qPrintable(chain().at(i))) << i;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -228,12 +236,7 @@ private slots:
     // its deadline, the answer to the repeat comes, then the first. Each
     // slice moves the chain once, by its own answer; the late one changes
     // nothing, and the last slice still ends the load.
-    void aSliceAnsweredTwice_data()
-    {
-        QTest::addColumn<int>("slice");
-        for (int i = 0; i < chain().size(); ++i)
-            QTest::newRow(qPrintable(chain().at(i))) << i;
-    }
+    void aSliceAnsweredTwice_data() { sliceRows(); }
 
     void aSliceAnsweredTwice()
     {
@@ -269,12 +272,7 @@ private slots:
     // The dialog closed for one user before a slice came, and opened for
     // another: the first user's late slice, named by its user, fills none
     // of the second's tabs.
-    void anotherUsersLateSlice_data()
-    {
-        QTest::addColumn<int>("slice");
-        for (int i = 0; i < chain().size(); ++i)
-            QTest::newRow(qPrintable(chain().at(i))) << i;
-    }
+    void anotherUsersLateSlice_data() { sliceRows(); }
 
     void anotherUsersLateSlice()
     {
