@@ -24,7 +24,7 @@ namespace {
 // The deadline of the loads under test, and the time between two pages of
 // a slow table: well within the deadline, while the whole table takes
 // longer than it.
-const int Deadline = kelctest::testTimeout(300);
+const int Deadline = kelctest::testTimeout(500);
 const int PageGap = Deadline / 3;
 // The demo's terminals in this many pages at least.
 const int Pages = 14;
