@@ -15,8 +15,10 @@ class QTreeView;
 
 // The objects one user can reach, with the user's rights on them: groups,
 // users, projects, terminals and issues, one tab each. The slices are asked
-// for one after the other (device 32, 13 -> 14); a refused one ends the
-// chain and leaves the later tabs empty. Over the tabs the load says
+// for one after the other (device 32, 13 -> 14), each reply naming its user
+// and its slice: only the answer to the slice awaited, for this dialog's
+// user, fills a tab and moves the chain on. A refused one ends the chain
+// and leaves the later tabs empty. Over the tabs the load says
 // "Загрузка ...", then "Не отвечает" once a slice is asked three times in
 // vain, or the refusal; the dialog opened again asks anew.
 class EnableObjectWidget : public QDialog, public MoxHandler
