@@ -6,6 +6,7 @@
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "RootModel.h"
+#include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
 #include "StandinTerminalReach.h"
