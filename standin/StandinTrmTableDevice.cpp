@@ -271,6 +271,12 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
 
     if (m_script.pagesReversed)
         std::reverse(pages.begin(), pages.end());
+    if (m_script.tablePageGapMs > 0) {
+        const QPointer<StandinConnection> target(connection);
+        QTimer::singleShot(qMax(0, m_script.tableDelayMs), connection,
+                           [this, target, pages] { sendPagesApart(target, pages, 0); });
+        return;
+    }
     if (m_script.tableDelayMs > 0) {
         // Every table waits alike, so they keep the order of their requests.
         const QPointer<StandinConnection> target(connection);
@@ -286,6 +292,20 @@ void StandinTrmTableDevice::sendTable(StandinConnection* connection)
     for (const QByteArray& page : pages)
         connection->send(TrmTableDev, ResTable, page);
     ++m_tablesSent;
+}
+
+void StandinTrmTableDevice::sendPagesApart(const QPointer<StandinConnection>& target, const QVector<QByteArray>& pages,
+                                           int index)
+{
+    if (!target || index >= pages.size())
+        return;
+    target->send(TrmTableDev, ResTable, pages.at(index));
+    if (index + 1 == pages.size()) {
+        ++m_tablesSent;
+        return;
+    }
+    QTimer::singleShot(m_script.tablePageGapMs, target.data(),
+                       [this, target, pages, index] { sendPagesApart(target, pages, index + 1); });
 }
 
 void StandinTrmTableDevice::sendList(StandinConnection* connection, MoxIStream& body)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QVector>
 
@@ -63,6 +64,9 @@ public:
         int listDelayMs = 0;
         // The pages of command 7 go out this many ms after their request.
         int tableDelayMs = 0;
+        // Each page of command 7 after the first goes out this many ms after
+        // the one before it, as a long table comes over a slow link.
+        int tablePageGapMs = 0;
     };
 
     explicit StandinTrmTableDevice(StandinData* data);
@@ -98,6 +102,8 @@ public:
 
 private:
     void sendTable(StandinConnection* connection);
+    // The pages from index on, tablePageGapMs apart.
+    void sendPagesApart(const QPointer<StandinConnection>& target, const QVector<QByteArray>& pages, int index);
     void sendList(StandinConnection* connection, MoxIStream& body);
     void storeRow(StandinConnection* connection, bool add, MoxIStream& body);
     void deleteRow(StandinConnection* connection, MoxIStream& body);

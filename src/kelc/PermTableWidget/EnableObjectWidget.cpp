@@ -123,6 +123,7 @@ bool EnableObjectWidget::sendNextSlice()
     if (m_pending.isEmpty())
         return false;
     m_asked = m_pending.takeFirst();
+    m_askedFilled = false;
     // Each slice is a request of its own, asked up to three times.
     m_load->start();
     return true;
@@ -164,9 +165,15 @@ void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
         m_load->refused(status);
         return;
     }
-    const NodeInfoList nodes = nodesOf(reply.children);
-    if (!nodes.isEmpty()) {
-        for (int i = 0; i < TabCount; ++i) {
+    // A slice names its user and its type. Another user's (the answer to a
+    // dialog closed before it came) or another slice's (a slice asked again
+    // is answered twice, and the chain has moved on) answers nothing here.
+    if (reply.info.id != m_userId || reply.info.type != m_asked)
+        return;
+    if (!m_askedFilled) {
+        m_askedFilled = true;
+        const NodeInfoList nodes = nodesOf(reply.children);
+        for (int i = 0; !nodes.isEmpty() && i < TabCount; ++i) {
             if (reply.info.type != QLatin1String(Tabs[i].type))
                 continue;
             MoxLogFile::debug(QLatin1String(Tabs[i].debugLine) + QString::number(reply.info.id));
@@ -174,8 +181,12 @@ void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
             break;
         }
     }
-    if (!sendNextSlice()) {
+    if (sendNextSlice())
+        return;
+    // The last slice: asked more than once, its load ends with the answer
+    // to the latest request, and until then the slice stays asked, so that
+    // the load asks it again by name and that answer is still taken.
+    m_load->answered();
+    if (m_load->state() == ListLoad::Loaded)
         m_asked.clear();
-        m_load->answered();
-    }
 }

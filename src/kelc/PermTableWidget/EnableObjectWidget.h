@@ -15,8 +15,10 @@ class QTreeView;
 
 // The objects one user can reach, with the user's rights on them: groups,
 // users, projects, terminals and issues, one tab each. The slices are asked
-// for one after the other (device 32, 13 -> 14); a refused one ends the
-// chain and leaves the later tabs empty. Over the tabs the load says
+// for one after the other (device 32, 13 -> 14), each reply naming its user
+// and its slice: only the answer to the slice awaited, for this dialog's
+// user, fills a tab and moves the chain on. A refused one ends the chain
+// and leaves the later tabs empty. Over the tabs the load says
 // "Загрузка ...", then "Не отвечает" once a slice is asked three times in
 // vain, or the refusal; the dialog opened again asks anew.
 class EnableObjectWidget : public QDialog, public MoxHandler
@@ -51,8 +53,12 @@ private:
 
     int m_userId;
     QStringList m_pending;
-    // The slice asked for; a reply 14 is taken only while it is awaited.
+    // The slice asked for; a reply 14 is taken only while it is awaited,
+    // and only the one that names this user and this slice.
     QString m_asked;
+    // Whether an answer to the slice asked is in its tab: one asked again
+    // fills it once.
+    bool m_askedFilled = false;
     ListLoad* m_load;
     QPointer<TipLabel> m_tipLabel;
     MoxModelPtr m_rxBuf;

@@ -257,6 +257,65 @@ private slots:
             QVERIFY(!copied->html().contains(QChar(0x200B)));
         }
     }
+
+    // A server text in a window's title: one line, bounded.
+    void inTitle_data()
+    {
+        const int max = ShownText::MaxTitleLength;
+        const QString ellipsis(QChar(0x2026));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one line") << QStringLiteral("Смирнова") << QStringLiteral("Смирнова");
+        QTest::newRow("line breaks and tabs") << QStringLiteral("Смирнова\nАнна\r\nВикторовна\tотдел")
+                                              << QStringLiteral("Смирнова Анна  Викторовна отдел");
+        QTest::newRow("breaks only") << QStringLiteral("\n\r\t") << QStringLiteral("   ");
+        QTest::newRow("long, a break past the bound")
+            << QString(max + 10, QLatin1Char('a')) + QLatin1Char('\n') << QString(max - 1, QLatin1Char('a')) + ellipsis;
+        QTest::newRow("long, a break within the bound")
+            << QStringLiteral("a\nb") + QString(max, QLatin1Char('c'))
+            << QStringLiteral("a b") + QString(max - 4, QLatin1Char('c')) + ellipsis;
+    }
+
+    void inTitle()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QCOMPARE(ShownText::inTitle(text), title);
+    }
+
+    // Sort keys: what follows the first SortKeyLength characters orders
+    // nothing, so that two names equal that far keep the order they came in.
+    void compareKeys_data()
+    {
+        const int key = ShownText::SortKeyLength;
+        const QString head(key, QChar(0x0431));
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("equal") << QStringLiteral("Белов") << QStringLiteral("Белов") << 0;
+        QTest::newRow("less") << QStringLiteral("Белов") << QStringLiteral("Волков") << -1;
+        QTest::newRow("greater") << QStringLiteral("Волков") << QStringLiteral("Белов") << 1;
+        QTest::newRow("a prefix") << QStringLiteral("Бел") << QStringLiteral("Белов") << -1;
+        QTest::newRow("case counts") << QStringLiteral("белов") << QStringLiteral("Белов") << 1;
+        QTest::newRow("differ at the last key character")
+            << head.left(key - 1) + QLatin1Char('a') << head.left(key - 1) + QLatin1Char('b') << -1;
+        QTest::newRow("differ past the key") << head + QLatin1Char('b') << head + QLatin1Char('a') << 0;
+        QTest::newRow("one longer past the key") << head << head + QStringLiteral("ещё") << 0;
+        QTest::newRow("a million past the key")
+            << head + QString(1000000, QLatin1Char('z')) << head + QString(1000000, QLatin1Char('a')) << 0;
+    }
+
+    void compareKeys()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        QCOMPARE(sign(ShownText::compareKeys(a, b)), order);
+        QCOMPARE(sign(ShownText::compareKeys(b, a)), -order);
+        QCOMPARE(ShownText::keyLess(a, b), order < 0);
+        QCOMPARE(ShownText::keyLess(b, a), order > 0);
+    }
 };
 
 QTEST_MAIN(TestShownText)

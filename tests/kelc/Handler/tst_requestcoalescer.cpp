@@ -244,6 +244,54 @@ private slots:
         QVERIFY(others.at.size() >= 3);
         QVERIFY(others.shortestSpacing() >= RequestCoalescer::ReloadGap - 1);
     }
+
+    // Which windows share a kind's budget: those that follow one push, and
+    // for a push of the replicated tables, one table. A window of another
+    // table (the users page beside the organisations) keeps its own pace.
+    void kindsOfPushes_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("one push") << RequestCoalescer::pushKind(92, 1) << RequestCoalescer::pushKind(92, 1) << true;
+        QTest::newRow("another push") << RequestCoalescer::pushKind(93, 1) << RequestCoalescer::pushKind(93, 2)
+                                      << false;
+        QTest::newRow("one table") << RequestCoalescer::pushKind(94, 5, "User")
+                                   << RequestCoalescer::pushKind(94, 5, "User") << true;
+        QTest::newRow("another table") << RequestCoalescer::pushKind(95, 5, "User")
+                                       << RequestCoalescer::pushKind(95, 5, "org") << false;
+        QTest::newRow("a table and none") << RequestCoalescer::pushKind(96, 5)
+                                          << RequestCoalescer::pushKind(96, 5, "org") << false;
+    }
+
+    void kindsOfPushes()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, shared);
+        Sends sends;
+        QList<int> sentBy;
+        RequestCoalescer a([] { return false; }, [&] {
+            sends.send();
+            sentBy.append(0);
+        });
+        RequestCoalescer b([] { return false; }, [&] {
+            sends.send();
+            sentBy.append(1);
+        });
+        a.setPushKind(first);
+        b.setPushKind(second);
+        a.changed();
+        QCOMPARE(sentBy, QList<int>{0});
+        // Both asked in one turn of the event loop: a kind of its own goes
+        // at once, a shared one after the kind's gap.
+        b.changed();
+        QCOMPARE(sentBy.size(), shared ? 1 : 2);
+        QTRY_COMPARE(sentBy, (QList<int>{0, 1}));
+        if (shared)
+            QVERIFY2(sends.shortestSpacing() >= RequestCoalescer::KindGap - 1,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(sends.shortestSpacing())));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRequestCoalescer)

@@ -3,6 +3,7 @@
 # (one after the other they passed 300 s in a loaded sanitizer build).
 set(KELC_TEST_CASES_tst_issuewindowsloopback
     loadPushAndNoAnswer
+    noAnswerEndsTheWait
     commentsAddEditDeleteAndRefusal
     hostileStoredHtmlReadsNothing
     emptyTextsAndDoubleReturn

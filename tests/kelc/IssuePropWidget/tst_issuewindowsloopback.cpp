@@ -264,6 +264,36 @@ private slots:
         QCOMPARE(requests(0, 13).size(), before + 1);
     }
 
+    // A card that said "Не отвечает" waits no more: the request nobody
+    // answered holds no later card's answer, which that card shows.
+    void noAnswerEndsTheWait()
+    {
+        QList<StandinIssueStore::Issue*> issues;
+        for (int id : store().issueIds()) {
+            if (issues.size() < 2)
+                issues.append(store().issue(id));
+        }
+        QCOMPARE(issues.size(), 2);
+        auto first = openIssue(issues.at(0));
+        QVERIFY(loaded(*first, issues.at(0)->id));
+
+        const int timeout = kelctest::testTimeout(300);
+        comm()->rxTimeout->setValue(timeout, nullptr);
+        StandinReplyScript silent;
+        silent.silent = true;
+        issueDevice()->setScript(13, silent);
+        issueDevice()->push(15);
+        QTRY_COMPARE(first->loadTip()->text(), TipLabel::stateText(TipLabel::NoAnswer));
+
+        issueDevice()->clearScripts();
+        auto second = openIssue(issues.at(1));
+        QVERIFY(loaded(*second, issues.at(1)->id));
+        QTest::qWait(2 * timeout);
+        QVERIFY(!second->isLoading());
+        QVERIFY(second->loadTip()->text() != TipLabel::stateText(TipLabel::NoAnswer));
+        comm()->rxTimeout->setValue(5000, nullptr);
+    }
+
     void commentsAddEditDeleteAndRefusal()
     {
         StandinIssueStore::Issue* issue = ownIssue();
