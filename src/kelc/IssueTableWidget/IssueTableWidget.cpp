@@ -873,7 +873,7 @@ void IssueTableWidget::slot_scroll()
 
 void IssueTableWidget::modelStateChaged(PagedViewModel::State state)
 {
-    showLoadState(this, m_tipLabel, m_model, state);
+    showLoadState(m_table, m_tipLabel, m_model, state);
     switch (state) {
     case PagedViewModel::Loading:
     case PagedViewModel::NoAnswer:
@@ -939,7 +939,8 @@ void IssueTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint&
     if (!chosen)
         return;
     if (chosen == reload) {
-        applyFilters();
+        m_model->refresh();
+        m_calendarModel->refresh();
     } else if (chosen == create && create->isEnabled()) {
         NewIssueWidget dialog(this, projectRootNodes(), issue.projectId, m_userList, issue.executorId);
         runDialog(&dialog);
@@ -1157,4 +1158,9 @@ void IssueTableWidget::createNewIssue()
 QString IssueTableWidget::calendarLoadTipText() const
 {
     return TipLabel::shownText(m_calendarTip);
+}
+
+QString IssueTableWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_tipLabel);
 }

@@ -75,6 +75,8 @@ public:
     IssueCalendarView* calendarView() const { return m_calendar; }
     // What the calendar says of its load; empty while it says nothing.
     QString calendarLoadTipText() const;
+    // What the table says of its load over itself; empty while it says nothing.
+    QString loadTipText() const;
     IssuePropWidget* issuePane() const { return m_pane; }
     QTreeView* projectTree() const { return m_projectTree; }
     QTreeView* teamTree() const { return m_teamTree; }
