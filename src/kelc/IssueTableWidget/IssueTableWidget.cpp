@@ -596,6 +596,16 @@ void IssueTableWidget::slot_startLoadTeam(const NodeInfoList& nodes)
     m_teamTree->expand(first);
 }
 
+void IssueTableWidget::slot_projectsLoadState(int state, int refusal)
+{
+    TipLabel::showLoadState(m_projectTree, m_projectTip, state, refusal);
+}
+
+void IssueTableWidget::slot_teamsLoadState(int state, int refusal)
+{
+    TipLabel::showLoadState(m_teamTree, m_teamTip, state, refusal);
+}
+
 void IssueTableWidget::slot_startLoadUser(const QMap<int, QString>& users)
 {
     m_userList.clear();
@@ -1163,4 +1173,14 @@ QString IssueTableWidget::calendarLoadTipText() const
 QString IssueTableWidget::loadTipText() const
 {
     return TipLabel::shownText(m_tipLabel);
+}
+
+QString IssueTableWidget::projectTreeTipText() const
+{
+    return TipLabel::shownText(m_projectTip);
+}
+
+QString IssueTableWidget::teamTreeTipText() const
+{
+    return TipLabel::shownText(m_teamTip);
 }
