@@ -1,6 +1,7 @@
 #include "ColumnFit.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
@@ -127,6 +128,7 @@ void ColumnFit::fitNow()
         }
     }
     m_fitting = false;
+    m_rowsMeasured = m_rowsMeasured || m_view->model()->rowCount(m_view->rootIndex()) > 0;
     if (wholeLength > viewWidth)
         emit roomWanted(wholeLength - viewWidth);
 }

@@ -23,6 +23,12 @@ public:
     // Measures now instead of on the next pass of the event loop.
     void fitNow();
 
+    // Whether the widths on show are the view's own: measured with rows in
+    // it, or set by the user. Before that they fit the titles alone, and
+    // kept, the next opening would show them for good instead of fitting
+    // the rows.
+    bool widthsSettled() const { return m_rowsMeasured || !m_userSized.isEmpty(); }
+
 signals:
     // After a measure that left columns narrower than what they show: the
     // pixels the view lacks to show them all whole. A window that may
@@ -48,6 +54,7 @@ private:
     QTimer m_timer;
     bool m_fitting = false;
     bool m_roomShort = false;
+    bool m_rowsMeasured = false;
 };
 
 #endif // COLUMNFIT_H

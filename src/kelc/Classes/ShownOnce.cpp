@@ -1,8 +1,10 @@
 #include "ShownOnce.h"
 
+#include "ColumnFit.h"
 #include "MoxSettings.h"
 
 #include <QEvent>
+#include <QString>
 #include <QWidget>
 
 namespace {
@@ -45,9 +47,18 @@ bool wasShown(const QWidget* widget)
     return widget && (widget->property(ShownProperty).toBool() || widget->isVisible());
 }
 
+bool keepsWhatItShows(const QWidget* widget)
+{
+    if (!wasShown(widget))
+        return false;
+    // A view's ColumnFit is its child.
+    const auto* fit = widget->findChild<const ColumnFit*>(QString(), Qt::FindDirectChildrenOnly);
+    return !fit || fit->widthsSettled();
+}
+
 void saveIfShown(MoxSettings& settings, const QString& key, const QWidget* widget, const QByteArray& state)
 {
-    if (wasShown(widget))
+    if (keepsWhatItShows(widget))
         settings.setValue(key, state);
 }
 

@@ -18,7 +18,13 @@ namespace ShownOnce {
 // Starts watching; call it once the widget is built, before it can be shown.
 void watch(QWidget* widget);
 bool wasShown(const QWidget* widget);
-// Writes the state under the key only when the widget was shown.
+// Whether what the widget shows is worth keeping: it was shown, and when
+// ColumnFit sizes its columns, they were measured with rows in the view or
+// sized by the user. A fitted view closed before its rows came shows the
+// titles' widths only: kept, they would be restored at the next opening in
+// place of a fit.
+bool keepsWhatItShows(const QWidget* widget);
+// Writes the state under the key only when the widget keeps what it shows.
 void saveIfShown(MoxSettings& settings, const QString& key, const QWidget* widget, const QByteArray& state);
 
 } // namespace ShownOnce

@@ -2,7 +2,9 @@
 
 #include "ListLoad.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStylePainter>
@@ -24,6 +26,13 @@ TipLabel::TipLabel(QWidget* parent)
     QFont labelFont = font();
     labelFont.setPointSize(10);
     setFont(labelFont);
+    // The room changes with the parent's size and, on a scrolled view, with
+    // the scroll bars that take a part of it as rows come.
+    if (parent) {
+        parent->installEventFilter(this);
+        if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(parent))
+            scrolled->viewport()->installEventFilter(this);
+    }
     show();
 }
 
@@ -97,10 +106,34 @@ void TipLabel::showText(const QString& text)
     placeTip();
 }
 
+QRect TipLabel::room() const
+{
+    const QWidget* parent = parentWidget();
+    if (!parent)
+        return QRect();
+    if (const auto* scrolled = qobject_cast<const QAbstractScrollArea*>(parent)) {
+        if (const QWidget* viewport = scrolled->viewport(); viewport && viewport->parentWidget() == parent)
+            return viewport->geometry();
+    }
+    return parent->rect();
+}
+
 void TipLabel::placeTip()
 {
-    if (const QWidget* parent = parentWidget())
-        move(3, parent->height() - height() - 3);
+    if (!parentWidget())
+        return;
+    const QRect area = room();
+    move(area.left() + 3, area.bottom() + 1 - height() - 3);
+    // Above the viewport, which a view may raise over its other children.
+    raise();
+}
+
+bool TipLabel::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (moved && (watched == parentWidget() || watched->parent() == parentWidget()))
+        placeTip();
+    return QLabel::eventFilter(watched, event);
 }
 
 void TipLabel::paintEvent(QPaintEvent* event)

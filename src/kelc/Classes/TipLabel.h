@@ -3,12 +3,16 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QRect>
 
 class ListLoad;
 
 // A label drawn like a tooltip that sits in the bottom-left corner of its
 // parent view and tells the load state of that view. A plain child widget,
-// not a tooltip window: it moves and hides with its view.
+// not a tooltip window: it moves and hides with its view. On a scrolled view
+// (a table, a tree, a list) it sits in the corner of the viewport, clear of
+// the header and the scroll bars, and follows the viewport as the bars come
+// and go; so a view's tip never covers a neighbour nor hides under a bar.
 class TipLabel : public QLabel
 {
 public:
@@ -27,6 +31,9 @@ public:
     void setState(State state);
     void showText(const QString& text);
     void placeTip();
+    // Where the tip may sit, in its parent's coordinates: the viewport of a
+    // scrolled view, else the whole parent.
+    QRect room() const;
 
     static QString stateText(State state);
     // What a refusal with the server's result code says.
@@ -43,6 +50,7 @@ public:
     static QString shownText(const TipLabel* label);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

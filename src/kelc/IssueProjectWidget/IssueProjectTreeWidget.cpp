@@ -57,6 +57,7 @@ IssueProjectTreeWidget::IssueProjectTreeWidget(QWidget* parent)
     // is for what this tree's own changes came to.
     connect(m_model, &TeamTableModel::loadStateChanged, this, [this] {
         TipLabel::showLoadState(m_treeView, m_tipLabel, m_model->loadState(), m_model->loadRefusal());
+        slot_sayLoadState();
     });
     connect(m_model, &TeamTableModel::signal_changeError, this, &IssueProjectTreeWidget::slot_updateError);
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &IssueProjectTreeWidget::slot_saveExpanded);
@@ -124,6 +125,11 @@ int IssueProjectTreeWidget::runDialog(QDialog* dialog)
 QString IssueProjectTreeWidget::loadTipText() const
 {
     return TipLabel::shownText(m_tipLabel);
+}
+
+void IssueProjectTreeWidget::slot_sayLoadState()
+{
+    emit signal_loadState(int(m_model->loadState()), m_model->loadRefusal());
 }
 
 void IssueProjectTreeWidget::slot_updateError(const QString& text)

@@ -76,8 +76,13 @@ signals:
     void signal_switchTab(int index);
     void signal_setTaskFilter(const IssueTableVD::Filters& filters);
     void signal_loadAll(const NodeInfoList& tree);
+    // The tree's load state (TipLabel::State) and refusal, for the windows
+    // that show the tree as a filter.
+    void signal_loadState(int state, int refusal);
 
 public slots:
+    // Says the load state now, for a window linked after the load began.
+    void slot_sayLoadState();
     void slot_updateError(const QString& text);
     void slot_saveExpanded(const QList<QModelIndex>& indexes);
     void slot_showTask(const QModelIndex& index);

@@ -302,6 +302,11 @@ QString IssueListWidget::filterTipText() const
     return TipLabel::shownText(m_filterTip);
 }
 
+QString IssueListWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_tipLabel);
+}
+
 void IssueListWidget::filterPopup()
 {
     m_projectCombo->model()->setPresentIds(m_model->presentProjectIds());
@@ -376,7 +381,7 @@ void IssueListWidget::quickFilterChanged()
 
 void IssueListWidget::modelStateChaged(PagedViewModel::State state)
 {
-    showLoadState(this, m_tipLabel, m_model, state);
+    showLoadState(m_listView, m_tipLabel, m_model, state);
 }
 
 void IssueListWidget::createNewIssue()

@@ -46,6 +46,8 @@ public:
     // What the filter panel says of the load of its lists: empty when it
     // says nothing.
     QString filterTipText() const;
+    // What the list says of its load over itself; empty while it says nothing.
+    QString loadTipText() const;
 
 public slots:
     void viewModelReset();

@@ -596,6 +596,16 @@ void IssueTableWidget::slot_startLoadTeam(const NodeInfoList& nodes)
     m_teamTree->expand(first);
 }
 
+void IssueTableWidget::slot_projectsLoadState(int state, int refusal)
+{
+    TipLabel::showLoadState(m_projectTree, m_projectTip, state, refusal);
+}
+
+void IssueTableWidget::slot_teamsLoadState(int state, int refusal)
+{
+    TipLabel::showLoadState(m_teamTree, m_teamTip, state, refusal);
+}
+
 void IssueTableWidget::slot_startLoadUser(const QMap<int, QString>& users)
 {
     m_userList.clear();
@@ -873,7 +883,7 @@ void IssueTableWidget::slot_scroll()
 
 void IssueTableWidget::modelStateChaged(PagedViewModel::State state)
 {
-    showLoadState(this, m_tipLabel, m_model, state);
+    showLoadState(m_table, m_tipLabel, m_model, state);
     switch (state) {
     case PagedViewModel::Loading:
     case PagedViewModel::NoAnswer:
@@ -939,7 +949,8 @@ void IssueTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint&
     if (!chosen)
         return;
     if (chosen == reload) {
-        applyFilters();
+        m_model->refresh();
+        m_calendarModel->refresh();
     } else if (chosen == create && create->isEnabled()) {
         NewIssueWidget dialog(this, projectRootNodes(), issue.projectId, m_userList, issue.executorId);
         runDialog(&dialog);
@@ -1157,4 +1168,19 @@ void IssueTableWidget::createNewIssue()
 QString IssueTableWidget::calendarLoadTipText() const
 {
     return TipLabel::shownText(m_calendarTip);
+}
+
+QString IssueTableWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_tipLabel);
+}
+
+QString IssueTableWidget::projectTreeTipText() const
+{
+    return TipLabel::shownText(m_projectTip);
+}
+
+QString IssueTableWidget::teamTreeTipText() const
+{
+    return TipLabel::shownText(m_teamTip);
 }

@@ -75,6 +75,11 @@ public:
     IssueCalendarView* calendarView() const { return m_calendar; }
     // What the calendar says of its load; empty while it says nothing.
     QString calendarLoadTipText() const;
+    // What the table says of its load over itself; empty while it says nothing.
+    QString loadTipText() const;
+    // What the project and the object filter trees say of their loads.
+    QString projectTreeTipText() const;
+    QString teamTreeTipText() const;
     IssuePropWidget* issuePane() const { return m_pane; }
     QTreeView* projectTree() const { return m_projectTree; }
     QTreeView* teamTree() const { return m_teamTree; }
@@ -127,6 +132,10 @@ public slots:
 
     void slot_startLoad(const NodeInfoList& nodes);
     void slot_startLoadTeam(const NodeInfoList& nodes);
+    // The load states of the project and the object trees, said over the
+    // filter trees that show them.
+    void slot_projectsLoadState(int state, int refusal);
+    void slot_teamsLoadState(int state, int refusal);
     void slot_startLoadUser(const QMap<int, QString>& users);
     void slot_selectProject(const QModelIndex& index);
     void slot_selectTeam(const QModelIndex& index);
@@ -191,6 +200,8 @@ private:
     int m_scrollRow = 0;
     QPointer<TipLabel> m_tipLabel;
     QPointer<TipLabel> m_calendarTip;
+    QPointer<TipLabel> m_projectTip;
+    QPointer<TipLabel> m_teamTip;
     ExecutorChoices m_userList;
 
     int m_lastIssueId = 0;

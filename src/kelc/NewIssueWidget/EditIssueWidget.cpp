@@ -34,14 +34,12 @@ EditIssueWidget::EditIssueWidget(QWidget* parent, int issueId, const QString& pr
             m_deadlineChanged = true;
     });
 
-    // The load gives up after the usual reply time; the dialog then stays
-    // disabled and can only be closed.
+    // Nothing can be changed before the issue is here. The load gives up
+    // after the usual reply time; the form then stays disabled, and the
+    // dialog, which keeps its input all along, can be closed.
     m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
-        m_loadPending = false;
-        showMessageLabel(this, serverNoAnswerText());
-    });
-    setEnabled(false);
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] { loadFailed(serverNoAnswerText()); });
+    setFormEnabled(false);
     if (issueId > 0 && IssueTableCvdh::sendReqGetForEdit(issueId)) {
         m_loadPending = true;
         const CommClientModel* comm = commClientModel();
@@ -72,7 +70,15 @@ bool EditIssueWidget::takeMessage(CommMsgHeader::MsgId msgId, MoxIStream& body)
         return false;
     qint32 code = 0;
     IssueTableRow row;
-    if (!IssueTableVD::readIssueReply(body, code, row) || row.id != m_issue.id)
+    if (!IssueTableVD::readIssueReply(body, code, row)) {
+        // A refusal carries no issue: it is the answer to the load that
+        // waits, said at once.
+        if (code == 0)
+            return false;
+        loadFailed(replyErrorText(code));
+        return true;
+    }
+    if (row.id != m_issue.id)
         return false;
     m_loadTimer.stop();
     m_loadPending = false;
@@ -104,7 +110,14 @@ void EditIssueWidget::fill()
     descriptionEdit()->setCommentHtml(shown);
     m_loaded = true;
     m_deadlineChanged = false;
-    setEnabled(true);
+    setFormEnabled(true);
+}
+
+void EditIssueWidget::loadFailed(const QString& text)
+{
+    m_loadTimer.stop();
+    m_loadPending = false;
+    showMessageLabel(this, text);
 }
 
 void EditIssueWidget::editIssue()

@@ -3,6 +3,7 @@
 
 #include "IssueFormDialog.h"
 
+#include <QString>
 #include <QTimer>
 
 class QLineEdit;
@@ -32,6 +33,8 @@ protected:
 
 private:
     void fill();
+    // The load refused or unanswered: said over the form, which stays disabled.
+    void loadFailed(const QString& text);
 
     IssueTableRow m_issue;
     QLineEdit* m_projectField;

@@ -110,6 +110,7 @@ IssueFormDialog::IssueFormDialog(QWidget* parent, const ExecutorChoices& executo
     resize(800, 600);
 
     auto* upper = new QWidget(this);
+    m_upper = upper;
     m_panel = new QGridLayout(upper);
     m_panel->setContentsMargins(3, 3, 3, 3);
 
@@ -219,6 +220,13 @@ void IssueFormDialog::setProjectField(QWidget* field)
 void IssueFormDialog::setOkButtonText(const QString& text)
 {
     m_okButton->setText(text);
+}
+
+void IssueFormDialog::setFormEnabled(bool enabled)
+{
+    for (QWidget* part : {m_upper, static_cast<QWidget*>(m_subjectEdit), static_cast<QWidget*>(m_descriptionEdit),
+                          static_cast<QWidget*>(m_okButton)})
+        part->setEnabled(enabled);
 }
 
 bool IssueFormDialog::isSending() const

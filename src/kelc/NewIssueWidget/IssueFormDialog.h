@@ -69,6 +69,10 @@ protected:
     // The upper panel's first cell, the project field.
     void setProjectField(QWidget* field);
     void setOkButtonText(const QString& text);
+    // Gives the fields and the OK button input, or takes it from them; the
+    // dialog itself keeps it, so that Escape and "Отмена" close it while
+    // it waits or after its load failed.
+    void setFormEnabled(bool enabled);
     // Executor chosen, subject not blank and duration acceptable, in the
     // order the dialog asks; false with the focus and a tip at the field.
     bool checkExecutor();
@@ -86,6 +90,7 @@ protected:
     MoxModelPtr m_rxBuf;
 
 private:
+    QWidget* m_upper;
     QGridLayout* m_panel;
     QComboBox* m_executorCombo;
     QLineEdit* m_durationEdit;

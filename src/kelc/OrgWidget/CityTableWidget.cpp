@@ -72,7 +72,7 @@ CityTableWidget::~CityTableWidget()
     MoxUserSettings settings;
     if (isWindowPage())
         settings.saveWidgetGeometry(this);
-    if (ShownOnce::wasShown(m_view))
+    if (ShownOnce::keepsWhatItShows(m_view))
         settings.saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;

@@ -34,7 +34,7 @@ OrgDictionaryPage::OrgDictionaryPage(QWidget* parent, int orgId, const QString& 
 
 OrgDictionaryPage::~OrgDictionaryPage()
 {
-    if (m_model && ShownOnce::wasShown(m_view))
+    if (m_model && ShownOnce::keepsWhatItShows(m_view))
         MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;

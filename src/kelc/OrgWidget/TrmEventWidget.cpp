@@ -68,7 +68,7 @@ TrmEventWidget::TrmEventWidget(QWidget* parent, Qt::WindowFlags flags)
 
 TrmEventWidget::~TrmEventWidget()
 {
-    if (ShownOnce::wasShown(m_view))
+    if (ShownOnce::keepsWhatItShows(m_view))
         MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;

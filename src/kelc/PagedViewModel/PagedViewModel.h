@@ -85,6 +85,11 @@ public:
     void setPageSize(int size);
     quint16 sortWord() const { return m_sortWord; }
 
+    // "Обновить" with the filters as they are: the first page is asked for
+    // again as a push asks for it; the rows stay on show until it replaces
+    // them, and a refused reload says so over them.
+    void refresh() { refreshRows(); }
+
     // How long a page request may go unanswered; ReplyTimeout by default.
     int replyTimeout() const { return m_replyTimeout; }
     void setReplyTimeout(int ms) { m_replyTimeout = qMax(1, ms); }

@@ -435,6 +435,16 @@ void MainWindow::connectPages()
     connectByName(teams, "signal_loadUser", issues, "slot_startLoadUser");
     connectByName(teams, "signal_loadUser", projects, "slot_saveUserList");
     connectByName(teams, "signal_loadAll", issues, "slot_startLoadTeam");
+    // The filter trees of the issues tab say the state of the loads that
+    // fill them, from the state they are in now.
+    connectByName(projects, "signal_loadState", issues, "slot_projectsLoadState");
+    connectByName(teams, "signal_loadState", issues, "slot_teamsLoadState");
+    if (issues) {
+        for (QObject* tree : {static_cast<QObject*>(projects), static_cast<QObject*>(teams)}) {
+            if (tree)
+                QMetaObject::invokeMethod(tree, "slot_sayLoadState");
+        }
+    }
     if (issues) {
         connectByName(projects, "signal_switchTab", m_tabWidget, "setCurrentIndex");
         connectByName(projects, "signal_setTaskFilter", issues, "signal_setTaskFilter");

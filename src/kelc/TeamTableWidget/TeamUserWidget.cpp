@@ -87,6 +87,7 @@ TeamUserWidget::TeamUserWidget(QWidget* parent)
     // is for what this tree's own changes came to.
     connect(m_model, &TeamTableModel::loadStateChanged, this, [this] {
         TipLabel::showLoadState(m_teamView, m_tipLabel, m_model->loadState(), m_model->loadRefusal());
+        slot_sayLoadState();
     });
     connect(m_model, &TeamTableModel::signal_changeError, this, &TeamUserWidget::slot_updateError);
     connect(m_model, &TeamTableModel::signal_listExpanded, this, &TeamUserWidget::slot_expand);
@@ -221,6 +222,11 @@ void TeamUserWidget::changeModelEvent(MoxChangeModelEvent* event)
 QString TeamUserWidget::loadTipText() const
 {
     return TipLabel::shownText(m_tipLabel);
+}
+
+void TeamUserWidget::slot_sayLoadState()
+{
+    emit signal_loadState(int(m_model->loadState()), m_model->loadRefusal());
 }
 
 void TeamUserWidget::slot_updateError(const QString& text)

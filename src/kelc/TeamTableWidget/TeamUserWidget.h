@@ -60,8 +60,13 @@ public:
 signals:
     void signal_loadUser(const QMap<int, QString>& users);
     void signal_loadAll(const NodeInfoList& tree);
+    // The tree's load state (TipLabel::State) and refusal, for the windows
+    // that show the tree as a filter.
+    void signal_loadState(int state, int refusal);
 
 public slots:
+    // Says the load state now, for a window linked after the load began.
+    void slot_sayLoadState();
     void slot_updateError(const QString& text);
     void slot_expand(const QList<QModelIndex>& indexes);
     void slot_firstLoad();

@@ -183,7 +183,7 @@ void TrmLogWidget::changeModelEvent(MoxChangeModelEvent* event)
 void TrmLogWidget::modelStateChaged(TipLabel::State state)
 {
     if (!m_tipLabel)
-        m_tipLabel = new TipLabel(this);
+        m_tipLabel = new TipLabel(m_view);
     m_tipLabel->setState(state);
     if (state == TipLabel::Loaded)
         m_tipLabel->hide();

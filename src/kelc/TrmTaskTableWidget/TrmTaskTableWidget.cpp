@@ -292,7 +292,7 @@ void TrmTaskTableWidget::viewModelReset()
 void TrmTaskTableWidget::modelStateChaged(TrmTaskTableViewModel::State state)
 {
     // The model's states have the tip's values.
-    TipLabel::showLoadState(this, m_statusLabel, int(state), m_model->refusal());
+    TipLabel::showLoadState(m_view, m_statusLabel, int(state), m_model->refusal());
 }
 
 void TrmTaskTableWidget::resizeEvent(QResizeEvent* event)

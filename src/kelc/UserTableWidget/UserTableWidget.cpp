@@ -109,7 +109,7 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
 
 UserTableWidget::~UserTableWidget()
 {
-    if (ShownOnce::wasShown(m_view))
+    if (ShownOnce::keepsWhatItShows(m_view))
         MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
     m_view->setModel(nullptr);
     delete m_model;

@@ -31,7 +31,7 @@ ZipCategoryEditWidget::ZipCategoryEditWidget(QWidget* parent, int categoryId)
     if (m_categoryId > 0) {
         attach(m_rxBuf);
         ZipCatalog::sendId(ZipCategoryVD::Device, ZipCmd::ReqGet, m_categoryId);
-        setEnabled(false);
+        ZipDialogParts::setFormEnabled(this, m_ok, false);
     }
     resize(300, 50);
 }
@@ -79,7 +79,7 @@ void ZipCategoryEditWidget::readRow(RxCommMsg& body)
         return;
     stopListening();
     m_name->setText(row.name);
-    setEnabled(true);
+    ZipDialogParts::setFormEnabled(this, m_ok, true);
 }
 
 void ZipCategoryEditWidget::stopListening()

@@ -36,4 +36,14 @@ QPushButton* addOkCancelRow(MoxWidgetCreator& outer, QDialog* dialog)
     return ok;
 }
 
+void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled)
+{
+    const QWidget* buttons = ok->parentWidget();
+    for (QWidget* part : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (part != buttons && !part->isWindow())
+            part->setEnabled(enabled);
+    }
+    ok->setEnabled(enabled);
+}
+
 } // namespace ZipDialogParts

@@ -18,6 +18,12 @@ ReplyWaiter* createChangeWaiter(QDialog* dialog);
 // button, returned for the caller to connect) and "&Отмена", which rejects.
 QPushButton* addOkCancelRow(MoxWidgetCreator& outer, QDialog* dialog);
 
+// Gives the fields and the OK button of a dialog built with addOkCancelRow
+// input, or takes it from them while the dialog waits for its row. The
+// dialog keeps its own: Escape and "Отмена" close it, also when the row
+// never comes.
+void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled);
+
 } // namespace ZipDialogParts
 
 #endif // ZIPDIALOGPARTS_H

@@ -70,7 +70,7 @@ ZipTypeEditWidget::ZipTypeEditWidget(QWidget* parent, int typeId)
     ZipCatalog::sendListRequest(ZipCategoryVD::Device, categories);
     if (m_typeId > 0) {
         ZipCatalog::sendId(ZipTypeVD::Device, ZipCmd::ReqGet, m_typeId);
-        setEnabled(false);
+        ZipDialogParts::setFormEnabled(this, m_ok, false);
     }
     resize(800, 100);
 }
@@ -160,7 +160,7 @@ void ZipTypeEditWidget::readRow(RxCommMsg& body)
     m_name->setText(row.name);
     m_originalName->setText(row.originalName);
     m_article->setText(row.article);
-    setEnabled(true);
+    ZipDialogParts::setFormEnabled(this, m_ok, true);
     stopWhenComplete();
 }
 

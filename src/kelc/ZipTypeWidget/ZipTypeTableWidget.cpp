@@ -60,7 +60,7 @@ ZipTypeTableWidget::ZipTypeTableWidget(QWidget* parent, Qt::WindowFlags flags, c
     connect(m_model, &QAbstractItemModel::modelReset, this, &ZipTypeTableWidget::viewModelReset);
     connect(m_model, &ZipTypeTableViewModel::totalChanged, this, &ZipTypeTableWidget::viewModelReset);
     connect(m_model, &PagedViewModel::stateChaged, this,
-            [this](PagedViewModel::State state) { TipLabel::showLoadState(this, m_tipLabel, state, m_model->refusal()); });
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->refusal()); });
     m_view->setModel(m_model);
     m_view->setColumnWidth(0, 100);
     m_view->verticalHeader()->hide();

@@ -61,7 +61,7 @@ ZipTypeWidget::ZipTypeWidget(QWidget* parent, int typeId, const QString& objectN
     connect(m_model, &QAbstractItemModel::modelReset, this, &ZipTypeWidget::viewModelReset);
     connect(m_model, &ZipTypeTableViewModel::totalChanged, this, &ZipTypeWidget::viewModelReset);
     connect(m_model, &PagedViewModel::stateChaged, this,
-            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_modelsBox, m_tipLabel, state, m_model->refusal());
+            [this](PagedViewModel::State state) { TipLabel::showLoadState(m_view, m_tipLabel, state, m_model->refusal());
             });
     connect(m_view.data(), &QWidget::customContextMenuRequested, this,
             &ZipTypeWidget::taskListTableViewCustomContextMenuRequested);

@@ -82,8 +82,9 @@ void TestTipLabel::sitsInTheBottomLeftCorner()
     tip->show();
     QCOMPARE(tip->pos(), QPoint(3, 77));
 
+    // It follows its view as the view grows.
     view.resize(200, 300);
-    QCOMPARE(tip->pos(), QPoint(3, 77));  // stays until shown again
+    QCOMPARE(tip->pos(), QPoint(3, 277));
     tip->hide();
     tip->show();
     QCOMPARE(tip->pos(), QPoint(3, 277));

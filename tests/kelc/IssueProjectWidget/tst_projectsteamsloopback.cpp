@@ -17,6 +17,7 @@
 #include "PermTableWidget.h"
 #include "ProjectTreeWindows.h"
 #include "ShellRegistry.h"
+#include "StandinConnection.h"
 #include "StandinObjectTrees.h"
 #include "StandinTreeDevices.h"
 #include "TeamTableModel.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -173,6 +175,45 @@ private slots:
         QTRY_VERIFY(!m_issues->userList().isEmpty());
         QTRY_VERIFY(!m_projects->userList().isEmpty());
         QVERIFY(!m_window->projectList().isEmpty());
+    }
+
+    // The issues tab's project and object filters say the loads of the
+    // trees that fill them, as the trees' own tabs do, instead of staying
+    // blank while the server does not answer; once it answers, they say
+    // nothing again.
+    void filterTreesSayTheirLoads()
+    {
+        QVERIFY(settled(m_projects->model()));
+        QVERIFY(settled(m_teams->model()));
+        QCOMPARE(m_issues->projectTreeTipText(), QString());
+        QCOMPARE(m_issues->teamTreeTipText(), QString());
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        const int timeout = m_session.comm()->rxTimeout->value();
+        const auto restore = qScopeGuard([this, connection, timeout] {
+            connection->setDropped(30, false);
+            connection->setDropped(31, false);
+            m_session.comm()->rxTimeout->setValue(timeout, nullptr);
+        });
+        m_session.comm()->rxTimeout->setValue(300 * KELC_TEST_TIMEOUT_FACTOR, nullptr);
+        connection->setDropped(30, true);
+        connection->setDropped(31, true);
+        m_projects->model()->reloadTree();
+        m_teams->model()->reloadTree();
+        QTRY_COMPARE(m_issues->projectTreeTipText(), QStringLiteral("Загрузка ..."));
+        QTRY_COMPARE(m_issues->teamTreeTipText(), QStringLiteral("Загрузка ..."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_issues->projectTreeTipText(), QStringLiteral("Не отвечает"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_issues->teamTreeTipText(), QStringLiteral("Не отвечает"), 20000);
+
+        connection->setDropped(30, false);
+        connection->setDropped(31, false);
+        m_session.comm()->rxTimeout->setValue(timeout, nullptr);
+        m_projects->model()->reloadTree();
+        m_teams->model()->reloadTree();
+        QVERIFY(settled(m_projects->model()));
+        QVERIFY(settled(m_teams->model()));
+        QTRY_COMPARE(m_issues->projectTreeTipText(), QString());
+        QTRY_COMPARE(m_issues->teamTreeTipText(), QString());
     }
 
     // A project: created from the button, renamed (a taken name is refused

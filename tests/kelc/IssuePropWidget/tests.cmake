@@ -14,6 +14,7 @@ set(KELC_TEST_CASES_tst_issuewindowsloopback
     newIssueNeedsAProject
     executorListsLeaveOutSystemAccounts
     editIssue
+    refusalSaidAtOnce
     dialogsTakeOnlyTheirOwnReplies
     stepDialogTakesOnlyItsOwnReply)
 kelc_add_tests(kelc/IssuePropWidget GUI LIBS kelcissueprop standin)

@@ -781,7 +781,7 @@ private slots:
             buf.append(reply.constData(), reply.size());
             comm()->rxBuf->emitChanged(nullptr);
             QVERIFY(!waiting.isLoaded());
-            QVERIFY(!waiting.isEnabled());
+            QVERIFY(!waiting.okButton()->isEnabled());
             QTRY_VERIFY(waiting.findChild<QLabel*>(QStringLiteral("MessageLabel")));
             QCOMPARE(waiting.findChild<QLabel*>(QStringLiteral("MessageLabel"))->text(),
                      QStringLiteral("Сервер не отвечает"));
@@ -811,6 +811,75 @@ private slots:
         QCOMPARE(row.created, created);
         QCOMPARE(row.deadline, QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)).toMSecsSinceEpoch());
         QCOMPARE(row.subject, QStringLiteral("Тема \\ со знаком"));
+    }
+
+    // Every issue dialog that waits for the server: a refusal is said at
+    // once, long before the reply time-out, the form takes no change it
+    // cannot make, and Escape closes the dialog.
+    void refusalSaidAtOnce_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("formEnabled");
+        QTest::newRow("edit: the issue's load") << QStringLiteral("edit") << 11 << 5 << false;
+        QTest::newRow("edit: the change") << QStringLiteral("edit") << 5 << 3 << true;
+        QTest::newRow("new issue") << QStringLiteral("new") << 1 << 3 << true;
+    }
+
+    void refusalSaidAtOnce()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, command);
+        QFETCH(int, code);
+        QFETCH(bool, formEnabled);
+        StandinIssueStore::Issue* issue = ownIssue();
+        QVERIFY(issue);
+        const ExecutorChoices executors = {{QStringLiteral("Я"), DemoUserId},
+                                           {QStringLiteral("Исполнитель"), issue->executorId}};
+        // Far beyond any wait of the test: what is said comes from the reply.
+        comm()->rxTimeout->setValue(600000, nullptr);
+        StandinReplyScript refuse;
+        refuse.overrideCode = true;
+        refuse.code = code;
+        issueDevice()->setScript(quint8(command), refuse);
+
+        std::unique_ptr<IssueFormDialog> form;
+        if (dialog == QLatin1String("new")) {
+            TreeItem::ItemInfo project;
+            project.id = issue->projectId;
+            project.type = QStringLiteral("project");
+            project.title = QStringLiteral("Проект");
+            project.permission = 8;
+            NodeInfoList tree;
+            tree.append(NodeInfo(project, nullptr));
+            NodeInfo::rebuildParents(tree);
+            form.reset(new NewIssueWidget(nullptr, tree, issue->projectId, executors, DemoUserId));
+            form->subjectEdit()->setText(QStringLiteral("Тема"));
+        } else {
+            form.reset(new EditIssueWidget(nullptr, issue->id, QStringLiteral("Проект"), executors));
+        }
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const auto said = [&form] {
+            auto* label = form->findChild<QLabel*>(QStringLiteral("MessageLabel"));
+            if (label && label->isVisible())
+                return label->text();
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        if (command != 11) {
+            if (auto* edit = qobject_cast<EditIssueWidget*>(form.get()))
+                QTRY_VERIFY(edit->isLoaded());
+            form->okButton()->click();
+        }
+        QTRY_COMPARE(said(), QStringLiteral("Ошибка %1").arg(code));
+        QVERIFY(form->isEnabled());
+        QCOMPARE(form->okButton()->isEnabled(), formEnabled);
+        QCOMPARE(form->subjectEdit()->isEnabled(), formEnabled);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        issueDevice()->clearScripts();
     }
 
     // The edit and step dialogs take a reply only while their own request

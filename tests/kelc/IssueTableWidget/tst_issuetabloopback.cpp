@@ -28,7 +28,9 @@
 #include "StandinTreeDevices.h"
 #include "TipLabel.h"
 
+#include <QAction>
 #include <QDrag>
+#include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -155,6 +157,56 @@ private slots:
 
         connection->setDropped(33, false);
         QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && m_tab->calendarLoadTipText().isEmpty(), 10000);
+    }
+
+    // "Обновить" refused by the server: the rows and the tab's count stay,
+    // as after any refused reload, and the table says the refusal over
+    // itself; the next "Обновить" the server takes brings the rows again.
+    void refusedReloadKeepsTheRows()
+    {
+        QVERIFY(loaded());
+        QTabWidget* tabs = m_window->tabWidget();
+        const int rows = m_tab->model()->rowCount();
+        QVERIFY(rows > 0);
+        const QString title = tabs->tabText(tabs->indexOf(m_tab));
+        QVERIFY(title != QStringLiteral("Задачи - 0"));
+        const auto tipText = [this] {
+            for (QLabel* label : m_tab->tableView()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (dynamic_cast<TipLabel*>(label))
+                    return TipLabel::shownText(static_cast<TipLabel*>(label));
+            }
+            return QString();
+        };
+        auto* device = static_cast<StandinScriptedDevice*>(m_session.server->device(25));
+        const auto restore = qScopeGuard([this, device] {
+            device->clearScripts();
+            m_tab->setMenuChooser({});
+        });
+        m_tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Обновить"))
+                    return action;
+            }
+            return nullptr;
+        });
+        const QPoint onRow = m_tab->tableView()->visualRect(m_tab->model()->index(0, 0)).center();
+
+        StandinReplyScript refused;
+        refused.overrideCode = true;
+        refused.code = 5;
+        device->setScript(9, refused);
+        const int asked = received(25, 9);
+        m_tab->taskListTableViewCustomContextMenuRequested(onRow);
+        QTRY_VERIFY(received(25, 9) > asked);
+        QTRY_COMPARE(tipText(), QStringLiteral("Ошибка 5"));
+        QCOMPARE(m_tab->model()->rowCount(), rows);
+        QCOMPARE(tabs->tabText(tabs->indexOf(m_tab)), title);
+
+        device->clearScripts();
+        m_tab->taskListTableViewCustomContextMenuRequested(onRow);
+        QTRY_VERIFY(tipText().isEmpty());
+        QCOMPARE(m_tab->model()->rowCount(), rows);
+        QCOMPARE(tabs->tabText(tabs->indexOf(m_tab)), title);
     }
 
     void planByDraggingAndTakeOffAgain()

@@ -202,7 +202,9 @@ private slots:
         QCOMPARE(MoxUserSettings().value(QStringLiteral("TrmTableWidget/_orgWidget")).toString(),
                  QStringLiteral("Альфа-Банк"));
         QVERIFY(MoxUserSettings().contains(QStringLiteral("TrmTableWidget/_splitter")));
-        QVERIFY(MoxUserSettings().contains(QStringLiteral("TrmTableWidget/headerState")));
+        // The list came empty: its columns showed the titles' widths only,
+        // which it does not keep, so that the next window fits its rows.
+        QVERIFY(!MoxUserSettings().contains(QStringLiteral("TrmTableWidget/headerState")));
     }
 
     void emptyListTitle()

@@ -1,5 +1,6 @@
 // The types tree: nodes loaded page by page, the request rules and the window.
 
+#include "ColumnFit.h"
 #include "CurrentUser.h"
 #include "GroupTable.h"
 #include "ListLoad.h"
@@ -193,6 +194,8 @@ private slots:
         QCOMPARE(menu->actions().size(), 1);
         QVERIFY(menu->actions().first()->isVisible());
         menu.reset();
+        // The widths are kept once the columns were fitted to the rows.
+        QTRY_VERIFY(tree->findChild<ColumnFit*>()->widthsSettled());
         delete tree;
         QVERIFY(!MoxUserSettings().value(QStringLiteral("ZipTypeTreeWidget/_view/headerState")).toByteArray().isEmpty());
 

@@ -174,13 +174,17 @@ private slots:
     void editDialog()
     {
         ZipCategoryEditWidget dialog(nullptr, 4);
-        QVERIFY(!dialog.isEnabled());
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QVERIFY(!dialog.nameField()->isEnabled());
+        // The dialog itself keeps its input: it can be closed meanwhile.
+        QVERIFY(dialog.isEnabled());
         QTRY_COMPARE(f.received(23, 3), 1);
         QCOMPARE(f.lastBody(23, 3), wire::le32(4));
         reply(f, 23, 4, ZipWire::namedRows({{5, QStringLiteral("Чужая")}}));
-        QVERIFY(!dialog.isEnabled());
+        QVERIFY(!dialog.okButton()->isEnabled());
         reply(f, 23, 4, ZipWire::namedRows({{4, QStringLiteral("Датчики")}}));
-        QVERIFY(dialog.isEnabled());
+        QVERIFY(dialog.okButton()->isEnabled());
+        QVERIFY(dialog.nameField()->isEnabled());
         QCOMPARE(dialog.nameField()->text(), QStringLiteral("Датчики"));
 
         dialog.nameField()->setText(QStringLiteral("  "));

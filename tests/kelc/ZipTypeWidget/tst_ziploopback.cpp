@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -130,7 +131,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title(found + 1), 10000);
         {
             ZipTypeEditWidget edit(window, added.id);
-            QTRY_VERIFY_WITH_TIMEOUT(edit.isEnabled() && !edit.isListening(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(edit.okButton()->isEnabled() && !edit.isListening(), 10000);
             QCOMPARE(edit.nameField()->text(), added.name);
             QCOMPARE(edit.vendorField()->currentData().toInt(), added.vendorId);
             QCOMPARE(edit.categoryField()->currentData().toInt(), added.categoryId);
@@ -150,7 +151,7 @@ private slots:
         const int newCategory = catalog().categories.last().id;
         {
             ZipCategoryEditWidget edit(window, newCategory);
-            QTRY_VERIFY_WITH_TIMEOUT(edit.isEnabled(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(edit.okButton()->isEnabled(), 10000);
             QCOMPARE(edit.nameField()->text(), QStringLiteral("Прочее"));
             edit.nameField()->setText(QStringLiteral("Прочие детали"));
             edit.request();

@@ -4,6 +4,7 @@
 #include "ReplyWaiter.h"
 #include "TableView.h"
 #include "ZipCategoryTableViewModel.h"
+#include "ZipCategoryEditWidget.h"
 #include "ZipCategoryTableWidget.h"
 #include "ZipPhotoWidget.h"
 #include "ZipTypeEditWidget.h"
@@ -18,8 +19,11 @@
 #include <QTimer>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QToolTip>
+
+#include <memory>
 
 using namespace ZipTest;
 
@@ -52,7 +56,9 @@ private slots:
     void dialogAsks()
     {
         ZipTypeEditWidget dialog(nullptr, 17);
-        QVERIFY(!dialog.isEnabled());
+        QVERIFY(!dialog.okButton()->isEnabled());
+        // The dialog itself keeps its input: it can be closed meanwhile.
+        QVERIFY(dialog.isEnabled());
         QTRY_COMPARE(f.received(21, 3), 1);
         QCOMPARE(f.lastBody(21, 3), wire::le32(17));
         QCOMPARE(f.received(22, 1), 1);
@@ -92,6 +98,7 @@ private slots:
         }
         QVERIFY(!dialog.isListening());
         QVERIFY(dialog.isEnabled());
+        QVERIFY(dialog.okButton()->isEnabled());
         QCOMPARE(dialog.vendorField()->currentData().toInt(), 2);
         QCOMPARE(dialog.categoryField()->currentData().toInt(), 4);
         QCOMPARE(dialog.nameField()->text(), QStringLiteral("Ремень"));
@@ -120,6 +127,37 @@ private slots:
         dialog.request();
         QCOMPARE(QToolTip::text(), QStringLiteral("Заполните обязательное поле"));
         QCOMPARE(f.received(21, 7), 0);
+    }
+
+    // A row that never comes leaves the edit dialogs waiting with their
+    // fields and OK disabled, but never past closing: Escape closes them.
+    void waitingEditCloses_data()
+    {
+        QTest::addColumn<bool>("category");
+        QTest::newRow("spare part type") << false;
+        QTest::newRow("category") << true;
+    }
+
+    void waitingEditCloses()
+    {
+        QFETCH(bool, category);
+        std::unique_ptr<QDialog> dialog;
+        QPushButton* ok = nullptr;
+        if (category) {
+            auto* edit = new ZipCategoryEditWidget(nullptr, 4);
+            ok = edit->okButton();
+            dialog.reset(edit);
+        } else {
+            auto* edit = new ZipTypeEditWidget(nullptr, 17);
+            ok = edit->okButton();
+            dialog.reset(edit);
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
     }
 
     // Adding: the user's choice survives a late list that still holds it;

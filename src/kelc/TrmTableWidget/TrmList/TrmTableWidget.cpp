@@ -272,7 +272,7 @@ void TrmTableWidget::loadingChanged(bool loading)
     if (loading && m_model->isProbing())
         return;
     if (!m_tipLabel)
-        m_tipLabel = new TipLabel(this);
+        m_tipLabel = new TipLabel(m_view);
     if (!loading && m_model->refusal() != 0)
         m_tipLabel->showText(TipLabel::refusalText(m_model->refusal()));
     else

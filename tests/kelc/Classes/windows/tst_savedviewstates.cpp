@@ -15,6 +15,7 @@
 #include "LoopbackSession.h"
 #include "MoxSettings.h"
 #include "RootModel.h"
+#include "StandinConnection.h"
 #include "TreeWidget.h"
 #include "TrmEventWidget.h"
 #include "TrmGridWidget.h"
@@ -32,6 +33,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -100,6 +103,37 @@ int widenFirstParts(QWidget* window)
         ++widened;
     }
     return widened;
+}
+
+QHeaderView* columnsOf(QAbstractItemView* view)
+{
+    if (auto* table = qobject_cast<QTableView*>(view))
+        return table->horizontalHeader();
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        return tree->header();
+    return nullptr;
+}
+
+// The widths of the columns on show, the stretching last one aside (it
+// takes what the view has left); -1 for a hidden one.
+QList<int> shownWidths(QHeaderView* header)
+{
+    QList<int> widths;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const bool stretching = header->stretchLastSection() && header->visualIndex(logical) == header->count() - 1;
+        widths << (header->isSectionHidden(logical) || stretching ? -1 : header->sectionSize(logical));
+    }
+    return widths;
+}
+
+bool hasRows(const QAbstractItemView* view)
+{
+    return view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+}
+
+QStringList savedHeaderKeys()
+{
+    return savedViewStates().keys().filter(QStringLiteral("/headerState"));
 }
 
 } // namespace
@@ -185,6 +219,91 @@ private slots:
         QCOMPARE(window->findChildren<ColumnFit*>().size(), 0);
         window.reset();
         QCOMPARE(savedViewStates(), chosen);
+    }
+
+    // Every view whose columns are fitted to what it shows and whose widths
+    // are kept, with its rows from the server: opened, closed and opened
+    // again it shows the widths of its first opening, also when it was
+    // first closed before its rows came (its reply held back): what it
+    // showed then were the titles' widths, which it must not keep.
+    void reopenedShowsWhatWasShown_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::addColumn<QString>("viewName");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("reply");
+        const QString requests = QStringLiteral("TaskTableView");
+        QTest::newRow("terminal card: requests")
+            << Factory([] { return new TrmPropWidget({}, nullptr, Terminal); }) << requests << 11 << 10;
+        QTest::newRow("request list") << Factory([] {
+            return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        }) << requests << 11 << 10;
+        QTest::newRow("terminal card: users") << Factory([]() -> QWidget* {
+            return new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(), QStringLiteral("UserOfTrmTableWidget"), Terminal);
+        }) << UserOfTrmTableWidget::ViewName << 20 << 6;
+        QTest::newRow("users") << Factory([] { return new UserTableWidget; }) << UserTableWidget::ViewName << 8 << 2;
+        QTest::newRow("spare part types") << Factory([] {
+            return new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget"));
+        }) << QStringLiteral("ZipTypeTableView") << 21 << 2;
+        QTest::newRow("spare part tree") << Factory([] {
+            return new ZipTypeTreeWidget(nullptr, QStringLiteral("ZipTypeTreeWidget"));
+        }) << QStringLiteral("_view") << 21 << 2;
+    }
+
+    void reopenedShowsWhatWasShown()
+    {
+        QFETCH(Factory, open);
+        QFETCH(QString, viewName);
+        QFETCH(int, device);
+        QFETCH(int, reply);
+        std::unique_ptr<QWidget> window;
+        QAbstractItemView* view = nullptr;
+        const auto showAgain = [&]() {
+            window.reset(open());
+            window->resize(1100, 600);
+            window->show();
+            view = window->findChild<QAbstractItemView*>(viewName);
+            return QTest::qWaitForWindowExposed(window.get()) && view && columnsOf(view);
+        };
+        const auto fitWithRows = [&view] {
+            if (auto* fit = view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
+                fit->fitNow();
+        };
+
+        // The first opening with its rows: the widths the fit gives them,
+        // kept and shown again at the next opening.
+        clearSettings();
+        QVERIFY(showAgain());
+        QVERIFY(view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly));
+        QTRY_VERIFY(hasRows(view));
+        fitWithRows();
+        const QList<int> fitted = shownWidths(columnsOf(view));
+        window.reset();
+        QVERIFY2(!savedHeaderKeys().isEmpty(), "the fitted widths are kept");
+        QVERIFY(showAgain());
+        QVERIFY(!view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly));
+        QTRY_VERIFY(hasRows(view));
+        QCOMPARE(shownWidths(columnsOf(view)), fitted);
+        window.reset();
+
+        // Closed before its rows came: it keeps nothing, and the next
+        // opening fits the rows as the first did.
+        clearSettings();
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->holdReplies(quint8(device), quint8(reply), 1);
+        QVERIFY(showAgain());
+        QTRY_COMPARE(connection->heldReplies(), 1);
+        QVERIFY(!hasRows(view));
+        fitWithRows();
+        window.reset();
+        connection->releaseHeld();
+        QCOMPARE(savedHeaderKeys(), QStringList());
+        QVERIFY(showAgain());
+        QVERIFY2(view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly), "the columns are fitted again");
+        QTRY_VERIFY(hasRows(view));
+        fitWithRows();
+        QCOMPARE(shownWidths(columnsOf(view)), fitted);
     }
 
     // The terminal card closed on its first tab: the tabs behind it were

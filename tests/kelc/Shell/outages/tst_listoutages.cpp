@@ -97,12 +97,6 @@ namespace {
 constexpr int ShortReplyTimeout = 300 * KELC_TEST_TIMEOUT_FACTOR;
 
 
-// The load tip a window keeps as its own child (a paged list's).
-QString ownTip(const QWidget* window)
-{
-    return TipLabel::shownText(window->findChild<TipLabel*>(QString(), Qt::FindDirectChildrenOnly));
-}
-
 void triggerEntry(QMenu* menu, const QString& text)
 {
     for (QAction* action : menu->actions())
@@ -298,7 +292,7 @@ private slots:
             window->resize(1000, 700);
             window->model()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->model()->rowCount(); };
-            list.tip = [window] { return ownTip(window); };
+            list.tip = [window] { return window->loadTipText(); };
             list.recover = [] {};
             return list;
         });
@@ -309,7 +303,7 @@ private slots:
             window->resize(600, 700);
             window->model()->setReplyTimeout(ShortReplyTimeout);
             list.rows = [window] { return window->model()->rowCount(); };
-            list.tip = [window] { return ownTip(window); };
+            list.tip = [window] { return window->loadTipText(); };
             list.recover = [] {};
             return list;
         });

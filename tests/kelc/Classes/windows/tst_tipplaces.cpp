@@ -1,0 +1,197 @@
+// Every list that says its load state says it over its own view: the tip
+// sits inside the view's viewport, clear of its scroll bars, and so over no
+// neighbour (a calendar, a categories list, a filter panel). Each row opens
+// its window narrow, so that the columns need a horizontal scroll bar, with
+// the list's reply held back by the stand-in: the list says "Загрузка ...".
+
+#include "DropTableView.h"
+#include "DropTreeView.h"
+#include "IssueTableWidget.h"
+#include "LoopbackSession.h"
+#include "ScrollTableView.h"
+#include "SettlementsTableWidget.h"
+#include "StandinConnection.h"
+#include "TableView.h"
+#include "TeamUserWidget.h"
+#include "TipLabel.h"
+#include "TrmTaskTableWidget.h"
+#include "UserOfTrmTableWidget.h"
+#include "UserTableWidget.h"
+#include "ZipTypeTableWidget.h"
+#include "ZipTypeTreeWidget.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Factory = std::function<QWidget*()>;
+// The view that says the load, in the window the factory made.
+using ViewOf = std::function<QAbstractItemView*(QWidget*)>;
+
+constexpr int Terminal = 1001;
+
+QRect rectIn(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+QList<TipLabel*> visibleTips(const QWidget* window)
+{
+    // TipLabel declares no meta-object of its own: told from other labels
+    // by its type.
+    QList<TipLabel*> tips;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        auto* tip = dynamic_cast<TipLabel*>(label);
+        if (tip && tip->isVisibleTo(window))
+            tips << tip;
+    }
+    return tips;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Factory)
+Q_DECLARE_METATYPE(ViewOf)
+
+class TestTipPlaces : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackSession m_session;
+    QTemporaryDir m_var;
+
+private slots:
+    void initTestCase()
+    {
+        m_session.initApp();
+        QVERIFY(m_var.isValid());
+        MoxApplication::setVariable("VAR_PATH", m_var.path());
+        LOOPBACK_START(m_session);
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(appState() >= APPSTATE_LOGIN_SUCCESS, true, 20000);
+    }
+
+    void cleanupTestCase() { m_session.stop(); }
+
+    // A row that failed half way leaves no reply held for the next.
+    void cleanup()
+    {
+        if (StandinConnection* connection = m_session.openConnection())
+            connection->releaseHeld();
+    }
+
+    void tipOverItsViewport_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::addColumn<ViewOf>("viewOf");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("reply");
+        // Whether the narrow view shows a horizontal scroll bar while it
+        // loads (a tree without rows has no columns to scroll).
+        QTest::addColumn<bool>("scrolls");
+
+        QTest::newRow("users") << Factory([] { return new UserTableWidget; })
+                               << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                                      return static_cast<UserTableWidget*>(w)->view();
+                                  })
+                               << 8 << 2 << true;
+        QTest::newRow("groups tree") << Factory([] { return new TeamUserWidget; })
+                                     << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                                            return static_cast<TeamUserWidget*>(w)->teamView();
+                                        })
+                                     << 31 << 2 << false;
+        QTest::newRow("settlements") << Factory([] { return new SettlementsTableWidget; })
+                                     << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                                            return static_cast<SettlementsTableWidget*>(w)->view();
+                                        })
+                                     << 34 << 8 << true;
+        QTest::newRow("issue table, beside the calendar")
+            << Factory([] { return new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget")); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<IssueTableWidget*>(w)->tableView(); })
+            << 25 << 10 << true;
+        QTest::newRow("spare part types, beside the categories")
+            << Factory([] { return new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget")); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<ZipTypeTableWidget*>(w)->view(); })
+            << 21 << 2 << true;
+        QTest::newRow("spare part tree")
+            << Factory([] { return new ZipTypeTreeWidget(nullptr, QStringLiteral("ZipTypeTreeWidget")); })
+            << ViewOf([](QWidget* w) { return w->findChild<QAbstractItemView*>(QStringLiteral("_view")); })
+            << 21 << 2 << true;
+        QTest::newRow("request list, beside the filters")
+            << Factory([] { return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<TrmTaskTableWidget*>(w)->tableView(); })
+            << 11 << 10 << true;
+        QTest::newRow("terminal card: requests")
+            << Factory([] { return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmPropTaskTableWidget"), Terminal); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<TrmTaskTableWidget*>(w)->tableView(); })
+            << 11 << 10 << true;
+        QTest::newRow("terminal card: users")
+            << Factory([]() -> QWidget* {
+                   return new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(), QStringLiteral("UserOfTrmTableWidget"),
+                                                   Terminal);
+               })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<UserOfTrmTableWidget*>(w)->view(); })
+            << 20 << 6 << true;
+    }
+
+    void tipOverItsViewport()
+    {
+        QFETCH(Factory, open);
+        QFETCH(ViewOf, viewOf);
+        QFETCH(int, device);
+        QFETCH(int, reply);
+        QFETCH(bool, scrolls);
+        MoxUserSettings().settings()->clear();
+
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->holdReplies(quint8(device), quint8(reply), 1);
+        std::unique_ptr<QWidget> window(open());
+        window->resize(700, 500);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QAbstractItemView* view = viewOf(window.get());
+        QVERIFY(view);
+        QTRY_COMPARE(connection->heldReplies(), 1);
+        // Every other load of the window (filter lists, a calendar) has
+        // come: the one tip left is the held list's.
+        QTRY_COMPARE(visibleTips(window.get()).size(), 1);
+        TipLabel* tip = visibleTips(window.get()).first();
+        QCOMPARE(tip->text(), QStringLiteral("Загрузка ..."));
+        if (scrolls)
+            QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+
+        const QRect tipRect = rectIn(tip, window.get());
+        const QRect viewport = rectIn(view->viewport(), window.get());
+        QVERIFY2(viewport.contains(tipRect), qPrintable(QStringLiteral("tip %1,%2 %3x%4 outside the viewport %5,%6 %7x%8")
+                                                            .arg(tipRect.x()).arg(tipRect.y())
+                                                            .arg(tipRect.width()).arg(tipRect.height())
+                                                            .arg(viewport.x()).arg(viewport.y())
+                                                            .arg(viewport.width()).arg(viewport.height())));
+        for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+            if (bar->isVisibleTo(window.get()))
+                QVERIFY(!rectIn(bar, window.get()).intersects(tipRect));
+        }
+
+        // The bar going and coming moves the tip with the viewport.
+        window->resize(window->width() * 3, window->height());
+        QTRY_VERIFY(rectIn(view->viewport(), window.get()).contains(rectIn(tip, window.get())));
+        window->resize(window->width() / 3, window->height());
+        QTRY_VERIFY(rectIn(view->viewport(), window.get()).contains(rectIn(tip, window.get())));
+
+        connection->releaseHeld();
+        QTRY_VERIFY(visibleTips(window.get()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTipPlaces)
+
+#include "tst_tipplaces.moc"
