@@ -6,6 +6,7 @@
 #include "RootModel.h"
 #include "ShownText.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 
 #include <QLabel>
 
@@ -48,7 +49,16 @@ TrmDescripWidget::TrmDescripWidget(QWidget* parent, int trmId)
                                      | Qt::LinksAccessibleByKeyboard);
     m_label->setFrameShape(QFrame::Box);
     connect(m_label, &QLabel::linkActivated, this, &TrmDescripWidget::linkActivated);
-    updateDescrip();
+    // A card may open before the tables it describes the terminal from
+    // came: the description follows them and says it waits until then.
+    m_tables = new TableWatch(describedTables(), [this] { updateDescrip(); }, this);
+    m_tables->sayOn(m_label);
+}
+
+const QByteArrayList& TrmDescripWidget::describedTables()
+{
+    static const QByteArrayList names = {"Trm", "org", "TrmType", "City", "Region", "Liability", "LiabilityType"};
+    return names;
 }
 
 void TrmDescripWidget::setTrmId(int trmId)
