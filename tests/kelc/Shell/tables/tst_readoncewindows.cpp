@@ -281,6 +281,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(card.task().creatorId, request->creatorId, 10000);
             QVERIFY(saysItWaits(plainText(card.creatorLabel()->text())));
             QVERIFY(saysItWaits(plainText(card.executorLabel()->text())));
+            // Nobody knows yet whether the user reaches the terminal.
+            const QString outOfReach = TrmDescripWidget::outOfReachText();
+            QVERIFY(card.trmButton()->toolTip().isEmpty());
+            QVERIFY(!plainText(card.descripWidget()->label()->text()).contains(outOfReach));
             releaseTables();
             QTRY_VERIFY_WITH_TIMEOUT(!userName(request->creatorId).isEmpty()
                                          && !userName(request->executorId).isEmpty(),
@@ -288,6 +292,9 @@ private slots:
             QTRY_COMPARE(plainText(card.creatorLabel()->text()), userName(request->creatorId).simplified());
             QTRY_COMPARE(plainText(card.executorLabel()->text()), userName(request->executorId).simplified());
             QVERIFY(!plainText(card.typeLabel()->text()).isEmpty());
+            const bool reached = StandinTerminalReach(m_session.server.data(), userId).reaches(request->trmId);
+            QTRY_COMPARE(card.trmButton()->toolTip(), reached ? QString() : outOfReach);
+            QCOMPARE(plainText(card.descripWidget()->label()->text()).contains(outOfReach), !reached);
             break;
         }
         case Window::IssueCard: {
