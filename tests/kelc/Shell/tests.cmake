@@ -27,8 +27,8 @@ kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
 # row logs in with the tables held back, so each runs on its own.
 set(KELC_TEST_CASES_tst_readoncewindows)
 foreach(user IN ITEMS demo asmirnova)
-    foreach(window IN ITEMS "change password" "terminal card" "new request" "request card" "issue card"
-                            "organisation card")
+    foreach(window IN ITEMS "change password" "terminal card" "new request" "request card" "assign request"
+                            "issue card" "organisation card")
         list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window}, ${user}")
     endforeach()
 endforeach()

@@ -16,6 +16,7 @@
 #include "StandinTerminalReach.h"
 #include "StaticTableModel.h"
 #include "TableWatch.h"
+#include "TaskAssignWidget.h"
 #include "TaskNewWidget.h"
 #include "TaskWidget.h"
 #include "TipLabel.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-enum class Window { ChangePassword, TerminalCard, NewRequest, RequestCard, IssueCard, OrgCard };
+enum class Window { ChangePassword, TerminalCard, NewRequest, RequestCard, AssignRequest, IssueCard, OrgCard };
 
 // What a label reads as: its text without markup and without the
 // zero-width breaks long values get.
@@ -179,6 +180,7 @@ private slots:
             {QStringLiteral("terminal card"), Window::TerminalCard},
             {QStringLiteral("new request"), Window::NewRequest},
             {QStringLiteral("request card"), Window::RequestCard},
+            {QStringLiteral("assign request"), Window::AssignRequest},
             {QStringLiteral("issue card"), Window::IssueCard},
             {QStringLiteral("organisation card"), Window::OrgCard},
         };
@@ -295,6 +297,28 @@ private slots:
             const bool reached = StandinTerminalReach(m_session.server.data(), userId).reaches(request->trmId);
             QTRY_COMPARE(card.trmButton()->toolTip(), reached ? QString() : outOfReach);
             QCOMPARE(plainText(card.descripWidget()->label()->text()).contains(outOfReach), !reached);
+            break;
+        }
+        case Window::AssignRequest: {
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskTableRow row;
+            row.id = request->id;
+            row.creatorId = request->creatorId;
+            row.executorId = request->executorId;
+            row.trmId = request->trmId;
+            TaskAssignWidget dialog(nullptr, row, QStringLiteral("Назначить"));
+            dialog.show();
+            QVERIFY(saysItWaits(dialog.tables()->shownTip()));
+            QVERIFY(!dialog.applyButton()->isEnabled());
+            QVERIFY(saysItWaits(dialog.applyButton()->toolTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.applyButton()->isEnabled(), 10000);
+            const QList<TaskAssignWidget::Choice> offered =
+                TaskAssignWidget::executorChoices(clientTables(), taskRights(), userId);
+            QVERIFY(!offered.isEmpty());
+            QTRY_COMPARE(dialog.executorCombo()->count(), offered.size());
+            QCOMPARE(dialog.executorCombo()->itemData(0).toInt(), offered.first().second);
+            QVERIFY(dialog.tables()->shownTip().isEmpty());
             break;
         }
         case Window::IssueCard: {
