@@ -124,15 +124,14 @@ void OrgPropWidget::createStrip(QWidget* strip)
 
 void OrgPropWidget::fillStrip()
 {
-    // An organisation the table does not hold leaves the strip empty; the
-    // tabs still show what their pages find for the id.
+    // An organisation the table does not hold (or no longer: emptied at a
+    // login as another user) leaves the strip empty; the tabs still show
+    // what their pages find for the id.
     const auto org = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::orgTableModel), m_orgId);
-    if (!org)
-        return;
-    m_nameLabel->setText(ShownText::wrappable(org->name, ShownText::MaxFieldLength));
-    m_phoneLabel->setText(ShownText::wrappable(org->phone, ShownText::MaxFieldLength));
-    m_emailLabel->setText(ShownText::wrappable(org->email, ShownText::MaxFieldLength));
-    m_siteLabel->setText(ShownText::wrappable(org->site, ShownText::MaxFieldLength));
+    m_nameLabel->setText(org ? ShownText::wrappable(org->name, ShownText::MaxFieldLength) : QString());
+    m_phoneLabel->setText(org ? ShownText::wrappable(org->phone, ShownText::MaxFieldLength) : QString());
+    m_emailLabel->setText(org ? ShownText::wrappable(org->email, ShownText::MaxFieldLength) : QString());
+    m_siteLabel->setText(org ? ShownText::wrappable(org->site, ShownText::MaxFieldLength) : QString());
 }
 
 void OrgPropWidget::actionTriggeredSlot(bool checked)

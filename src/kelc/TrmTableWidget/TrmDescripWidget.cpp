@@ -51,7 +51,7 @@ TrmDescripWidget::TrmDescripWidget(QWidget* parent, int trmId)
     connect(m_label, &QLabel::linkActivated, this, &TrmDescripWidget::linkActivated);
     // A card may open before the tables it describes the terminal from
     // came: the description follows them and says it waits until then.
-    m_tables = new TableWatch(describedTables(), [this] { updateDescrip(); }, this);
+    m_tables = new TableWatch(describedTables(), [this] { followTables(); }, this);
     m_tables->sayOn(m_label);
 }
 
@@ -64,6 +64,7 @@ const QByteArrayList& TrmDescripWidget::describedTables()
 void TrmDescripWidget::setTrmId(int trmId)
 {
     m_trmId = trmId;
+    m_outOfReach = false;
     updateDescrip();
 }
 
@@ -92,6 +93,7 @@ QString TrmDescripWidget::outOfReachText()
 void TrmDescripWidget::showOutOfReach(int trmId)
 {
     m_trmId = trmId;
+    m_outOfReach = true;
     m_label->setText(QStringLiteral("<table cellspacing='3' ><tr>")
                      + pair(tr("<b>Номер оборудования:</b>"), QString::number(trmId))
                      + QStringLiteral("<td>") + outOfReachText().toHtmlEscaped()
@@ -142,8 +144,21 @@ void TrmDescripWidget::updateDescrip()
 {
     const QString html = descripHtml(m_trmId);
     // An unknown terminal leaves what the label shows.
-    if (!html.isEmpty())
+    if (!html.isEmpty()) {
+        m_outOfReach = false;
         m_label->setText(html);
+    }
+}
+
+void TrmDescripWidget::followTables()
+{
+    // A terminal the tables no longer hold (emptied at a login as another
+    // user) shows nothing of what it was; one shown as out of reach keeps
+    // saying so.
+    if (descripHtml(m_trmId).isEmpty() && !m_outOfReach)
+        m_label->clear();
+    else
+        updateDescrip();
 }
 
 void TrmDescripWidget::linkActivated(const QString& link)

@@ -44,9 +44,13 @@ public slots:
     void linkActivated(const QString& link);
 
 private:
+    void followTables();
+
     int m_trmId;
     QLabel* m_label;
     TableWatch* m_tables = nullptr;
+    // The label says the terminal is out of reach.
+    bool m_outOfReach = false;
 };
 
 #endif // TRMDESCRIPWIDGET_H

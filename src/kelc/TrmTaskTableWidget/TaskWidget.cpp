@@ -360,7 +360,6 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     m_taskCame = true;
     m_logView->clear();
     m_plannedLabel->setText(plannedText(m_task.planned));
-    m_descrip->setTrmId(m_task.trmId);
     showNames();
     const QString creator = taskUserLink(m_task.creatorId);
 
@@ -398,6 +397,7 @@ void TaskWidget::showNames()
     // Until the terminal table came nobody knows.
     const bool outOfReach = m_task.trmId > 0 && !TrmDescripWidget::isReachable(m_task.trmId)
                             && TableWatch::tableState("Trm") == TableWatch::Loaded;
+    m_descrip->setTrmId(m_task.trmId);
     if (outOfReach)
         m_descrip->showOutOfReach(m_task.trmId);
     m_trmButton->setToolTip(outOfReach ? TrmDescripWidget::outOfReachText() : QString());

@@ -4,6 +4,8 @@
 // administrator and for a user who reaches a part of the terminals. The
 // stand-in holds the hash list of the tables (4/2) and the terminal table
 // (7/8) from the first message of the connection until the window is open.
+// Once filled, a window shows nothing of rows its tables lose (as at a
+// login as another user) and fills again when they come back.
 
 #include "CurrentUser.h"
 #include "IssuePropWidget.h"
@@ -34,6 +36,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -154,6 +157,26 @@ private:
         return text == TipLabel::stateText(TipLabel::Loading) || text == TipLabel::stateText(TipLabel::NoAnswer);
     }
 
+    // As a login as another user does, every table's rows go, each table
+    // announcing it; the window then shows nothing of them (shows() turns
+    // false). Then they come back, and so does what the window shows.
+    void emptiedAndBack(const std::function<bool()>& shows)
+    {
+        QVERIFY(shows());
+        StaticTableModel spare(nullptr, QStringLiteral("spare"));
+        StaticTableModel* tables = clientTables();
+        for (int i = 0; i < StaticTableModel::TableCount; ++i) {
+            QVERIFY(spare.tableModelAt(i)->table()->takeRows(*tables->tableModelAt(i)->table()));
+            tables->tableModelAt(i)->emitChanged(nullptr);
+        }
+        QVERIFY(!shows());
+        for (int i = 0; i < StaticTableModel::TableCount; ++i) {
+            QVERIFY(tables->tableModelAt(i)->table()->takeRows(*spare.tableModelAt(i)->table()));
+            tables->tableModelAt(i)->emitChanged(nullptr);
+        }
+        QTRY_VERIFY(shows());
+    }
+
     QString userName(int userId)
     {
         const UserTableRow* row = clientTables()->userTableModel->table()->rowById(userId);
@@ -257,6 +280,10 @@ private slots:
                                           10000);
             }
             QVERIFY(card.descripWidget()->tables()->shownTip().isEmpty());
+            const QString orgPart = expected.first().simplified();
+            emptiedAndBack([&card, orgPart] {
+                return plainText(card.descripWidget()->label()->text()).contains(orgPart);
+            });
             break;
         }
         case Window::NewRequest: {
@@ -274,6 +301,10 @@ private slots:
             QTRY_COMPARE(dialog.typeCombo()->count(), clientTables()->taskTypeTableModel->table()->size() - 1);
             QVERIFY(dialog.typeCombo()->count() > 0);
             QVERIFY(dialog.tables()->shownTip().isEmpty());
+            const QString line = dialog.trmCombo()->currentText();
+            emptiedAndBack([&dialog, line] {
+                return dialog.trmCombo()->currentText() == line && dialog.typeCombo()->count() > 0;
+            });
             break;
         }
         case Window::RequestCard: {
@@ -297,6 +328,8 @@ private slots:
             const bool reached = StandinTerminalReach(m_session.server.data(), userId).reaches(request->trmId);
             QTRY_COMPARE(card.trmButton()->toolTip(), reached ? QString() : outOfReach);
             QCOMPARE(plainText(card.descripWidget()->label()->text()).contains(outOfReach), !reached);
+            const QString creator = userName(request->creatorId).simplified();
+            emptiedAndBack([&card, creator] { return plainText(card.creatorLabel()->text()) == creator; });
             break;
         }
         case Window::AssignRequest: {
@@ -319,6 +352,8 @@ private slots:
             QTRY_COMPARE(dialog.executorCombo()->count(), offered.size());
             QCOMPARE(dialog.executorCombo()->itemData(0).toInt(), offered.first().second);
             QVERIFY(dialog.tables()->shownTip().isEmpty());
+            const int count = offered.size();
+            emptiedAndBack([&dialog, count] { return dialog.executorCombo()->count() == count; });
             break;
         }
         case Window::IssueCard: {
@@ -335,6 +370,8 @@ private slots:
             QTRY_COMPARE(plainText(card.creatorLabel()->text()), userName(issue->creatorId).simplified());
             QTRY_COMPARE(plainText(card.executorLabel()->text()), userName(issue->executorId).simplified());
             QVERIFY(!plainText(card.stateLabel()->text()).isEmpty());
+            const QString executor = userName(issue->executorId).simplified();
+            emptiedAndBack([&card, executor] { return plainText(card.executorLabel()->text()) == executor; });
             break;
         }
         case Window::OrgCard: {
@@ -349,6 +386,9 @@ private slots:
             QTRY_COMPARE(plainText(card.nameLabel()->text()),
                          QString(clientTables()->orgTableModel->table()->rowById(orgId)->name).simplified());
             QVERIFY(card.orgTable()->shownTip().isEmpty());
+            const QString name = plainText(card.nameLabel()->text());
+            QVERIFY(!name.isEmpty());
+            emptiedAndBack([&card, name] { return plainText(card.nameLabel()->text()) == name; });
             break;
         }
         }
