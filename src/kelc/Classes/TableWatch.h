@@ -3,9 +3,12 @@
 
 #include "MoxModel.h"
 
+#include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
