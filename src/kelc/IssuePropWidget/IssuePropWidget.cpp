@@ -16,6 +16,7 @@
 #include "RootModel.h"
 #include "ShellHelpers.h"
 #include "ShownText.h"
+#include "TableWatch.h"
 #include "StaticTableModel.h"
 #include "TipLabel.h"
 #include "VirtualDevHandler.h"
@@ -212,6 +213,10 @@ IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, co
     m_loadTip = new TipLabel(m_commentList);
     m_loadTip->hide();
     clearComments();
+
+    // The card may come before the users and the states: the names follow
+    // their tables.
+    m_nameTables = new TableWatch({"User", "TaskState"}, [this] { showNames(); }, this);
 
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
@@ -457,17 +462,7 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
     const bool stepsComplete = body.remaining() == 0;
     m_issue = row;
 
-    const QString state = stateName(m_issue.state);
-    if (!state.isEmpty())
-        m_stateLabel->setText(ShownText::wrappable(state, ShownText::MaxFieldLength));
-    const QString creator = userLink(m_issue.creatorId);
-    if (!creator.isEmpty())
-        m_creatorLabel->setText(creator);
-    const QString executor = userLink(m_issue.executorId);
-    if (!executor.isEmpty()) {
-        m_executorLabel->setText(executor);
-        m_executorId = m_issue.executorId;
-    }
+    showNames();
     // Backslashes are left out of the title only; the issue keeps its subject.
     QString subject = m_issue.subject;
     subject.remove(QLatin1Char('\\'));
@@ -499,6 +494,19 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
         m_commentArea->verticalScrollBar()->setValue(m_commentArea->verticalScrollBar()->maximum());
     });
     hideLoadTip();
+}
+
+void IssuePropWidget::showNames()
+{
+    // Before the issue came there is nobody to name.
+    if (m_issue.id == 0 || m_issue.id != m_issueId)
+        return;
+    m_stateLabel->setText(m_nameTables->orWait(ShownText::wrappable(stateName(m_issue.state), ShownText::MaxFieldLength)));
+    m_creatorLabel->setText(m_nameTables->orWait(userLink(m_issue.creatorId)));
+    const QString executor = userLink(m_issue.executorId);
+    m_executorLabel->setText(m_nameTables->orWait(executor));
+    if (!executor.isEmpty())
+        m_executorId = m_issue.executorId;
 }
 
 void IssuePropWidget::showDescription()

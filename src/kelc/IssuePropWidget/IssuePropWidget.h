@@ -28,6 +28,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class RxCommMsg;
+class TableWatch;
 
 
 // The HTML block of one step of an issue's history.
@@ -153,6 +154,8 @@ private:
     void readStepReply(MoxIStream& body);
     void readCommentReply(MoxIStream& body);
     void readDeleteCommentReply(MoxIStream& body);
+    // State, creator and executor from their tables, or the wait for them.
+    void showNames();
     void showDescription();
     void cancelEdit();
     void hideLoadTip();
@@ -177,6 +180,7 @@ private:
     int m_buttonPanelWidth = 0;
     AwaitedReply m_awaited{25, IssueTableCvdh::ResGet};
     QPointer<TipLabel> m_loadTip;
+    TableWatch* m_nameTables = nullptr;
     QComboBox* m_notifySelector = nullptr;
     // The notification chosen, kept across rebuilds of the panel.
     int m_notifyChoice = 0;

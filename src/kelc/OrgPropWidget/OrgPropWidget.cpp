@@ -8,6 +8,7 @@
 #include "MoxWidgetCreator.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
 
@@ -115,15 +116,22 @@ void OrgPropWidget::createStrip(QWidget* strip)
     m_siteLabel = newValueLabel(strip);
     grid.addWidget(m_siteLabel);
 
-    // An organisation the table does not hold (yet) leaves the strip empty;
-    // the tabs still show what their pages find for the id.
+    // The card may open before the organisations came: the strip follows
+    // their table and says it waits until then.
+    m_orgTable = new TableWatch({"org"}, [this] { fillStrip(); }, this);
+    m_orgTable->sayOn(m_nameLabel);
+}
+
+void OrgPropWidget::fillStrip()
+{
+    // An organisation the table does not hold (or no longer: emptied at a
+    // login as another user) leaves the strip empty; the tabs still show
+    // what their pages find for the id.
     const auto org = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::orgTableModel), m_orgId);
-    if (!org)
-        return;
-    m_nameLabel->setText(ShownText::wrappable(org->name, ShownText::MaxFieldLength));
-    m_phoneLabel->setText(ShownText::wrappable(org->phone, ShownText::MaxFieldLength));
-    m_emailLabel->setText(ShownText::wrappable(org->email, ShownText::MaxFieldLength));
-    m_siteLabel->setText(ShownText::wrappable(org->site, ShownText::MaxFieldLength));
+    m_nameLabel->setText(org ? ShownText::wrappable(org->name, ShownText::MaxFieldLength) : QString());
+    m_phoneLabel->setText(org ? ShownText::wrappable(org->phone, ShownText::MaxFieldLength) : QString());
+    m_emailLabel->setText(org ? ShownText::wrappable(org->email, ShownText::MaxFieldLength) : QString());
+    m_siteLabel->setText(org ? ShownText::wrappable(org->site, ShownText::MaxFieldLength) : QString());
 }
 
 void OrgPropWidget::actionTriggeredSlot(bool checked)
@@ -140,6 +148,7 @@ void OrgPropWidget::keyPressEvent(QKeyEvent* event)
 
 void OrgPropWidget::changeModelEvent(MoxChangeModelEvent* event)
 {
-    // The strip is read once; the pages follow their own tables.
+    // The strip follows its table through its watch; the pages follow
+    // their own tables.
     Q_UNUSED(event)
 }

@@ -9,6 +9,7 @@ class ContractWidget;
 class LiabilityWidget;
 class QLabel;
 class QTabWidget;
+class TableWatch;
 class UserTableWidget;
 
 // The card of one organisation: its name and contacts in a strip at the
@@ -24,6 +25,7 @@ public:
 
     int orgId() const { return m_orgId; }
     QLabel* nameLabel() const { return m_nameLabel; }
+    TableWatch* orgTable() const { return m_orgTable; }
     QLabel* phoneLabel() const { return m_phoneLabel; }
     QLabel* emailLabel() const { return m_emailLabel; }
     QLabel* siteLabel() const { return m_siteLabel; }
@@ -44,12 +46,14 @@ protected:
 private:
     void createMenus();
     void createStrip(QWidget* parent);
+    void fillStrip();
 
     const int m_orgId;
     QLabel* m_nameLabel = nullptr;
     QLabel* m_phoneLabel = nullptr;
     QLabel* m_emailLabel = nullptr;
     QLabel* m_siteLabel = nullptr;
+    TableWatch* m_orgTable = nullptr;
     QTabWidget* m_tabs = nullptr;
     UserTableWidget* m_usersTab = nullptr;
     ContractWidget* m_contractsTab = nullptr;

@@ -9,6 +9,7 @@
 #include "RootModel.h"
 #include "ShownText.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskNewWidget.h"
 #include "TrmDescripWidget.h"
 #include "TrmEditWidget.h"
@@ -29,6 +30,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -65,7 +67,6 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
 
     createMenus();
 
-    const bool watchdog = hasWatchdog(trmId);
     // The panels and tabs may need more room than the screen has (the state
     // panel, a tab's filters once their lists fill): they scroll inside the
     // card, which never grows past its screen for them.
@@ -78,10 +79,13 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
     MoxWidgetCreator grid(central, 0, 1);
     m_descrip = new TrmDescripWidget(central, trmId);
     grid.addWidget(m_descrip);
-    if (watchdog) {
-        m_state = new TrmStateWidget(central, trmId);
-        grid.addWidget(m_state);
-    }
+    // Where the state panel goes once the terminal's row says it has a
+    // watchdog unit.
+    m_statePlace = new QWidget(central);
+    m_statePlace->setObjectName(QStringLiteral("statePlace"));
+    auto* stateLayout = new QVBoxLayout(m_statePlace);
+    stateLayout->setContentsMargins(0, 0, 0, 0);
+    grid.addWidget(m_statePlace);
     m_tabs = new QTabWidget(central);
     grid.addWidget(m_tabs);
 
@@ -91,11 +95,11 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
     m_usersTab = new UserOfTrmTableWidget(m_tabs, Qt::WindowFlags(), QStringLiteral("TrmPropUserOfTrmTableWidget"),
                                           trmId);
     m_tabs->addTab(m_usersTab, QStringLiteral("Пользователи"));
-    if (watchdog) {
-        m_logTab = new TrmLogWidget(m_tabs, trmId);
-        m_tabs->addTab(m_logTab, QStringLiteral("Журнал"));
-    }
     scroll->setWidget(central);
+    // The card may open before the terminal table came (from a page that
+    // lists terminals on its own): the state panel and the log come with
+    // the terminal's row.
+    m_trmTable = new TableWatch({"Trm"}, [this] { addWatchdogParts(); }, this);
 
     MoxUserSettings settings;
     m_widenToContent = !settings.contains(WindowName + QLatin1String("/WidgetGeometry"));
@@ -111,6 +115,19 @@ TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int t
 
     m_taskTab->activate();
     widenForRequestColumns();
+}
+
+void TrmPropWidget::addWatchdogParts()
+{
+    if (m_state || !hasWatchdog(m_trmId))
+        return;
+    m_state = new TrmStateWidget(m_statePlace, m_trmId);
+    m_statePlace->layout()->addWidget(m_state);
+    // The log is the last tab: the tabs before it keep their places.
+    m_logTab = new TrmLogWidget(m_tabs, m_trmId);
+    m_tabs->addTab(m_logTab, QStringLiteral("Журнал"));
+    if (m_fittedToFrame && m_widenToContent)
+        widenToContent();
 }
 
 TrmPropWidget::~TrmPropWidget()

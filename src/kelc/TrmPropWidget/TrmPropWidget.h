@@ -17,6 +17,7 @@
 class QMenu;
 class QTabWidget;
 class QToolBar;
+class TableWatch;
 class TrmDescripWidget;
 class TrmLogWidget;
 class TrmStateWidget;
@@ -25,8 +26,8 @@ class UserOfTrmTableWidget;
 
 // "Карточка оборудования": one terminal's description, its live state and
 // log when it has a watchdog unit, its requests and bound users, and the
-// actions the user's rights allow. What the card shows is decided once,
-// when it is built.
+// actions the user's rights allow. The actions are decided once, when it is
+// built; the state panel and the log come with the terminal's row.
 class TrmPropWidget : public QMainWindow, public MoxHandler
 {
     Q_OBJECT
@@ -67,6 +68,7 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
+    void addWatchdogParts();
     void widenToContent();
     void widenForRequestColumns();
     void createMenus();
@@ -84,6 +86,8 @@ private:
     TrmTaskTableWidget* m_taskTab = nullptr;
     UserOfTrmTableWidget* m_usersTab = nullptr;
     TrmLogWidget* m_logTab = nullptr;
+    QWidget* m_statePlace = nullptr;
+    TableWatch* m_trmTable = nullptr;
     QMenu* m_actionMenu = nullptr;
     QToolBar* m_toolBar = nullptr;
     QPointer<QAction> m_newTaskAction;

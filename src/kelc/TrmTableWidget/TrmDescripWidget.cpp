@@ -6,6 +6,7 @@
 #include "RootModel.h"
 #include "ShownText.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 
 #include <QLabel>
 
@@ -48,12 +49,22 @@ TrmDescripWidget::TrmDescripWidget(QWidget* parent, int trmId)
                                      | Qt::LinksAccessibleByKeyboard);
     m_label->setFrameShape(QFrame::Box);
     connect(m_label, &QLabel::linkActivated, this, &TrmDescripWidget::linkActivated);
-    updateDescrip();
+    // A card may open before the tables it describes the terminal from
+    // came: the description follows them and says it waits until then.
+    m_tables = new TableWatch(describedTables(), [this] { followTables(); }, this);
+    m_tables->sayOn(m_label);
+}
+
+const QByteArrayList& TrmDescripWidget::describedTables()
+{
+    static const QByteArrayList names = {"Trm", "org", "TrmType", "City", "Region", "Liability", "LiabilityType"};
+    return names;
 }
 
 void TrmDescripWidget::setTrmId(int trmId)
 {
     m_trmId = trmId;
+    m_outOfReach = false;
     updateDescrip();
 }
 
@@ -82,6 +93,7 @@ QString TrmDescripWidget::outOfReachText()
 void TrmDescripWidget::showOutOfReach(int trmId)
 {
     m_trmId = trmId;
+    m_outOfReach = true;
     m_label->setText(QStringLiteral("<table cellspacing='3' ><tr>")
                      + pair(tr("<b>Номер оборудования:</b>"), QString::number(trmId))
                      + QStringLiteral("<td>") + outOfReachText().toHtmlEscaped()
@@ -132,8 +144,21 @@ void TrmDescripWidget::updateDescrip()
 {
     const QString html = descripHtml(m_trmId);
     // An unknown terminal leaves what the label shows.
-    if (!html.isEmpty())
+    if (!html.isEmpty()) {
+        m_outOfReach = false;
         m_label->setText(html);
+    }
+}
+
+void TrmDescripWidget::followTables()
+{
+    // A terminal the tables no longer hold (emptied at a login as another
+    // user) shows nothing of what it was; one shown as out of reach keeps
+    // saying so.
+    if (descripHtml(m_trmId).isEmpty() && !m_outOfReach)
+        m_label->clear();
+    else
+        updateDescrip();
 }
 
 void TrmDescripWidget::linkActivated(const QString& link)

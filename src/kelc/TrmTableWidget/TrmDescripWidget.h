@@ -1,14 +1,16 @@
 #ifndef TRMDESCRIPWIDGET_H
 #define TRMDESCRIPWIDGET_H
 
+#include <QByteArrayList>
 #include <QGroupBox>
 #include <QString>
 
 class QLabel;
+class TableWatch;
 
 // "Описание оборудования": the descriptive data of one terminal as a small
-// table in one rich-text label, drawn when built and whenever its terminal
-// is set. The organisation's name links to the organisation's card.
+// table in one rich-text label, drawn when built, whenever its terminal is
+// set and after each update of the tables it comes from. The organisation's name links to the organisation's card.
 class TrmDescripWidget : public QGroupBox
 {
     Q_OBJECT
@@ -18,6 +20,9 @@ public:
     void setTrmId(int trmId);
     int trmId() const { return m_trmId; }
     QLabel* label() const { return m_label; }
+    TableWatch* tables() const { return m_tables; }
+    // The tables the description is made of.
+    static const QByteArrayList& describedTables();
 
     // The label's text for the terminal; empty when the terminal is unknown.
     // Every value from the tables is escaped: only the table's own markup
@@ -39,8 +44,13 @@ public slots:
     void linkActivated(const QString& link);
 
 private:
+    void followTables();
+
     int m_trmId;
     QLabel* m_label;
+    TableWatch* m_tables = nullptr;
+    // The label says the terminal is out of reach.
+    bool m_outOfReach = false;
 };
 
 #endif // TRMDESCRIPWIDGET_H

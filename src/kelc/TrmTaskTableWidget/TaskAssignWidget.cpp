@@ -6,6 +6,7 @@
 #include "MoxWidgetCreator.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
 #include "TaskWorkflow.h"
@@ -14,6 +15,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 constexpr int TaskMask = 3;
@@ -26,7 +30,7 @@ TaskAssignWidget::TaskAssignWidget(QWidget* parent, const TaskTableRow& request,
     buildForm(20);
     MoxWidgetCreator& f = fields();
     addCaption(tr("Создал"));
-    addUserLink(request.creatorId);
+    m_creatorLink = addUserLink(request.creatorId);
     addCaption(tr("Уведомление"));
     QCheckBox* creatorSms = addCheckBox(tr("СМС"));
     QCheckBox* creatorEmail = addCheckBox(tr("eMail"));
@@ -44,17 +48,29 @@ TaskAssignWidget::TaskAssignWidget(QWidget* parent, const TaskTableRow& request,
     executorEmail->setChecked(true);
     executorSms->setChecked(true);
 
-    int current = -1;
-    for (const Choice& choice : executorChoices(taskTables(), taskRights(), currentUserId())) {
-        if (choice.second == request.executorId)
-            current = m_executorCombo->count();
-        m_executorCombo->addItem(choice.first, choice.second);
-    }
-    ShownText::fitCombo(m_executorCombo);
-    m_executorCombo->setCurrentIndex(m_executorCombo->count() == 1 ? 0 : current);
     connect(m_executorCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TaskAssignWidget::taskToUserWidgetChanged);
     m_executorCombo->setFocus();
+    // The card's step may come before the users and groups did: the
+    // choices follow their tables, and nothing is assigned until they came.
+    m_tables = new TableWatch({"User", "Group", "City"}, [this] { fillFromTables(); }, this);
+    m_tables->sayOn(this);
+    m_tables->holdBack(applyButton());
+}
+
+void TaskAssignWidget::fillFromTables()
+{
+    m_creatorLink->setText(taskUserLink(request().creatorId));
+    // The executor chosen stays chosen while he is offered; else the
+    // request's own.
+    const int chosen =
+        m_executorCombo->currentIndex() >= 0 ? m_executorCombo->currentData().toInt() : request().executorId;
+    const QSignalBlocker blocker(m_executorCombo);
+    m_executorCombo->clear();
+    for (const Choice& choice : executorChoices(taskTables(), taskRights(), currentUserId()))
+        m_executorCombo->addItem(choice.first, choice.second);
+    ShownText::fitCombo(m_executorCombo);
+    m_executorCombo->setCurrentIndex(m_executorCombo->count() == 1 ? 0 : m_executorCombo->findData(chosen));
 }
 
 QList<TaskAssignWidget::Choice> TaskAssignWidget::executorChoices(const StaticTableModel* tables, quint64 rights,

@@ -6,10 +6,13 @@
 #include <QPair>
 
 class QComboBox;
+class QLabel;
 class StaticTableModel;
+class TableWatch;
 
 // Assignment (200): the executor among the users who may receive requests,
-// a comment and who is notified; sent as the assignment command.
+// a comment and who is notified; sent as the assignment command. The
+// choices follow the users' and groups' tables.
 class TaskAssignWidget : public TaskStepDialog
 {
     Q_OBJECT
@@ -17,6 +20,7 @@ public:
     TaskAssignWidget(QWidget* parent, const TaskTableRow& request, const QString& title);
 
     QComboBox* executorCombo() const { return m_executorCombo; }
+    TableWatch* tables() const { return m_tables; }
 
     // (item text, user id) of every user offered, in table order: no
     // reserved account (ids 1-9), no user flagged away, only users whose
@@ -34,7 +38,11 @@ public slots:
     void taskStateWidgetChanged(int index);
 
 private:
+    void fillFromTables();
+
     QComboBox* m_executorCombo = nullptr;
+    QLabel* m_creatorLink = nullptr;
+    TableWatch* m_tables = nullptr;
 };
 
 #endif // TASKASSIGNWIDGET_H

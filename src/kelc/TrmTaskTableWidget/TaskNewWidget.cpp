@@ -4,6 +4,7 @@
 #include "ReplyWaiter.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
 #include "WidgetTips.h"
@@ -50,24 +51,15 @@ TaskNewWidget::TaskNewWidget(QWidget* parent, int trmId)
     connect(m_appendButton, &QPushButton::clicked, this, &TaskNewWidget::appendTask);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    const QString terminal = terminalText(trmId);
-    if (!terminal.isEmpty())
-        m_trmCombo->addItem(ShownText::bounded(terminal), trmId);
     // The terminal's whole description, up to the bound; the box takes the
     // dialog's width instead of the description's.
     m_trmCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_trmCombo->setMinimumContentsLength(ShownText::ComboContentsLength);
-    m_trmCombo->setCurrentIndex(m_trmCombo->count() > 0 ? 0 : -1);
-
-    StaticTableModel* tables = taskTables();
-    if (const TaskTypeTableModel* types = tables ? tables->taskTypeTableModel.typed() : nullptr) {
-        for (const TaskTypeTableRow* type : types->table()->rows()) {
-            if (type->id != SystemTaskType)
-                m_typeCombo->addItem(type->name, type->id);
-        }
-    }
-    ShownText::fitCombo(m_typeCombo);
-    m_typeCombo->setCurrentIndex(-1);
+    // Opened before the tables came, the dialog fills once they do and
+    // registers nothing until then.
+    m_tables = new TableWatch({"Trm", "org", "City", "TaskType"}, [this] { fillFromTables(); }, this);
+    m_tables->sayOn(this);
+    m_tables->holdBack(m_appendButton, [this] { return !m_waiter->isWaiting(); });
     if (trmId >= 0)
         m_typeCombo->setFocus();
 
@@ -86,6 +78,28 @@ TaskNewWidget::TaskNewWidget(QWidget* parent, int trmId)
         showErrorCodeTip(this, 2);
         endWait();
     });
+}
+
+void TaskNewWidget::fillFromTables()
+{
+    m_trmCombo->clear();
+    const QString terminal = terminalText(m_trmId);
+    if (!terminal.isEmpty())
+        m_trmCombo->addItem(ShownText::bounded(terminal), m_trmId);
+    m_trmCombo->setCurrentIndex(m_trmCombo->count() > 0 ? 0 : -1);
+
+    // A type chosen stays chosen while it is in the dictionary.
+    const QVariant chosen = m_typeCombo->currentIndex() >= 0 ? m_typeCombo->currentData() : QVariant();
+    m_typeCombo->clear();
+    StaticTableModel* tables = taskTables();
+    if (const TaskTypeTableModel* types = tables ? tables->taskTypeTableModel.typed() : nullptr) {
+        for (const TaskTypeTableRow* type : types->table()->rows()) {
+            if (type->id != SystemTaskType)
+                m_typeCombo->addItem(type->name, type->id);
+        }
+    }
+    ShownText::fitCombo(m_typeCombo);
+    m_typeCombo->setCurrentIndex(chosen.isValid() ? m_typeCombo->findData(chosen) : -1);
 }
 
 QString TaskNewWidget::terminalText(int trmId)
@@ -137,11 +151,12 @@ void TaskNewWidget::appendTask()
         return;
     }
     task.registered = QDateTime::currentDateTime();
-    m_appendButton->setEnabled(false);
     m_waiter->wait(TaskTableCvdh::sendReqAdd(task), TaskDev, {TaskTableCvdh::ResAdd});
+    m_tables->refill();
 }
 
 void TaskNewWidget::endWait()
 {
-    m_appendButton->setEnabled(true);
+    // The button says again what the tables allow.
+    m_tables->refill();
 }

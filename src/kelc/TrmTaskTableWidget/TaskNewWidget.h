@@ -9,10 +9,13 @@ class LimitedTextEdit;
 class QComboBox;
 class QPushButton;
 class ReplyWaiter;
+class TableWatch;
 
 // "Создать заявку": registers a new service request on one terminal with
 // its type and description. The request always starts registered, for the
-// system executor; the server fills in the creator.
+// system executor; the server fills in the creator. The terminal's line and
+// the types follow their tables: opened before they came, the dialog says it
+// waits and registers nothing until they do.
 class TaskNewWidget : public QDialog
 {
     Q_OBJECT
@@ -29,6 +32,7 @@ public:
     LimitedTextEdit* descriptionEditor() const { return m_description; }
     QPushButton* appendButton() const { return m_appendButton; }
     ReplyWaiter* waiter() const { return m_waiter; }
+    TableWatch* tables() const { return m_tables; }
     // The record the next press sends (registered aside).
     TaskTableRow taskRecord() const;
 
@@ -40,6 +44,7 @@ public slots:
     void appendTask();
 
 private:
+    void fillFromTables();
     void endWait();
 
     int m_trmId;
@@ -48,6 +53,7 @@ private:
     LimitedTextEdit* m_description;
     QPushButton* m_appendButton;
     ReplyWaiter* m_waiter;
+    TableWatch* m_tables = nullptr;
 };
 
 #endif // TASKNEWWIDGET_H

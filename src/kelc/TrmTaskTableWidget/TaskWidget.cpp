@@ -12,6 +12,7 @@
 #include "ShellHelpers.h"
 #include "ShownText.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskAssignWidget.h"
 #include "TaskLookups.h"
 #include "TaskReadMarks.h"
@@ -172,6 +173,9 @@ TaskWidget::TaskWidget(QWidget* parent, int taskId)
     }
 
     m_statusLabel = new TipLabel(m_logView);
+    // The card may come before the users and the dictionaries: the names
+    // follow their tables.
+    m_nameTables = new TableWatch({"User", "TaskType", "TaskState", "Trm"}, [this] { showNames(); }, this);
 
     setTaskRead(taskId);
     m_task.id = taskId;
@@ -353,27 +357,11 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     killReplyTimer();
 
     m_task = scratch;
+    m_taskCame = true;
     m_logView->clear();
-    const QString type = taskTypeText(m_task.type);
-    if (!type.isEmpty())
-        m_typeLabel->setText(ShownText::escaped(type, ShownText::MaxFieldLength));
-    const QString state = taskStateText(m_task.state);
-    if (!state.isEmpty())
-        m_stateLabel->setText(ShownText::escaped(state, ShownText::MaxFieldLength));
-    const QString creator = taskUserLink(m_task.creatorId);
-    if (!creator.isEmpty())
-        m_creatorLabel->setText(creator);
-    const QString executor = taskUserLink(m_task.executorId);
-    if (!executor.isEmpty())
-        m_executorLabel->setText(executor);
     m_plannedLabel->setText(plannedText(m_task.planned));
-    m_descrip->setTrmId(m_task.trmId);
-    // A request the user made or works on may stand on a terminal the user
-    // does not reach: the server sends no row of it, only its number here.
-    const bool outOfReach = m_task.trmId > 0 && !TrmDescripWidget::isReachable(m_task.trmId);
-    if (outOfReach)
-        m_descrip->showOutOfReach(m_task.trmId);
-    m_trmButton->setToolTip(outOfReach ? TrmDescripWidget::outOfReachText() : QString());
+    showNames();
+    const QString creator = taskUserLink(m_task.creatorId);
 
     QString head = dateTimeText(m_task.registered).toHtmlEscaped() + tr(" : Зарегистрирована");
     if (!creator.isEmpty())
@@ -392,6 +380,27 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     updateStepActions();
     if (m_statusLabel)
         m_statusLabel->hide();
+}
+
+void TaskWidget::showNames()
+{
+    // Before the request came there is nothing to name.
+    if (!m_taskCame)
+        return;
+    m_typeLabel->setText(m_nameTables->orWait(ShownText::escaped(taskTypeText(m_task.type), ShownText::MaxFieldLength)));
+    m_stateLabel->setText(
+        m_nameTables->orWait(ShownText::escaped(taskStateText(m_task.state), ShownText::MaxFieldLength)));
+    m_creatorLabel->setText(m_nameTables->orWait(taskUserLink(m_task.creatorId)));
+    m_executorLabel->setText(m_nameTables->orWait(taskUserLink(m_task.executorId)));
+    // A request the user made or works on may stand on a terminal the user
+    // does not reach: the server sends no row of it, only its number here.
+    // Until the terminal table came nobody knows.
+    const bool outOfReach = m_task.trmId > 0 && !TrmDescripWidget::isReachable(m_task.trmId)
+                            && TableWatch::tableState("Trm") == TableWatch::Loaded;
+    m_descrip->setTrmId(m_task.trmId);
+    if (outOfReach)
+        m_descrip->showOutOfReach(m_task.trmId);
+    m_trmButton->setToolTip(outOfReach ? TrmDescripWidget::outOfReachText() : QString());
 }
 
 QString TaskWidget::bodyHtml(const QString& text)

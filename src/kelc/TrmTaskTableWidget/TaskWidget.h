@@ -18,6 +18,7 @@ class InertTextBrowser;
 class QAction;
 class QLabel;
 class QPushButton;
+class TableWatch;
 class TrmDescripWidget;
 
 // The card of one service request: its type, state, creator, executor and
@@ -80,6 +81,9 @@ private:
     // Sends the log request; the tip says "Загрузка ..." unless quiet.
     void sendLogRequest(bool quiet);
     void parseLogReply(MoxIStream& in);
+    // Type, state, creator and executor from their tables, or the wait for
+    // them; whether the terminal is out of reach once its table came.
+    void showNames();
     void appendLogEntry(const TaskLogTableRow& entry);
     void killReplyTimer();
     void styleValueLabel(QLabel* label);
@@ -88,6 +92,9 @@ private:
     int m_replyTimer = 0;
     int m_taskId;
     TaskTableRow m_task;
+    // The request's record came.
+    bool m_taskCame = false;
+    TableWatch* m_nameTables = nullptr;
     TrmDescripWidget* m_descrip = nullptr;
     QLabel* m_typeLabel = nullptr;
     QLabel* m_stateLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "ShownTextViews.h"
+#include "TableWatch.h"
 #include "UserTableCvdh.h"
 #include "WidgetTips.h"
 
@@ -31,17 +32,12 @@ void forgetText(QLineEdit* field)
 UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("UserSelfEditWidget"), UserTableCvdh::Device, NoReplyTip::ErrorCode)
     , m_mode(mode)
+    , m_userId(userId)
 {
     setAwaitedReplies({UserTableCvdh::ResEdit, UserTableCvdh::ResAdd, UserTableCvdh::ResChangeOwnPassword});
     waiter()->setResend(ReplyWaiter::Resend::KeepDeadline);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
 
-    // A copy: a push of the users table may replace the row while the
-    // dialog runs.
-    if (userId >= FirstLookedUpId)
-        m_user = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::userTableModel), userId);
-    if (m_user)
-        m_user->password.clear();
     resize(Width, height());
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -70,7 +66,7 @@ UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
     for (QLineEdit* field : {m_passwordField, m_newPasswordField, m_confirmationField}) {
         field->setMaxLength(PasswordMaxLength);
         field->setEchoMode(QLineEdit::Password);
-        setRowHidden(field, !(password || !m_user));
+        setRowHidden(field, !(password || !looksUpUser()));
     }
 
     setRowHidden(m_jobField, password);
@@ -83,20 +79,40 @@ UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
         setRowHidden(field, password);
     }
 
-    if (m_user) {
-        m_nameField->setText(m_user->name);
-        m_loginField->setText(m_user->login);
-        m_phoneField->setText(m_user->phone);
-        m_emailField->setText(m_user->email);
-    }
-
-    fillJobs();
-    fillRegions();
-    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
+    // The own job is the administrators' to give: never chosen here.
+    m_jobField->setReadOnly(true);
+    connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserSelfEditWidget::widgetChanged);
 
     addButtonRow(outer);
     okButton()->setHidden(m_mode == ViewMode);
-    fitNameField();
+    // The dialog may open before the tables came (a slow server right
+    // after login): it fills once they do, says it waits until then, and
+    // the password cannot be sent before the user's row is known.
+    m_tables = new TableWatch({"User", "Job", "Region", "City"}, [this] { fillFromTables(); }, this);
+    m_tables->sayOn(this);
+    if (m_mode != ViewMode)
+        m_tables->holdBack(okButton(), [this] { return m_mode != PasswordMode || m_user.has_value(); });
+}
+
+void UserSelfEditWidget::fillFromTables()
+{
+    if (!m_user && looksUpUser()) {
+        // A copy: a push of the users table may replace the row while the
+        // dialog runs.
+        m_user = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::userTableModel), m_userId);
+        if (m_user) {
+            m_user->password.clear();
+            m_nameField->setText(m_user->name);
+            m_loginField->setText(m_user->login);
+            m_phoneField->setText(m_user->phone);
+            m_emailField->setText(m_user->email);
+            fitNameField();
+        }
+    }
+    const QSignalBlocker blocker(m_regionField);
+    fillJobs();
+    fillRegions();
+    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : userRegionId());
 }
 
 UserSelfEditWidget::~UserSelfEditWidget()
@@ -139,22 +155,30 @@ void UserSelfEditWidget::setRowHidden(QWidget* field, bool hidden)
         caption->setHidden(hidden);
 }
 
+int UserSelfEditWidget::keptChoice(const QComboBox* field, int userValue) const
+{
+    if (field->currentIndex() >= 0)
+        return field->currentData().toInt();
+    return m_user ? userValue : -1;
+}
+
 void UserSelfEditWidget::fillJobs()
 {
-    // The own job is the administrators' to give: never chosen here.
-    m_jobField->setReadOnly(true);
     const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
     if (isView()) {
         const auto job = DictionaryRows::copyById(jobs, m_user->job_id);
+        m_jobField->clear();
         m_jobField->setEditText(job ? ShownText::bounded(QString(job->name)) : QString());
         return;
     }
+    const int chosen = keptChoice(m_jobField, m_user ? m_user->job_id : -1);
+    m_jobField->clear();
     if (const JobTableModel* model = jobs.typed()) {
         for (const JobTableRow* job : model->table()->rows())
             m_jobField->addItem(job->name, job->id);
     }
     ShownText::fitCombo(m_jobField);
-    m_jobField->setCurrentIndex(m_user ? m_jobField->findData(m_user->job_id) : -1);
+    m_jobField->setCurrentIndex(m_jobField->findData(chosen));
 }
 
 int UserSelfEditWidget::userRegionId() const
@@ -173,16 +197,18 @@ void UserSelfEditWidget::fillRegions()
     if (isView()) {
         m_regionField->setReadOnly(true);
         const auto region = DictionaryRows::copyById(regions, regionId);
+        m_regionField->clear();
         m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
         return;
     }
+    const int chosen = keptChoice(m_regionField, regionId);
+    m_regionField->clear();
     if (const RegionTableModel* model = regions.typed()) {
         for (const RegionTableRow* region : model->table()->rows())
             m_regionField->addItem(region->name, region->id);
     }
     ShownText::fitCombo(m_regionField);
-    m_regionField->setCurrentIndex(m_user ? m_regionField->findData(regionId) : -1);
-    connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserSelfEditWidget::widgetChanged);
+    m_regionField->setCurrentIndex(m_regionField->findData(chosen));
 }
 
 void UserSelfEditWidget::fillCities(int regionId)
@@ -191,11 +217,13 @@ void UserSelfEditWidget::fillCities(int regionId)
         setRowHidden(m_cityField, true);
         return;
     }
+    const int chosen = keptChoice(m_cityField, m_user ? m_user->city_id : -1);
     m_cityField->clear();
     const MoxTModelPtr<CityTableModel> cities = DictionaryRows::tableModel(&StaticTableModel::cityTableModel);
     if (isView()) {
         m_cityField->setReadOnly(true);
         const auto city = DictionaryRows::copyById(cities, m_user->city_id);
+        m_cityField->clear();
         m_cityField->setEditText(city ? ShownText::bounded(QString(city->name)) : QString());
         return;
     }
@@ -206,7 +234,7 @@ void UserSelfEditWidget::fillCities(int regionId)
         }
     }
     ShownText::fitCombo(m_cityField);
-    m_cityField->setCurrentIndex(m_user ? m_cityField->findData(m_user->city_id) : -1);
+    m_cityField->setCurrentIndex(m_cityField->findData(chosen));
 }
 
 void UserSelfEditWidget::widgetChanged()

@@ -11,7 +11,9 @@
 class ComboBox;
 class MoxWidgetCreator;
 class QLabel;
+class QComboBox;
 class QLineEdit;
+class TableWatch;
 
 // The logged-in user's own profile: to look at it (1), to edit it (2,
 // which sends nothing yet) or to change one's own password (3) on device 8
@@ -53,6 +55,8 @@ public:
     QLineEdit* phoneField() const { return m_phoneField; }
     QLineEdit* emailField() const { return m_emailField; }
     QLabel* labelOf(QWidget* field) const { return m_labels.value(field); }
+    // Follows the tables the fields come from.
+    TableWatch* tables() const { return m_tables; }
 
 public slots:
     void request() override;
@@ -68,7 +72,11 @@ private:
     void setRowHidden(QWidget* field, bool hidden);
     void fitNameField();
     bool isView() const { return m_mode == ViewMode && m_user; }
+    bool looksUpUser() const { return m_userId >= FirstLookedUpId; }
 
+    void fillFromTables();
+    // What a refilled list keeps chosen: the choice made, else the user's.
+    int keptChoice(const QComboBox* field, int userValue) const;
     void fillJobs();
     void fillRegions();
     void fillCities(int regionId);
@@ -78,7 +86,9 @@ private:
     void forgetPasswords();
 
     int m_mode;
+    int m_userId;
     std::optional<UserTableRow> m_user;
+    TableWatch* m_tables = nullptr;
     QHash<QWidget*, QLabel*> m_labels;
     QLineEdit* m_nameField = nullptr;
     QLineEdit* m_loginField = nullptr;

@@ -22,3 +22,14 @@ foreach(row IN ITEMS
     list(APPEND KELC_TEST_CASES_tst_newloginmodels "newLoginEmptiesTheModel:${row}")
 endforeach()
 kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
+
+# Windows opened before their tables came, a row per window and user; each
+# row logs in with the tables held back, so each runs on its own.
+set(KELC_TEST_CASES_tst_readoncewindows)
+foreach(user IN ITEMS demo asmirnova)
+    foreach(window IN ITEMS "change password" "terminal card" "new request" "request card" "assign request"
+                            "issue card" "organisation card")
+        list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window}, ${user}")
+    endforeach()
+endforeach()
+kelc_add_tests(kelc/Shell/tables GUI LIBS ${KELC_PROGRAM_LIBS} standin)

@@ -1,0 +1,399 @@
+// Windows that show rows of the replicated tables, opened right after a
+// login while the server holds the tables back (as a slow link does): each
+// says it waits, and fills from its tables once they come, for the
+// administrator and for a user who reaches a part of the terminals. The
+// stand-in holds the hash list of the tables (4/2) and the terminal table
+// (7/8) from the first message of the connection until the window is open.
+// Once filled, a window shows nothing of rows its tables lose (as at a
+// login as another user) and fills again when they come back.
+
+#include "CurrentUser.h"
+#include "IssuePropWidget.h"
+#include "LiabilityShortText.h"
+#include "LoopbackSession.h"
+#include "OrgPropWidget.h"
+#include "StandinIssueDevices.h"
+#include "StandinServer.h"
+#include "StandinTaskDevice.h"
+#include "StandinTerminalReach.h"
+#include "StaticTableModel.h"
+#include "TableWatch.h"
+#include "TaskAssignWidget.h"
+#include "TaskNewWidget.h"
+#include "TaskWidget.h"
+#include "TipLabel.h"
+#include "TrmDescripWidget.h"
+#include "TrmLogWidget.h"
+#include "TrmPropWidget.h"
+#include "TrmStateWidget.h"
+#include "UserSelfEditWidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Window { ChangePassword, TerminalCard, NewRequest, RequestCard, AssignRequest, IssueCard, OrgCard };
+
+// What a label reads as: its text without markup and without the
+// zero-width breaks long values get.
+QString plainText(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText().remove(QChar(0x200B)).simplified();
+}
+
+// The replies that bring the tables: the hash list of device 4, after which
+// the client asks for each table, and the terminal table of device 7.
+constexpr quint8 TableDataDev = 4;
+constexpr quint8 HashListReply = 2;
+constexpr quint8 TrmTableDev = 7;
+constexpr quint8 TrmTableReply = 8;
+// More than the client asks for while the test holds them.
+constexpr int HeldCount = 1000;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+
+class TestReadOnceWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackSession m_session;
+    QPointer<StandinConnection> m_held;
+
+    StaticTableModel* clientTables() { return m_session.data()->staticTableModel.typed(); }
+    StaticTableModel* serverTables() { return m_session.server->data().tableSet(); }
+
+    int userIdOf(const QString& login) const
+    {
+        const StandinData::Account* account = m_session.server->data().account(login);
+        return account ? account->userId : 0;
+    }
+
+    // A terminal the user reaches that has a watchdog unit and a term of
+    // liability, so that every part of its card has something to show.
+    int fullTerminal(int userId) const
+    {
+        StandinTerminalReach reach(m_session.server.data(), userId);
+        for (const TrmTableRow* row : m_session.server->data().tableSet()->trmTableModel->table()->rows()) {
+            if (row->wdha > 0 && row->liabilityId > 0 && row->orgId > 0 && reach.reaches(row->id))
+                return row->id;
+        }
+        return 0;
+    }
+
+    // A request the user sees, made by one person for another: one the user
+    // made or works on, else one on a terminal the user reaches.
+    const StandinTaskDevice::Request* seenRequest(int userId) const
+    {
+        auto* tasks = static_cast<StandinTaskDevice*>(m_session.server->device(11));
+        tasks->ensureGenerated();
+        StandinTerminalReach reach(m_session.server.data(), userId);
+        const StandinTaskDevice::Request* reached = nullptr;
+        for (const StandinTaskDevice::Request& r : tasks->requests()) {
+            if (r.creatorId < 10 || r.executorId < 10)
+                continue;
+            if (r.creatorId == userId || r.executorId == userId)
+                return &r;
+            if (!reached && r.trmId > 0 && reach.reaches(r.trmId))
+                reached = &r;
+        }
+        return reached;
+    }
+
+    const StandinIssueStore::Issue* ownIssue(int userId)
+    {
+        StandinIssueStore& store = static_cast<StandinScriptedDevice*>(m_session.server->device(25))->store();
+        for (int id : store.issueIds()) {
+            const StandinIssueStore::Issue* issue = store.issue(id);
+            if ((issue->creatorId == userId || issue->executorId == userId) && issue->creatorId >= 10
+                && issue->executorId >= 10)
+                return issue;
+        }
+        return nullptr;
+    }
+
+    // Logs in with the tables held back from the connection's first message on.
+    bool loginHoldingTables(const QString& login)
+    {
+        QObject hook;
+        StandinServer* server = m_session.server.data();
+        QObject::connect(server, &StandinServer::connectionOpened, &hook, [this, server](int id) {
+            if (StandinConnection* connection = server->connection(id)) {
+                connection->holdReplies(TableDataDev, HashListReply, HeldCount);
+                connection->holdReplies(TrmTableDev, TrmTableReply, HeldCount);
+                m_held = connection;
+            }
+        });
+        m_session.createModels();
+        m_session.createHandler();
+        m_session.login(login);
+        return QTest::qWaitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, kelctest::testTimeout(10000));
+    }
+
+    void releaseTables()
+    {
+        QVERIFY(m_held);
+        m_held->holdReplies(TableDataDev, HashListReply, 0);
+        m_held->holdReplies(TrmTableDev, TrmTableReply, 0);
+        m_held->releaseHeld();
+    }
+
+    // What a window says while its tables have not come.
+    static bool saysItWaits(const QString& text)
+    {
+        return text == TipLabel::stateText(TipLabel::Loading) || text == TipLabel::stateText(TipLabel::NoAnswer);
+    }
+
+    // As a login as another user does, every table's rows go, each table
+    // announcing it; the window then shows nothing of them (shows() turns
+    // false). Then they come back, and so does what the window shows.
+    void emptiedAndBack(const std::function<bool()>& shows)
+    {
+        QVERIFY(shows());
+        StaticTableModel spare(nullptr, QStringLiteral("spare"));
+        StaticTableModel* tables = clientTables();
+        for (int i = 0; i < StaticTableModel::TableCount; ++i) {
+            QVERIFY(spare.tableModelAt(i)->table()->takeRows(*tables->tableModelAt(i)->table()));
+            tables->tableModelAt(i)->emitChanged(nullptr);
+        }
+        QVERIFY(!shows());
+        for (int i = 0; i < StaticTableModel::TableCount; ++i) {
+            QVERIFY(tables->tableModelAt(i)->table()->takeRows(*spare.tableModelAt(i)->table()));
+            tables->tableModelAt(i)->emitChanged(nullptr);
+        }
+        QTRY_VERIFY(shows());
+    }
+
+    QString userName(int userId)
+    {
+        const UserTableRow* row = clientTables()->userTableModel->table()->rowById(userId);
+        return row ? QString(row->name) : QString();
+    }
+
+private slots:
+    void initTestCase() { m_session.initApp(); }
+
+    void init()
+    {
+        QString error;
+        QVERIFY2(m_session.startServer(&error), qPrintable(error));
+    }
+
+    void cleanup() { m_session.stop(); }
+
+    void windowFillsOnceItsTablesCome_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<Window>("window");
+        const QList<QPair<QString, Window>> windows = {
+            {QStringLiteral("change password"), Window::ChangePassword},
+            {QStringLiteral("terminal card"), Window::TerminalCard},
+            {QStringLiteral("new request"), Window::NewRequest},
+            {QStringLiteral("request card"), Window::RequestCard},
+            {QStringLiteral("assign request"), Window::AssignRequest},
+            {QStringLiteral("issue card"), Window::IssueCard},
+            {QStringLiteral("organisation card"), Window::OrgCard},
+        };
+        for (const QString& user : {QStringLiteral("demo"), QStringLiteral("asmirnova")}) {
+            for (const auto& window : windows)
+                QTest::newRow(qPrintable(window.first + QStringLiteral(", ") + user)) << user << window.second;
+        }
+    }
+
+    void windowFillsOnceItsTablesCome()
+    {
+        QFETCH(QString, user);
+        QFETCH(Window, window);
+        const int userId = userIdOf(user);
+        QVERIFY(userId > 0);
+        // What the window is opened on, from the server's own data.
+        const int trmId = fullTerminal(userId);
+        const StandinTaskDevice::Request* request = seenRequest(userId);
+        const StandinIssueStore::Issue* issue = ownIssue(userId);
+
+        QVERIFY(loginHoldingTables(user));
+        QCOMPARE(currentUserId(), userId);
+        QCOMPARE(clientTables()->userTableModel->table()->size(), 0);
+        QCOMPARE(clientTables()->trmTableModel->table()->size(), 0);
+
+        switch (window) {
+        case Window::ChangePassword: {
+            UserSelfEditWidget dialog(nullptr, userId, UserSelfEditWidget::PasswordMode);
+            dialog.show();
+            QVERIFY(saysItWaits(dialog.tables()->shownTip()));
+            QVERIFY(!dialog.okButton()->isEnabled());
+            QVERIFY(saysItWaits(dialog.okButton()->toolTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.nameField()->text().isEmpty(), 10000);
+            QCOMPARE(dialog.nameField()->text(), userName(userId));
+            QCOMPARE(dialog.loginField()->text(), user);
+            QTRY_VERIFY(dialog.okButton()->isEnabled());
+            QVERIFY(dialog.okButton()->toolTip().isEmpty());
+            QVERIFY(dialog.tables()->shownTip().isEmpty());
+            break;
+        }
+        case Window::TerminalCard: {
+            QVERIFY2(trmId > 0, "no terminal with a watchdog unit and a term in the user's reach");
+            TrmPropWidget card({}, nullptr, trmId);
+            card.show();
+            QVERIFY(saysItWaits(card.descripWidget()->tables()->shownTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(card.stateWidget() && card.logTab(), 10000);
+            QCOMPARE(card.tabWidget()->indexOf(card.logTab()), card.tabWidget()->count() - 1);
+            // Every table the description reads has come.
+            QTRY_VERIFY_WITH_TIMEOUT(card.descripWidget()->tables()->state() == TableWatch::Loaded,
+                                     10000);
+            const TrmTableRow* trm = clientTables()->trmTableModel->table()->rowById(trmId);
+            QVERIFY(trm);
+            const OrgTableRow* org = clientTables()->orgTableModel->table()->rowById(trm->orgId);
+            const TrmTypeTableRow* type = clientTables()->trmTypeTableModel->table()->rowById(trm->trmTypeId);
+            const CityTableRow* city = clientTables()->cityTableModel->table()->rowById(trm->cityId);
+            QVERIFY(org && type && city);
+            const RegionTableRow* region = clientTables()->regionTableModel->table()->rowById(city->region);
+            QVERIFY(region);
+            const QString liability = liabilityShortText(trm->liabilityId);
+            QVERIFY(!liability.isEmpty());
+            const QStringList expected = {
+                QStringLiteral("Организация: ") + org->name,
+                QStringLiteral("Модель оборудования: ") + type->name,
+                QStringLiteral("Область: ") + region->name,
+                QStringLiteral("Город: ") + city->name,
+                QStringLiteral("УВР: ") + liability,
+            };
+            for (const QString& part : expected) {
+                QTRY_VERIFY2_WITH_TIMEOUT(plainText(card.descripWidget()->label()->text()).contains(part.simplified()),
+                                          qPrintable(part + QStringLiteral(" in ")
+                                                     + plainText(card.descripWidget()->label()->text())),
+                                          10000);
+            }
+            QVERIFY(card.descripWidget()->tables()->shownTip().isEmpty());
+            const QString orgPart = expected.first().simplified();
+            emptiedAndBack([&card, orgPart] {
+                return plainText(card.descripWidget()->label()->text()).contains(orgPart);
+            });
+            break;
+        }
+        case Window::NewRequest: {
+            QVERIFY2(trmId > 0, "no terminal in the user's reach");
+            TaskNewWidget dialog(nullptr, trmId);
+            dialog.show();
+            QVERIFY(!dialog.appendButton()->isEnabled());
+            QVERIFY(saysItWaits(dialog.appendButton()->toolTip()));
+            QVERIFY(saysItWaits(dialog.tables()->shownTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.appendButton()->isEnabled(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.trmCombo()->currentText(), TaskNewWidget::terminalText(trmId),
+                                      10000);
+            QVERIFY(!dialog.trmCombo()->currentText().isEmpty());
+            QTRY_COMPARE(dialog.typeCombo()->count(), clientTables()->taskTypeTableModel->table()->size() - 1);
+            QVERIFY(dialog.typeCombo()->count() > 0);
+            QVERIFY(dialog.tables()->shownTip().isEmpty());
+            const QString line = dialog.trmCombo()->currentText();
+            emptiedAndBack([&dialog, line] {
+                return dialog.trmCombo()->currentText() == line && dialog.typeCombo()->count() > 0;
+            });
+            break;
+        }
+        case Window::RequestCard: {
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskWidget card(nullptr, request->id);
+            card.show();
+            QTRY_COMPARE_WITH_TIMEOUT(card.task().creatorId, request->creatorId, 10000);
+            QVERIFY(saysItWaits(plainText(card.creatorLabel()->text())));
+            QVERIFY(saysItWaits(plainText(card.executorLabel()->text())));
+            // Nobody knows yet whether the user reaches the terminal.
+            const QString outOfReach = TrmDescripWidget::outOfReachText();
+            QVERIFY(card.trmButton()->toolTip().isEmpty());
+            QVERIFY(!plainText(card.descripWidget()->label()->text()).contains(outOfReach));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(request->creatorId).isEmpty()
+                                         && !userName(request->executorId).isEmpty(),
+                                     10000);
+            QTRY_COMPARE(plainText(card.creatorLabel()->text()), userName(request->creatorId).simplified());
+            QTRY_COMPARE(plainText(card.executorLabel()->text()), userName(request->executorId).simplified());
+            QVERIFY(!plainText(card.typeLabel()->text()).isEmpty());
+            const bool reached = StandinTerminalReach(m_session.server.data(), userId).reaches(request->trmId);
+            QTRY_COMPARE(card.trmButton()->toolTip(), reached ? QString() : outOfReach);
+            QCOMPARE(plainText(card.descripWidget()->label()->text()).contains(outOfReach), !reached);
+            const QString creator = userName(request->creatorId).simplified();
+            emptiedAndBack([&card, creator] { return plainText(card.creatorLabel()->text()) == creator; });
+            break;
+        }
+        case Window::AssignRequest: {
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskTableRow row;
+            row.id = request->id;
+            row.creatorId = request->creatorId;
+            row.executorId = request->executorId;
+            row.trmId = request->trmId;
+            TaskAssignWidget dialog(nullptr, row, QStringLiteral("Назначить"));
+            dialog.show();
+            QVERIFY(saysItWaits(dialog.tables()->shownTip()));
+            QVERIFY(!dialog.applyButton()->isEnabled());
+            QVERIFY(saysItWaits(dialog.applyButton()->toolTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.applyButton()->isEnabled(), 10000);
+            const QList<TaskAssignWidget::Choice> offered =
+                TaskAssignWidget::executorChoices(clientTables(), taskRights(), userId);
+            QVERIFY(!offered.isEmpty());
+            QTRY_COMPARE(dialog.executorCombo()->count(), offered.size());
+            QCOMPARE(dialog.executorCombo()->itemData(0).toInt(), offered.first().second);
+            QVERIFY(dialog.tables()->shownTip().isEmpty());
+            const int count = offered.size();
+            emptiedAndBack([&dialog, count] { return dialog.executorCombo()->count() == count; });
+            break;
+        }
+        case Window::IssueCard: {
+            QVERIFY2(issue, "no issue of the user's in the stand-in's data");
+            IssuePropWidget card(nullptr, 0, 0);
+            card.show();
+            card.setIssue(issue->id, issue->projectId, issue->projectId, QStringLiteral("Проект"));
+            QTRY_VERIFY_WITH_TIMEOUT(!card.isLoading(), 10000);
+            QTRY_VERIFY(saysItWaits(plainText(card.creatorLabel()->text())));
+            QVERIFY(saysItWaits(plainText(card.executorLabel()->text())));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(issue->creatorId).isEmpty() && !userName(issue->executorId).isEmpty(),
+                                     10000);
+            QTRY_COMPARE(plainText(card.creatorLabel()->text()), userName(issue->creatorId).simplified());
+            QTRY_COMPARE(plainText(card.executorLabel()->text()), userName(issue->executorId).simplified());
+            QVERIFY(!plainText(card.stateLabel()->text()).isEmpty());
+            const QString executor = userName(issue->executorId).simplified();
+            emptiedAndBack([&card, executor] { return plainText(card.executorLabel()->text()) == executor; });
+            break;
+        }
+        case Window::OrgCard: {
+            QVERIFY2(trmId > 0, "no terminal in the user's reach");
+            const int orgId = serverTables()->trmTableModel->table()->rowById(trmId)->orgId;
+            OrgPropWidget card(nullptr, orgId);
+            card.show();
+            QVERIFY(saysItWaits(card.orgTable()->shownTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(clientTables()->orgTableModel->table()->rowById(orgId),
+                                     10000);
+            QTRY_COMPARE(plainText(card.nameLabel()->text()),
+                         QString(clientTables()->orgTableModel->table()->rowById(orgId)->name).simplified());
+            QVERIFY(card.orgTable()->shownTip().isEmpty());
+            const QString name = plainText(card.nameLabel()->text());
+            QVERIFY(!name.isEmpty());
+            emptiedAndBack([&card, name] { return plainText(card.nameLabel()->text()) == name; });
+            break;
+        }
+        }
+    }
+};
+
+QTEST_MAIN(TestReadOnceWindows)
+#include "tst_readoncewindows.moc"
