@@ -106,6 +106,9 @@ qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStrea
     const Key heir(QStringLiteral("user"), int(newOwner));
     if (newOwner != 0 && (int(newOwner) == id || !trees->contains(heir)))
         return Invalid;
+    // Only a person inherits: a system account owns nothing of anybody's.
+    if (newOwner != 0 && int(newOwner) < StandinData::FirstPersonId)
+        return Refused;
     // Heir 0: the objects go with the user.
     removal.emplace(server()).removeUser(id, int(newOwner));
     return Done;

@@ -137,7 +137,8 @@ private slots:
         QTest::newRow("10/5 branch") << "10/5" << 0 << -1 << "branchorg" << false;
         QTest::newRow("12/5 group") << "12/5" << 0 << -1 << "Group" << false;
         QTest::newRow("13/5 job title") << "13/5" << 0 << -1 << "Job" << false;
-        QTest::newRow("15/5 contract") << "15/5" << 0 << -1 << "Contract" << false;
+        // Its terms go with it, and their terminals are under no term.
+        QTest::newRow("15/5 contract") << "15/5" << 0 << -1 << "Contract" << true;
         QTest::newRow("17/5 term of service") << "17/5" << 0 << -1 << "Liability" << true;
         QTest::newRow("18/5 terminal event") << "18/5" << 0 << -1 << "TrmEvent" << false;
         QTest::newRow("24/5 city") << "24/5" << 0 << -1 << "City" << false;
@@ -179,6 +180,8 @@ private slots:
         int removedId = 0;
         int removedTerminal = 0;
         int removedBranch = 0;
+        // An organisation's branches go with it.
+        QSet<int> removedBranches;
         const auto plain = [&](quint8 device, int id) {
             dev = device;
             removedId = id;
@@ -263,6 +266,14 @@ private slots:
             plain(34, 40);
         }
         QVERIFY(!request.isEmpty());
+        if (kind == QLatin1String("org")) {
+            for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
+                if (branch->orgId == removedId)
+                    removedBranches.insert(branch->id);
+            }
+            QVERIFY(!removedBranches.isEmpty());
+        }
+        removedBranches.insert(removedBranch);
 
         // What the removal may change: the bindings, the users' objects,
         // what each witness reaches.
@@ -341,7 +352,7 @@ private slots:
             QVector<int> terminals = branchTerminalsBefore.value(it.key());
             users.removeAll(removedUser);
             terminals.removeAll(removedTerminal);
-            if (it.key() == removedBranch) {
+            if (removedBranches.contains(it.key())) {
                 users.clear();
                 terminals.clear();
             }
