@@ -476,6 +476,8 @@ private slots:
             return take(*c, dev, quint8(cmd + 1)).body;
         };
         const auto trmRows = [&] { return terminalRows(); };
+        // The live states are seeded: a terminal added now is one more.
+        QVERIFY(!statusIds(ask(demo, 3, 3, QByteArray())).isEmpty());
 
         // The object, and the request that removes (or adds) it.
         int id = 0;
