@@ -1005,8 +1005,8 @@ void StandinTaskDevice::setRequestRate(int perMinute)
 void StandinTaskDevice::simulateChange()
 {
     ensureGenerated();
-    const QVector<int> trmIds = terminalIds();
-    if (trmIds.isEmpty())
+    const StaticTableModel* terminals = m_data ? m_data->tableSet() : nullptr;
+    if (!terminals || !terminals->trmTableModel || terminals->trmTableModel->table()->size() == 0)
         return;
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     if (!set)
@@ -1024,7 +1024,7 @@ void StandinTaskDevice::simulateChange()
     if (open.isEmpty() || rnd.below(4) == 0) {
         Request r;
         r.id = m_data->ids().take(QStringLiteral("request"), 1001);
-        r.trmId = rnd.pick(trmIds);
+        r.trmId = rnd.pick(terminalIds());
         r.type = 2 + rnd.below(demoDescriptions().size() - 1);
         r.description = rnd.pick(demoDescriptions().at(r.type - 1));
         r.registered = now;
