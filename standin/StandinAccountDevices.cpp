@@ -107,6 +107,9 @@ qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStrea
     const Key heir(QStringLiteral("user"), int(newOwner));
     if (newOwner != 0 && (int(newOwner) == id || !trees->contains(heir)))
         return Invalid;
+    // Only a person inherits: a system account owns nothing of anybody's.
+    if (newOwner != 0 && int(newOwner) < StandinData::FirstPersonId)
+        return Refused;
     StandinAdministrators administrators(server());
     administrators.removeUser(id);
     if (!administrators.leavesOne())

@@ -200,7 +200,7 @@ qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream
         return Refused;
     if (m_data->indexOfId(m_rules.table, id) < 0)
         return Invalid;
-    if (id < m_rules.firstChangeableId)
+    if (id < m_rules.firstChangeableId || StandinRemoval::inUse(server(), m_rules.table, id))
         return Refused;
     return removal.emplace(server()).removeRow(m_rules.table, id) ? Done : Invalid;
 }

@@ -34,7 +34,9 @@ const GroupTableRow* standinSessionGroup(StandinServer* server, const StandinDat
 // Result codes:
 //   0  done
 //   3  refused: the session user's group lacks the right, or the row is one
-//      the system keeps (an id below the first changeable one)
+//      the system keeps (an id below the first changeable one), or a row to
+//      remove that other rows still name as their entry
+//      (StandinRemoval::inUse)
 //   5  invalid: a body that is not exactly one row (or one id), an unknown
 //      id, a required text left blank, a reference to a row that does not
 //      exist

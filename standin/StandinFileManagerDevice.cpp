@@ -263,6 +263,36 @@ int StandinFileManagerDevice::sessionUser(const StandinConnection* connection) c
     return auth && auth->isLoggedIn(connection) ? auth->userId(connection) : 0;
 }
 
+void StandinFileManagerDevice::removeProjectFiles(int projectId)
+{
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        if (std::get<0>(it.key()) == projectId)
+            it = m_files.erase(it);
+        else
+            ++it;
+    }
+}
+
+void StandinFileManagerDevice::handOverFiles(int userId, int heirId)
+{
+    QList<QPair<Key, StoredFile>> handed;
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        if (std::get<0>(it.key()) != 0 || std::get<1>(it.key()) != userId) {
+            ++it;
+            continue;
+        }
+        if (heirId != 0)
+            handed.append({Key(0, heirId, std::get<2>(it.key())), it.value()});
+        it = m_files.erase(it);
+    }
+    for (QPair<Key, StoredFile>& file : handed) {
+        if (m_files.contains(file.first))
+            continue;
+        file.second.uploaderId = heirId;
+        m_files.insert(file.first, file.second);
+    }
+}
+
 bool StandinFileManagerDevice::mayAccess(StandinConnection* connection, qint32 projectId, qint32 ownerId,
                                          quint64 right) const
 {
@@ -272,8 +302,10 @@ bool StandinFileManagerDevice::mayAccess(StandinConnection* connection, qint32 p
         const int user = sessionUser(connection);
         return user != 0 && user == ownerId;
     }
-    return standinUserHolds(server(), connection, StandinObjectTrees::Key(QStringLiteral("project"), projectId),
-                            right);
+    // A project that is not (any more) in the trees has no files.
+    const StandinObjectTrees::Key project(QStringLiteral("project"), projectId);
+    StandinObjectTrees* trees = standinBuiltObjectTrees(server());
+    return trees && trees->contains(project) && standinUserHolds(server(), connection, project, right);
 }
 
 bool StandinFileManagerDevice::mayUpload(StandinConnection* connection, const FileInfoBody& info) const

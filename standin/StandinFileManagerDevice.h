@@ -74,6 +74,11 @@ public:
     void putFile(qint32 projectId, qint32 ownerId, const QString& remoteName, const StoredFile& file);
     const StoredFile* file(qint32 projectId, qint32 ownerId, const QString& remoteName) const;
     int fileCount() const { return m_files.size(); }
+    // A removed project's files go with it; the files in no project of a
+    // removed user are the heir's (with heir 0, or where the heir has one
+    // of the name, they go).
+    void removeProjectFiles(int projectId);
+    void handOverFiles(int userId, int heirId);
     // The demo store: reports, tables and pictures of the demo projects and users.
     void seedDemoFiles();
 

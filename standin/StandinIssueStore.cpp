@@ -372,11 +372,32 @@ void StandinIssueStore::addProject(int projectId, const QString& name, bool isPr
         m_privateProjects.remove(projectId);
 }
 
-void StandinIssueStore::removeProject(int projectId)
+int StandinIssueStore::removeProject(int projectId)
 {
     m_projectNames.remove(projectId);
     m_privateProjects.remove(projectId);
     m_members.remove(projectId);
+    const int before = m_issues.size();
+    m_issues.erase(std::remove_if(m_issues.begin(), m_issues.end(),
+                                  [projectId](const Issue& issue) { return issue.projectId == projectId; }),
+                   m_issues.end());
+    if (m_issues.size() != before)
+        rebuildIndex();
+    return before - m_issues.size();
+}
+
+void StandinIssueStore::removeUser(int userId, int heirId)
+{
+    m_people.removeAll(userId);
+    m_viewAll.remove(userId);
+    for (QSet<int>& members : m_members)
+        members.remove(userId);
+    for (Issue& issue : m_issues) {
+        if (issue.executorId == userId)
+            issue.executorId = 0;
+        if (issue.creatorId == userId)
+            issue.creatorId = heirId;
+    }
 }
 
 qint32 StandinIssueStore::addIssue(Issue issue)

@@ -164,7 +164,13 @@ public:
     bool hasProject(int projectId) const { return m_projectNames.contains(projectId); }
     // Only members (and holders of the view-all right) add issues to it.
     bool isPrivateProject(int projectId) const { return m_privateProjects.contains(projectId); }
-    void removeProject(int projectId);
+    // The project with its issues and members; returns how many issues
+    // went.
+    int removeProject(int projectId);
+    // A removed user is no person any more (no member, executor or
+    // creator): the issues she executed wait for nobody, those she made
+    // are the heir's (0: nobody's).
+    void removeUser(int userId, int heirId);
 
     // Changes: each returns the new id or true on success. A new issue with
     // its steps takes ids the store has left (hasIdsLeft(), asked before

@@ -4,12 +4,14 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinFileManagerDevice.h"
 #include "StandinIssueDevices.h"
 #include "StandinIssueStore.h"
 #include "StandinSchema.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
 #include "StandinTrmTableDevice.h"
 #include "StandinTrmUserDevice.h"
@@ -27,6 +29,63 @@ const QByteArray GroupRows = QByteArrayLiteral("Group");
 const QByteArray BranchRows = QByteArrayLiteral("branchorg");
 const QByteArray TermRows = QByteArrayLiteral("Liability");
 
+constexpr CommMsgHeader::DevId TaskDevice = 11;
+constexpr CommMsgHeader::DevId IssueDevice = 25;
+constexpr CommMsgHeader::DevId FileDevice = 29;
+// The issue device's notice that its list changed.
+constexpr CommMsgHeader::MsgId IssueListChanged = 15;
+
+// What a removal does to the rows that point at the removed one, one rule
+// per reference: a reference to a dictionary entry keeps the entry (the
+// removal is refused while a row names it); a part of the removed object
+// (an organisation's branches and contracts, a contract's terms) goes with
+// it; an attribute that may stay empty (a terminal's or a person's
+// organisation, a terminal's term or project) is left empty (0). A group
+// removed leaves its accounts without a group (detachAccountsOfGroup).
+enum class Rule { Refuse, Take, Clear };
+
+struct Reference
+{
+    const char* holder;
+    const char* field;
+    const char* target;
+    Rule rule;
+};
+
+const Reference References[] = {
+    {"branchorg", "orgId", "org", Rule::Take},
+    {"Contract", "orgId", "org", Rule::Take},
+    {"Trm", "orgId", "org", Rule::Clear},
+    {"User", "orgId", "org", Rule::Clear},
+    {"Liability", "contractId", "Contract", Rule::Take},
+    {"Trm", "liabilityId", "Liability", Rule::Clear},
+    {"Trm", "project_id", "IssueProject", Rule::Clear},
+    {"Trm", "cityId", "City", Rule::Refuse},
+    {"User", "city_id", "City", Rule::Refuse},
+    {"City", "region", "Region", Rule::Refuse},
+    {"Trm", "trmTypeId", "TrmType", Rule::Refuse},
+    {"User", "job_id", "Job", Rule::Refuse},
+    {"Liability", "typeId", "LiabilityType", Rule::Refuse},
+};
+
+// The ids of the rows of the holder whose field names one of ids.
+QList<int> holdersOf(const StandinData& data, const Reference& reference, const QSet<int>& ids)
+{
+    QList<int> holders;
+    const StandinSchema::Table* schema = StandinSchema::find(reference.holder);
+    QVector<StandinSchema::Values> rows;
+    if (!schema || !standinTableValues(&data, reference.holder, &rows))
+        return holders;
+    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(reference.field));
+    if (index < 0)
+        return holders;
+    for (const StandinSchema::Values& row : qAsConst(rows)) {
+        if (ids.contains(row.at(index).toInt()))
+            holders.append(row.at(0).toInt());
+    }
+    return holders;
+}
+
 } // namespace
 
 StandinRemoval::StandinRemoval(StandinServer* server)
@@ -38,6 +97,49 @@ StandinRemoval::StandinRemoval(StandinServer* server)
 StandinRemoval::~StandinRemoval()
 {
     finish();
+}
+
+bool StandinRemoval::inUse(const StandinServer* server, const QByteArray& table, int id)
+{
+    for (const Reference& reference : References) {
+        if (reference.rule == Rule::Refuse && table == reference.target
+            && !holdersOf(server->data(), reference, {id}).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void StandinRemoval::releaseReferences(const QByteArray& table, const QSet<int>& ids)
+{
+    for (const Reference& reference : References) {
+        if (table != reference.target || reference.rule == Rule::Refuse)
+            continue;
+        if (reference.rule == Rule::Take) {
+            for (int holder : holdersOf(m_server->data(), reference, ids))
+                removeRow(reference.holder, holder);
+        } else if (reference.holder == TrmRows) {
+            detachTerminals(reference.field, ids);
+        } else {
+            clearField(reference.holder, reference.field, ids);
+        }
+    }
+}
+
+void StandinRemoval::clearField(const QByteArray& table, const char* field, const QSet<int>& ids)
+{
+    const StandinSchema::Table* schema = StandinSchema::find(table);
+    QVector<StandinSchema::Values> rows;
+    if (!schema || !standinTableValues(&m_server->data(), table, &rows))
+        return;
+    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(field));
+    for (StandinSchema::Values& row : rows) {
+        if (index < 0 || !ids.contains(row.at(index).toInt()))
+            continue;
+        row[index] = 0;
+        MoxOStream out;
+        StandinSchema::writeRow(*schema, row, out);
+        m_server->putRow(table, bytesOf(out));
+    }
 }
 
 void StandinRemoval::removeUser(int userId, int heirId)
@@ -54,6 +156,16 @@ void StandinRemoval::removeUser(int userId, int heirId)
             data.removeAccount(account.login);
     }
     data.handOverOrgs(userId, heirId);
+    // What the other devices keep of the user: project memberships, the
+    // issues and requests she made or executes, her own files.
+    if (StandinIssueStore* store = standinIssueStore(m_server))
+        store->removeUser(userId, heirId);
+    if (auto* issues = dynamic_cast<StandinIssueDevice*>(m_server->device(IssueDevice)))
+        issues->push(IssueListChanged);
+    if (auto* tasks = dynamic_cast<StandinTaskDevice*>(m_server->device(TaskDevice)))
+        tasks->userRemoved(userId, heirId);
+    if (auto* files = dynamic_cast<StandinFileManagerDevice*>(m_server->device(FileDevice)))
+        files->handOverFiles(userId, heirId);
     if (StandinObjectTrees* trees = standinBuiltObjectTrees(m_server)) {
         QList<Key> removed = trees->reassignOwner(userId, heirId);
         removed += trees->remove(Key(QStringLiteral("user"), userId));
@@ -127,8 +239,8 @@ bool StandinRemoval::removeRow(const QByteArray& table, int id)
         else if (table == BranchRows) {
             if (StandinBranchDevice* branches = StandinBranchDevice::of(m_server))
                 branches->forgetBranch(id);
-        } else if (table == TermRows)
-            detachTerminals("liabilityId", {id});
+        }
+        releaseReferences(table, {id});
         m_server->removeRow(table, id);
     }
     return true;
@@ -138,28 +250,44 @@ void StandinRemoval::treeObjectsRemoved(const QList<Key>& removed)
 {
     StandinData& data = m_server->data();
     QSet<int> projects;
+    QSet<int> orgs;
     for (const Key& key : removed) {
-        if (key.first == QLatin1String("project")) {
+        if (key.first == QLatin1String("project"))
             projects.insert(key.second);
-        } else if (key.first == QLatin1String("org")) {
-            data.setOrgCreator(key.second, 0);
-            m_server->removeRow(OrgRows, key.second);
+        else if (key.first == QLatin1String("org"))
+            orgs.insert(key.second);
+    }
+    if (!orgs.isEmpty()) {
+        releaseReferences(OrgRows, orgs);
+        for (int orgId : qAsConst(orgs)) {
+            data.setOrgCreator(orgId, 0);
+            m_server->removeRow(OrgRows, orgId);
         }
     }
     if (projects.isEmpty())
         return;
     StandinObjectTrees* trees = standinObjectTrees(m_server);
     StandinIssueStore* store = standinIssueStore(m_server);
+    auto* files = dynamic_cast<StandinFileManagerDevice*>(m_server->device(FileDevice));
+    int issuesRemoved = 0;
     for (int projectId : qAsConst(projects)) {
         if (trees)
             trees->setProjectCreator(projectId, 0);
+        // Its issues and files go with it: nobody could edit, remove or
+        // reach them in a project that is no more.
         if (store)
-            store->removeProject(projectId);
+            issuesRemoved += store->removeProject(projectId);
+        if (files)
+            files->removeProjectFiles(projectId);
         m_server->removeRow(ProjectRows, projectId);
+    }
+    if (issuesRemoved > 0) {
+        if (auto* issues = dynamic_cast<StandinIssueDevice*>(m_server->device(IssueDevice)))
+            issues->push(IssueListChanged);
     }
     // A terminal of a removed project is in none: it takes the rights of the
     // whole tree, not those of whatever comes to bear the number.
-    detachTerminals("project_id", projects);
+    releaseReferences(ProjectRows, projects);
 }
 
 void StandinRemoval::detachTerminals(const char* field, const QSet<int>& ids)
@@ -196,8 +324,9 @@ void StandinRemoval::detachTerminals(const char* field, const QSet<int>& ids)
     if (changed.isEmpty())
         return;
     emit m_server->reachMayHaveChanged();
-    if (StandinTableDataDevice* tables = m_server->tableData())
-        tables->tableChanged(TrmRows, 0);
+    // One push of the table for the whole removal, however many references
+    // it cleared (finish()).
+    m_terminalRowsChanged = true;
     if (terminals)
         m_terminalsTold += terminals->reachersOf(changed);
 }
@@ -246,6 +375,10 @@ int StandinRemoval::finish()
     if (m_finished)
         return 0;
     m_finished = true;
+    if (m_terminalRowsChanged) {
+        if (StandinTableDataDevice* tables = m_server->tableData())
+            tables->tableChanged(TrmRows, 0);
+    }
     endSessionsOfRemovedUsers();
     // The removed users' sessions have ended: nothing more for them.
     for (auto it = m_terminalsTold.begin(); it != m_terminalsTold.end();) {

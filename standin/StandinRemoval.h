@@ -56,6 +56,10 @@ public:
     // "branchorg", "Liability", "User", "org", "Trm", "IssueProject" as
     // above). False when the table has no such row.
     bool removeRow(const QByteArray& table, int id);
+    // Whether a row of another table names the row as a dictionary entry
+    // it needs (a terminal's city, type, a person's job...): such a row is
+    // not removed (the request is refused) while it is named.
+    static bool inUse(const StandinServer* server, const QByteArray& table, int id);
 
     // Ends the removed users' sessions and tells the changed reach; returns
     // how many sessions were told of their reach. Called at the latest by
@@ -65,6 +69,11 @@ public:
 private:
     // What the trees removed (a cascade included) takes along with it.
     void treeObjectsRemoved(const QList<Key>& removed);
+    // The rows that point at the removed rows of the table, each by its
+    // reference's rule: taken along (removed with what they carry) or
+    // left pointing at nothing (0).
+    void releaseReferences(const QByteArray& table, const QSet<int>& ids);
+    void clearField(const QByteArray& table, const char* field, const QSet<int>& ids);
     void detachTerminals(const char* field, const QSet<int>& ids);
     void detachAccountsOfGroup(int groupId);
     void endSessionsOfRemovedUsers();
@@ -75,6 +84,8 @@ private:
     // removal changed or removed: told with the reach, once.
     QSet<StandinConnection*> m_terminalsTold;
     QSet<int> m_removedUsers;
+    // Terminals' rows changed in the data, pushed once by finish().
+    bool m_terminalRowsChanged = false;
     bool m_finished = false;
 };
 

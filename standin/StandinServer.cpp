@@ -27,6 +27,7 @@
 #include "TrmTable.h"
 
 #include <QTcpServer>
+#include <QtEndian>
 #include <QTcpSocket>
 
 namespace {
@@ -48,13 +49,18 @@ StandinServer::StandinServer(QObject* parent)
     m_update = static_cast<StandinUpdateDevice*>(registerDevice(std::make_unique<StandinUpdateDevice>()));
     registerStandinIssueDevices(this);
     auto* status = static_cast<StandinTrmStatusDevice*>(registerDevice(std::make_unique<StandinTrmStatusDevice>(&m_data)));
-    registerDevice(std::make_unique<StandinTrmLogDevice>(&m_data, status));
+    auto* log = static_cast<StandinTrmLogDevice*>(registerDevice(std::make_unique<StandinTrmLogDevice>(&m_data, status)));
     registerDevice(std::make_unique<StandinTrmTableDevice>(&m_data));
     registerDevice(std::make_unique<StandinTrmCmdDevice>());
     registerDevice(std::make_unique<StandinTrmUserDevice>(&m_data));
     static_cast<StandinFileManagerDevice*>(registerDevice(std::make_unique<StandinFileManagerDevice>()))->seedDemoFiles();
     registerDevice(std::make_unique<StandinFileTransferDevice>());
-    registerDevice(std::make_unique<StandinTaskDevice>(&m_data));
+    auto* tasks = static_cast<StandinTaskDevice*>(registerDevice(std::make_unique<StandinTaskDevice>(&m_data)));
+    // What each of them keeps per terminal follows the terminals' rows.
+    connect(this, &StandinServer::terminalAdded, status, &StandinTrmStatusDevice::terminalAdded);
+    connect(this, &StandinServer::terminalRemoved, status, &StandinTrmStatusDevice::terminalRemoved);
+    connect(this, &StandinServer::terminalRemoved, log, &StandinTrmLogDevice::terminalRemoved);
+    connect(this, &StandinServer::terminalRemoved, this, [tasks](int trmId) { tasks->terminalRemoved(trmId); });
     registerStandinDictionaryDevices(this);
     registerStandinBranchDevice(this);
     registerStandinTreeDevices(this);
@@ -343,10 +349,14 @@ void StandinServer::dropConnection(StandinConnection* connection, const QString&
 bool StandinServer::putRow(const QByteArray& table, const QByteArray& rowBytes)
 {
     int index = -1;
+    const int id = rowBytes.size() >= 4 ? qFromLittleEndian<qint32>(rowBytes.constData()) : 0;
+    const bool newTerminal = table == "Trm" && m_data.indexOfId(table, id) < 0;
     if (!m_data.putRow(table, rowBytes, &index))
         return false;
     if (table == "Trm")
         emit reachMayHaveChanged();
+    if (newTerminal)
+        emit terminalAdded(id);
     if (m_tableData)
         m_tableData->tableChanged(table, index);
     return true;
@@ -365,8 +375,10 @@ bool StandinServer::removeRow(const QByteArray& table, int id)
     int index = -1;
     if (!m_data.removeRow(table, id, &index))
         return false;
-    if (table == "Trm")
+    if (table == "Trm") {
+        emit terminalRemoved(id);
         emit reachMayHaveChanged();
+    }
     if (m_tableData)
         m_tableData->tableChanged(table, index, true);
     return true;

@@ -116,6 +116,12 @@ signals:
     // the terminals' rows (putRow, removeRow). What keeps a user's reach
     // lets go of it here.
     void reachMayHaveChanged();
+    // The terminals' rows of the data are the one list of terminals: a
+    // device that keeps something of its own per terminal (live states,
+    // appended log entries, service requests) follows these two, emitted
+    // by putRow when a row of a new id comes and by removeRow.
+    void terminalAdded(int trmId);
+    void terminalRemoved(int trmId);
 
 private:
     void acceptConnections();

@@ -215,37 +215,60 @@ const StandinTaskDevice::Request* StandinTaskDevice::request(int id) const
     return it == m_indexById.constEnd() ? nullptr : &m_requests.at(it.value());
 }
 
-void StandinTaskDevice::loadTerminals()
+std::optional<StandinTaskDevice::Terminal> StandinTaskDevice::terminal(int trmId) const
 {
-    m_terminals.clear();
-    StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
-    if (!set || !set->trmTableModel)
-        return;
-    const CityTable* cities = set->cityTableModel ? set->cityTableModel->table() : nullptr;
-    const LiabilityTable* liabilities = set->liabilityTableModel ? set->liabilityTableModel->table() : nullptr;
-    for (const TrmTableRow* row : set->trmTableModel->table()->rows()) {
-        Terminal t;
-        t.orgId = row->orgId;
-        t.cityId = row->cityId;
-        t.trmTypeId = row->trmTypeId;
-        t.liabilityId = row->liabilityId;
-        t.srnum = row->srnum;
-        if (cities) {
-            if (const CityTableRow* city = cities->rowById(row->cityId))
-                t.regionId = city->region;
-        }
-        if (liabilities) {
-            if (const LiabilityTableRow* l = liabilities->rowById(row->liabilityId))
-                t.liabilityTypeId = l->typeId;
-        }
-        m_terminals.insert(row->id, t);
+    // Read from the terminals' rows at every use: a terminal added since
+    // takes requests, a removed one none, and a moved one filters where it
+    // is now.
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    const TrmTableRow* row = set && set->trmTableModel ? set->trmTableModel->table()->rowById(trmId) : nullptr;
+    if (!row)
+        return std::nullopt;
+    Terminal t;
+    t.orgId = row->orgId;
+    t.cityId = row->cityId;
+    t.trmTypeId = row->trmTypeId;
+    t.liabilityId = row->liabilityId;
+    t.srnum = row->srnum;
+    if (set->cityTableModel) {
+        if (const CityTableRow* city = set->cityTableModel->table()->rowById(row->cityId))
+            t.regionId = city->region;
     }
+    if (set->liabilityTableModel) {
+        if (const LiabilityTableRow* l = set->liabilityTableModel->table()->rowById(row->liabilityId))
+            t.liabilityTypeId = l->typeId;
+    }
+    return t;
 }
 
-const StandinTaskDevice::Terminal* StandinTaskDevice::terminal(int trmId) const
+QVector<int> StandinTaskDevice::terminalIds() const
 {
-    auto it = m_terminals.constFind(trmId);
-    return it == m_terminals.constEnd() ? nullptr : &it.value();
+    QVector<int> ids;
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (!set || !set->trmTableModel)
+        return ids;
+    for (const TrmTableRow* row : set->trmTableModel->table()->rows())
+        ids.append(row->id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void StandinTaskDevice::terminalRemoved(int trmId)
+{
+    // The requests on a removed terminal go with it: nobody could reach,
+    // step or close them any more.
+    const int before = m_requests.size();
+    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
+                                    [trmId](const Request& r) { return r.trmId == trmId; }),
+                     m_requests.end());
+    if (m_requests.size() == before)
+        return;
+    m_indexById.clear();
+    for (int i = 0; i < m_requests.size(); ++i)
+        m_indexById.insert(m_requests.at(i).id, i);
+    // The terminal's row is gone, and with it who reached it: every session
+    // looks again.
+    pushChanged();
 }
 
 void StandinTaskDevice::ensureGenerated()
@@ -257,16 +280,14 @@ void StandinTaskDevice::ensureGenerated()
 void StandinTaskDevice::generate(int count, quint64 seed)
 {
     m_generated = true;
-    loadTerminals();
     m_requests.clear();
     m_indexById.clear();
     m_nextLogId = 1;
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
-    if (!set || m_terminals.isEmpty())
+    const QVector<int> trmIds = terminalIds();
+    if (!set || trmIds.isEmpty())
         return;
 
-    QVector<int> trmIds = m_terminals.keys().toVector();
-    std::sort(trmIds.begin(), trmIds.end());
     QVector<int> engineers, creators, projects;
     for (const UserTableRow* u : set->userTableModel->table()->rows()) {
         if (u->id < StandinData::FirstPersonId)
@@ -297,7 +318,7 @@ void StandinTaskDevice::generate(int count, quint64 seed)
         r.type = 1 + rnd.below(demoDescriptions().size());
         r.description = rnd.pick(demoDescriptions().at(r.type - 1));
         r.creatorId = rnd.pick(creators);
-        r.liabilityId = m_terminals.value(r.trmId).liabilityId;
+        r.liabilityId = terminal(r.trmId)->liabilityId;
         r.projectId = !projects.isEmpty() && rnd.below(4) == 0 ? rnd.pick(projects) : 0;
         // Spread over four months, newer ids later, in working hours.
         QDateTime t = start.addSecs(qint64(i) * 120 * 86400 / qMax(1, count));
@@ -441,15 +462,12 @@ bool StandinTaskDevice::readFilter(MoxIStream& in, Filter* f) const
 
 bool StandinTaskDevice::matches(const Request& r, const Filter& f) const
 {
-    const Terminal* t = terminal(r.trmId);
-    static const Terminal none;
-    if (!t)
-        t = &none;
+    const Terminal t = terminal(r.trmId).value_or(Terminal());
     if (f.trmId != 0 && r.trmId != f.trmId)
         return false;
     auto passes = [](const QSet<int>& ids, int value) { return ids.isEmpty() || ids.contains(value); };
-    if (!passes(f.orgIds, t->orgId) || !passes(f.regionIds, t->regionId) || !passes(f.cityIds, t->cityId)
-        || !passes(f.trmTypeIds, t->trmTypeId) || !passes(f.liabilityTypeIds, t->liabilityTypeId)
+    if (!passes(f.orgIds, t.orgId) || !passes(f.regionIds, t.regionId) || !passes(f.cityIds, t.cityId)
+        || !passes(f.trmTypeIds, t.trmTypeId) || !passes(f.liabilityTypeIds, t.liabilityTypeId)
         || !passes(f.taskTypeIds, r.type) || !passes(f.executorIds, r.executorId))
         return false;
     if (!f.taskStateIds.isEmpty()) {
@@ -462,7 +480,7 @@ bool StandinTaskDevice::matches(const Request& r, const Filter& f) const
     if (!num.isEmpty() && !QString::number(r.id).contains(num))
         return false;
     const QString sr = f.srnum.trimmed();
-    if (!sr.isEmpty() && !t->srnum.contains(sr, Qt::CaseInsensitive))
+    if (!sr.isEmpty() && !t.srnum.contains(sr, Qt::CaseInsensitive))
         return false;
     if (f.isRegFilter && (!r.registered.isValid() || (f.regFrom.isValid() && r.registered < f.regFrom)
                           || (f.regTo.isValid() && r.registered > f.regTo)))
@@ -702,15 +720,12 @@ void StandinTaskDevice::sendFilterLists(StandinConnection* connection)
     for (const Request& r : m_requests) {
         if (!isVisible(r, reach))
             continue;
-        static const Terminal none;
-        const Terminal* t = terminal(r.trmId);
-        if (!t)
-            t = &none;
-        lists[0].insert(t->orgId);
-        lists[1].insert(t->regionId);
-        lists[2].insert(t->cityId);
-        lists[3].insert(t->trmTypeId);
-        lists[4].insert(t->liabilityTypeId);
+        const Terminal t = terminal(r.trmId).value_or(Terminal());
+        lists[0].insert(t.orgId);
+        lists[1].insert(t.regionId);
+        lists[2].insert(t.cityId);
+        lists[3].insert(t.trmTypeId);
+        lists[4].insert(t.liabilityTypeId);
         lists[5].insert(r.state);
         lists[6].insert(r.executorId);
         lists[7].insert(r.type);
@@ -857,6 +872,30 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
     announce(r.id, before);
 }
 
+namespace {
+constexpr int TaskMask = 3;
+constexpr int FirstPersonId = 10;
+// The system account a new request waits with until it is assigned.
+constexpr int SystemExecutorId = 1;
+}
+
+void StandinTaskDevice::userRemoved(int userId, int heirId)
+{
+    bool changed = false;
+    for (Request& r : m_requests) {
+        if (r.executorId == userId) {
+            r.executorId = SystemExecutorId;
+            changed = true;
+        }
+        if (r.creatorId == userId) {
+            r.creatorId = heirId != 0 ? heirId : SystemExecutorId;
+            changed = true;
+        }
+    }
+    if (changed)
+        pushChanged();
+}
+
 void StandinTaskDevice::pushChanged()
 {
     StandinAuthDevice* auth = server() ? server()->authDevice() : nullptr;
@@ -896,12 +935,6 @@ void StandinTaskDevice::announce(int requestId, const QSet<StandinConnection*>& 
     }
 }
 
-namespace {
-constexpr int TaskMask = 3;
-constexpr int FirstPersonId = 10;
-// The system account a new request waits with until it is assigned.
-constexpr int SystemExecutorId = 1;
-}
 
 bool StandinTaskDevice::mayStep(const Request& r, int userId, int step) const
 {
@@ -976,7 +1009,8 @@ void StandinTaskDevice::setRequestRate(int perMinute)
 void StandinTaskDevice::simulateChange()
 {
     ensureGenerated();
-    if (m_terminals.isEmpty())
+    const StaticTableModel* terminals = m_data ? m_data->tableSet() : nullptr;
+    if (!terminals || !terminals->trmTableModel || terminals->trmTableModel->table()->size() == 0)
         return;
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     if (!set)
@@ -992,16 +1026,14 @@ void StandinTaskDevice::simulateChange()
     QSet<StandinConnection*> before;
     // A new request every fourth change, or when nothing is open.
     if ((open.isEmpty() || rnd.below(4) == 0) && m_data->ids().hasLeft(QStringLiteral("request"))) {
-        QVector<int> trmIds = m_terminals.keys().toVector();
-        std::sort(trmIds.begin(), trmIds.end());
         Request r;
         r.id = m_data->ids().take(QStringLiteral("request"), 1001);
-        r.trmId = rnd.pick(trmIds);
+        r.trmId = rnd.pick(terminalIds());
         r.type = 2 + rnd.below(demoDescriptions().size() - 1);
         r.description = rnd.pick(demoDescriptions().at(r.type - 1));
         r.registered = now;
         r.executorId = 1;
-        r.liabilityId = m_terminals.value(r.trmId).liabilityId;
+        r.liabilityId = terminal(r.trmId)->liabilityId;
         for (const UserTableRow* u : set->userTableModel->table()->rows()) {
             if (u->id >= FirstPersonId && (u->extraInt == DispatcherGroup || u->extraInt == BankGroup)) {
                 r.creatorId = u->id;

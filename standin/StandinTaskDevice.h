@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class QTimer;
 class StandinData;
 class StandinTerminalReach;
@@ -117,6 +119,12 @@ public:
 
     Script& script() { return m_script; }
 
+    // The requests on the terminal go; the sessions are told.
+    void terminalRemoved(int trmId);
+    // A removed user's requests: those she executes wait with the system's
+    // own executor again, those she made are the heir's (0: the system's).
+    void userRemoved(int userId, int heirId);
+
     // Sends notice 13 to every logged-in connection.
     void pushChanged();
     // Sends notice 13 of a changed request to the logged-in connections that
@@ -169,8 +177,9 @@ private:
     QSet<StandinConnection*> watchersOf(const Request& r) const;
     quint64 rightsOf(const Request& r, int userId) const;
     int groupOf(int userId) const;
-    const Terminal* terminal(int trmId) const;
-    void loadTerminals();
+    std::optional<Terminal> terminal(int trmId) const;
+    // The ids of the terminals' rows, in id order.
+    QVector<int> terminalIds() const;
 
     void sendPage(StandinConnection* connection, CommMsgHeader::MsgId command, MoxIStream& body);
     void sendLog(StandinConnection* connection, MoxIStream& body);
@@ -184,7 +193,6 @@ private:
     StandinData* m_data;
     QVector<Request> m_requests;
     QHash<int, int> m_indexById;
-    QHash<int, Terminal> m_terminals;
     int m_nextLogId = 1;
     bool m_generated = false;
     Script m_script;

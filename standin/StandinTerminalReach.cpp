@@ -86,17 +86,17 @@ StandinTerminalReach::StandinTerminalReach(StandinServer* server, int userId, qu
 
 bool StandinTerminalReach::reaches(int trmId)
 {
-    if (m_all)
-        return true;
-    if (m_userId <= 0 || !m_server)
+    if (!m_server || (m_userId <= 0 && !m_all))
         return false;
     const auto known = m_known.constFind(trmId);
     if (known != m_known.constEnd())
         return known.value();
+    // Only a terminal that has a row: "every terminal" is every one there
+    // is, never one removed or not yet added.
     const StaticTableModel* set = m_server->data().tableSet();
     const TrmTableRow* trm = set && set->trmTableModel ? set->trmTableModel->table()->rowById(trmId) : nullptr;
     const bool reached = trm
-        && ((m_ownOrg != 0 && trm->orgId == m_ownOrg) || m_branchTerminals.contains(trmId) || boundTo(trmId)
+        && (m_all || (m_ownOrg != 0 && trm->orgId == m_ownOrg) || m_branchTerminals.contains(trmId) || boundTo(trmId)
             || treesGrant(trmId));
     m_known.insert(trmId, reached);
     return reached;

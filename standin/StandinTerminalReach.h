@@ -37,6 +37,8 @@ public:
     StandinTerminalReach(StandinServer* server, int userId, quintptr session = 0);
 
     int userId() const { return m_userId; }
+    // Every terminal there is (reaches() still says no for an id without a
+    // row).
     bool reachesAll() const { return m_all; }
     bool reaches(int trmId);
 

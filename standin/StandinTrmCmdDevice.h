@@ -13,7 +13,8 @@
 // OK, 21002 the anti-skimmer and the shock sensor, and 20018 (unit reboot)
 // takes the watchdog OFFLINE for a few seconds. Only users whose group may
 // send watchdog commands (wdTrmCmd) change anything, and only on terminals
-// they reach; the others get result 3 and the terminal stays as it was.
+// they reach (a terminal without a row nobody reaches); the others get
+// result 3 and the terminal stays as it was.
 class StandinTrmCmdDevice : public StandinDevice
 {
 public:

@@ -335,6 +335,14 @@ bool StandinTrmLogDevice::store(int trmId, Entry e)
     return true;
 }
 
+void StandinTrmLogDevice::terminalRemoved(int trmId)
+{
+    m_appendedCount -= m_appended.take(trmId).size();
+    m_changed.remove(trmId);
+    if (m_floodTrmId == trmId)
+        floodChanges(0, 0, 1);
+}
+
 void StandinTrmLogDevice::append(int trmId, Entry e)
 {
     if (!store(trmId, e))

@@ -124,6 +124,10 @@ public:
     // The binary form of one row.
     static QByteArray encodeEntry(const Entry& entry);
 
+    // A removed terminal has no log: its appended entries go, and no
+    // pending notice names it.
+    void terminalRemoved(int trmId);
+
 private:
     struct EventType
     {

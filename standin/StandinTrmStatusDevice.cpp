@@ -9,6 +9,9 @@
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
 
+#include "StaticTableModel.h"
+#include "TrmTable.h"
+
 #include <QDateTime>
 #include <QTimer>
 #include <QtEndian>
@@ -262,6 +265,38 @@ void StandinTrmStatusDevice::seedFromData()
         m_index.insert(id, m_live.size());
         m_live.append(live);
     }
+}
+
+void StandinTrmStatusDevice::terminalAdded(int trmId)
+{
+    if (!m_seeded || m_index.contains(trmId))
+        return;
+    const StaticTableModel* set = m_data->tableSet();
+    const TrmTableRow* row = set && set->trmTableModel ? set->trmTableModel->table()->rowById(trmId) : nullptr;
+    if (!row || row->wdha <= 0)
+        return;
+    const quint32 now = nowSeconds();
+    Live live;
+    live.id = trmId;
+    live.state = healthyState();
+    live.temperature = 20;
+    live.lastConnect = now;
+    for (quint32& t : live.times)
+        t = now;
+    m_index.insert(trmId, m_live.size());
+    m_live.append(live);
+}
+
+void StandinTrmStatusDevice::terminalRemoved(int trmId)
+{
+    const int at = m_index.value(trmId, -1);
+    m_offlineUntil.remove(trmId);
+    if (at < 0)
+        return;
+    m_live.remove(at);
+    m_index.remove(trmId);
+    for (int i = at; i < m_live.size(); ++i)
+        m_index[m_live.at(i).id] = i;
 }
 
 QList<int> StandinTrmStatusDevice::terminalIds()

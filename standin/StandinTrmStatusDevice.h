@@ -104,6 +104,14 @@ public:
     // server asks for no login).
     QList<StandinConnection*> loggedIn() const;
 
+public slots:
+    // A terminal added with a watchdog unit starts healthy and online; a
+    // removed one has no state any more (it is in no reply, no push, no
+    // log). Before the first seeding nothing is kept: the seeding reads
+    // the rows as they are then.
+    void terminalAdded(int trmId);
+    void terminalRemoved(int trmId);
+
 signals:
     // A terminal's state word changed, by the feed or a command.
     void stateChanged(int trmId, quint64 before, quint64 after);

@@ -8,13 +8,21 @@
 // fresh question gives.
 #include "StandinBranchDevice.h"
 #include "StandinConnection.h"
+#include "StandinFileManagerDevice.h"
+#include "StandinIssueDevices.h"
+#include "StandinIssueStore.h"
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
+#include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
+#include "StandinTrmLogDevice.h"
+#include "StandinTrmStatusDevice.h"
 #include "StandinTrmUserDevice.h"
 
 #include "BranchorgTable.h"
+#include "ContractTable.h"
 #include "GroupTable.h"
+#include "LiabilityTables.h"
 #include "MoxStream.h"
 #include "OrgTable.h"
 #include "StaticTableModel.h"
@@ -93,6 +101,23 @@ QJsonObject treeNode(const QString& type, int id, const QJsonArray& children = {
     return QJsonObject{{"type", type}, {"id", id}, {"children", children}};
 }
 
+// The terminal ids of a status set or reply (after the 4-byte stamp).
+QList<int> statusIds(const QByteArray& body)
+{
+    QList<int> ids;
+    for (int at = 4; at + StandinTrmStatusDevice::RecordSize <= body.size(); at += StandinTrmStatusDevice::RecordSize)
+        ids.append(qFromLittleEndian<qint32>(body.constData() + at));
+    return ids;
+}
+
+// Device 25's row of a new issue in a project for an executor.
+QByteArray issueRow(int projectId, int executorId)
+{
+    return le32(0) + le32(0) + le32(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le64(0) + le32(0)
+        + le32(projectId) + hex("00") + le32(0) + le32(101) + le32(30) + le32(0) + le32(executorId) + hex("00")
+        + text(QStringLiteral("Проверить кассеты")) + text(QString()) + text(QString()) + le64(0) + text(QString());
+}
+
 } // namespace
 
 class tst_StandinRemovals : public QObject
@@ -137,7 +162,8 @@ private slots:
         QTest::newRow("10/5 branch") << "10/5" << 0 << -1 << "branchorg" << false;
         QTest::newRow("12/5 group") << "12/5" << 0 << -1 << "Group" << false;
         QTest::newRow("13/5 job title") << "13/5" << 0 << -1 << "Job" << false;
-        QTest::newRow("15/5 contract") << "15/5" << 0 << -1 << "Contract" << false;
+        // Its terms go with it, and their terminals are under no term.
+        QTest::newRow("15/5 contract") << "15/5" << 0 << -1 << "Contract" << true;
         QTest::newRow("17/5 term of service") << "17/5" << 0 << -1 << "Liability" << true;
         QTest::newRow("18/5 terminal event") << "18/5" << 0 << -1 << "TrmEvent" << false;
         QTest::newRow("24/5 city") << "24/5" << 0 << -1 << "City" << false;
@@ -179,6 +205,8 @@ private slots:
         int removedId = 0;
         int removedTerminal = 0;
         int removedBranch = 0;
+        // An organisation's branches go with it.
+        QSet<int> removedBranches;
         const auto plain = [&](quint8 device, int id) {
             dev = device;
             removedId = id;
@@ -263,6 +291,14 @@ private slots:
             plain(34, 40);
         }
         QVERIFY(!request.isEmpty());
+        if (kind == QLatin1String("org")) {
+            for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
+                if (branch->orgId == removedId)
+                    removedBranches.insert(branch->id);
+            }
+            QVERIFY(!removedBranches.isEmpty());
+        }
+        removedBranches.insert(removedBranch);
 
         // What the removal may change: the bindings, the users' objects,
         // what each witness reaches.
@@ -341,7 +377,7 @@ private slots:
             QVector<int> terminals = branchTerminalsBefore.value(it.key());
             users.removeAll(removedUser);
             terminals.removeAll(removedTerminal);
-            if (it.key() == removedBranch) {
+            if (removedBranches.contains(it.key())) {
                 users.clear();
                 terminals.clear();
             }
@@ -382,6 +418,252 @@ private slots:
                                            "30/8 project", "30/8 org", "31/8"};
         if (reachRows.contains(how))
             QVERIFY(changed > 0);
+    }
+
+    // The other way round: for each kind of object, each device or table
+    // that holds it or points at it, after the object's removal (or, for
+    // a terminal added, after its addition). A removed object is unknown
+    // everywhere and no row names it; an added terminal is known
+    // everywhere; a dictionary entry still named is not removed.
+    void holdersAfterRemoval_data()
+    {
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QString>("holder");
+
+        const QStringList terminal{"states (3/3)", "state pushes (3/5)", "log (6/1)", "log notices (6/3)",
+                                   "commands (5/1)", "new requests (11/1)", "requests (11)"};
+        for (const QString& holder : terminal)
+            QTest::newRow(qPrintable("7/5 terminal: " + holder)) << "7/5" << holder;
+        for (const char* holder : {"states (3/3)", "log (6/1)", "commands (5/1)", "new requests (11/1)"})
+            QTest::newRow(qPrintable(QStringLiteral("7/1 terminal added: ") + holder)) << "7/1" << holder;
+        for (const char* holder : {"issues (25)", "files (29)", "terminals' project"})
+            QTest::newRow(qPrintable(QStringLiteral("30/8 project: ") + holder)) << "30/8" << holder;
+        QTest::newRow("26/5 issue project: issues (25)") << "26/5" << "issues (25)";
+        for (const char* holder : {"branches and their bindings (10)", "terminals' organisation",
+                                   "users' organisation", "contracts and their terms", "organisation's creator",
+                                   "issues (25)"})
+            QTest::newRow(qPrintable(QStringLiteral("9/5 organisation: ") + holder)) << "9/5" << holder;
+        QTest::newRow("15/5 contract: terms and their terminals") << "15/5" << "terms and their terminals";
+        QTest::newRow("17/5 term of service: terminals' term") << "17/5" << "terminals' term";
+        for (const char* holder : {"organisations she made", "project members (26/10)", "issue executor (25/1)",
+                                   "requests (11)", "own files (29)"})
+            QTest::newRow(qPrintable(QStringLiteral("8/15 user, heir: ") + holder)) << "8/15" << holder;
+        QTest::newRow("8/15 user, a system account as heir: refused") << "8/15 system heir" << "refused";
+        QTest::newRow("24/5 city of terminals: refused") << "24/5" << "refused";
+        QTest::newRow("13/5 job title of users: refused") << "13/5" << "refused";
+    }
+
+    void holdersAfterRemoval()
+    {
+        QFETCH(QString, removal);
+        QFETCH(QString, holder);
+        StandinData& data = m_server->data();
+        const StaticTableModel* set = data.tableSet();
+        StandinTaskDevice* tasks = static_cast<StandinTaskDevice*>(m_server->device(11));
+        StandinTrmStatusDevice* status = StandinTrmStatusDevice::of(m_server.get());
+        StandinTrmLogDevice* log = StandinTrmLogDevice::of(m_server.get());
+        StandinIssueStore* store = standinIssueStore(m_server.get());
+        auto* files = static_cast<StandinFileManagerDevice*>(m_server->device(29));
+        StandinBranchDevice* branches = StandinBranchDevice::of(m_server.get());
+        tasks->ensureGenerated();
+        store->issueIds();
+        RawClient* demo = logIn(Demo.login);
+        RawClient* dispatcher = logIn(Dispatcher.login);
+        QVERIFY(demo && dispatcher);
+        const auto ask = [&](RawClient* c, quint8 dev, quint8 cmd, const QByteArray& body) {
+            c->send(frame(dev, cmd, body));
+            [&] { QTRY_VERIFY(heard(*c, dev, quint8(cmd + 1))); }();
+            return take(*c, dev, quint8(cmd + 1)).body;
+        };
+        const auto trmRows = [&] { return terminalRows(); };
+        // The live states are seeded: a terminal added now is one more.
+        QVERIFY(!statusIds(ask(demo, 3, 3, QByteArray())).isEmpty());
+
+        // The object, and the request that removes (or adds) it.
+        int id = 0;
+        int code = -1;
+        const int orgId = 6;
+        const int contractId = 1;
+        int heir = BankSpecialist.id;
+        if (removal == QLatin1String("7/5")) {
+            // A terminal with a watchdog unit and requests on it.
+            for (const StandinTaskDevice::Request& r : tasks->requests())
+                id = id ? id : (status->live(r.trmId) ? r.trmId : 0);
+            QVERIFY(id);
+            QVERIFY(log->total(id) > 0);
+            code = int32At(ask(demo, 7, 5, le32(id)));
+        } else if (removal == QLatin1String("7/1")) {
+            TrmTableRow row;
+            row.wdha = 9001;
+            row.orgId = 2;
+            row.cityId = 7;
+            row.cityAddr = QStringLiteral("Невский пр., д. 28");
+            MoxOStream out;
+            row.writeDataTo(out);
+            code = int32At(ask(demo, 7, 1, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+            id = trmRows().last()->id;
+        } else if (removal == QLatin1String("30/8") || removal == QLatin1String("26/5")) {
+            id = 1;
+            QVERIFY(!store->issuesOfProject(id).isEmpty());
+            StandinFileManagerDevice::StoredFile file;
+            file.content = "report";
+            files->putFile(id, Demo.id, QStringLiteral("report.txt"), file);
+            if (removal == QLatin1String("26/5")) {
+                code = int32At(ask(demo, 26, 5, le32(id)));
+            } else {
+                const QByteArray reply = ask(demo, 30, 8, treeRequest(treeNode(QString(), 0, {treeNode("project", id)})));
+                code = QJsonDocument::fromJson(reply.mid(4)).object().value("status").toInt(-1);
+            }
+        } else if (removal == QLatin1String("9/5")) {
+            id = orgId;
+            // The branches' bindings are dealt before, and an issue project
+            // hangs below the organisation.
+            QVERIFY(!branches->terminalsOf(12).isEmpty());
+            data.setOrgCreator(id, Dispatcher.id);
+            code = int32At(ask(demo, 9, 5, le32(id)));
+        } else if (removal == QLatin1String("15/5")) {
+            id = contractId;
+            code = int32At(ask(demo, 15, 5, le32(id)));
+        } else if (removal == QLatin1String("17/5")) {
+            for (const TrmTableRow* row : trmRows())
+                id = id ? id : int(row->liabilityId);
+            QVERIFY(id);
+            code = int32At(ask(demo, 17, 5, le32(id)));
+        } else if (removal.startsWith(QLatin1String("8/15"))) {
+            // An engineer who is a project member and executes requests
+            // and issues.
+            id = OtherEngineer.id;
+            heir = removal == QLatin1String("8/15") ? BankSpecialist.id : 1;
+            data.setOrgCreator(3, id);
+            QVERIFY(!store->projectsOf(id).isEmpty());
+            StandinFileManagerDevice::StoredFile file;
+            file.content = "mine";
+            files->putFile(0, id, QStringLiteral("mine.txt"), file);
+            QVERIFY(std::any_of(tasks->requests().cbegin(), tasks->requests().cend(),
+                                [id](const StandinTaskDevice::Request& r) { return r.executorId == id; }));
+            const QList<int> issues = store->issueIds();
+            QVERIFY(std::any_of(issues.cbegin(), issues.cend(),
+                                [&](int issueId) { return store->issue(issueId)->executorId == id; }));
+            code = int32At(ask(demo, 8, 15, text(QStringLiteral("user")) + le32(id) + le32(heir)));
+        } else if (removal == QLatin1String("24/5")) {
+            id = trmRows().first()->cityId;
+            code = int32At(ask(demo, 24, 5, le32(id)));
+        } else if (removal == QLatin1String("13/5")) {
+            for (const UserTableRow* user : set->userTableModel->table()->rows())
+                id = id || user->job_id < 10 ? id : int(user->job_id);
+            QVERIFY(id);
+            code = int32At(ask(demo, 13, 5, le32(id)));
+        }
+        if (holder == QLatin1String("refused")) {
+            QCOMPARE(code, 3);
+            const QByteArray table = removal == QLatin1String("24/5") ? "City" : removal == QLatin1String("13/5") ? "Job" : "User";
+            QVERIFY(data.indexOfId(table, id) >= 0);
+            return;
+        }
+        QCOMPARE(code, 0);
+        const bool added = removal == QLatin1String("7/1");
+
+        if (holder == QLatin1String("states (3/3)")) {
+            const QList<int> ids = statusIds(ask(demo, 3, 3, QByteArray()));
+            QCOMPARE(ids.contains(id), added);
+            QCOMPARE(bool(status->live(id)), added);
+        } else if (holder == QLatin1String("state pushes (3/5)")) {
+            settle(*demo);
+            demo->frames().clear();
+            const int other = status->terminalIds().first();
+            status->pushRecords({id, other});
+            settle(*demo);
+            const QList<Frame> pushes = framesOf(*demo, 3, 5);
+            QCOMPARE(pushes.size(), 1);
+            QCOMPARE(statusIds(pushes.first().body), QList<int>{other});
+        } else if (holder == QLatin1String("log (6/1)")) {
+            const QByteArray reply =
+                ask(demo, 6, 1, le32(26) + le32(0) + le32(id) + le32(0) + le32(10) + QByteArray(10, '\0'));
+            QCOMPARE(int32At(reply, 4), 0);
+            QCOMPARE(int32At(reply, 12) > 0, added);
+        } else if (holder == QLatin1String("log notices (6/3)")) {
+            settle(*demo);
+            demo->frames().clear();
+            log->appendCommand(id, 21001, Demo.id);
+            settle(*demo);
+            for (const Frame& f : framesOf(*demo, 6, 3))
+                QVERIFY(int32At(f.body) != id);
+        } else if (holder == QLatin1String("commands (5/1)")) {
+            const QByteArray reply = ask(demo, 5, 1, le32(8) + le32(id) + le32(21001));
+            QCOMPARE(int32At(reply, 12), added ? 0 : 3);
+        } else if (holder == QLatin1String("new requests (11/1)")) {
+            const QByteArray request = le32(0) + le64(0) + le64(0) + le32(0) + le32(2) + le32(0) + le32(0) + le32(0)
+                + le32(id) + text(QStringLiteral("Не выдаёт наличные")) + text(QString()) + text(QString());
+            QCOMPARE(int32At(ask(dispatcher, 11, 1, request)), added ? 0 : 2);
+        } else if (holder == QLatin1String("requests (11)")) {
+            for (const StandinTaskDevice::Request& r : tasks->requests()) {
+                QVERIFY(r.trmId != id);
+                QVERIFY(r.creatorId != id || removal != QLatin1String("8/15"));
+                QVERIFY(r.executorId != id || removal != QLatin1String("8/15"));
+            }
+        } else if (holder == QLatin1String("issues (25)")) {
+            // No issue is left in a project that is no more.
+            for (int issueId : store->issueIds()) {
+                const int project = store->issue(issueId)->projectId;
+                QVERIFY2(data.indexOfId("IssueProject", project) >= 0, qPrintable(QString::number(project)));
+            }
+            if (removal != QLatin1String("9/5"))
+                QVERIFY(store->issuesOfProject(id).isEmpty());
+        } else if (holder == QLatin1String("files (29)")) {
+            QVERIFY(!files->file(id, Demo.id, QStringLiteral("report.txt")));
+        } else if (holder == QLatin1String("terminals' project")) {
+            for (const TrmTableRow* row : trmRows())
+                QVERIFY(row->project_id != id);
+        } else if (holder == QLatin1String("branches and their bindings (10)")) {
+            for (const BranchorgTableRow* branch : set->branchorgTableModel->table()->rows())
+                QVERIFY(branch->orgId != id);
+            for (int branch : {12, 13}) {
+                QVERIFY(branches->terminalsOf(branch).isEmpty());
+                QVERIFY(branches->usersOf(branch).isEmpty());
+            }
+        } else if (holder == QLatin1String("terminals' organisation")) {
+            for (const TrmTableRow* row : trmRows())
+                QVERIFY(row->orgId != id);
+        } else if (holder == QLatin1String("users' organisation")) {
+            for (const UserTableRow* user : set->userTableModel->table()->rows())
+                QVERIFY(user->orgId != id);
+        } else if (holder == QLatin1String("contracts and their terms")) {
+            QSet<int> contracts;
+            for (const ContractTableRow* contract : set->contractTableModel->table()->rows()) {
+                QVERIFY(contract->orgId != id);
+                contracts.insert(contract->id);
+            }
+            for (const LiabilityTableRow* term : set->liabilityTableModel->table()->rows())
+                QVERIFY(contracts.contains(term->contractId));
+        } else if (holder == QLatin1String("organisation's creator")) {
+            QCOMPARE(data.orgCreator(id), 0);
+        } else if (holder == QLatin1String("terms and their terminals")) {
+            QSet<int> terms;
+            for (const LiabilityTableRow* term : set->liabilityTableModel->table()->rows()) {
+                QVERIFY(term->contractId != id);
+                terms.insert(term->id);
+            }
+            for (const TrmTableRow* row : trmRows())
+                QVERIFY(row->liabilityId == 0 || terms.contains(row->liabilityId));
+        } else if (holder == QLatin1String("terminals' term")) {
+            for (const TrmTableRow* row : trmRows())
+                QVERIFY(int(row->liabilityId) != id);
+        } else if (holder == QLatin1String("organisations she made")) {
+            QCOMPARE(data.orgCreator(3), heir);
+        } else if (holder == QLatin1String("project members (26/10)")) {
+            QVERIFY(store->projectsOf(id).isEmpty());
+            for (int project : store->projectIds())
+                QVERIFY(!store->members(project).contains(id));
+        } else if (holder == QLatin1String("issue executor (25/1)")) {
+            QCOMPARE(int32At(ask(demo, 25, 1, issueRow(4, id))), 3);
+            for (int issueId : store->issueIds())
+                QVERIFY(store->issue(issueId)->executorId != id && store->issue(issueId)->creatorId != id);
+        } else if (holder == QLatin1String("own files (29)")) {
+            QVERIFY(!files->file(0, id, QStringLiteral("mine.txt")));
+            QVERIFY(files->file(0, heir, QStringLiteral("mine.txt")));
+        } else {
+            QFAIL(qPrintable(holder));
+        }
     }
 
     // A new object never takes the id of a removed one, whichever request
@@ -525,6 +807,7 @@ private slots:
         QTest::newRow("8/5 another organisation") << "org";
         QTest::newRow("8/5 another group") << "group";
         QTest::newRow("8/3 a new engineer") << "new";
+        QTest::newRow("7/3 a terminal to another organisation") << "terminal";
     }
 
     void bindingsAreData()
@@ -533,6 +816,21 @@ private slots:
         RawClient* demo = logIn(Demo.login);
         QVERIFY(demo);
         const QHash<int, QVector<int>> before = boundUsers();
+        if (how == QLatin1String("terminal")) {
+            TrmTableRow moved;
+            for (const TrmTableRow* row : terminalRows()) {
+                if (!moved.id && row->orgId == 2)
+                    moved = *row;
+            }
+            QVERIFY(moved.id);
+            moved.orgId = 3;
+            MoxOStream out;
+            moved.writeDataTo(out);
+            demo->send(frame(7, 3, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+            QTRY_VERIFY(heard(*demo, 7, 4));
+            QCOMPARE(int32At(take(*demo, 7, 4).body), 0);
+            QCOMPARE(int(m_server->data().tableSet()->trmTableModel->table()->rowById(moved.id)->orgId), 3);
+        }
         UserTableRow user = *m_server->data().tableSet()->userTableModel->table()->rowById(
             how == QLatin1String("group") ? Engineer.id : BankSpecialist.id);
         quint8 cmd = 5;
@@ -548,11 +846,13 @@ private slots:
             cmd = 3;
             tail = text(QStringLiteral("pw"));
         }
-        MoxOStream out;
-        user.writeDataTo(out);
-        demo->send(frame(8, cmd, QByteArray(out.buffer()->constData(), out.buffer()->len) + tail));
-        QTRY_VERIFY(heard(*demo, 8, quint8(cmd + 1)));
-        QCOMPARE(int32At(take(*demo, 8, quint8(cmd + 1)).body), 0);
+        if (how != QLatin1String("terminal")) {
+            MoxOStream out;
+            user.writeDataTo(out);
+            demo->send(frame(8, cmd, QByteArray(out.buffer()->constData(), out.buffer()->len) + tail));
+            QTRY_VERIFY(heard(*demo, 8, quint8(cmd + 1)));
+            QCOMPARE(int32At(take(*demo, 8, quint8(cmd + 1)).body), 0);
+        }
         QCOMPARE(boundUsers(), before);
         // The branches deal at their first question, which comes only now.
         StandinServer untouched;

@@ -1526,8 +1526,13 @@ private:
             s.projects.append(p->name);
         for (const OrgTableRow* o : set->orgTableModel->table()->rows())
             s.orgs.append(o->name);
-        s.ownFile = m_files->file(0, 10, QStringLiteral("own"))->md5.toLatin1();
-        s.sharedFile = m_files->file(1, 10, QStringLiteral("shared"))->md5.toLatin1();
+        // A removal may take a file along (a project's with the project).
+        const auto md5Of = [this](int project, const QString& name) {
+            const StandinFileManagerDevice::StoredFile* f = m_files->file(project, 10, name);
+            return f ? f->md5.toLatin1() : QByteArray();
+        };
+        s.ownFile = md5Of(0, QStringLiteral("own"));
+        s.sharedFile = md5Of(1, QStringLiteral("shared"));
         s.line = StandinTrmStatusDevice::of(m_server.get())->state(m_trmId) & LineField;
         auto* zip = static_cast<StandinZipDevice*>(m_server->device(22));
         s.vendors = zip->catalog().vendors.size();

@@ -555,16 +555,28 @@ private slots:
     void watchdogCommands()
     {
         RawClient& client = loggedIn(QStringLiteral("demo"));
-        client.send(hex("fe 14 00 00 00 00 05 01 08 00 00 00 07 00 00 00 32 4e 00 00"));
+        client.send(hex("fe 14 00 00 00 00 05 01 08 00 00 00 ef 03 00 00 32 4e 00 00"));
         client.send(frame(5, 1, le32(4) + le32(7)));
         client.send(frame(5, 1, le32(8) + le32(1003) + le32(21001)));
-        QVERIFY(client.waitFrames(3));
-        QCOMPARE(int(client.frames().at(1).dev), 5);
-        QCOMPARE(int(client.frames().at(1).cmd), 2);
-        QCOMPARE(client.frames().at(1).body, le32(12) + le32(7) + le32(20018) + le32(0));
-        QCOMPARE(client.frames().at(2).body, le32(12) + le32(1003) + le32(21001) + le32(0));
-        QCOMPARE(m_cmd->commands().size(), 2);
-        QCOMPARE(m_cmd->commands().at(0), qMakePair(7, 20018));
+        // A terminal that has no row takes no command, also from one who
+        // reaches every terminal.
+        client.send(frame(5, 1, le32(8) + le32(7) + le32(21001)));
+        // The answers, among the state pushes the commands cause.
+        QList<QByteArray> answers;
+        QTRY_VERIFY([&] {
+            answers.clear();
+            for (const Frame& f : client.frames()) {
+                if (f.dev == 5)
+                    answers.append(int(f.cmd) == 2 ? f.body : QByteArray());
+            }
+            return answers.size() >= 3;
+        }());
+        QCOMPARE(answers.size(), 3);
+        QCOMPARE(answers.at(0), le32(12) + le32(1007) + le32(20018) + le32(0));
+        QCOMPARE(answers.at(1), le32(12) + le32(1003) + le32(21001) + le32(0));
+        QCOMPARE(answers.at(2), le32(12) + le32(7) + le32(21001) + le32(3));
+        QCOMPARE(m_cmd->commands().size(), 3);
+        QCOMPARE(m_cmd->commands().at(0), qMakePair(1007, 20018));
         QCOMPARE(m_cmd->commands().at(1), qMakePair(1003, 21001));
     }
 
