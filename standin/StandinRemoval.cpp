@@ -177,15 +177,24 @@ void StandinRemoval::removeUser(int userId, int heirId)
 
 void StandinRemoval::removeTreeObject(const Key& key)
 {
-    if (key.first == QLatin1String("org")) {
-        removeOrg(key.second);
-    } else if (key.first == QLatin1String("project")) {
-        removeProject(key.second);
-    } else if (key.first == QLatin1String("user")) {
-        removeUser(key.second, 0);
-    } else if (StandinObjectTrees* trees = standinBuiltObjectTrees(m_server)) {
-        treeObjectsRemoved(trees->remove(key));
+    removeTreeObjects({key});
+}
+
+void StandinRemoval::removeTreeObjects(const QList<Key>& keys)
+{
+    StandinObjectTrees* trees = standinBuiltObjectTrees(m_server);
+    QList<Key> removed;
+    for (const Key& key : keys) {
+        if (key.first == QLatin1String("user")) {
+            removeUser(key.second, 0);
+        } else if (trees && trees->contains(key)) {
+            removed += trees->remove(key);
+        } else if (key.first == QLatin1String("org") || key.first == QLatin1String("project")) {
+            // A row the trees never held still goes with what points at it.
+            removed.append(key);
+        }
     }
+    treeObjectsRemoved(removed);
 }
 
 void StandinRemoval::removeOrg(int orgId)

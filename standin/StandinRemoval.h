@@ -49,6 +49,9 @@ public:
     // A node of the trees (an organisation, a project, a team): each as its
     // own removal does it.
     void removeTreeObject(const Key& key);
+    // Several nodes of one request: what hangs on them is released in one
+    // pass over the rows, however many nodes the request names.
+    void removeTreeObjects(const QList<Key>& keys);
     void removeOrg(int orgId);
     void removeProject(int projectId);
     void removeTerminal(int trmId);

@@ -381,8 +381,7 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
     // project with its row and its terminals detached, and every right on
     // them.
     StandinRemoval removal(server());
-    for (const Key& k : order)
-        removal.removeTreeObject(k);
+    removal.removeTreeObjects(order);
     reply(connection, 8, rootJson());
     removal.finish();
 }
