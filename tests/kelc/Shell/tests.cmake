@@ -34,6 +34,7 @@ foreach(row IN ITEMS
         "file manager queue"
         "file manager queue, same user"
         "model made before the first login"
+        "team tree's change lost with the session"
         "terminals in the cache"
         "terminals in the cache, same user"
         "settlements in the cache")

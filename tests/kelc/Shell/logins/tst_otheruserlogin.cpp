@@ -6,6 +6,7 @@
 // a program started anew meets the table cache the last user left.
 
 #include "FileManagerCvdh.h"
+#include "JsonHandler.h"
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "NewLogin.h"
@@ -15,8 +16,11 @@
 #include "StandinTableDataDevice.h"
 #include "StandinTerminalReach.h"
 #include "StandinTrmStatusDevice.h"
+#include "StreamTestUtil.h"
+#include "SystemCvdh.h"
 #include "TableCache.h"
 #include "TableDataCvdh.h"
+#include "TeamTableModel.h"
 #include "TrmDescripWidget.h"
 #include "TrmGridViewModel.h"
 #include "TrmListModel.h"
@@ -34,6 +38,8 @@
 namespace {
 
 const QString Demo = QStringLiteral("demo");
+// The groups and users tree.
+constexpr quint8 TeamDevice = 31;
 // Far more than the session asks for.
 constexpr int HeldReplies = 1000;
 // The file store's answer to an upload request.
@@ -53,6 +59,8 @@ struct Holder
 {
     // While no session is logged in, before the first login.
     std::function<void(LoopbackSession&)> beforeFirstLogin;
+    // While the last user's session is up, its data in.
+    std::function<bool(LoopbackSession&)> beforeDrop;
     // After the last user's session is lost (or the program has ended):
     // the holder is made or filled then, as a window opened meanwhile.
     std::function<void(LoopbackSession&)> arrange;
@@ -352,6 +360,64 @@ private slots:
             return h;
         });
 
+        // A change of a team tree whose reply was lost with the session: a
+        // change reply of the new session is another tree's, not its own.
+        QTest::newRow("team tree's change lost with the session") << Switch::AfterDrop << Demo << HolderMaker([] {
+            struct Trees
+            {
+                std::unique_ptr<TeamTableModel> asker;
+                std::unique_ptr<QSignalSpy> says;
+                // What the refusal came to, once it has been read: a retry
+                // would find the record taken and say nothing.
+                int verdict = -1;
+            };
+            auto trees = std::make_shared<Trees>();
+            Holder h;
+            h.keep = trees;
+            h.beforeDrop = [trees](LoopbackSession& s) {
+                trees->asker.reset(new TeamTableModel(nullptr, TeamDevice));
+                QSignalSpy loaded(trees->asker.get(), &TeamTableModel::signal_loadAll);
+                trees->asker->reloadTree();
+                if (!QTest::qWaitFor([&loaded] { return !loaded.isEmpty(); }, kelctest::testTimeout(10000)))
+                    return false;
+                const QModelIndex team = trees->asker->index(0, 0);
+                StandinConnection* connection = s.openConnection();
+                if (!team.isValid() || !connection)
+                    return false;
+                // The removal is read; its reply is lost with the session.
+                connection->holdReplies(TeamDevice, TeamTableModel::CmdRemoveReply, 1);
+                trees->asker->removeNodes({team});
+                if (!QTest::qWaitFor([connection] { return connection->heldReplies() == 1; },
+                                     kelctest::testTimeout(10000)))
+                    return false;
+                trees->says.reset(new QSignalSpy(trees->asker.get(), &TeamTableModel::signal_changeError));
+                return true;
+            };
+            h.afterReplies = [trees](LoopbackSession& s) {
+                if (trees->verdict >= 0)
+                    return trees->verdict == 1;
+                // The asker's own reload after the login has come.
+                if (trees->asker->isLoading() || trees->asker->rowCount() == 0)
+                    return false;
+                // Another tree's removal refused on the new session, then a
+                // keepalive answer: once that is read, so is the refusal.
+                StandinConnection* connection = s.openConnection();
+                const QByteArray refusal = wire::written(
+                    [](MoxOStream& out) { JsonHandler::writeStatus(out, 5, QStringLiteral("Нет прав на удаление")); });
+                const quint32 pings = s.comm()->pingCount->value();
+                const int said = trees->says->count();
+                if (!connection || !connection->send(TeamDevice, TeamTableModel::CmdRemoveReply, refusal)
+                    || !connection->send(quint8(KelcDev::System), quint8(SystemCvdh::ResKeepalive))
+                    || !QTest::qWaitFor([&] { return s.comm()->pingCount->value() > pings; },
+                                        kelctest::testTimeout(10000)))
+                    return false;
+                // The asker says nothing of it.
+                trees->verdict = trees->says->count() == said ? 1 : 0;
+                return trees->verdict == 1;
+            };
+            return h;
+        });
+
         // A program started anew: the table cache holds the last user's
         // terminals, which the next user must not be shown.
         QTest::newRow("terminals in the cache") << Switch::NewRun << Narrow << HolderMaker([] {
@@ -403,6 +469,8 @@ private slots:
         m_session.login(Demo);
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         waitForOwnRows();
+        if (holder.beforeDrop)
+            QVERIFY(holder.beforeDrop(m_session));
 
         // Held on the next connection from its first message on: the
         // terminal table, the live states and the hash list (and so every
