@@ -35,6 +35,7 @@ foreach(row IN ITEMS
         "file manager queue, same user"
         "model made before the first login"
         "team tree's change lost with the session"
+        "terminal list probing when the session is lost"
         "terminals in the cache"
         "terminals in the cache, same user"
         "settlements in the cache")

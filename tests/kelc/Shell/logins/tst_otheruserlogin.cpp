@@ -25,6 +25,8 @@
 #include "TrmGridViewModel.h"
 #include "TrmListModel.h"
 #include "TrmStatusCvdh.h"
+#include "TrmTableViewModel.h"
+#include "TrmTableWidget.h"
 #include "TrmTableCvdh.h"
 
 #include <QFile>
@@ -40,6 +42,8 @@ namespace {
 const QString Demo = QStringLiteral("demo");
 // The groups and users tree.
 constexpr quint8 TeamDevice = 31;
+// A terminal list that gives up soon on a server that does not answer.
+constexpr int ProbeReplyTimeout = 300 * KELC_TEST_TIMEOUT_FACTOR;
 // Far more than the session asks for.
 constexpr int HeldReplies = 1000;
 // The file store's answer to an upload request.
@@ -418,6 +422,31 @@ private slots:
             return h;
         });
 
+        // The terminal list probing a server that did not answer when its
+        // session was lost: the next session's first load is a load, not
+        // a probe still without an answer.
+        QTest::newRow("terminal list probing when the session is lost") << Switch::AfterDrop << Demo << HolderMaker([] {
+            auto window = std::make_shared<std::unique_ptr<TrmTableWidget>>();
+            Holder h;
+            h.keep = window;
+            h.beforeDrop = [window](LoopbackSession& s) {
+                StandinConnection* connection = s.openConnection();
+                if (!connection)
+                    return false;
+                connection->setDropped(quint8(KelcDev::TrmTable), true);
+                window->reset(new TrmTableWidget);
+                (*window)->resize(1000, 600);
+                (*window)->viewModel()->setReplyTimeout(ProbeReplyTimeout);
+                return QTest::qWaitFor([window] { return (*window)->viewModel()->isProbing(); },
+                                       kelctest::testTimeout(30000));
+            };
+            h.atLogin = [window](LoopbackSession&) {
+                return !(*window)->viewModel()->isProbing() && (*window)->loadTipText() != QStringLiteral("Не отвечает");
+            };
+            h.afterReplies = [window](LoopbackSession&) { return (*window)->viewModel()->rowCount() > 0; };
+            return h;
+        });
+
         // A program started anew: the table cache holds the last user's
         // terminals, which the next user must not be shown.
         QTest::newRow("terminals in the cache") << Switch::NewRun << Narrow << HolderMaker([] {
@@ -473,8 +502,8 @@ private slots:
             QVERIFY(holder.beforeDrop(m_session));
 
         // Held on the next connection from its first message on: the
-        // terminal table, the live states and the hash list (and so every
-        // replicated table the new user fetches).
+        // terminal table and the list's pages, the live states and the hash
+        // list (and so every replicated table the new user fetches).
         QObject hook;
         QPointer<StandinConnection> held;
         connect(m_session.server.data(), &StandinServer::connectionOpened, &hook, [this, &held](int id) {
@@ -483,6 +512,7 @@ private slots:
                 return;
             held = connection;
             connection->holdReplies(quint8(KelcDev::TrmTable), quint8(TrmTableCvdh::ResTable), HeldReplies);
+            connection->holdReplies(quint8(KelcDev::TrmTable), quint8(TrmTableCvdh::ResPage), HeldReplies);
             connection->holdReplies(quint8(KelcDev::TrmStatus), quint8(TrmStatusCvdh::ResStates), HeldReplies);
             connection->holdReplies(quint8(KelcDev::TableData), quint8(TableDataCvdh::ResChecksums), HeldReplies);
             // An upload the new session starts goes no further than its
