@@ -29,6 +29,7 @@
 #include "TrmTableWidget.h"
 #include "TrmTableCvdh.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -179,14 +180,21 @@ class TestOtherUserLogin : public QObject
 
 private:
     LoopbackSession m_session;
+    // The table cache of this run alone.
+    QTemporaryDir m_varDir;
 
 private slots:
-    void initTestCase() { m_session.initApp(); }
+    void initTestCase()
+    {
+        m_session.initApp();
+        QVERIFY(m_varDir.isValid());
+        MoxApplication::setVariable("VAR_PATH", m_varDir.path());
+    }
 
     void cleanup()
     {
         m_session.stop();
-        QFile::remove(Cache::cacheDir() + QLatin1Char('/') + Cache::ownerFileName());
+        QDir(Cache::cacheDir()).removeRecursively();
     }
 
     void nothingOfTheLastUser_data()
