@@ -230,12 +230,19 @@ void BM_CachePreloadAll(benchmark::State& state)
 {
     if (!readyCacheFiles(state))
         return;
+    // Saved by the user who logs in, as at every login but a change of
+    // user: every table is handed over.
+    constexpr int owner = 1;
+    if (!Cache(nullptr).saveOwner(owner)) {
+        state.SkipWithError("owner not saved");
+        return;
+    }
     for (auto _ : state) {
         auto loaded = freshSet(state);
 
         CachePreload preload;
         Cache cache(&loaded->set);
-        if (!cache.loadAll(preload))
+        if (!cache.loadAll(preload, owner))
             state.SkipWithError("loadAll failed");
 
         state.PauseTiming();

@@ -186,7 +186,7 @@ int main(int argc, char* argv[])
             break;
 
         auto cache = std::make_unique<Cache>(rootModelPtr.get());
-        cache->loadAll(*preload);
+        cache->loadAll(*preload, currentUserId());
         preload.reset();
         loadTaskReadMarks();
 
@@ -213,7 +213,7 @@ int main(int argc, char* argv[])
             QApplication::exec();
         } while (otherUser && appState() > APPSTATE_NOT_AUTHORISE);
 
-        cache->saveAll();
+        cache->saveAll(currentUserId());
         soundHandler.reset();
         mainWindow.reset();
         saveTaskReadMarks();

@@ -71,8 +71,11 @@ bool AuthCvdh::recvLoginOk(CommTcpSocket* socket)
         comm->failConnectingCount->setValue(0, this);
         comm->sessionKeepaliveTime->setValue(keepalive, this);
     }
-    if (DataModel* data = dataModel())
+    if (DataModel* data = dataModel()) {
+        // Whoever watches the login can tell a login as another user.
+        data->userBefore = data->userId->value();
         data->userId->setValue(userId, this);
+    }
     setCurrentUserGroup(group);
     setAppState(APPSTATE_LOGIN_SUCCESS, this);
     return true;

@@ -99,6 +99,7 @@ FileManagerCvdh* FileManagerCvdh::instance(QWidget* parent)
 FileManagerCvdh::FileManagerCvdh(QWidget* parent)
     : VirtualDevHandler(KelcDev::FileManager)
     , m_parentWidget(parent)
+    , m_newLogin(NewLogin::OtherUser, [this] { dropQueues(); })
 {
     qRegisterMetaType<TrasportFileInfo::OpenMode>("TrasportFileInfo::OpenMode");
     connect(this, &FileManagerCvdh::signal_openFile, this, &FileManagerCvdh::slot_openFile);
@@ -195,6 +196,34 @@ void FileManagerCvdh::requeueRunningLocked()
         entry.failed = false;
         entry.written.reset();
     }
+}
+
+void FileManagerCvdh::dropQueues()
+{
+    bool hadUploads = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        hadUploads = !m_uploadList.isEmpty();
+        for (TrasportFileInfo& info : m_uploadList) {
+            if (info.file) {
+                info.file->close();
+                delete info.file;
+                info.file = nullptr;
+            }
+        }
+        m_uploadList.clear();
+        for (Download& entry : m_downloadList)
+            discardTempFile(entry.info);
+        m_downloadList.clear();
+        m_pendingError.clear();
+        m_propertiesInfo = TrasportFileInfo();
+    }
+    // Told from the event loop: this runs while the login is announced.
+    QTimer::singleShot(0, this, [this, hadUploads] {
+        emit signal_updateProgress(0, 0);
+        if (hadUploads)
+            emit signal_uploadsFinished();
+    });
 }
 
 // ---------------------------------------------------------------------------

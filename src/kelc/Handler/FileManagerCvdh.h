@@ -3,6 +3,7 @@
 
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
+#include "NewLogin.h"
 #include "TrasportFileInfo.h"
 #include "VirtualDevHandler.h"
 
@@ -21,8 +22,8 @@ class QWidget;
 // downloads linked files into a private cache folder, opens them by their
 // open mode through the desktop shell and uploads files opened for editing
 // again when they change. One instance lives for the whole run, so that
-// queued transfers survive a re-login; every session offers it the device's
-// messages (SharedDevHandlers).
+// queued transfers survive a re-login of the same user; every session
+// offers it the device's messages (SharedDevHandlers).
 //
 // One upload and one download run at a time, one chunk in flight each. Starts
 // are queued calls that run once the event loop is back, never inside the
@@ -140,6 +141,9 @@ private:
     void finishDownloadLocked(int index, Deferred& deferred);
     void discardTempFile(TrasportFileInfo& info);
     void requeueRunningLocked();
+    // Every queued, running and watched transfer goes; temporary files are
+    // removed, the copies already complete stay on disk.
+    void dropQueues();
     void checkStallsLocked(Deferred& deferred);
 
     bool isLoggedIn() const;
@@ -160,6 +164,9 @@ private:
     int m_stallTimeout = DefaultStallTimeout;
     QElapsedTimer m_uploadActivity;
     QElapsedTimer m_downloadActivity;
+    // A login as another user drops the queues: the last user's files must
+    // not go to the server, nor theirs be fetched, in the new user's name.
+    NewLogin m_newLogin;
 };
 
 Q_DECLARE_METATYPE(TrasportFileInfo::OpenMode)

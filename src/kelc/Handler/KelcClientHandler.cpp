@@ -3,6 +3,7 @@
 #include "AuthCvdh.h"
 #include "LastVersion.h"
 #include "MoxApplication.h"
+#include "NewLogin.h"
 #include "SessionUi.h"
 #include "SharedDevHandlers.h"
 #include "SystemCvdh.h"
@@ -311,11 +312,16 @@ void KelcClientHandler::appStateModelChanged()
         break;
     case APPSTATE_LOGIN_SUCCESS:
         restartTimer(m_keepaliveTimerId, comm->sessionKeepaliveTime->value());
-        if (const std::shared_ptr<CachePreload> preload = m_cachePreload.lock()) {
-            if (DataModel* data = m_data.typed())
-                preload->finish(data->staticTableModel.typed());
+        if (DataModel* data = m_data.typed()) {
+            // Another user than the last: the rows the last user was given by
+            // what they may see go before anything else reads the tables.
+            if (NewLogin::otherUser())
+                data->forgetUserRows(this);
+            if (const std::shared_ptr<CachePreload> preload = m_cachePreload.lock())
+                preload->finish(data->staticTableModel.typed(), data->userId->value());
         }
-        // A login made again after a drop keeps the tables as they are.
+        // A login made again after a drop by the same user keeps the tables
+        // as they are.
         m_cachePreload.reset();
         // Each a load of its own: asked again when its reply is lost, and
         // back by itself once the server answers again.

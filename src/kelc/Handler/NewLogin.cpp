@@ -6,13 +6,22 @@
 #include <utility>
 
 NewLogin::NewLogin(std::function<void()> empty)
+    : NewLogin(EveryLogin, std::move(empty))
+{
+}
+
+NewLogin::NewLogin(Scope scope, std::function<void()> empty)
     : m_empty(std::move(empty))
+    , m_scope(scope)
 {
     if (DataModel* data = dataModel()) {
         m_appState = data->appStateModel;
         attach(m_appState);
     }
-    m_afterLogin = appState() == APPSTATE_LOGIN_SUCCESS;
+    // A model made while no session is logged in holds nothing of an
+    // earlier one, and asks for its rows itself once the login comes.
+    m_loggedIn = appState() == APPSTATE_LOGIN_SUCCESS;
+    m_afterLogin = m_loggedIn;
 }
 
 NewLogin::~NewLogin() = default;
@@ -22,11 +31,29 @@ void NewLogin::stop()
     detach(m_appState);
 }
 
+bool NewLogin::otherUser()
+{
+    const DataModel* data = dataModel();
+    return data && data->userBefore != 0 && data->userBefore != data->userId->value();
+}
+
 void NewLogin::changeModelEvent(MoxChangeModelEvent* event)
 {
-    if (!(event->model == m_appState) || appState() != APPSTATE_LOGIN_SUCCESS)
+    if (!(event->model == m_appState))
         return;
-    if (m_afterLogin && m_empty)
-        m_empty();
+    if (appState() != APPSTATE_LOGIN_SUCCESS) {
+        if (m_loggedIn) {
+            m_loggedIn = false;
+            if (m_lost)
+                m_lost();
+        }
+        return;
+    }
+    if (m_loggedIn)
+        return;
+    m_loggedIn = true;
+    const bool empty = m_scope == OtherUser ? otherUser() : m_afterLogin;
     m_afterLogin = true;
+    if (empty && m_empty)
+        m_empty();
 }

@@ -1,6 +1,7 @@
 #include "RootModel.h"
 
 #include "MoxSettings.h"
+#include "TableModel.h"
 
 MoxTRootModelPtr<RootModel> rootModelPtr;
 bool debugMode = false;
@@ -26,6 +27,24 @@ DataModel::DataModel(MoxModel* parent, const QString& name)
     , changedTrmStateContainerModel(this, QStringLiteral("changedTrmStateContainerModel"))
     , lastTrmStatusDateTime32(this, QStringLiteral("lastTrmStatusDateTime32"), 0)
 {
+}
+
+void DataModel::forgetUserRows(const void* source)
+{
+    if (StaticTableModel* tables = staticTableModel.typed()) {
+        for (const QByteArray& name : StaticTableModel::userTableNames()) {
+            const MoxTModelPtr<TableModel> model = tables->findTableModel(name);
+            if (!model || !model->table())
+                continue;
+            // Emptied through its own type: a table holds the rows it owns.
+            model->table()->removeAllRows();
+            model->emitChanged(source);
+        }
+    }
+    if (ChangedTrmStateContainerModel* times = changedTrmStateContainerModel.typed())
+        times->container().clear();
+    if (TrmListModel* terminals = trmListModelPtr.typed())
+        terminals->forgetStates(source);
 }
 
 MainWindowModel::MainWindowModel(MoxModel* parent, const QString& name)

@@ -39,6 +39,17 @@ public:
     MoxTModelPtr<MoxIntModel> trmIdTrmStateChanged;
     MoxTModelPtr<ChangedTrmStateContainerModel> changedTrmStateContainerModel;
     MoxTModelPtr<MoxIntModel> lastTrmStatusDateTime32;
+
+    // The user of the successful login before the current one (0 before
+    // the second login); set with userId, before the login is announced.
+    int userBefore = 0;
+
+    // A login as another user: the tables of the user's own rows
+    // (StaticTableModel::userTableNames) and every terminal's live
+    // state go, so that nothing of the last user shows before the new
+    // user's own rows come. The tables then differ from the server's
+    // hashes and are fetched again.
+    void forgetUserRows(const void* source);
 };
 
 // Layout of the main window and which pages and docks it shows.

@@ -154,3 +154,17 @@ TrmModel* TrmListModel::findTrm(int trmId) const
     auto it = m_terminals.constFind(trmId);
     return it == m_terminals.constEnd() ? nullptr : it.value().typed();
 }
+
+void TrmListModel::forgetStates(const void* source)
+{
+    for (const MoxTModelPtr<TrmModel>& entry : qAsConst(m_terminals)) {
+        TrmModel* trm = entry.typed();
+        if (!trm)
+            continue;
+        trm->temperature->setValue(TrmModel::NoTemperature, source);
+        trm->lastConnect->setValue(epochTime(), source);
+        trm->trmState->setValue(TrmState(), source);
+        trm->trmCmd->setValue(TrmCmd(), source);
+        trm->trmLogCount->setValue(0u, source);
+    }
+}

@@ -104,6 +104,12 @@ public:
     // The live model or null; creates nothing.
     TrmModel* findTrm(int trmId) const;
 
+    // Every terminal back to what it shows before its first status record
+    // (no state, no temperature, no contact): the states of a session whose
+    // user reached other terminals. Views keep the models they hold; the
+    // new session's records fill those it reaches.
+    void forgetStates(const void* source);
+
     // In id order. Entries added here directly are found too, only slower.
     QMap<int, MoxTModelPtr<TrmModel>>& terminals() { return m_terminals; }
     const QMap<int, MoxTModelPtr<TrmModel>>& terminals() const { return m_terminals; }

@@ -76,6 +76,9 @@ public:
     // the new contents, as loadList does. False (nothing changed) for a
     // table of another type.
     virtual bool takeRows(AbstractTable& from) = 0;
+
+    // No rows and no cached hash: checksum() is then 0.
+    virtual void removeAllRows() = 0;
 };
 
 #endif // ABSTRACTTABLE_H

@@ -49,6 +49,13 @@ const QByteArrayList& StaticTableModel::subscribedTableNames()
     return names;
 }
 
+const QByteArrayList& StaticTableModel::userTableNames()
+{
+    static const QByteArrayList names = {QByteArrayLiteral("User"), QByteArrayLiteral("Trm"),
+                                         QByteArrayLiteral("settlements")};
+    return names;
+}
+
 QString StaticTableModel::modelName(const QByteArray& tableName)
 {
     QString name = QString::fromLatin1(tableName);

@@ -38,6 +38,11 @@ public:
     // The names subscribed on the table-data device: the set without "Trm"
     // and "TrmEvent", in the same order.
     static const QByteArrayList& subscribedTableNames();
+    // The tables whose rows the server gives each user by what that user
+    // may see: "Trm" by reach, "settlements" by whose pay the user may
+    // know, "User" with the rates of those users only. A login as another
+    // user must show none of them before the new user's own come.
+    static const QByteArrayList& userTableNames();
     // "org" -> "orgTableModel".
     static QString modelName(const QByteArray& tableName);
 

@@ -50,6 +50,7 @@ public:
     void setPendingHash(std::shared_future<int> hash) override;
     int recordHash() const override { return m_hashOfRecord ? joinedHash() : 0; }
     bool takeRows(AbstractTable& from) override;
+    void removeAllRows() override { clear(); }
 
     // Appends a copy; the cached hash stays as it is.
     Row* append(const Row& row);

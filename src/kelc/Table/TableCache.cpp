@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -230,9 +231,34 @@ bool Cache::loadAll()
     return ok;
 }
 
-bool Cache::loadAll(CachePreload& preload)
+bool Cache::loadAll(CachePreload& preload, int userId)
 {
-    return preload.finish(tables());
+    return preload.finish(tables(), userId);
+}
+
+QString Cache::ownerFileName()
+{
+    return QStringLiteral("owner.dat");
+}
+
+bool Cache::saveOwner(int owner) const
+{
+    QByteArray bytes = tag();
+    char id[4];
+    qToLittleEndian<qint32>(owner, id);
+    bytes.append(id, 4);
+    return writeFile(bytes, ownerFileName());
+}
+
+int Cache::readOwner() const
+{
+    QFile file(directory() + QLatin1Char('/') + ownerFileName());
+    if (!file.open(QIODevice::ReadOnly) || file.size() != tag().size() + 4)
+        return 0;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != tag().size() + 4 || !bytes.startsWith(tag()))
+        return 0;
+    return qFromLittleEndian<qint32>(bytes.constData() + tag().size());
 }
 
 CachePreload::CachePreload()
@@ -283,16 +309,19 @@ void CachePreload::join()
     }
 }
 
-bool CachePreload::finish(StaticTableModel* set)
+bool CachePreload::finish(StaticTableModel* set, int userId)
 {
     if (m_finished || !set)
         return m_result;
     join();
     m_finished = true;
     m_result = true;
+    const bool ownRows = userId != 0 && m_reader->readOwner() == userId;
     for (int k = 0; k < m_staged.size(); ++k) {
         TableModel* model = set->tableModelAt(k);
         if (!model)
+            continue;
+        if (!ownRows && StaticTableModel::userTableNames().contains(m_staged.at(k)->name()))
             continue;
         if (!m_loaded.at(size_t(k)) || !model->table()->takeRows(*m_staged.at(k)))
             m_result = false;
@@ -300,12 +329,12 @@ bool CachePreload::finish(StaticTableModel* set)
     return m_result;
 }
 
-bool Cache::saveAll()
+bool Cache::saveAll(int owner)
 {
     StaticTableModel* set = tables();
     if (!set)
         return false;
-    bool ok = true;
+    bool ok = saveOwner(owner);
     for (TableModel* model : set->tableModels()) {
         AbstractTable* table = model->table();
         if (model == set->trmTableModel.get())

@@ -51,10 +51,20 @@ public:
     // Every table of the set in its order; true when all succeeded. The
     // terminal table is sorted by id before it is written (and stays so).
     bool loadAll();
-    bool saveAll();
+    // owner: the user whose session the tables come from. The tables whose
+    // rows the server gives each user by what that user may see
+    // (StaticTableModel::userTableNames) are given back to that user alone.
+    bool saveAll(int owner);
     // loadAll with the files a preload has read already: waits for it,
-    // then hands its rows to the tables. Same result, same tables.
-    bool loadAll(CachePreload& preload);
+    // then hands its rows to the tables, those of the user's own rows only
+    // to the user who saved them. Same result, same tables.
+    bool loadAll(CachePreload& preload, int userId);
+
+    // "owner.dat": the tag and the int32 id of the user who saved the set.
+    static QString ownerFileName();
+    bool saveOwner(int owner) const;
+    // 0 when no owner is recorded or the file is not ours.
+    int readOwner() const;
 
     // Larger files are not ours; they are ignored rather than read.
     static constexpr qint64 MaxFileSize = 512 * 1024 * 1024;
@@ -85,9 +95,12 @@ public:
 
     // Waits for the threads, then hands every table that was read to its
     // table in the set; a table that could not be read stays as it was.
-    // The AND of the loads, as Cache::loadAll. Only the first call moves
-    // rows; later ones give the same result and change nothing.
-    bool finish(StaticTableModel* set);
+    // A table of the user's own rows (StaticTableModel::userTableNames) is
+    // handed only when the cache was saved by this user: another user's
+    // reach is never shown, not even until the server's rows come. The AND
+    // of the loads, as Cache::loadAll. Only the first call moves rows;
+    // later ones give the same result and change nothing.
+    bool finish(StaticTableModel* set, int userId);
 
 private:
     void join();

@@ -46,6 +46,15 @@ TeamTableModel::TeamTableModel(QObject* parent, int device)
     attach(m_appState);
     attach(m_userId);
     attach(m_rxBuf);
+    // Nothing asked on a lost connection is answered: a later change reply
+    // belongs to whoever asked on the new one.
+    m_newLogin.setLost([this] { forgetLostSession(); });
+}
+
+void TeamTableModel::forgetLostSession()
+{
+    m_awaitedReplies.clear();
+    m_probing = false;
 }
 
 TeamTableModel::~TeamTableModel()
@@ -439,6 +448,7 @@ void TeamTableModel::reloadTree()
 
 void TeamTableModel::emptyAndReload()
 {
+    forgetLostSession();
     {
         QMutexLocker locker(&treeMutex());
         if (m_tree.isEmpty() && m_previous.isEmpty() && !m_loading)

@@ -178,6 +178,8 @@ private:
     MoxModelPtr m_userId;
     MoxModelPtr m_rxBuf;
     NewLogin m_newLogin;
+    // Its change requests and probe belong to a session that is gone.
+    void forgetLostSession();
     // Change requests of this model not yet answered, by reply command.
     QHash<int, int> m_awaitedReplies;
     // The load running is a probe after NoAnswer: it says NoAnswer still.

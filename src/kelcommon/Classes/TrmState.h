@@ -209,6 +209,7 @@ public:
     // Read-only look-up: null when the terminal has none.
     const TrmChangeTimes* findTrmTimes(int trmId) const;
     int size() const { return m_times.size(); }
+    void clear() { m_times.clear(); }
 
     // 0 for a code outside 1..17 or without a time.
     static quint32 changeTime(const TrmChangeTimes& times, int code) { return times.at(code); }

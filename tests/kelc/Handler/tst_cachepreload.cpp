@@ -188,7 +188,7 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(current(), 15000);
-        QVERIFY(Cache(first.root.get()).saveAll());
+        QVERIFY(Cache(first.root.get()).saveAll(first.root->dataModel->userId->value()));
         first.handler.reset();
         rootModelPtr = nullptr;
     }
@@ -215,7 +215,7 @@ void tst_CachePreload::cachedTablesAreNotFetchedAgain()
     QVERIFY(set->cityTableModel->table()->size() > 0);
     // The login loop's own hand-over finds the work done.
     set->userTableModel->table()->removeRows(0, 1);
-    Cache(second.root.get()).loadAll(*preload);
+    Cache(second.root.get()).loadAll(*preload, second.root->dataModel->userId->value());
     QCOMPARE(set->userTableModel->table()->size(), users - 1);
 
     // A login made again after a drop keeps the tables in memory.

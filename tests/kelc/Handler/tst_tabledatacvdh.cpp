@@ -581,7 +581,7 @@ void tst_TableDataCvdh::sessionFetchesEveryTableAndReloadsFromCache()
     QCOMPARE(first.table("Trm")->size(), 0);
     QCOMPARE(server.receivedCount(4, 1), 1);
     QCOMPARE(pageRequestCount(server), expected.size() + 2);
-    QVERIFY(Cache(first.tables).saveAll());
+    QVERIFY(Cache(first.tables).saveAll(0));
 
     // The connection drops and is made again from the open main window: the
     // tables in memory are current, nothing is fetched.

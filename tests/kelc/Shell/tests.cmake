@@ -21,6 +21,26 @@ foreach(row IN ITEMS
         "rights of an object")
     list(APPEND KELC_TEST_CASES_tst_newloginmodels "newLoginEmptiesTheModel:${row}")
 endforeach()
+# Whatever holds the last user's data across a login as another user, a row
+# each; each row logs in twice.
+set(KELC_TEST_CASES_tst_otheruserlogin)
+foreach(row IN ITEMS
+        "monitoring grid"
+        "terminal card"
+        "terminal states"
+        "settlements"
+        "User"
+        "same user keeps the terminals"
+        "file manager queue"
+        "file manager queue, same user"
+        "model made before the first login"
+        "team tree's change lost with the session"
+        "terminal list probing when the session is lost"
+        "terminals in the cache"
+        "terminals in the cache, same user"
+        "settlements in the cache")
+    list(APPEND KELC_TEST_CASES_tst_otheruserlogin "nothingOfTheLastUser:${row}")
+endforeach()
 kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
 
 # Windows opened before their tables came, a row per window and user; each

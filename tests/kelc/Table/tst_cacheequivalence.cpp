@@ -328,7 +328,7 @@ void tst_CacheEquivalence::tablesLoadAsBefore()
 
     // What this client writes back carries the record's hash, and loads to
     // the same tables. The terminal table is written in id order.
-    QVERIFY(cache.saveAll());
+    QVERIFY(cache.saveAll(0));
     MoxRootModel root2;
     StaticTableModel again(&root2, QStringLiteral("staticTableModel"));
     Cache cache2(&again);
@@ -418,9 +418,13 @@ void tst_CacheEquivalence::preloadGivesTheSameTables()
     set.userTableModel->table()->append(user);
     const UserTableRow* heldUser = set.userTableModel->table()->row(0);
 
+    // Saved by the user who logs in: the tables of that user's own rows
+    // are given back too.
+    constexpr int owner = 7;
+    QVERIFY(Cache(&set).saveOwner(owner));
     CachePreload preload;
     Cache cache(&set);
-    QVERIFY(!cache.loadAll(preload));
+    QVERIFY(!cache.loadAll(preload, owner));
     QCOMPARE(set.userTableModel->table()->row(0), heldUser);
     for (int k = 0; k < StaticTableModel::TableCount; ++k) {
         AbstractTable* table = set.tableModelAt(k)->table();
@@ -436,7 +440,7 @@ void tst_CacheEquivalence::preloadGivesTheSameTables()
 
     // Only the first hand-over moves rows.
     set.cityTableModel->table()->clear();
-    QVERIFY(!preload.finish(&set));
+    QVERIFY(!preload.finish(&set, owner));
     QCOMPARE(set.cityTableModel->table()->size(), 0);
 }
 

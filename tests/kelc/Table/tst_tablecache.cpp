@@ -206,7 +206,7 @@ void tst_TableCache::saveAllThenLoadAll()
 
         Cache cache(&tree.root);
         QVERIFY(!QFileInfo::exists(Cache::cacheDir()));
-        QVERIFY(cache.saveAll());
+        QVERIFY(cache.saveAll(0));
         // The sort stays in effect in memory.
         QCOMPARE(tree.tables->trmTableModel->table()->row(0)->id, 10);
     }
@@ -214,6 +214,7 @@ void tst_TableCache::saveAllThenLoadAll()
     QStringList expected;
     for (const QByteArray& name : StaticTableModel::tableNames())
         expected.append(QString::fromLatin1(name + ".dat"));
+    expected.append(Cache::ownerFileName());
     expected.sort();
     QStringList files = QDir(Cache::cacheDir()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
@@ -278,7 +279,7 @@ void tst_TableCache::unwritableCacheDir()
     Tree tree;
     fill(*tree.tables->cityTableModel->table());
     Cache cache(&tree.root);
-    QVERIFY(!cache.saveAll());
+    QVERIFY(!cache.saveAll(0));
     QVERIFY(!cache.loadAll());
     QCOMPARE(tree.tables->cityTableModel->table()->size(), 2);
 }
