@@ -10,6 +10,7 @@
 #include "RootModel.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TreeItem.h"
 #include "TrmTableCvdh.h"
 #include "VirtualDevHandler.h"
@@ -26,6 +27,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+
+#include <vector>
 
 namespace {
 
@@ -77,19 +80,11 @@ CoordinateBox* makeCoordinateBox(CoordinateBox* box, double limit)
 
 TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId)
     : QDialog(parent)
+    , m_trmId(trmId)
     , m_waiter(new ReplyWaiter(this))
 {
     setObjectName(QStringLiteral("TrmEditWidget"));
-    if (trmId != 0) {
-        if (const TrmTableRow* stored = rowById(&StaticTableModel::trmTableModel, trmId))
-            m_stored = *stored;
-    }
-    if (m_stored) {
-        if (const LiabilityTableRow* terms = rowById(&StaticTableModel::liabilityTableModel, m_stored->liabilityId))
-            m_storedContractId = terms->contractId;
-        if (const CityTableRow* city = rowById(&StaticTableModel::cityTableModel, m_stored->cityId))
-            m_storedRegionId = city->region;
-    }
+    m_kindKnown = trmId == 0;
 
     MoxWidgetCreator outer(this, 0, 1);
     outer.create(m_tabs);
@@ -105,37 +100,72 @@ TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int t
     connect(m_okButton, &QPushButton::clicked, this, &TrmEditWidget::request);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 
-    fillProjects(projects);
-    fillOrganisations();
-    fillContracts(chosenId(m_orgCombo));
-    fillLiabilities(chosenId(m_contractCombo));
-    fillModels();
-    fillRegions();
-    fillCities(chosenId(m_regionCombo));
-    showStoredValues();
-    for (QComboBox* combo : {m_projectCombo, m_orgCombo, m_contractCombo, m_regionCombo})
-        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrmEditWidget::widgetChanged);
-
-    // Only a unit whose limits the server already keeps gets the page shown;
-    // the page is built in any case, so what is sent reads the same fields.
-    const bool hasUnit = m_stored && m_stored->wdha >= 1;
-    const QString storedParams = hasUnit ? QString(m_stored->kmxParams) : QString();
+    // The page is built in any case, so that what is sent reads the same
+    // fields; only a unit whose limits the server already keeps shows it.
     m_kmxPage = new KmxParamsPage(this);
-    m_kmxPage->setParamsText(storedParams);
-    if (hasUnit && !KmxParams::items(storedParams).isEmpty())
-        m_tabs->addTab(m_kmxPage, tr("Параметры KMX"));
-    else
-        m_kmxPage->hide();
+    m_kmxPage->hide();
 
-    if (StaticTableModel* tables = programTables())
-        m_cities = tables->cityTableModel;
-    attach(m_cities);
+    fillProjects(projects);
+    m_tables = new TableWatch({"Trm", "org", "Contract", "Liability", "LiabilityType", "TrmType", "Region", "City"},
+                              [this] { fillFromTables(); }, this);
+    m_tables->sayOn(this);
+    m_tables->holdBack(m_okButton);
+    for (QComboBox* combo :
+         {m_projectCombo, m_orgCombo, m_contractCombo, m_liabilityCombo, m_modelCombo, m_regionCombo, m_cityCombo})
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrmEditWidget::widgetChanged);
 
     m_waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
     m_waiter->setShortReply(ReplyWaiter::ShortReply::EndWait);
     connect(m_waiter, &ReplyWaiter::replied, this, &TrmEditWidget::takeResultCode);
     connect(m_waiter, &ReplyWaiter::repliedEmpty, this, &TrmEditWidget::stopWaiting);
     connect(m_waiter, &ReplyWaiter::timedOut, this, &TrmEditWidget::showNoReply);
+}
+
+void TrmEditWidget::fillFromTables()
+{
+    takeStoredRow();
+    // Refilled quietly: only the user's own choices are recorded.
+    std::vector<QSignalBlocker> quiet;
+    for (QComboBox* combo : {m_orgCombo, m_contractCombo, m_liabilityCombo, m_modelCombo, m_regionCombo, m_cityCombo})
+        quiet.emplace_back(combo);
+    fillOrganisations();
+    fillContracts(chosenId(m_orgCombo));
+    fillLiabilities(chosenId(m_contractCombo));
+    fillModels();
+    fillRegions();
+    fillCities(chosenId(m_regionCombo));
+    // Choices that came after the dialog was shown widen it as at its show.
+    if (m_sizedForChoices)
+        MoxWindowFit::growToHint(this);
+}
+
+void TrmEditWidget::takeStoredRow()
+{
+    if (m_kindKnown)
+        return;
+    // An id the terminal table does not hold once it came is a new
+    // terminal's; until then the dialog cannot tell, and waits.
+    if (const TrmTableRow* stored = rowById(&StaticTableModel::trmTableModel, m_trmId)) {
+        m_stored = *stored;
+        m_kindKnown = true;
+        showStoredValues();
+        showKmxPage();
+        if (m_projectCombo->currentIndex() < 0 && m_stored->project_id != 0) {
+            const QSignalBlocker quiet(m_projectCombo);
+            m_projectCombo->setCurrentIndex(m_projectCombo->findData(m_stored->project_id));
+        }
+    } else if (TableWatch::tableState("Trm") == TableWatch::Loaded) {
+        m_kindKnown = true;
+    }
+}
+
+void TrmEditWidget::showKmxPage()
+{
+    const bool hasUnit = m_stored && m_stored->wdha >= 1;
+    const QString storedParams = hasUnit ? QString(m_stored->kmxParams) : QString();
+    m_kmxPage->setParamsText(storedParams);
+    if (hasUnit && !KmxParams::items(storedParams).isEmpty() && !isKmxTabShown())
+        m_tabs->addTab(m_kmxPage, tr("Параметры KMX"));
 }
 
 void TrmEditWidget::showEvent(QShowEvent* event)
@@ -234,29 +264,32 @@ QString TrmEditWidget::noProjectText()
 
 void TrmEditWidget::fillOrganisations()
 {
+    m_orgCombo->clear();
     // An edit keeps the terminal with its organisation.
     for (const OrgTableRow* org : rowsOf(&StaticTableModel::orgTableModel)) {
         if (!m_stored || org->id == m_stored->orgId)
             m_orgCombo->addItem(org->name, org->id);
     }
     ShownText::fitCombo(m_orgCombo);
-    m_orgCombo->setCurrentIndex(m_stored ? m_orgCombo->findData(m_stored->orgId) : -1);
+    choose(m_orgCombo, wanted(m_orgCombo));
 }
 
 void TrmEditWidget::fillModels()
 {
+    m_modelCombo->clear();
     for (const TrmTypeTableRow* type : rowsOf(&StaticTableModel::trmTypeTableModel))
         m_modelCombo->addItem(type->name, type->id);
     ShownText::fitCombo(m_modelCombo);
-    m_modelCombo->setCurrentIndex(m_stored ? m_modelCombo->findData(m_stored->trmTypeId) : -1);
+    choose(m_modelCombo, wanted(m_modelCombo));
 }
 
 void TrmEditWidget::fillRegions()
 {
+    m_regionCombo->clear();
     for (const RegionTableRow* region : rowsOf(&StaticTableModel::regionTableModel))
         m_regionCombo->addItem(region->name, region->id);
     ShownText::fitCombo(m_regionCombo);
-    m_regionCombo->setCurrentIndex(m_stored ? m_regionCombo->findData(m_storedRegionId) : -1);
+    choose(m_regionCombo, wanted(m_regionCombo));
 }
 
 void TrmEditWidget::fillContracts(int orgId)
@@ -267,7 +300,7 @@ void TrmEditWidget::fillContracts(int orgId)
             m_contractCombo->addItem(contract->number, contract->id);
     }
     ShownText::fitCombo(m_contractCombo);
-    m_contractCombo->setCurrentIndex(m_stored ? m_contractCombo->findData(m_storedContractId) : -1);
+    choose(m_contractCombo, wanted(m_contractCombo));
 }
 
 void TrmEditWidget::fillLiabilities(int contractId)
@@ -281,7 +314,7 @@ void TrmEditWidget::fillLiabilities(int contractId)
             m_liabilityCombo->addItem(text, terms->id);
     }
     ShownText::fitCombo(m_liabilityCombo);
-    m_liabilityCombo->setCurrentIndex(m_stored ? m_liabilityCombo->findData(m_stored->liabilityId) : -1);
+    choose(m_liabilityCombo, wanted(m_liabilityCombo));
 }
 
 void TrmEditWidget::fillCities(int regionId)
@@ -292,7 +325,43 @@ void TrmEditWidget::fillCities(int regionId)
             m_cityCombo->addItem(city->name, city->id);
     }
     ShownText::fitCombo(m_cityCombo);
-    m_cityCombo->setCurrentIndex(m_stored ? m_cityCombo->findData(m_stored->cityId) : -1);
+    choose(m_cityCombo, wanted(m_cityCombo));
+}
+
+TrmEditWidget::Choice TrmEditWidget::wanted(const QComboBox* combo) const
+{
+    const auto chosen = m_chosen.constFind(combo);
+    return chosen != m_chosen.cend() ? *chosen : storedChoice(combo);
+}
+
+TrmEditWidget::Choice TrmEditWidget::storedChoice(const QComboBox* combo) const
+{
+    if (!m_stored)
+        return Choice();
+    if (combo == m_orgCombo)
+        return m_stored->orgId;
+    if (combo == m_liabilityCombo)
+        return m_stored->liabilityId;
+    if (combo == m_modelCombo)
+        return m_stored->trmTypeId;
+    if (combo == m_cityCombo)
+        return m_stored->cityId;
+    // The contract of the terminal's service terms, the region of its city:
+    // known once their tables came.
+    if (combo == m_contractCombo) {
+        const LiabilityTableRow* terms = rowById(&StaticTableModel::liabilityTableModel, m_stored->liabilityId);
+        return terms ? Choice(terms->contractId) : Choice();
+    }
+    if (combo == m_regionCombo) {
+        const CityTableRow* city = rowById(&StaticTableModel::cityTableModel, m_stored->cityId);
+        return city ? Choice(city->region) : Choice();
+    }
+    return Choice();
+}
+
+void TrmEditWidget::choose(QComboBox* combo, const Choice& id)
+{
+    combo->setCurrentIndex(id ? combo->findData(*id) : -1);
 }
 
 void TrmEditWidget::showStoredValues()
@@ -321,35 +390,31 @@ bool TrmEditWidget::isKmxTabShown() const
 
 void TrmEditWidget::widgetChanged()
 {
+    auto* source = qobject_cast<QComboBox*>(sender());
+    if (!source)
+        return;
+    // The user's choice outlives a refill of its table.
+    m_chosen[source] = source->currentIndex() >= 0 ? Choice(chosenId(source)) : Choice();
     // The dependent combo is refilled quietly and left without a choice, so
     // that a stale contract or city is never sent with a new organisation or
     // region; the combo below it keeps its items until a choice is made.
-    const QObject* source = sender();
-    if (source == m_orgCombo) {
-        const QSignalBlocker blocker(m_contractCombo);
-        fillContracts(chosenId(m_orgCombo));
-        m_contractCombo->setCurrentIndex(-1);
-    } else if (source == m_contractCombo) {
-        const QSignalBlocker blocker(m_liabilityCombo);
-        fillLiabilities(chosenId(m_contractCombo));
-        m_liabilityCombo->setCurrentIndex(-1);
-    } else if (source == m_regionCombo) {
-        const QSignalBlocker blocker(m_cityCombo);
-        fillCities(chosenId(m_regionCombo));
-        m_cityCombo->setCurrentIndex(-1);
-    }
-}
-
-void TrmEditWidget::changeModelEvent(MoxChangeModelEvent* event)
-{
-    if (event->model.get() != m_cities.get())
+    QComboBox* dependent = nullptr;
+    if (source == m_orgCombo)
+        dependent = m_contractCombo;
+    else if (source == m_contractCombo)
+        dependent = m_liabilityCombo;
+    else if (source == m_regionCombo)
+        dependent = m_cityCombo;
+    if (!dependent)
         return;
-    // A city added or renamed elsewhere shows at once; the user's choice
-    // stays while the city is there, and is never swapped for another.
-    const int chosen = m_cityCombo->currentIndex() >= 0 ? chosenId(m_cityCombo) : -1;
-    const QSignalBlocker blocker(m_cityCombo);
-    fillCities(chosenId(m_regionCombo));
-    m_cityCombo->setCurrentIndex(chosen >= 0 ? m_cityCombo->findData(chosen) : -1);
+    m_chosen[dependent] = Choice();
+    const QSignalBlocker blocker(dependent);
+    if (dependent == m_contractCombo)
+        fillContracts(chosenId(m_orgCombo));
+    else if (dependent == m_liabilityCombo)
+        fillLiabilities(chosenId(m_contractCombo));
+    else
+        fillCities(chosenId(m_regionCombo));
 }
 
 QComboBox* TrmEditWidget::firstUnchosen() const
@@ -407,7 +472,9 @@ TrmTableRow TrmEditWidget::rowToSend() const
 
 void TrmEditWidget::request()
 {
-    if (isWaiting())
+    // Nothing goes before the choices came (nor as a new terminal before
+    // the dialog knows it edits none).
+    if (isWaiting() || m_tables->state() != TableWatch::Loaded || !m_kindKnown)
         return;
     if (m_projectCombo->count() == 0) {
         // No project is open to the user, so nothing filled in could be

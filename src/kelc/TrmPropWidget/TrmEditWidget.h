@@ -1,18 +1,16 @@
 #ifndef TRMEDITWIDGET_H
 #define TRMEDITWIDGET_H
 
-#include "MoxModel.h"
-#include "MoxModelPtr.h"
 #include "TrmTable.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 #include <optional>
 
-class CityTableModel;
 class CoordinateBox;
 class KmxParamsPage;
 class QCheckBox;
@@ -23,13 +21,18 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class ReplyWaiter;
+class TableWatch;
 
 // The dialog in which a terminal is registered (id 0, or an id the terminal
 // table does not hold) or edited: its project, organisation, service terms,
 // model, numbers, place and watchdog unit, and the input limits of the unit.
 // "&ОК" sends the terminal on device 7 and waits for the result code; only
 // code 0 accepts the dialog. The caller decides who may open it.
-class TrmEditWidget : public QDialog, public MoxHandler
+//
+// The dialog may open before the tables it offers came (a slow link right
+// after the login): its choices fill as their rows come, the user's choices
+// and the terminal's own stay chosen, and "&ОК" waits until they came.
+class TrmEditWidget : public QDialog
 {
     Q_OBJECT
 public:
@@ -57,6 +60,7 @@ public:
     QTabWidget* tabWidget() const { return m_tabs; }
     KmxParamsPage* kmxPage() const { return m_kmxPage; }
     bool isKmxTabShown() const;
+    TableWatch* tables() const { return m_tables; }
     QComboBox* projectCombo() const { return m_projectCombo; }
     QComboBox* orgCombo() const { return m_orgCombo; }
     QComboBox* contractCombo() const { return m_contractCombo; }
@@ -82,12 +86,18 @@ public slots:
     void widgetChanged();
 
 protected:
-    void changeModelEvent(MoxChangeModelEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    using Choice = std::optional<int>;
+
     QWidget* createPropertiesPage();
     void fillProjects(const ProjectList& projects);
+    // Every combo of the replicated tables, from their rows now.
+    void fillFromTables();
+    // The terminal an edit opened on, once the terminal table holds it.
+    void takeStoredRow();
+    void showKmxPage();
     void fillOrganisations();
     void fillModels();
     void fillRegions();
@@ -95,6 +105,11 @@ private:
     void fillLiabilities(int contractId);
     void fillCities(int regionId);
     void showStoredValues();
+    // What a combo is to show: the user's last choice, else the stored
+    // terminal's; none for a new terminal the user chose nothing for.
+    Choice wanted(const QComboBox* combo) const;
+    Choice storedChoice(const QComboBox* combo) const;
+    static void choose(QComboBox* combo, const Choice& id);
     // The first unchosen combo of the required ones; null when all are set.
     QComboBox* firstUnchosen() const;
     QString kmxParamsToSend() const;
@@ -103,14 +118,18 @@ private:
     void showNoReply();
     void stopWaiting();
 
-    // The terminal as the table held it when the dialog opened; none for a
-    // new terminal. A copy: the table may change under an open dialog.
+    int m_trmId = 0;
+    // The terminal as the table held it when it came; none for a new
+    // terminal. A copy: the table may change under an open dialog.
     std::optional<TrmTableRow> m_stored;
-    // The stored terminal's contract, from its service terms.
-    int m_storedContractId = 0;
-    int m_storedRegionId = 0;
-    MoxTModelPtr<CityTableModel> m_cities;
+    // Whether the dialog edits m_stored or registers a new terminal; known
+    // once the terminal table came.
+    bool m_kindKnown = false;
+    // The choices the user made, by combo; a combo the user left alone
+    // shows the stored terminal's.
+    QHash<const QComboBox*, Choice> m_chosen;
     ReplyWaiter* m_waiter;
+    TableWatch* m_tables = nullptr;
 
     QTabWidget* m_tabs = nullptr;
     QWidget* m_propertiesPage = nullptr;

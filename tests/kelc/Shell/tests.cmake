@@ -48,7 +48,7 @@ kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
 set(KELC_TEST_CASES_tst_readoncewindows)
 foreach(user IN ITEMS demo asmirnova)
     foreach(window IN ITEMS "change password" "terminal card" "new request" "request card" "assign request"
-                            "issue card" "organisation card")
+                            "issue card" "organisation card" "terminal editor" "new terminal")
         list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window}, ${user}")
     endforeach()
 endforeach()

@@ -23,6 +23,7 @@
 #include "TaskWidget.h"
 #include "TipLabel.h"
 #include "TrmDescripWidget.h"
+#include "TrmEditWidget.h"
 #include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 #include "TrmStateWidget.h"
@@ -41,7 +42,26 @@
 
 namespace {
 
-enum class Window { ChangePassword, TerminalCard, NewRequest, RequestCard, AssignRequest, IssueCard, OrgCard };
+enum class Window {
+    ChangePassword,
+    TerminalCard,
+    NewRequest,
+    RequestCard,
+    AssignRequest,
+    IssueCard,
+    OrgCard,
+    TerminalEditor,
+    NewTerminal
+};
+
+// The id a combo box holds for its choice; -1 without one.
+int chosenId(const QComboBox* combo)
+{
+    return combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+}
+
+// A project to put the terminal in: the editor's projects are no table.
+const TrmEditWidget::ProjectList EditorProjects = {{1, QStringLiteral("Проект")}};
 
 // What a label reads as: its text without markup and without the
 // zero-width breaks long values get.
@@ -206,6 +226,8 @@ private slots:
             {QStringLiteral("assign request"), Window::AssignRequest},
             {QStringLiteral("issue card"), Window::IssueCard},
             {QStringLiteral("organisation card"), Window::OrgCard},
+            {QStringLiteral("terminal editor"), Window::TerminalEditor},
+            {QStringLiteral("new terminal"), Window::NewTerminal},
         };
         for (const QString& user : {QStringLiteral("demo"), QStringLiteral("asmirnova")}) {
             for (const auto& window : windows)
@@ -389,6 +411,60 @@ private slots:
             const QString name = plainText(card.nameLabel()->text());
             QVERIFY(!name.isEmpty());
             emptiedAndBack([&card, name] { return plainText(card.nameLabel()->text()) == name; });
+            break;
+        }
+        case Window::TerminalEditor:
+        case Window::NewTerminal: {
+            QVERIFY2(trmId > 0, "no terminal with a watchdog unit and a term in the user's reach");
+            const bool edit = window == Window::TerminalEditor;
+            TrmEditWidget dialog(EditorProjects, nullptr, edit ? trmId : 0);
+            dialog.show();
+            QVERIFY(saysItWaits(dialog.tables()->shownTip()));
+            QVERIFY(!dialog.okButton()->isEnabled());
+            QVERIFY(saysItWaits(dialog.okButton()->toolTip()));
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.okButton()->isEnabled(), 10000);
+            QVERIFY(dialog.okButton()->toolTip().isEmpty());
+            QVERIFY(dialog.tables()->shownTip().isEmpty());
+            // An edit shows the terminal's own, not a new one's empty form.
+            QCOMPARE(dialog.isNewTerminal(), !edit);
+            const int models = clientTables()->trmTypeTableModel->table()->size();
+            QVERIFY(models > 0);
+            // The terminal's choices: an edit's own; a new terminal's made
+            // by the user, as the terminal the user reaches has them.
+            const TrmTableRow* trm = clientTables()->trmTableModel->table()->rowById(trmId);
+            QVERIFY(trm);
+            const LiabilityTableRow* terms = clientTables()->liabilityTableModel->table()->rowById(trm->liabilityId);
+            const CityTableRow* city = clientTables()->cityTableModel->table()->rowById(trm->cityId);
+            QVERIFY(terms && city);
+            const QList<QPair<QComboBox*, int>> chosen = {
+                {dialog.orgCombo(), trm->orgId},          {dialog.contractCombo(), terms->contractId},
+                {dialog.liabilityCombo(), trm->liabilityId}, {dialog.modelCombo(), trm->trmTypeId},
+                {dialog.regionCombo(), city->region},     {dialog.cityCombo(), trm->cityId},
+            };
+            if (edit) {
+                QCOMPARE(dialog.serialEdit()->text(), QString(trm->srnum));
+                QCOMPARE(dialog.orgCombo()->count(), 1);
+            } else {
+                QCOMPARE(dialog.orgCombo()->count(), clientTables()->orgTableModel->table()->size());
+                QCOMPARE(dialog.regionCombo()->count(), clientTables()->regionTableModel->table()->size());
+                for (const auto& combo : chosen) {
+                    QCOMPARE(chosenId(combo.first), -1);
+                    const int index = combo.first->findData(combo.second);
+                    QVERIFY(index >= 0);
+                    combo.first->setCurrentIndex(index);
+                }
+            }
+            QCOMPARE(dialog.modelCombo()->count(), models);
+            const auto showsChosen = [chosen, &dialog, models] {
+                for (const auto& combo : chosen) {
+                    if (chosenId(combo.first) != combo.second)
+                        return false;
+                }
+                return dialog.modelCombo()->count() == models;
+            };
+            QVERIFY(showsChosen());
+            emptiedAndBack(showsChosen);
             break;
         }
         }
