@@ -173,7 +173,8 @@ public:
         for (int kind = 0; kind < StaticTableModel::TableCount; ++kind)
             fillTable(set.tableModelAt(kind)->table(), kind, cacheRows[kind]);
         Cache cache(&set);
-        m_ok = cache.saveAll();
+        // Saved as the demo user (10), who logs in next.
+        m_ok = cache.saveAll(10);
         for (TableModel* model : set.tableModels()) {
             const AbstractTable& table = *model->table();
             m_withHashes.append(Cache::fileContent(table));

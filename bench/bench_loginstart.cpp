@@ -111,7 +111,7 @@ public:
     void openMainWindow()
     {
         Cache cache(m_root.get());
-        cache.loadAll(*m_preload);
+        cache.loadAll(*m_preload, currentUserId());
         loadTaskReadMarks();
         m_window.reset(new MainWindow);
         m_window->show();
