@@ -73,6 +73,15 @@ void patchId(QByteArray& body, qint32 id)
         qToLittleEndian<qint32>(id, body.data());
 }
 
+// A terminal's users as the server answers them when nobody is bound:
+// result code 0 and the terminal.
+QByteArray wholeUsersReply(qint32 trmId)
+{
+    QByteArray body(8, '\0');
+    qToLittleEndian<qint32>(trmId, body.data() + 4);
+    return body;
+}
+
 qint64 idCount(const QSharedPointer<CheckIdLists>& lists)
 {
     return lists ? lists->ids.size() : 0;
@@ -251,6 +260,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case TerminalUsersSent:
             if (patch) {
                 TrmUserWidget& dialog = w.use(w.terminalUsers, Windows::TrmUsers);
+                // Nothing can be sent before the bound users came, and a
+                // mutated 20/6 is seldom whole: the picker gets an empty
+                // list first, so that most inputs reach the change.
+                if (!dialog.checks()) {
+                    fuzz::announce(rxBuf, KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm,
+                                   wholeUsersReply(TrmId));
+                    fuzz::settle();
+                }
                 fuzz::tickOne(dialog.checks());
                 dialog.request();
             }
