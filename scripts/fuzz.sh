@@ -75,6 +75,7 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
         work=$(mktemp -d)
         if run_target -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" >"$log" 2>&1; then
             cat "$log"
+            passed=$((passed + 1))
         else
             cat "$log"
             echo "FAILED: $name"
