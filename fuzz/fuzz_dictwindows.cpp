@@ -73,6 +73,15 @@ void patchId(QByteArray& body, qint32 id)
         qToLittleEndian<qint32>(id, body.data());
 }
 
+// A terminal's users as the server answers them when nobody is bound:
+// result code 0 and the terminal.
+QByteArray wholeUsersReply(qint32 trmId)
+{
+    QByteArray body(8, '\0');
+    qToLittleEndian<qint32>(trmId, body.data() + 4);
+    return body;
+}
+
 qint64 idCount(const QSharedPointer<CheckIdLists>& lists)
 {
     return lists ? lists->ids.size() : 0;
@@ -248,14 +257,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // The picker is built from the event loop.
             fuzz::settle();
             break;
-        case TerminalUsersSent:
-            if (patch) {
-                TrmUserWidget& dialog = w.use(w.terminalUsers, Windows::TrmUsers);
-                fuzz::tickOne(dialog.checks());
-                dialog.request();
+        case TerminalUsersSent: {
+            // Sent whatever the high bit says: the answer names no terminal,
+            // so there is nothing to put in, and an answer comes unasked
+            // whenever the change is still waiting for the last one.
+            TrmUserWidget& dialog = w.use(w.terminalUsers, Windows::TrmUsers);
+            // Nothing can be sent before the bound users came, and a mutated
+            // 20/6 is seldom whole: the picker gets an empty list first, so
+            // that the inputs reach the change.
+            if (!dialog.checks()) {
+                fuzz::announce(rxBuf, KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm, wholeUsersReply(TrmId));
+                fuzz::settle();
             }
+            fuzz::tickOne(dialog.checks());
+            dialog.request();
             fuzz::announce(rxBuf, KelcDev::TrmUserTable, TrmUserTableCvdh::ResSetUsersOfTrm, body);
             break;
+        }
         case PartType:
             w.use(w.partType, Windows::Type);
             if (patch)

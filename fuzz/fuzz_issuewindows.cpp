@@ -7,19 +7,20 @@
 // - the issue editor: the issue to edit (25/12), the user's projects
 //   (26/15) and the answer to the edit (25/6);
 // - a project's members picker (26/11) and the answer to its change
-//   (26/13), sent with one member ticked or unticked, and the project
-//   editor's answer (26/4, 26/7: JSON);
+//   (26/13), sent with one member ticked or unticked;
 // - the file window's open, read and check answers (27/6, 27/12, 27/10).
 // Each record of the input (uint8 operation, uint16 length, body) becomes
 // one reply; unless the operation's high bit is set, the window's own ids
 // are put into the reply so that it is taken. Nothing may crash, and no
-// window may hold more than the replies carried.
+// window may hold more than the replies carried. (The project editor's
+// answers are JSON and have a target of their own, fuzz_projectreplies: a
+// JSON reply needs full unwinding for the leak checks, which would slow
+// every window here down fourfold.)
 
 #include "EditIssueWidget.h"
 #include "FileListWidget.h"
 #include "FuzzReplies.h"
 #include "FuzzTicks.h"
-#include "IssueProjectEditDialog.h"
 #include "IssueProjectUserWidget.h"
 #include "IssuePropWidget.h"
 #include "IssueTableCvdh.h"
@@ -33,11 +34,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -54,7 +53,7 @@ enum Operation {
     EditSend,         // the editor's OK, then 25/6
     Members,          // 26/11 to the members picker
     MembersSend,      // the picker's OK, then 26/13
-    ProjectEdit,      // the project editor's OK, then 26/4 (26/7 with the high bit)
+    Unused,           // was the project editor's answer (see fuzz_projectreplies)
     FileOpen,         // 27/6 to the file window
     FileRead,         // 27/12
     FileCheck,        // 27/10
@@ -79,11 +78,10 @@ struct Windows
     std::unique_ptr<TaskWidget> task;
     std::unique_ptr<EditIssueWidget> editor;
     std::unique_ptr<IssueProjectUserWidget> members;
-    std::unique_ptr<IssueProjectEditDialog> project;
     std::unique_ptr<FileListWidget> files;
     // What the issue card's comment menu chooses next.
     QString menuChoice;
-    enum Spoken { IssueCard = 1, TaskCard = 2, Editor = 4, MembersPicker = 8, ProjectEditor = 16, FileWindow = 32 };
+    enum Spoken { IssueCard = 1, TaskCard = 2, Editor = 4, MembersPicker = 8, FileWindow = 16 };
     int spoken = ~0;
 
     void renew()
@@ -117,14 +115,6 @@ struct Windows
             members.reset();
             members = std::make_unique<IssueProjectUserWidget>(nullptr, ProjectId);
         }
-        if (spoken & ProjectEditor) {
-            project.reset();
-            TreeItem::ItemInfo record;
-            record.id = ProjectId;
-            record.title = QStringLiteral("Проект");
-            record.type = QStringLiteral("project");
-            project = std::make_unique<IssueProjectEditDialog>(record, nullptr, KelcDev::IssueProjectTable);
-        }
         if (spoken & FileWindow) {
             files.reset();
             files = std::make_unique<FileListWidget>();
@@ -151,11 +141,6 @@ struct Windows
     {
         spoken |= MembersPicker;
         return *members;
-    }
-    IssueProjectEditDialog& projectEditor()
-    {
-        spoken |= ProjectEditor;
-        return *project;
     }
     FileListWidget& fileWindow()
     {
@@ -300,13 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             fuzz::announce(rxBuf, KelcDev::IssueProjectTable, IssueProjectTableCvdh::ResSetMembers, body);
             break;
-        case ProjectEdit:
-            if (patch)
-                windows.projectEditor().buttonBox()->button(QDialogButtonBox::Ok)->click();
-            fuzz::announce(rxBuf, KelcDev::IssueProjectTable,
-                           operation & 0x80 ? IssueProjectEditDialog::CmdCreateReply
-                                            : IssueProjectEditDialog::CmdEditReply,
-                           body);
+        case Unused:
             break;
         case FileOpen:
             if (patch)

@@ -74,51 +74,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     MoxFixedBufModel* rxBuf = env.root->commClientModel->rxBuf.typed();
-    UserViewModel users;
-    OrgViewModel orgs;
-    SettlementsViewModel settlements;
-    TrmTableViewModel terminals;
+    {
+        UserViewModel users;
+        OrgViewModel orgs;
+        SettlementsViewModel settlements;
+        TrmTableViewModel terminals;
 
-    fuzz::Records records(data, size);
-    quint8 operation = 0;
-    QByteArray body;
-    while (records.next(&operation, &body)) {
-        const bool patch = !(operation & 0x80);
-        switch (Operation((operation & 0x7F) % OperationCount)) {
-        case Users:
-            fuzz::announce(rxBuf, KelcDev::UserTable, 2, body);
-            break;
-        case Orgs:
-            fuzz::announce(rxBuf, KelcDev::OrgTable, 8, body);
-            break;
-        case Settlements:
-            fuzz::announce(rxBuf, KelcDev::SettlementsTable, 8, body);
-            break;
-        case BranchTerminals:
-        case TermTerminals: {
-            CheckIdLists lists;
-            lists.off = false;
-            lists.ids = readIds(Operation((operation & 0x7F) % OperationCount), body, patch);
-            terminals.setCheckLists(lists);
-            break;
+        fuzz::Records records(data, size);
+        quint8 operation = 0;
+        QByteArray body;
+        while (records.next(&operation, &body)) {
+            const bool patch = !(operation & 0x80);
+            switch (Operation((operation & 0x7F) % OperationCount)) {
+            case Users:
+                fuzz::announce(rxBuf, KelcDev::UserTable, 2, body);
+                break;
+            case Orgs:
+                fuzz::announce(rxBuf, KelcDev::OrgTable, 8, body);
+                break;
+            case Settlements:
+                fuzz::announce(rxBuf, KelcDev::SettlementsTable, 8, body);
+                break;
+            case BranchTerminals:
+            case TermTerminals: {
+                CheckIdLists lists;
+                lists.off = false;
+                lists.ids = readIds(Operation((operation & 0x7F) % OperationCount), body, patch);
+                terminals.setCheckLists(lists);
+                break;
+            }
+            case BranchUsers: {
+                CheckIdLists lists;
+                lists.off = false;
+                lists.ids = readIds(BranchUsers, body, patch);
+                users.setCheckLists(lists);
+                break;
+            }
+            case OperationCount:
+                break;
+            }
+            check(qint64(users.rowCount()) * MinElementBytes <= qint64(size) + 2);
+            check(qint64(orgs.rowCount()) * MinElementBytes <= qint64(size) + 2);
+            check(qint64(settlements.rowCount()) * MinElementBytes <= qint64(size) + 2);
+            readAll(users);
+            readAll(orgs);
+            readAll(settlements);
+            readAll(terminals);
         }
-        case BranchUsers: {
-            CheckIdLists lists;
-            lists.off = false;
-            lists.ids = readIds(BranchUsers, body, patch);
-            users.setCheckLists(lists);
-            break;
-        }
-        case OperationCount:
-            break;
-        }
-        check(qint64(users.rowCount()) * MinElementBytes <= qint64(size) + 2);
-        check(qint64(orgs.rowCount()) * MinElementBytes <= qint64(size) + 2);
-        check(qint64(settlements.rowCount()) * MinElementBytes <= qint64(size) + 2);
-        readAll(users);
-        readAll(orgs);
-        readAll(settlements);
-        readAll(terminals);
     }
+    // The models went with the input, but what they observed keeps their
+    // entries until it next speaks: the application state, which this
+    // target never changes, one for each model's new-login watch. Dropped
+    // here, so that every input ends with as many allocations as it freed:
+    // each one that does not costs libFuzzer a leak scan, and after a
+    // thousand of them it gives up its leak checks for the rest of the run.
+    fuzz::settle();
+    fuzz::dropDeadObservers(env.root.get());
+    fuzz::dropDeadReceivers(rxBuf);
+    fuzz::settle();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Writes seed inputs of fuzz_devicereplies, fuzz_treereplies,
 // fuzz_trmreplies, fuzz_zipreplies, fuzz_listreplies, fuzz_sessionreplies,
 // fuzz_tabledata, fuzz_filemanager, fuzz_cmdreplies, fuzz_slicereplies,
-// fuzz_pagedreplies, fuzz_trmwindows, fuzz_issuewindows, fuzz_filetransfers and
-// fuzz_dictwindows from what the stand-in really sends: it starts a
+// fuzz_pagedreplies, fuzz_trmwindows, fuzz_issuewindows,
+// fuzz_projectreplies, fuzz_filetransfers and fuzz_dictwindows from what the stand-in really sends: it starts a
 // stand-in on the demo data, logs in as demo, asks each device and stores
 // the reply bodies, cut to a few rows, in the fuzzers' input forms. Run from
 // the source tree:
@@ -648,14 +648,15 @@ int main(int argc, char** argv)
               + recordOf(3, QByteArray()) + recordOf(5, le32(8) + le32(1)));
 
     // The issue and request cards, the issue editor, a project's members
-    // and editor, and the file window; operations of fuzz_issuewindows: 0
-    // the issue with its steps (25/14), 2 a step's answer (25/8), 4 a
-    // comment's deletion answered (25/25), 5 a request's log (11/12), 7 the
-    // issue to edit (25/12), 8 the user's projects (26/15), 9 the edit sent
-    // and answered (25/6), 10 a project's members (26/11), 11 their change
-    // answered (26/13), 12 the project editor answered (26/4), 13 to 15 the
-    // file window's open, read and check (27/6, 27/12, 27/10). The fuzzer
-    // puts its own ids in.
+    // and the file window; operations of fuzz_issuewindows: 0 the issue
+    // with its steps (25/14), 2 a step's answer (25/8), 4 a comment's
+    // deletion answered (25/25), 5 a request's log (11/12), 7 the issue to
+    // edit (25/12), 8 the user's projects (26/15), 9 the edit sent and
+    // answered (25/6), 10 a project's members (26/11), 11 their change
+    // answered (26/13), 13 to 15 the file window's open, read and check
+    // (27/6, 27/12, 27/10). The fuzzer puts its own ids in. The project
+    // editor's answer (26/4, JSON) goes to fuzz_projectreplies: asked
+    // (operation 0) and unasked (128).
     QByteArray issue;
     for (qint32 id = 1; id <= 40 && issue.size() <= 200; ++id)
         issue = asker.ask(frame(25, 13, le32(id)), 25, 14);
@@ -691,9 +692,10 @@ int main(int argc, char** argv)
     write("fuzz_issuewindows", "request-card", recordOf(5, asker.ask(frame(11, 11, le32(1001)), 11, 12)));
     write("fuzz_issuewindows", "issue-editor",
           recordOf(7, editedIssue) + recordOf(8, asker.ask(frame(26, 14, le32(10)), 26, 15)) + recordOf(9, le32(0)));
-    write("fuzz_issuewindows", "project",
-          recordOf(10, firstIdList(asker, 26, 10, candidates)) + recordOf(11, le32(0))
-              + recordOf(12, cutTreeReply(asker.ask(treeRequest(30, QString(), 0, QString()), 30, 2))));
+    write("fuzz_issuewindows", "project", recordOf(10, firstIdList(asker, 26, 10, candidates)) + recordOf(11, le32(0)));
+    const QByteArray projectTree = cutTreeReply(asker.ask(treeRequest(30, QString(), 0, QString()), 30, 2));
+    write("fuzz_projectreplies", "project", recordOf(0, projectTree));
+    write("fuzz_projectreplies", "created-unasked", recordOf(128, projectTree));
     const QByteArray fileOpened = asker.ask(frame(27, 5, bytesOf(open)), 27, 6);
     write("fuzz_issuewindows", "file-window", recordOf(13, fileOpened) + recordOf(14, read) + recordOf(14, read.left(13))
                                                   + recordOf(15, checked));

@@ -63,25 +63,44 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
     # JSON replies pay for it.
     case $name in
         fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies|fuzz_slicereplies|fuzz_trmwindows|\
-        fuzz_issuewindows)
+        fuzz_projectreplies)
             export ASAN_OPTIONS="$asan_options${asan_options:+:}fast_unwind_on_malloc=0" ;;
         *) export ASAN_OPTIONS="$asan_options" ;;
     esac
     home=$(mktemp -d)
     target_pids=
     before=$(leftovers)
+    log=$(mktemp)
     if [ -n "${FUZZ_SECONDS:-}" ]; then
         work=$(mktemp -d)
-        run_target -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" || failed=$((failed + 1))
+        if run_target -max_len="$max_len" -max_total_time="$FUZZ_SECONDS" "$work" "$corpus" >"$log" 2>&1; then
+            cat "$log"
+            passed=$((passed + 1))
+        else
+            cat "$log"
+            echo "FAILED: $name"
+            failed=$((failed + 1))
+        fi
         rm -rf "$work"
     else
-        if run_target -runs=0 "$corpus" >/dev/null 2>&1 || run_target -runs=0 "$corpus"; then
+        if run_target -runs=0 "$corpus" >"$log" 2>&1 || run_target -runs=0 "$corpus"; then
             passed=$((passed + 1))
         else
             failed=$((failed + 1))
             echo "FAILED: $name"
         fi
     fi
+    # libFuzzer scans for leaks after each input that ended with more
+    # allocations than it freed, and gives its leak checks up for the rest
+    # of the run after a thousand such inputs: a target that leaves
+    # something behind each input (a window, a timer, an observer's entry)
+    # is then fuzzed without them, and slowly.
+    if grep -q 'disabled leak detection' "$log"; then
+        echo "FAILED: $name gave up its leak checks:"
+        grep 'disabled leak detection' "$log"
+        failed=$((failed + 1))
+    fi
+    rm -f "$log"
     if [ -n "$(ls -A "$home")" ] || [ "$(leftovers)" != "$before" ]; then
         echo "FAILED: $name left files behind:"
         ls -A "$home"
