@@ -45,8 +45,6 @@ BranchorgBindDialog::BranchorgBindDialog(QWidget* parent, const QString& objectN
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
     MoxUserSettings().restoreWidgetGeometry(this);
-
-    TipLabel::followLoad(m_membersLoad, this, m_listPlace, m_loadTip);
 }
 
 BranchorgBindDialog::~BranchorgBindDialog()
@@ -62,8 +60,12 @@ QString BranchorgBindDialog::loadTipText() const
     return TipLabel::shownText(m_loadTip);
 }
 
-void BranchorgBindDialog::askMembers()
+void BranchorgBindDialog::askMembers(QWidget* listView)
 {
+    if (!m_loadSaid) {
+        m_loadSaid = true;
+        TipLabel::followLoad(m_membersLoad, this, listView ? listView : m_listPlace, m_loadTip);
+    }
     startReading();
     m_membersLoad->start();
 }

@@ -22,8 +22,8 @@ class TipLabel;
 // observes it: from construction until a wait ends. Only a reply with code
 // 0, for this branch and with whole ids is taken, and only the first one,
 // so a late answer never undoes the user's ticks. They are a list like any
-// other: until they arrive the list's place says "Загрузка ...", a question
-// not answered in time is asked again (ListLoad), then the place says
+// other: until they arrive the list says "Загрузка ...", a question
+// not answered in time is asked again (ListLoad), then the list says
 // "Не отвечает", or "Ошибка %1" for a refusal; the dialog asks once per
 // opening, and opened again it asks anew. While a change is awaited
 // the whole dialog is disabled; a refusal ("Ошибка %1") or no answer within
@@ -45,7 +45,7 @@ public:
     bool hasMembers() const { return m_haveMembers; }
     // The load of the bound ids.
     ListLoad* membersLoad() const { return m_membersLoad; }
-    // What the list's place says of that load; empty once loaded.
+    // What the list says of that load; empty once loaded.
     QString loadTipText() const;
 
     // Forgets the bound ids taken and the change awaited and asks for the
@@ -69,12 +69,14 @@ protected:
 
     // The card's geometry, then the one stored under the object name. The
     // deriving dialog builds its list into listPlace() and then calls
-    // askMembers().
+    // askMembers() with the list's view.
     BranchorgBindDialog(QWidget* parent, const QString& objectName, const BranchorgTableRow& branch,
                         const Commands& commands);
 
-    // Starts reading the answer and asks for the bound ids.
-    void askMembers();
+    // Starts reading the answer and asks for the bound ids. The load is
+    // said over the list's view (in its viewport, clear of its scroll
+    // bars), else over the list's place; the first call places it.
+    void askMembers(QWidget* listView = nullptr);
 
     virtual bool sendListRequest(int branchId) = 0;
     virtual bool sendChanges(int branchId, const CheckIdLists& lists) = 0;
@@ -101,6 +103,7 @@ private:
     QPushButton* m_closeButton = nullptr;
     ListLoad* m_membersLoad;
     QPointer<TipLabel> m_loadTip;
+    bool m_loadSaid = false;
 };
 
 #endif // BRANCHORGBINDDIALOG_H

@@ -26,7 +26,7 @@ BranchorgTrmWidget::BranchorgTrmWidget(QWidget* parent, const BranchorgTableRow&
         for (int column : HiddenColumns)
             view->setColumnHidden(column, true);
     }
-    askMembers();
+    askMembers(m_terminals->view());
 }
 
 bool BranchorgTrmWidget::sendListRequest(int branchId)

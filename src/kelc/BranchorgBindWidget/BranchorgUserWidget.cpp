@@ -1,6 +1,7 @@
 #include "BranchorgUserWidget.h"
 
 #include "BranchorgTableCvdh.h"
+#include "DropTableView.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
 
@@ -12,7 +13,7 @@ BranchorgUserWidget::BranchorgUserWidget(QWidget* parent, const BranchorgTableRo
 {
     m_userTable = new UserTableWidget(listPlace(), Qt::WindowFlags());
     listPlace()->layout()->addWidget(m_userTable);
-    askMembers();
+    askMembers(m_userTable->view());
 }
 
 bool BranchorgUserWidget::sendListRequest(int branchId)

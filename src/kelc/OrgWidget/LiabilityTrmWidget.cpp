@@ -89,7 +89,7 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
 
     m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
     m_load->setReplyKind(KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability);
-    TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
+    TipLabel::followLoad(m_load, this, m_terminals->view(), m_loadTip);
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
 

@@ -94,9 +94,11 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
         pageLayout->addWidget(view);
         m_tabWidget->addTab(page, tr(Tabs[i].caption));
         m_views[i] = view;
+        // The chain fills every tab: each tree says it in its own viewport,
+        // so the tip goes and comes with its tab and sits over no tab bar.
+        TipLabel::followLoad(m_load, this, view, m_tips[i]);
     }
     m_tabWidget->setCurrentIndex(0);
-    TipLabel::followLoad(m_load, this, m_tabWidget, m_tipLabel);
 
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
@@ -143,7 +145,8 @@ bool EnableObjectWidget::sendSlice()
 
 QString EnableObjectWidget::loadTipText() const
 {
-    return TipLabel::shownText(m_tipLabel);
+    const int tab = m_tabWidget->currentIndex();
+    return tab >= 0 && tab < TabCount ? TipLabel::shownText(m_tips[tab]) : QString();
 }
 
 void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)

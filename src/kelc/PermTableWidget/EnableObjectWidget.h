@@ -18,9 +18,9 @@ class QTreeView;
 // for one after the other (device 32, 13 -> 14), each reply naming its user
 // and its slice: only the answer to the slice awaited, for this dialog's
 // user, fills a tab and moves the chain on. A refused one ends the chain
-// and leaves the later tabs empty. Over the tabs the load says
-// "Загрузка ...", then "Не отвечает" once a slice is asked three times in
-// vain, or the refusal; the dialog opened again asks anew.
+// and leaves the later tabs empty. Each tab's tree says the load in its own
+// viewport: "Загрузка ...", then "Не отвечает" once a slice is asked three
+// times in vain, or the refusal; the dialog opened again asks anew.
 class EnableObjectWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT
@@ -43,6 +43,7 @@ public:
     QTreeView* treeView(Tab tab) const { return m_views[tab]; }
     EnableObjectModel* model(Tab tab) const { return m_models[tab]; }
     ListLoad* load() const { return m_load; }
+    // What the tree of the tab shown says of the load.
     QString loadTipText() const;
 
 protected:
@@ -60,7 +61,7 @@ private:
     // fills it once.
     bool m_askedFilled = false;
     ListLoad* m_load;
-    QPointer<TipLabel> m_tipLabel;
+    QPointer<TipLabel> m_tips[TabCount];
     MoxModelPtr m_rxBuf;
     QTabWidget* m_tabWidget = nullptr;
     QTreeView* m_views[TabCount] = {};

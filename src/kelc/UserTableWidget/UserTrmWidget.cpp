@@ -8,6 +8,7 @@
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
+#include "TableView.h"
 #include "TipLabel.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
@@ -67,7 +68,7 @@ UserTrmWidget::UserTrmWidget(QWidget* parent, int userId)
 
     m_load = new ListLoad([this] { return TrmUserTableCvdh::sendReqTrmsOfUser(m_userId); }, this);
     m_load->setReplyKind(KelcDev::TrmUserTable, ResTrmsOfUser);
-    TipLabel::followLoad(m_load, this, listPlace, m_loadTip);
+    TipLabel::followLoad(m_load, this, m_terminals->view(), m_loadTip);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
         m_listening = true;

@@ -1,7 +1,9 @@
 #include "ZipCategoryEditWidget.h"
 
+#include "ListLoad.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 #include "ZipDialogParts.h"
 #include "ZipCatalog.h"
@@ -30,13 +32,19 @@ ZipCategoryEditWidget::ZipCategoryEditWidget(QWidget* parent, int categoryId)
     m_rxBuf = ZipCatalog::sessionRxBuf();
     if (m_categoryId > 0) {
         attach(m_rxBuf);
-        ZipCatalog::sendId(ZipCategoryVD::Device, ZipCmd::ReqGet, m_categoryId);
-        ZipDialogParts::setFormEnabled(this, m_ok, false);
+        m_rowLoad = ZipDialogParts::loadRow(
+            this, m_ok, [this] { return ZipCatalog::sendId(ZipCategoryVD::Device, ZipCmd::ReqGet, m_categoryId); },
+            m_loadTip);
     }
     resize(300, 50);
 }
 
 ZipCategoryEditWidget::~ZipCategoryEditWidget() = default;
+
+QString ZipCategoryEditWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_loadTip);
+}
 
 void ZipCategoryEditWidget::request()
 {
@@ -80,6 +88,7 @@ void ZipCategoryEditWidget::readRow(RxCommMsg& body)
     stopListening();
     m_name->setText(row.name);
     ZipDialogParts::setFormEnabled(this, m_ok, true);
+    m_rowLoad->answered();
 }
 
 void ZipCategoryEditWidget::stopListening()

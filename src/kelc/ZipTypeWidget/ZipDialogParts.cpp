@@ -1,11 +1,16 @@
 #include "ZipDialogParts.h"
 
+#include "ListLoad.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "RequestCoalescer.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 
 #include <QDialog>
 #include <QPushButton>
+
+#include <utility>
 
 namespace ZipDialogParts {
 
@@ -44,6 +49,16 @@ void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled)
             part->setEnabled(enabled);
     }
     ok->setEnabled(enabled);
+}
+
+ListLoad* loadRow(QDialog* dialog, QPushButton* ok, std::function<bool()> send, QPointer<TipLabel>& tip)
+{
+    auto* load = new ListLoad(std::move(send), dialog);
+    load->setReplyTimeout(RequestCoalescer::sessionReplyTimeout());
+    TipLabel::followLoad(load, dialog, ok->parentWidget(), tip);
+    setFormEnabled(dialog, ok, false);
+    load->start();
+    return load;
 }
 
 } // namespace ZipDialogParts

@@ -1,9 +1,11 @@
 #include "ZipTypeEditWidget.h"
 
+#include "ListLoad.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RequestCookie.h"
 #include "ShownTextViews.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 #include "ZipDialogParts.h"
 #include "ZipPhotoWidget.h"
@@ -69,13 +71,18 @@ ZipTypeEditWidget::ZipTypeEditWidget(QWidget* parent, int typeId)
     categories.count = 100;
     ZipCatalog::sendListRequest(ZipCategoryVD::Device, categories);
     if (m_typeId > 0) {
-        ZipCatalog::sendId(ZipTypeVD::Device, ZipCmd::ReqGet, m_typeId);
-        ZipDialogParts::setFormEnabled(this, m_ok, false);
+        m_rowLoad = ZipDialogParts::loadRow(
+            this, m_ok, [this] { return ZipCatalog::sendId(ZipTypeVD::Device, ZipCmd::ReqGet, m_typeId); }, m_loadTip);
     }
     resize(800, 100);
 }
 
 ZipTypeEditWidget::~ZipTypeEditWidget() = default;
+
+QString ZipTypeEditWidget::loadTipText() const
+{
+    return TipLabel::shownText(m_loadTip);
+}
 
 bool ZipTypeEditWidget::isListening() const
 {
@@ -161,6 +168,7 @@ void ZipTypeEditWidget::readRow(RxCommMsg& body)
     m_originalName->setText(row.originalName);
     m_article->setText(row.article);
     ZipDialogParts::setFormEnabled(this, m_ok, true);
+    m_rowLoad->answered();
     stopWhenComplete();
 }
 

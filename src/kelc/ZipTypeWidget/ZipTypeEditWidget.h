@@ -5,18 +5,22 @@
 #include "ZipCatalog.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <optional>
 
+class ListLoad;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class ReplyWaiter;
+class TipLabel;
 class ZipPhotoWidget;
 
 // Adds a spare-part type (id 0 or less) or changes one. The vendor and
-// category choices come from the server; when editing, the dialog stays
-// disabled until the type has come. The replies may come in any order: the
+// category choices come from the server; when editing, the fields stay
+// disabled until the type has come, and a type never sent is asked again,
+// then said "Не отвечает" (the dialog still closes). The replies may come in any order: the
 // dialog listens until the lists (and, when editing, the type) are in, and
 // chooses the type's vendor and category once their list is there.
 class ZipTypeEditWidget : public QDialog, public MoxHandler
@@ -35,6 +39,10 @@ public:
     QLineEdit* articleField() const { return m_article; }
     QPushButton* okButton() const { return m_ok; }
     ReplyWaiter* waiter() const { return m_waiter; }
+    // The load of the type edited; null when adding.
+    ListLoad* rowLoad() const { return m_rowLoad; }
+    // What the dialog says of that load; empty once the type is in.
+    QString loadTipText() const;
     bool isListening() const;
 
 public slots:
@@ -61,6 +69,8 @@ private:
     QLineEdit* m_article = nullptr;
     QPushButton* m_ok = nullptr;
     ReplyWaiter* m_waiter;
+    ListLoad* m_rowLoad = nullptr;
+    QPointer<TipLabel> m_loadTip;
     MoxTModelPtr<MoxFixedBufModel> m_rxBuf;
     bool m_vendorsIn = false;
     bool m_categoriesIn = false;

@@ -3,4 +3,5 @@
 # column widths or splitter sizes, and those whose lists say their load.
 kelc_add_tests(kelc/Classes/windows GUI
                LIBS kelcnewissue orgwidget kelcissueprop kelcissuetab kelctaskui kelccomment kelcfilemanager
-                    kelctrmlist kelctrmwidget kelctrmusers kelctrmlog kelctrmcard kelczipwidgets kelcziptree usertablewidget kelcteamui settlementsuserwidget standin)
+                    kelctrmlist kelctrmwidget kelctrmusers kelctrmlog kelctrmcard kelczipwidgets kelcziptree usertablewidget kelcteamui settlementsuserwidget
+                    kelcbranchbind kelcpermui standin)

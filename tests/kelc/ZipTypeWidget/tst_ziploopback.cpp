@@ -2,8 +2,11 @@
 // filters, sorting, changes, the refusal without zipEdit, and a new login
 // after the connection dropped.
 
+#include "ListLoad.h"
 #include "LoopbackSession.h"
+#include "PageAttempts.h"
 #include "ReplyWaiter.h"
+#include "StandinConnection.h"
 #include "StandinZipDevices.h"
 #include "TableView.h"
 #include "ZipCategoryEditWidget.h"
@@ -266,6 +269,63 @@ private slots:
         device->clearScripts();
         categories->model()->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(categories->model()->rowCount() > 1 && categories->loadTipText().isEmpty(), 10000);
+    }
+
+    // An edit dialog whose row never comes says so after the session's
+    // reply time-out instead of waiting for ever, keeps its fields disabled
+    // and closes with Escape; a row that comes late still fills it.
+    void editedRowNeverComes_data()
+    {
+        QTest::addColumn<bool>("type");
+        QTest::newRow("type") << true;
+        QTest::newRow("category") << false;
+    }
+
+    void editedRowNeverComes()
+    {
+        QFETCH(bool, type);
+        login(QStringLiteral("demo"));
+        m_session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        const quint8 device = type ? 21 : 23;
+        // Every request of the load held: no answer ever in time.
+        connection->holdReplies(device, 4, PageAttempts::Max);
+
+        std::unique_ptr<QDialog> dialog;
+        std::function<QString()> tip;
+        QLineEdit* name = nullptr;
+        QString expected;
+        if (type) {
+            const StandinZipCatalog::Type& row = catalog().types.first();
+            auto* edit = new ZipTypeEditWidget(nullptr, row.id);
+            dialog.reset(edit);
+            tip = [edit] { return edit->loadTipText(); };
+            name = edit->nameField();
+            expected = row.name;
+        } else {
+            const auto& row = catalog().categories.first();
+            auto* edit = new ZipCategoryEditWidget(nullptr, row.id);
+            dialog.reset(edit);
+            tip = [edit] { return edit->loadTipText(); };
+            name = edit->nameField();
+            expected = row.name;
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Загрузка ..."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Не отвечает"), 10000);
+        QTRY_COMPARE(connection->heldReplies(), PageAttempts::Max);
+        QVERIFY(!name->isEnabled());
+
+        // The late row fills the fields and ends the tip.
+        connection->releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(name->text(), expected, 10000);
+        QTRY_VERIFY(name->isEnabled() && tip().isEmpty());
+
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
     }
 
     // After a drop and a new login the window loads again by itself.

@@ -4,9 +4,13 @@
 // its window narrow, so that the columns need a horizontal scroll bar, with
 // the list's reply held back by the stand-in: the list says "Загрузка ...".
 
+#include "BranchorgTrmWidget.h"
+#include "BranchorgUserWidget.h"
 #include "DropTableView.h"
 #include "DropTreeView.h"
+#include "EnableObjectWidget.h"
 #include "IssueTableWidget.h"
+#include "LiabilityTrmWidget.h"
 #include "LoopbackSession.h"
 #include "ScrollTableView.h"
 #include "SettlementsTableWidget.h"
@@ -14,16 +18,20 @@
 #include "TableView.h"
 #include "TeamUserWidget.h"
 #include "TipLabel.h"
+#include "TrmTableWidget.h"
 #include "TrmTaskTableWidget.h"
 #include "UserOfTrmTableWidget.h"
 #include "UserTableWidget.h"
+#include "UserTrmWidget.h"
 #include "ZipTypeTableWidget.h"
 #include "ZipTypeTreeWidget.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -36,6 +44,17 @@ using Factory = std::function<QWidget*()>;
 using ViewOf = std::function<QAbstractItemView*(QWidget*)>;
 
 constexpr int Terminal = 1001;
+// A user, a liability and a branch the stand-in serves with members.
+constexpr int User = 25;
+constexpr int LiabilityTerm = 1;
+constexpr int Branch = 3;
+
+BranchorgTableRow branch()
+{
+    BranchorgTableRow row;
+    row.id = Branch;
+    return row;
+}
 
 QRect rectIn(const QWidget* widget, const QWidget* window)
 {
@@ -140,6 +159,40 @@ private slots:
                })
             << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<UserOfTrmTableWidget*>(w)->view(); })
             << 20 << 6 << true;
+        // The pickers say the load of their members over the list they
+        // tick, not over the whole dialog.
+        QTest::newRow("terminals of a user")
+            << Factory([]() -> QWidget* { return new UserTrmWidget(nullptr, User); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<UserTrmWidget*>(w)->terminalList()->view();
+               })
+            << 20 << 2 << true;
+        QTest::newRow("terminals of a liability")
+            << Factory([]() -> QWidget* { return new LiabilityTrmWidget(nullptr, LiabilityTerm); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<LiabilityTrmWidget*>(w)->terminalList()->view();
+               })
+            << 17 << 8 << true;
+        QTest::newRow("terminals of a branch")
+            << Factory([]() -> QWidget* { return new BranchorgTrmWidget(nullptr, branch()); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<BranchorgTrmWidget*>(w)->terminalTable()->view();
+               })
+            << 10 << 8 << true;
+        QTest::newRow("users of a branch")
+            << Factory([]() -> QWidget* { return new BranchorgUserWidget(nullptr, branch()); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<BranchorgUserWidget*>(w)->userTable()->view();
+               })
+            << 10 << 12 << true;
+        // A chain over five tabs: the tree of the tab shown says it.
+        QTest::newRow("rights dialog")
+            << Factory([]() -> QWidget* { return new EnableObjectWidget(QStringLiteral("demo"), User); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   auto* dialog = static_cast<EnableObjectWidget*>(w);
+                   return dialog->treeView(EnableObjectWidget::Tab(dialog->tabWidget()->currentIndex()));
+               })
+            << 32 << 14 << false;
     }
 
     void tipOverItsViewport()
