@@ -24,7 +24,12 @@ NewLogin::NewLogin(Scope scope, std::function<void()> empty)
     m_afterLogin = m_loggedIn;
 }
 
-NewLogin::~NewLogin() = default;
+NewLogin::~NewLogin()
+{
+    // The login state outlives every model: its list of observers would
+    // otherwise keep an entry for each closed window until the next login.
+    stop();
+}
 
 void NewLogin::stop()
 {

@@ -21,6 +21,7 @@ foreach(row IN ITEMS
         "rights of an object")
     list(APPEND KELC_TEST_CASES_tst_newloginmodels "newLoginEmptiesTheModel:${row}")
 endforeach()
+list(APPEND KELC_TEST_CASES_tst_newloginmodels "closedWatchLeavesNothing")
 # Whatever holds the last user's data across a login as another user, a row
 # each; each row logs in twice.
 set(KELC_TEST_CASES_tst_otheruserlogin)

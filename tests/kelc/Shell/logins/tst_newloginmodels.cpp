@@ -11,6 +11,7 @@
 #include "IssueTableViewModel.h"
 #include "IssueTableWidget.h"
 #include "LoopbackSession.h"
+#include "NewLogin.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
 #include "PermTableModel.h"
@@ -219,6 +220,21 @@ private slots:
                                                QStringLiteral("project"), 1, false);
             return keep(window, [window] { return window->model()->rowCount(); });
         });
+    }
+
+    // A model closed in the middle of a session leaves nothing behind with
+    // the login state it watched: windows opened and closed all day long
+    // would otherwise pile their watches up until the next login.
+    void closedWatchLeavesNothing()
+    {
+        MoxModel* appStateModel = m_session.data()->appStateModel.get();
+        QVERIFY(appStateModel);
+        const int before = appStateModel->handlers().size();
+        for (int i = 0; i < 3; ++i) {
+            NewLogin watch([] {});
+            QCOMPARE(appStateModel->handlers().size(), before + 1);
+        }
+        QCOMPARE(appStateModel->handlers().size(), before);
     }
 
     void newLoginEmptiesTheModel()
