@@ -198,7 +198,11 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     const Entry entry = queue->pending.takeAt(answered);
     if (entry.owner && entry.owner->m_waiting) {
         queue->taker = entry.owner;
-        queue->takerLatest = entry.number == entry.owner->m_latest;
+        // A record named is as the window asks for it now, whichever of its
+        // requests for it the reply answers (an earlier one may have been
+        // lost; one asked again is answered by the same record).
+        queue->takerLatest = entry.number == entry.owner->m_latest
+                             || (entry.asked.what == Name::Record && entry.asked.record == entry.owner->m_latestRecord);
     }
 }
 
@@ -214,6 +218,7 @@ bool AwaitedReply::ask(const std::function<bool()>& send, qint64 record)
     if (claim.made) {
         m_waiting = true;
         m_latest = claim.number;
+        m_latestRecord = record;
     }
     return sent;
 }

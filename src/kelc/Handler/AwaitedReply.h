@@ -30,26 +30,31 @@ class RxCommMsg;
 //   left (one nobody asked for) answers nothing: it never answers a request
 //   asked after it came.
 //
-// A window's wait ends with the answer to its latest request; the answer to
-// an earlier one (a request asked again before its time-out) leaves it
-// waiting for the latest. A refusal ends the wait of the window whose
+// A window's wait ends with the answer to its latest request, or with a
+// reply naming the record its latest request asks for; the answer to an
+// earlier request that names nothing (a list asked again before its
+// time-out) leaves it waiting for the latest. A refusal ends the wait of the window whose
 // request it answers, whichever of its requests that is. An entry whose
 // window stopped waiting (closed, or took its answer from a later reply)
 // still takes its reply, so that the reply answers no other window's
 // request; a window that gives up (its time-out passed) takes its requests
 // for lost.
 //
-// The kinds the client reads this way and what their replies name:
-//   8/2 users, 9/2 organisations, 34/2 settlements    JSON list      nothing
-//   20/6 users of a terminal                          code, terminal  terminal
-//   20/2 terminals of a user                          code, user      user
-//   17/? terminals of a service-level term            code, term      term
-//   10/? members of a branch or project               code, branch    branch
-//   26/11 members of an issue project                 code, project   project
-//   25/14 an issue (card)                             code, issue     issue (refusal: nothing)
-//   11/12 a service request's log (card)              code, request   request (refusal: nothing)
-//   30/2, 31/2 children of a tree node                JSON, node      node (root, refusal: nothing)
-//   32/14 a rights slice                              JSON            nothing
+// The kinds the client reads this way, and what their replies name (each
+// reader gives its kind's namer):
+//   8/2 users, 9/8 organisations, 34/8 settlement lines: a JSON list,
+//       nothing (JsonListModel)
+//   20/6 users of a terminal: code, terminal (refusal: terminal or nothing)
+//   20/2 terminals of a user: code, user (refusal: user or nothing)
+//   17/8 terminals of a service-level term: code, term (refusal: the same)
+//   10/8, 10/12 terminals, users of a branch: code, branch (refusal: nothing)
+//   26/11 members of an issue project: code, project (refusal: nothing)
+//   25/14 an issue: code, issue (refusal: nothing)
+//   11/12 a service request's log: code, request (refusal: nothing)
+//   30/2, 31/2 children of a project or team tree node: JSON, the node
+//       (the root's and a refusal: nothing)
+//   32/14 a rights slice: JSON, nothing here (the rights dialog checks the
+//       user and slice it names itself)
 class AwaitedReply
 {
 public:
@@ -118,6 +123,8 @@ private:
     int m_timeout = 0;
     // The number of the window's latest request among its kind's.
     quint64 m_latest = 0;
+    // The record it asked for.
+    qint64 m_latestRecord = 0;
 };
 
 #endif // AWAITEDREPLY_H

@@ -67,6 +67,7 @@ private slots:
     // B issue 2; list: no record) with a long time-out, window S with a
     // short one. Steps:
     //   A       the window asks (a request of the kind leaves)
+    //   A0      the window asks, but its request does not leave
     //   A!      the window's time-out passed: it gives up
     //   -A      the window stops waiting (took its answer itself)
     //   ~A      the window closes
@@ -100,11 +101,10 @@ private slots:
             << "card" << "S B t r" << "r>B | waiting: S";
         QTest::newRow("card: a lost request given up") << "card" << "A B A! r" << "r>B | waiting:";
         QTest::newRow("card: asked again after a lost reply") << "card" << "A A! A g1" << "g1>A | waiting:";
-        QTest::newRow("card: asked again, the late answer to the first")
-            << "card" << "A A g1 g1" << "g1>- g1>A | waiting:";
-        QTest::newRow("card: an earlier request's answer, then another's refusal")
-            << "card" << "A B A g1 r" << "g1>- r>B | waiting: A";
+        QTest::newRow("card: asked again, the answer to either") << "card" << "A A g1 g1" << "g1>A g1>- | waiting:";
+        QTest::newRow("card: asked again, then the other's refusal") << "card" << "A B A g1 r" << "g1>A r>B | waiting:";
         QTest::newRow("card: a record nobody asked for") << "card" << "A B g7 g2 g1" << "g7>- g2>B g1>A | waiting:";
+        QTest::newRow("card: a request that did not leave") << "card" << "A0 p r" << "r>- | waiting:";
         QTest::newRow("card: a refusal nobody asked for") << "card" << "r A g1" << "r>- g1>A | waiting:";
         QTest::newRow("card: a push's reload ahead") << "card" << "p A r g1" << "r>- g1>A | waiting:";
         QTest::newRow("card: a push's reload lost") << "card" << "p t A r" << "r>A | waiting:";
@@ -121,6 +121,8 @@ private slots:
         QTest::newRow("list: the second refused") << "list" << "A B g r" << "g>A r>B | waiting:";
         QTest::newRow("list: a late answer to the window's earlier request")
             << "list" << "A A g" << "g>- | waiting: A";
+        QTest::newRow("list: an earlier request's answer, then another's refusal")
+            << "list" << "A B A g r" << "g>- r>B | waiting: A";
         QTest::newRow("list: asked again after a lost reply") << "list" << "A A! A g" << "g>A | waiting:";
         QTest::newRow("list: asked again, the other window's refusal")
             << "list" << "A B A! A r g" << "r>B g>A | waiting:";
@@ -181,6 +183,8 @@ private slots:
                 QVERIFY(windows.value(step));
                 windows.value(step)->ask(send, records.value(step));
                 sinceLastSend.restart();
+            } else if (step.size() == 2 && step.endsWith(QLatin1Char('0')) && windows.contains(step.left(1))) {
+                windows.value(step.left(1))->ask([] { return false; }, records.value(step.left(1)));
             } else if (step.endsWith(QLatin1Char('!'))) {
                 windows.value(step.left(1))->giveUp();
             } else if (step.startsWith(QLatin1Char('-'))) {
