@@ -126,10 +126,13 @@ AwaitedReply::AwaitedReply(quint8 devId, quint8 replyId, Namer namer)
 
 AwaitedReply::~AwaitedReply()
 {
-    // A window closed while it waits still has its requests on the way:
-    // their replies answer them and nobody else's; unanswered, they are
-    // forgotten at their time-out.
-    end();
+    // A window closed while it waits may have asked a server that will
+    // never answer (its last request unanswered is why it was closed, as
+    // often as not): its requests are given up, so that they take no later
+    // reply of the kind. Should an answer come after all, one naming its
+    // record answers nothing, and one naming nothing the next request of
+    // the kind, as any list of the kind would.
+    giveUp();
     const auto queue = queues().find(kindKey(m_devId, m_replyId));
     if (queue != queues().end() && queue->taker == this)
         queue->taker = nullptr;

@@ -37,8 +37,8 @@ class RxCommMsg;
 // request it answers, whichever of its requests that is. An entry whose
 // window stopped waiting (closed, or took its answer from a later reply)
 // still takes its reply, so that the reply answers no other window's
-// request; a window that gives up (its time-out passed) takes its requests
-// for lost.
+// request; a window that gives up (its time-out passed) or closes takes its
+// requests for lost.
 //
 // The kinds the client reads this way, and what their replies name (each
 // reader gives its kind's namer):

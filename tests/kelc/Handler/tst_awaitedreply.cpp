@@ -108,7 +108,8 @@ private slots:
         QTest::newRow("card: a refusal nobody asked for") << "card" << "r A g1" << "r>- g1>A | waiting:";
         QTest::newRow("card: a push's reload ahead") << "card" << "p A r g1" << "r>- g1>A | waiting:";
         QTest::newRow("card: a push's reload lost") << "card" << "p t A r" << "r>A | waiting:";
-        QTest::newRow("card: a closed card's answer is nobody's") << "card" << "A B ~A r g2" << "r>- g2>B | waiting:";
+        QTest::newRow("card: a closed card's request given up") << "card" << "A B ~A r" << "r>B | waiting:";
+        QTest::newRow("card: a closed card's late answer") << "card" << "A B ~A g1 g2" << "g1>- g2>B | waiting:";
         QTest::newRow("card: a closed card's request lost") << "card" << "S B ~S t r" << "r>B | waiting:";
         QTest::newRow("card: a connection dropped under a request")
             << "card" << "o A x B r" << "r>B | waiting: A";

@@ -509,10 +509,9 @@ private slots:
         const int before = m_session.server->receivedCount(7, 9);
 
         connection->setDropped(7, true);
-        auto closed = std::make_unique<TrmTableWidget>();
-        closed->viewModel()->setReplyTimeout(shortTimeout);
-        closed->resize(1000, 600);
-        closed->show();
+        auto closed = std::make_unique<TrmTableViewModel>();
+        closed->setReplyTimeout(shortTimeout);
+        QVERIFY(closed->requestPage(true));
         QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) == before + 1, 10000);
         closed.reset();
         QElapsedTimer sinceLost;
