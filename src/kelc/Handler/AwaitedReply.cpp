@@ -38,6 +38,8 @@ struct KindQueue
     bool decided = false;
     AwaitedReply* taker = nullptr;
     bool takerLatest = false;
+    // The record the message names, if it names one.
+    AwaitedReply::Name named;
 };
 
 // A bound on what a server that answers nothing can leave pending.
@@ -183,6 +185,7 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     queue->taker = nullptr;
     queue->takerLatest = false;
     const Name name = queue->namer ? queue->namer(message) : Name::nothing();
+    queue->named = name;
     if (name.what == Name::NoReply)
         return;
     int answered = -1;
@@ -264,7 +267,7 @@ bool AwaitedReply::answered()
         return true;
     if (!isTaker() || !queues()[kindKey(m_devId, m_replyId)].takerLatest)
         return false;
-    end();
+    endAnswered();
     return true;
 }
 
@@ -272,6 +275,26 @@ bool AwaitedReply::takes()
 {
     if (!isTaker())
         return false;
-    end();
+    endAnswered();
     return true;
+}
+
+void AwaitedReply::endAnswered()
+{
+    // The window's other requests for the record the reply names asked the
+    // same: whichever of them the reply answers, the rest were lost or will
+    // bring a copy, and a reply naming the record finds no request for it.
+    // Kept, a lost one would take a later reply naming nothing (a refusal)
+    // by order.
+    KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
+    if (queue.named.what == Name::Record) {
+        const qint64 record = queue.named.record;
+        queue.pending.erase(std::remove_if(queue.pending.begin(), queue.pending.end(),
+                                           [this, record](const Entry& entry) {
+                                               return entry.owner == this && entry.asked.what == Name::Record
+                                                      && entry.asked.record == record;
+                                           }),
+                            queue.pending.end());
+    }
+    end();
 }

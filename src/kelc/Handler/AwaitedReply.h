@@ -116,6 +116,8 @@ public:
 
 private:
     bool isTaker() const;
+    // The wait ends with the reply announced now.
+    void endAnswered();
 
     const quint8 m_devId;
     const quint8 m_replyId;

@@ -101,6 +101,8 @@ private slots:
             << "card" << "S B t r" << "r>B | waiting: S";
         QTest::newRow("card: a lost request given up") << "card" << "A B A! r" << "r>B | waiting:";
         QTest::newRow("card: asked again after a lost reply") << "card" << "A A! A g1" << "g1>A | waiting:";
+        QTest::newRow("card: asked again after a lost reply, then refused")
+            << "card" << "A A g1 A r" << "g1>A r>A | waiting:";
         QTest::newRow("card: asked again, the answer to either") << "card" << "A A g1 g1" << "g1>A g1>- | waiting:";
         QTest::newRow("card: asked again, then the other's refusal") << "card" << "A B A g1 r" << "g1>A r>B | waiting:";
         QTest::newRow("card: a record nobody asked for") << "card" << "A B g7 g2 g1" << "g7>- g2>B g1>A | waiting:";
