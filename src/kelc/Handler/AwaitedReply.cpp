@@ -204,11 +204,9 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     const Entry entry = queue->pending.takeAt(answered);
     if (entry.owner && entry.owner->m_waiting) {
         queue->taker = entry.owner;
-        // A record named is as the window asks for it now, whichever of its
-        // requests for it the reply answers (an earlier one may have been
-        // lost; one asked again is answered by the same record).
-        queue->takerLatest = entry.number == entry.owner->m_latest
-                             || (entry.asked.what == Name::Record && entry.asked.record == entry.owner->m_latestRecord);
+        // A late answer to the window's earlier request leaves it waiting
+        // for the answer to its latest, which may be a refusal.
+        queue->takerLatest = entry.number == entry.owner->m_latest;
     }
 }
 

@@ -30,10 +30,9 @@ class RxCommMsg;
 //   left (one nobody asked for) answers nothing: it never answers a request
 //   asked after it came.
 //
-// A window's wait ends with the answer to its latest request, or with a
-// reply naming the record its latest request asks for; the answer to an
-// earlier request that names nothing (a list asked again before its
-// time-out) leaves it waiting for the latest. A refusal ends the wait of the window whose
+// A window's wait ends with the answer to its latest request; the answer to
+// an earlier one (asked again before its time-out) leaves it waiting for the
+// latest, whose refusal is then its own. A refusal ends the wait of the window whose
 // request it answers, whichever of its requests that is. An entry whose
 // window stopped waiting (closed, or took its answer from a later reply)
 // still takes its reply, so that the reply answers no other window's

@@ -102,9 +102,9 @@ private slots:
         QTest::newRow("card: a lost request given up") << "card" << "A B A! r" << "r>B | waiting:";
         QTest::newRow("card: asked again after a lost reply") << "card" << "A A! A g1" << "g1>A | waiting:";
         QTest::newRow("card: asked again after a lost reply, then refused")
-            << "card" << "A A g1 A r" << "g1>A r>A | waiting:";
-        QTest::newRow("card: asked again, the answer to either") << "card" << "A A g1 g1" << "g1>A g1>- | waiting:";
-        QTest::newRow("card: asked again, then the other's refusal") << "card" << "A B A g1 r" << "g1>A r>B | waiting:";
+            << "card" << "A A g1 A r" << "g1>- r>A | waiting:";
+        QTest::newRow("card: asked again, the answer to either") << "card" << "A A g1 g1" << "g1>- g1>A | waiting:";
+        QTest::newRow("card: asked again, then the other's refusal") << "card" << "A B A g1 r" << "g1>- r>B | waiting: A";
         QTest::newRow("card: a record nobody asked for") << "card" << "A B g7 g2 g1" << "g7>- g2>B g1>A | waiting:";
         QTest::newRow("card: a request that did not leave") << "card" << "A0 p r" << "r>- | waiting:";
         QTest::newRow("card: a refusal nobody asked for") << "card" << "r A g1" << "r>- g1>A | waiting:";

@@ -313,10 +313,14 @@ private slots:
         first.askAgain();
         QTRY_COMPARE_WITH_TIMEOUT(connection->heldReplies(), 1, 20000);
         second.askAgain();
-        if (named)
+        if (named) {
             QTRY_VERIFY_WITH_TIMEOUT(second.loaded(), 20000);
-        else
+            // The first waits for the answer to its latest request until it
+            // gives up (a card) or asks again by itself (a list).
+            QTRY_VERIFY_WITH_TIMEOUT(first.tip() == QStringLiteral("Не отвечает") || first.loaded(), 40000);
+        } else {
             QTRY_VERIFY_WITH_TIMEOUT(first.loaded(), 20000);
+        }
         first.askAgain();
         QTRY_VERIFY_WITH_TIMEOUT(first.loaded() && second.loaded(), 30000);
         QCOMPARE(connection->heldReplies(), 1);
