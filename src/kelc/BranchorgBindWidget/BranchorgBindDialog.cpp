@@ -25,7 +25,8 @@ BranchorgBindDialog::BranchorgBindDialog(QWidget* parent, const QString& objectN
     , m_membersLoad(new ListLoad([this] { return sendListRequest(m_branch.id); }, this))
 {
     setObjectName(objectName);
-    m_membersLoad->setReplyKind(KelcDev::BranchorgTable, m_commands.listReply);
+    m_membersLoad->setReplyKind(KelcDev::BranchorgTable, m_commands.listReply, &AwaitedReply::codeThenRecord,
+                                [this] { return m_branch.id; });
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(cardGeometry(screen->geometry()));
 
@@ -155,7 +156,7 @@ void BranchorgBindDialog::readReply(RxCommMsg& msg)
         qint32 code = 0;
         const BranchorgTableCvdh::MembersStatus status =
             BranchorgTableCvdh::readMembersReply(msg, m_branch.id, &ids, &code);
-        // A refusal names no branch: the dialog's that has waited longest.
+        // A refusal names no branch: the dialog's whose request it answers.
         // Read on, as a later list still ticks.
         if (status == BranchorgTableCvdh::MembersStatus::Refused && code != 0 && m_membersLoad->takesRefusal())
             m_membersLoad->refused(code);

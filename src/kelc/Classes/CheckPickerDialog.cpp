@@ -79,9 +79,9 @@ void CheckPickerDialog::askMembers()
     m_membersLoad->start();
 }
 
-void CheckPickerDialog::membersRefused(int error, bool namesRecord)
+void CheckPickerDialog::membersRefused(int error)
 {
-    if (namesRecord || m_membersLoad->takesRefusal())
+    if (m_membersLoad->takesRefusal())
         m_membersLoad->refused(error);
 }
 

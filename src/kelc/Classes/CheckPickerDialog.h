@@ -64,10 +64,10 @@ protected:
     // dialog calls it once it is built.
     void askMembers();
     virtual bool sendMembersRequest() = 0;
-    // The server refused the ids with a non-zero code. A refusal that names
-    // no record is the dialog's only when its request has waited longest
-    // (ListLoad::takesRefusal(), with the reply kind set on membersLoad()).
-    void membersRefused(int error, bool namesRecord);
+    // The server refused the ids with a non-zero code: said when the
+    // refusal answers the dialog's own request (ListLoad::takesRefusal(),
+    // with the reply kind set on membersLoad()).
+    void membersRefused(int error);
 
     // Watches the receive buffer until stopObserving(); every message goes
     // to takeMessage.

@@ -1,27 +1,49 @@
 #include "AwaitedReply.h"
 
 #include "CommClientModel.h"
+#include "CommMsg.h"
+#include "RootModel.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
-// The waits of one kind, its requests and replies counted, and who took
-// the last message that named nobody.
+// A request of a kind that left and whose reply has not come.
+struct Entry
+{
+    // The window that waits for it; none for a request nobody awaits (a
+    // push's reload) or whose window stopped waiting.
+    AwaitedReply* owner = nullptr;
+    quint64 number = 0;
+    AwaitedReply::Name asked;
+    quint32 generation = 0;
+    QElapsedTimer sent;
+    int timeout = 0;
+};
+
+// The requests of one kind still unanswered, and which window the reply
+// announced now answers.
 struct KindQueue
 {
-    QList<AwaitedReply*> waits;
-    // Requests of the kind that left, and replies that came, on the
-    // connection of generation; the reply announced now is number
-    // `answered`.
+    AwaitedReply::Namer namer = nullptr;
+    QList<Entry> pending;
     quint64 sent = 0;
-    quint64 answered = 0;
     quint32 generation = 0;
+    // The message the decision below is about (rxMessageSerial()).
     quint64 decidedMessage = 0;
     bool decided = false;
     AwaitedReply* taker = nullptr;
+    bool takerLatest = false;
+    // The record the message names, if it names one.
+    AwaitedReply::Name named;
 };
+
+// A bound on what a server that answers nothing can leave pending.
+constexpr int MaxPending = 4096;
 
 QHash<quint16, KindQueue>& queues()
 {
@@ -35,68 +57,173 @@ quint16 kindKey(quint8 devId, quint8 replyId)
     return quint16(quint16(devId) << 8 | replyId);
 }
 
+// The request a window is about to send, so that the entry its message
+// makes is the window's.
+struct Claim
+{
+    AwaitedReply* window = nullptr;
+    quint16 kind = 0;
+    qint64 record = 0;
+    bool made = false;
+    quint64 number = 0;
+};
+Claim g_claim;
+
+int sessionTimeout()
+{
+    const CommClientModel* comm = commClientModel();
+    const int timeout = comm && comm->rxTimeout ? comm->rxTimeout->value() : 0;
+    return timeout > 0 ? timeout : 5000;
+}
+
 // A new connection: what the last one left unanswered never will be.
 void followConnection(KindQueue& queue, quint32 generation)
 {
     if (queue.generation == generation)
         return;
     queue.generation = generation;
-    queue.answered = qMax(queue.answered, queue.sent);
+    queue.pending.erase(std::remove_if(queue.pending.begin(), queue.pending.end(),
+                                       [generation](const Entry& entry) { return entry.generation != generation; }),
+                        queue.pending.end());
+}
+
+// Requests unanswered past their time-out were lost on the way.
+void forgetLost(KindQueue& queue)
+{
+    queue.pending.erase(std::remove_if(queue.pending.begin(), queue.pending.end(),
+                                       [](const Entry& entry) {
+                                           return entry.timeout > 0 && entry.sent.hasExpired(entry.timeout);
+                                       }),
+                        queue.pending.end());
+    while (queue.pending.size() > MaxPending)
+        queue.pending.removeFirst();
 }
 
 } // namespace
 
-AwaitedReply::AwaitedReply(quint8 devId, quint8 replyId)
+AwaitedReply::Name AwaitedReply::namesNothing(RxCommMsg message)
+{
+    Q_UNUSED(message)
+    return Name::nothing();
+}
+
+AwaitedReply::Name AwaitedReply::codeThenRecord(RxCommMsg message)
+{
+    qint32 code = 0;
+    if (!message.readInt32(code))
+        return Name::noReply();
+    qint32 record = 0;
+    return message.readInt32(record) ? Name::of(record) : Name::nothing();
+}
+
+AwaitedReply::AwaitedReply(quint8 devId, quint8 replyId, Namer namer)
     : m_devId(devId)
     , m_replyId(replyId)
 {
-    // Known from now on: its requests and replies are counted.
-    queues()[kindKey(devId, replyId)];
+    // Known from now on: its requests and replies are followed.
+    KindQueue& queue = queues()[kindKey(devId, replyId)];
+    if (!queue.namer)
+        queue.namer = namer;
 }
 
 AwaitedReply::~AwaitedReply()
 {
     // A window closed while it waits may have asked a server that will
-    // never answer: the numbering moves past its requests, as when it gives
-    // up. Should the answer come after all, it only ends the next wait of
-    // the kind a reply early, as any list of the kind does.
+    // never answer (its last request unanswered is why it was closed, as
+    // often as not): its requests are given up, so that they take no later
+    // reply of the kind. Should an answer come after all, one naming its
+    // record answers nothing, and one naming nothing the next request of
+    // the kind, as any list of the kind would.
     giveUp();
     const auto queue = queues().find(kindKey(m_devId, m_replyId));
     if (queue != queues().end() && queue->taker == this)
         queue->taker = nullptr;
+    if (g_claim.window == this)
+        g_claim = Claim();
+}
+
+void AwaitedReply::setTimeout(int ms)
+{
+    m_timeout = qMax(0, ms);
 }
 
 void AwaitedReply::messageSent(quint8 devId, quint8 msgId, quint32 generation)
 {
     if (msgId == 0xff)
         return;
-    const auto queue = queues().find(kindKey(devId, quint8(msgId + 1)));
+    const quint16 kind = kindKey(devId, quint8(msgId + 1));
+    const auto queue = queues().find(kind);
     if (queue == queues().end())
         return;
     followConnection(*queue, generation);
-    ++queue->sent;
+    forgetLost(*queue);
+    Entry entry;
+    entry.number = ++queue->sent;
+    entry.generation = generation;
+    entry.sent.start();
+    entry.timeout = sessionTimeout();
+    if (g_claim.window && g_claim.kind == kind && !g_claim.made) {
+        g_claim.made = true;
+        g_claim.number = entry.number;
+        entry.owner = g_claim.window;
+        entry.asked = Name::of(g_claim.record);
+        if (g_claim.window->m_timeout > 0)
+            entry.timeout = g_claim.window->m_timeout;
+    }
+    queue->pending.append(entry);
 }
 
-void AwaitedReply::messageReceived(quint8 devId, quint8 msgId, quint32 generation)
+void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
 {
-    const auto queue = queues().find(kindKey(devId, msgId));
+    const auto queue = queues().find(kindKey(message.devId(), message.msgId()));
     if (queue == queues().end())
         return;
     followConnection(*queue, generation);
-    ++queue->answered;
+    forgetLost(*queue);
+    queue->decided = true;
+    queue->decidedMessage = rxMessageSerial();
+    queue->taker = nullptr;
+    queue->takerLatest = false;
+    const Name name = queue->namer ? queue->namer(message) : Name::nothing();
+    queue->named = name;
+    if (name.what == Name::NoReply)
+        return;
+    int answered = -1;
+    for (int i = 0; i < queue->pending.size(); ++i) {
+        const Entry& entry = queue->pending.at(i);
+        // A reply naming nothing answers the oldest request; one naming a
+        // record, the oldest that asked for it.
+        if (name.what == Name::Nothing
+            || (entry.asked.what == Name::Record && entry.asked.record == name.record)) {
+            answered = i;
+            break;
+        }
+    }
+    if (answered < 0)
+        return;
+    const Entry entry = queue->pending.takeAt(answered);
+    if (entry.owner && entry.owner->m_waiting) {
+        queue->taker = entry.owner;
+        // A late answer to the window's earlier request leaves it waiting
+        // for the answer to its latest, which may be a refusal.
+        queue->takerLatest = entry.number == entry.owner->m_latest;
+    }
 }
 
-void AwaitedReply::begin()
+bool AwaitedReply::ask(const std::function<bool()>& send, qint64 record)
 {
-    KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
-    // Replies beyond the requests counted (a request sent before its kind
-    // was known, a message the server sent unasked) answer nothing later.
-    queue.answered = qMin(queue.answered, queue.sent);
-    m_request = queue.sent + 1;
-    if (m_waiting)
-        return;
-    m_waiting = true;
-    queue.waits.append(this);
+    g_claim = Claim();
+    g_claim.window = this;
+    g_claim.kind = kindKey(m_devId, m_replyId);
+    g_claim.record = record;
+    const bool sent = send();
+    const Claim claim = g_claim;
+    g_claim = Claim();
+    if (claim.made) {
+        m_waiting = true;
+        m_latest = claim.number;
+    }
+    return sent;
 }
 
 void AwaitedReply::end()
@@ -105,53 +232,66 @@ void AwaitedReply::end()
         return;
     m_waiting = false;
     const auto queue = queues().find(kindKey(m_devId, m_replyId));
-    if (queue != queues().end())
-        queue->waits.removeOne(this);
+    if (queue == queues().end())
+        return;
+    for (Entry& entry : queue->pending) {
+        if (entry.owner == this)
+            entry.owner = nullptr;
+    }
 }
 
 void AwaitedReply::giveUp()
 {
-    if (m_waiting) {
-        KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
-        // A reply lost on the way would otherwise hand every later one to
-        // the request before it.
-        queue.answered = qMax(queue.answered, qMin(m_request, queue.sent));
+    const auto queue = queues().find(kindKey(m_devId, m_replyId));
+    if (queue != queues().end()) {
+        queue->pending.erase(std::remove_if(queue->pending.begin(), queue->pending.end(),
+                                            [this](const Entry& entry) { return entry.owner == this; }),
+                             queue->pending.end());
     }
     end();
+}
+
+bool AwaitedReply::isTaker() const
+{
+    const auto queue = queues().constFind(kindKey(m_devId, m_replyId));
+    return queue != queues().constEnd() && queue->decided && queue->decidedMessage == rxMessageSerial()
+        && queue->taker == this;
 }
 
 bool AwaitedReply::answered()
 {
     if (!m_waiting)
         return true;
-    const KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
-    if (queue.answered < m_request)
+    if (!isTaker() || !queues()[kindKey(m_devId, m_replyId)].takerLatest)
         return false;
-    end();
+    endAnswered();
     return true;
 }
 
 bool AwaitedReply::takes()
 {
+    if (!isTaker())
+        return false;
+    endAnswered();
+    return true;
+}
+
+void AwaitedReply::endAnswered()
+{
+    // The window's other requests for the record the reply names asked the
+    // same: whichever of them the reply answers, the rest were lost or will
+    // bring a copy, and a reply naming the record finds no request for it.
+    // Kept, a lost one would take a later reply naming nothing (a refusal)
+    // by order.
     KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
-    const quint64 message = rxMessageSerial();
-    // The first window of the kind to hear the message decides for all.
-    if (!queue.decided || queue.decidedMessage != message) {
-        queue.decided = true;
-        queue.decidedMessage = message;
-        queue.taker = nullptr;
-        // The window whose latest request this answers; else (a reply lost
-        // on the way shifted the count) the one that has waited longest.
-        for (AwaitedReply* wait : qAsConst(queue.waits)) {
-            if (wait->m_request == queue.answered) {
-                queue.taker = wait;
-                break;
-            }
-        }
-        if (!queue.taker && !queue.waits.isEmpty())
-            queue.taker = queue.waits.first();
-        if (queue.taker)
-            queue.taker->end();
+    if (queue.named.what == Name::Record) {
+        const qint64 record = queue.named.record;
+        queue.pending.erase(std::remove_if(queue.pending.begin(), queue.pending.end(),
+                                           [this, record](const Entry& entry) {
+                                               return entry.owner == this && entry.asked.what == Name::Record
+                                                      && entry.asked.record == record;
+                                           }),
+                            queue.pending.end());
     }
-    return queue.taker == this;
+    end();
 }

@@ -3,65 +3,127 @@
 
 #include <QtGlobal>
 
-// A window's wait for the replies of one kind (device and reply command).
-// Most replies say whom they answer: a list is everybody's, a card's reply
-// carries its record's id. A refusal carries only its result code, and a
-// list does not say which of the requests for it it answers.
+#include <functional>
+
+class RxCommMsg;
+
+// A window's wait for the replies of one kind (device and reply command),
+// and which request each reply of the kind answers.
 //
-// The server answers the requests of a kind in the order they came, so the
-// client numbers them: every request of a kind that leaves (whoever sent
-// it, a window or a push's reload) and every reply of the kind that comes.
-// A reply answers the oldest request still unanswered. A window's wait
-// ends with the answer to its latest request; a late answer to an earlier
-// one (a request asked again after a time-out, another window's) leaves it
-// waiting. A refusal belongs to the window whose latest request it answers;
-// where no window's is, to the one that has waited longest.
+// Every request of a kind that leaves is an entry of its kind, whoever sent
+// it (a window through ask(), a push's reload, another window), in the order
+// it left. When a reply of the kind comes, its kind's namer (one per kind,
+// given by whoever reads the kind) says what it names; the entry it answers
+// is then decided once for every window that reads it:
 //
-// A request of the protocol is answered by the command after its own.
-// Requests of a connection that dropped are never answered; nor those of a
-// window that gave up (giveUp()) or closed while it waited: the numbering
-// moves past them.
+// - A reply that names its record (a card's id, a terminal's, a term's, a
+//   node's) answers the oldest entry asked for that record, in whatever
+//   order the server answers. One naming a record nobody asked for answers
+//   nothing and leaves every other wait as it is.
+// - A reply that names nothing (a list, a refusal that carries only its
+//   code) answers the oldest entry of its kind: the server answers such
+//   requests in the order they came. Nothing in such a reply tells a lost
+//   reply from a late one, so time does: an entry unanswered past its reply
+//   time-out is taken for lost and forgotten as soon as the next request or
+//   reply of the kind comes (not when some window gives up), an entry of a
+//   connection that dropped is forgotten with it, and a reply with no entry
+//   left (one nobody asked for) answers nothing: it never answers a request
+//   asked after it came.
+//
+// A window's wait ends with the answer to its latest request; the answer to
+// an earlier one (asked again before its time-out) leaves it waiting for the
+// latest, whose refusal is then its own. A refusal ends the wait of the window whose
+// request it answers, whichever of its requests that is. An entry whose
+// window stopped waiting (closed, or took its answer from a later reply)
+// still takes its reply, so that the reply answers no other window's
+// request; a window that gives up (its time-out passed) or closes takes its
+// requests for lost.
+//
+// The kinds the client reads this way, and what their replies name (each
+// reader gives its kind's namer):
+//   8/2 users, 9/8 organisations, 34/8 settlement lines: a JSON list,
+//       nothing (JsonListModel)
+//   20/6 users of a terminal: code, terminal (refusal: terminal or nothing)
+//   20/2 terminals of a user: code, user (refusal: user or nothing)
+//   17/8 terminals of a service-level term: code, term (refusal: the same)
+//   10/8, 10/12 terminals, users of a branch: code, branch (refusal: nothing)
+//   26/11 members of an issue project: code, project (refusal: nothing)
+//   25/14 an issue: code, issue (refusal: nothing)
+//   11/12 a service request's log: code, request (refusal: nothing)
+//   30/2, 31/2 children of a project or team tree node: JSON, the node
+//       (the root's and a refusal: nothing)
+//   32/14 a rights slice: JSON, nothing here (the rights dialog checks the
+//       user and slice it names itself)
 class AwaitedReply
 {
 public:
-    AwaitedReply(quint8 devId, quint8 replyId);
+    // What a reply of the kind names.
+    struct Name
+    {
+        enum What { NoReply, Nothing, Record };
+        What what = NoReply;
+        qint64 record = 0;
+        static Name noReply() { return Name(); }
+        static Name nothing() { return Name{Nothing, 0}; }
+        // A record of id 0 is none: its reply names nothing.
+        static Name of(qint64 record) { return record != 0 ? Name{Record, record} : nothing(); }
+    };
+    // Reads a copy of the message, positioned at its body.
+    using Namer = Name (*)(RxCommMsg message);
+    // A reply whose header is all it needs: a JSON list or its refusal.
+    static Name namesNothing(RxCommMsg message);
+    // An int32 result code, then the int32 id of the record it answers, if
+    // the reply carries one; no code is no reply.
+    static Name codeThenRecord(RxCommMsg message);
+
+    AwaitedReply(quint8 devId, quint8 replyId, Namer namer);
     ~AwaitedReply();
 
     AwaitedReply(const AwaitedReply&) = delete;
     AwaitedReply& operator=(const AwaitedReply&) = delete;
 
-    // Right before a request goes out: the window waits for its answer.
-    // A window asking again keeps its place among the waits of its kind.
-    void begin();
-    // The window no longer waits (it closed, or took its answer itself).
+    // How long a request of the window is awaited; past it, unanswered, the
+    // request is taken for lost. The session's reply time-out by default.
+    void setTimeout(int ms);
+
+    // Sends a request through send (true when it went out) and, if a
+    // request of the kind left, waits for its answer; record is what the
+    // request asks for, 0 for nothing. A request that did not leave changes
+    // nothing: an earlier request still awaited still is.
+    bool ask(const std::function<bool()>& send, qint64 record = 0);
+    // The window no longer waits (it closed, or took its answer itself);
+    // its requests still take their replies.
     void end();
-    // No answer came in time and the window asks no more: it and every
-    // request of the kind before it count as answered.
+    // No answer came in time: the window's requests so far are lost.
     void giveUp();
     bool isWaiting() const { return m_waiting; }
 
     // For a good reply announced now: whether it answers the window's
-    // latest request (then the wait ends) rather than an earlier one.
-    // True when the window does not wait.
+    // latest request (then the wait ends). False for another window's
+    // request or an earlier one of this window; true when the window does
+    // not wait.
     bool answered();
 
-    // Asked by each window that reads a reply of this kind naming no
-    // request, while rxBuf announces it: true for the one window that
-    // takes it (see above), whose wait ends then. Every other window of
-    // the kind hears false for that message, whoever asks first.
+    // For a refusal announced now: whether it answers a request of this
+    // window (then the wait ends). Every other window hears false.
     bool takes();
 
     // The wire's side: a message left on the connection of generation; a
     // message came in (rxBuf announces it) on the connection now up.
     static void messageSent(quint8 devId, quint8 msgId, quint32 generation);
-    static void messageReceived(quint8 devId, quint8 msgId, quint32 generation);
+    static void messageReceived(const RxCommMsg& message, quint32 generation);
 
 private:
+    bool isTaker() const;
+    // The wait ends with the reply announced now.
+    void endAnswered();
+
     const quint8 m_devId;
     const quint8 m_replyId;
     bool m_waiting = false;
+    int m_timeout = 0;
     // The number of the window's latest request among its kind's.
-    quint64 m_request = 0;
+    quint64 m_latest = 0;
 };
 
 #endif // AWAITEDREPLY_H

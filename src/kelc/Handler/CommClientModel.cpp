@@ -34,7 +34,7 @@ protected:
             return;
         const RxCommMsg message(&buf->buffer());
         const CommTcpSocket* socket = commSocket();
-        AwaitedReply::messageReceived(message.devId(), message.msgId(), socket ? socket->generation() : 0);
+        AwaitedReply::messageReceived(message, socket ? socket->generation() : 0);
     }
 
 private:

@@ -19,7 +19,7 @@ JsonListModel::JsonListModel(quint8 devId, quint8 replyId, std::function<bool()>
     , m_load(new ListLoad(std::move(send), this))
     , m_newLogin([this] { emptyAndAskAgain(); })
 {
-    m_load->setReplyKind(devId, replyId);
+    m_load->setReplyKind(devId, replyId, &AwaitedReply::namesNothing);
     m_load->keepTrying();
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;

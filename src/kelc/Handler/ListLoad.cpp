@@ -23,9 +23,12 @@ ListLoad::ListLoad(std::function<bool()> send, QObject* parent)
 
 ListLoad::~ListLoad() = default;
 
-void ListLoad::setReplyKind(quint8 devId, quint8 replyId)
+void ListLoad::setReplyKind(quint8 devId, quint8 replyId, AwaitedReply::Namer namer,
+                            std::function<qint64()> record)
 {
-    m_awaited = std::make_unique<AwaitedReply>(devId, replyId);
+    m_record = std::move(record);
+    m_awaited = std::make_unique<AwaitedReply>(devId, replyId, namer);
+    m_awaited->setTimeout(m_timeout);
 }
 
 bool ListLoad::takesRefusal()
@@ -50,6 +53,8 @@ bool ListLoad::probeWanted() const
 void ListLoad::setReplyTimeout(int ms)
 {
     m_timeout = qMax(1, ms);
+    if (m_awaited)
+        m_awaited->setTimeout(m_timeout);
     // The request awaited now waits as long, from now; one that never left
     // is still told at once.
     if (m_deadline->isActive() && m_deadline->interval() > 0)
@@ -76,10 +81,18 @@ void ListLoad::start()
 
 void ListLoad::answered()
 {
-    // A late answer to an earlier request of the kind: the one to the
-    // load's latest request comes after it, refused or not.
-    if (m_awaited && !m_awaited->answered())
-        return;
+    if (m_awaited) {
+        if (m_awaited->isWaiting()) {
+            // Another window's answer, or a late one to the load's earlier
+            // request: the one to its latest still comes, refused or not.
+            if (!m_awaited->answered())
+                return;
+        } else if (m_state == Refused) {
+            // The refusal said answered this load's own request; another
+            // window's list does not undo it.
+            return;
+        }
+    }
     stopWaiting();
     m_probe.stop();
     setState(Loaded);
@@ -132,7 +145,7 @@ bool ListLoad::send()
     // Waits as long as its deadline runs, which a request that never left
     // ends at once.
     if (m_awaited)
-        m_awaited->begin();
+        return m_awaited->ask(m_send, m_record ? m_record() : 0);
     return m_send();
 }
 
@@ -145,12 +158,14 @@ void ListLoad::stopWaiting()
 
 void ListLoad::notAnswered()
 {
+    // The time-out passed: the requests asked so far are taken for lost,
+    // as they are for every window of the kind from now.
+    if (m_awaited)
+        m_awaited->giveUp();
     if (m_attempts.mayAskAgain() && appState() > APPSTATE_NOT_AUTHORISE) {
         ask();
         return;
     }
-    if (m_awaited)
-        m_awaited->giveUp();
     stopWaiting();
     setState(NoAnswer);
     if (probeWanted())

@@ -9,21 +9,26 @@
 #include <functional>
 #include <memory>
 
-class AwaitedReply;
+#include "AwaitedReply.h"
+
 class QTimer;
 
 // The load of a list that one request asks for whole. A request not
 // answered in time is made again, up to PageAttempts::Max requests; then the
-// load says NoAnswer and asks no more until it is started again. A list that
-// comes late still ends the load: its model calls answered() for every list
-// it reads, whoever asked, or refused() for a list the server refused; with
-// its reply kind set, only the answer to the load's latest request ends it
-// (an earlier request's is shown, and the latest still awaited). Only
-// the model knows an answer: a reply it takes as neither (another window's,
-// a torn one) is none, and the request's deadline stands. A refusal names
-// no request: with its reply kind set, the load takes one only while its
-// own request awaits an answer and no other list's of the kind has waited
-// longer (AwaitedReply).
+// load says NoAnswer and asks no more until it is started again. Only the
+// model knows an answer: it calls answered() for every list it reads and
+// refused() for a list the server refused; a reply it takes as neither (a
+// torn one) is none, and the request's deadline stands.
+//
+// With its reply kind set, which request a reply answers is AwaitedReply's
+// to say: a list that names its record (setRecord) is the load's when it
+// answers the load's own request for it, a list that names nothing when it
+// answers the load's request by order. A list answering another window's
+// request, or an earlier one of the load's own, leaves the load waiting for
+// its own latest; a refusal is said only by the load whose request it
+// answers (takesRefusal()). A list that comes after the load stopped waiting
+// ends a load that said NoAnswer; a refusal the load said stays until the
+// load's own next answer.
 //
 // A probing load (setProbing, or keepTrying for refusals too) does not stop
 // at NoAnswer: it asks once more every PageAttempts::Max reply time-outs, as
@@ -51,8 +56,11 @@ public:
     // Whether the load probes after NoAnswer; off by default.
     void setProbing(bool on);
 
-    // The device and reply command the list comes in.
-    void setReplyKind(quint8 devId, quint8 replyId);
+    // The device and reply command the list comes in, and what its replies
+    // name (AwaitedReply::Namer); record says, at each request, the record
+    // it asks for as the replies name it (none: a list that names nothing).
+    void setReplyKind(quint8 devId, quint8 replyId, AwaitedReply::Namer namer,
+                      std::function<qint64()> record = nullptr);
     // For a refusal of the reply kind announced now: whether it is this
     // list's to say (see above); every list hears it, one takes it.
     bool takesRefusal();
@@ -94,6 +102,7 @@ private:
     State m_state = Loaded;
     int m_error = 0;
     std::unique_ptr<AwaitedReply> m_awaited;
+    std::function<qint64()> m_record;
     bool m_probing = false;
     bool m_probingRefusals = false;
     PageProbe m_probe{[this] { return m_timeout; }, [this] { return probeWanted() && !m_deadline->isActive(); },

@@ -341,21 +341,28 @@ void IssuePropWidget::reloadForPush()
 {
     if (m_issueId == 0)
         return;
-    // Waits for as long as the window is loading.
-    m_awaited.begin();
-    IssueTableCvdh::sendReqGet(m_issueId);
-    m_loading = true;
-    attach(m_rxBuf);
-    startRequestTimer();
-}
-
-void IssuePropWidget::startRequestTimer()
-{
-    stopRequestTimer();
+    // Waits for as long as the window is loading. A request that did not
+    // leave is answered by nothing: the window says so at once, from the
+    // event loop, as at the time-out.
     const CommClientModel* comm = commClientModel();
     const int timeout = comm ? comm->rxTimeout->value() : 5000;
-    if (timeout > 0)
-        m_requestTimer = startTimer(timeout, Qt::CoarseTimer);
+    m_awaited.setTimeout(timeout);
+    const bool sent = m_awaited.ask([this] { return IssueTableCvdh::sendReqGet(m_issueId); }, m_issueId);
+    m_loading = true;
+    attach(m_rxBuf);
+    startRequestTimer(sent ? -1 : 0);
+}
+
+void IssuePropWidget::startRequestTimer(int timeout)
+{
+    stopRequestTimer();
+    if (timeout < 0) {
+        const CommClientModel* comm = commClientModel();
+        timeout = comm ? comm->rxTimeout->value() : 5000;
+        if (timeout <= 0)
+            return;
+    }
+    m_requestTimer = startTimer(timeout, Qt::CoarseTimer);
 }
 
 void IssuePropWidget::stopRequestTimer()
@@ -425,8 +432,9 @@ void IssuePropWidget::readGetReply(RxCommMsg& reply)
     if (!peek.readInt32(code))
         return;
     if (code != 0) {
-        // A refusal names no issue: another window's, unless this one has
-        // waited longest. The issue shown stays; the refusal is said over it.
+        // A refusal names no issue: this window's when it answers this
+        // window's request by order (AwaitedReply). The issue shown stays;
+        // the refusal is said over it.
         if (!m_awaited.takes())
             return;
         m_loading = false;
@@ -440,8 +448,9 @@ void IssuePropWidget::readGetReply(RxCommMsg& reply)
     qint32 id = 0;
     if (!peek.readInt32(id) || id != m_issueId)
         return;
-    // A late answer to this window's earlier request: the answer to its
-    // latest comes after it.
+    // The issue is this window's to show when the reply answers its own
+    // request for it (another card of the issue may have asked first), and
+    // its latest: the answer to that comes after a late one.
     if (!m_awaited.answered())
         return;
     m_loading = false;

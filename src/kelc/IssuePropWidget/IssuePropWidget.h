@@ -145,7 +145,9 @@ private:
     // The same on a pushed change: the card stays as it is, without a wait
     // cursor or a loading tip, until the reply redraws it.
     void reloadForPush();
-    void startRequestTimer();
+    // The session's reply time-out by default; 0: at once. None when the
+    // session sets no time-out.
+    void startRequestTimer(int timeout = -1);
     void stopRequestTimer();
     void restoreCursor();
     // A reply 14 while the window waits for its issue.
@@ -178,7 +180,7 @@ private:
     int buttonPanelSpan() const;
 
     int m_buttonPanelWidth = 0;
-    AwaitedReply m_awaited{25, IssueTableCvdh::ResGet};
+    AwaitedReply m_awaited{25, IssueTableCvdh::ResGet, &AwaitedReply::codeThenRecord};
     QPointer<TipLabel> m_loadTip;
     TableWatch* m_nameTables = nullptr;
     QComboBox* m_notifySelector = nullptr;

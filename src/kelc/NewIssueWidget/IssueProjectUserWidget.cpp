@@ -11,7 +11,8 @@ IssueProjectUserWidget::IssueProjectUserWidget(QWidget* parent, int projectId)
 {
     // Sent again while waiting, the first deadline stands.
     waiter()->setResend(ReplyWaiter::Resend::KeepDeadline);
-    membersLoad()->setReplyKind(KelcDev::IssueProjectTable, IssueProjectTableCvdh::ResMembers);
+    membersLoad()->setReplyKind(KelcDev::IssueProjectTable, IssueProjectTableCvdh::ResMembers,
+                                &AwaitedReply::codeThenRecord, [this] { return m_projectId; });
     askMembers();
 }
 
@@ -30,12 +31,11 @@ void IssueProjectUserWidget::takeMessage(RxCommMsg& msg)
     qint32 projectId = 0;
     QList<int> ids;
     if (!IssueProjectTableVD::readIdListReply(msg, code, projectId, ids)) {
-        // Read on: a later list still seeds the picker.
-        if (code != 0) {
-            const bool namesProject = msg.readInt32(projectId);
-            if (!namesProject || projectId == m_projectId)
-                membersRefused(code, namesProject);
-        }
+        // Read on: a later list still seeds the picker. A refusal is the
+        // dialog's when it answers its own request (by the project it
+        // names, or else by order).
+        if (code != 0)
+            membersRefused(code);
         return;
     }
     if (projectId != m_projectId)

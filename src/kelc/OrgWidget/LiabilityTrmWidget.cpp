@@ -88,7 +88,8 @@ LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
     });
 
     m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
-    m_load->setReplyKind(KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability);
+    m_load->setReplyKind(KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability, &AwaitedReply::codeThenRecord,
+                         [this] { return m_liabilityId; });
     TipLabel::followLoad(m_load, this, m_terminals->view(), m_loadTip);
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
@@ -149,16 +150,13 @@ void LiabilityTrmWidget::changeModelEvent(MoxChangeModelEvent* event)
 
 void LiabilityTrmWidget::readCovered(RxCommMsg& msg)
 {
-    // Whether the reply names its term after the code.
-    RxCommMsg head = msg;
-    qint32 word = 0;
-    const bool namesTerm = head.readInt32(word) && head.readInt32(word);
     QList<int> ids;
     qint32 refusal = 0;
     if (!LiabilityCvdh::readTrmsOfLiability(msg, m_liabilityId, &ids, &refusal)) {
-        // A refusal that names no term is the window's that has waited
-        // longest. Read on: a later list still ticks.
-        if (refusal != 0 && (namesTerm || m_load->takesRefusal()))
+        // A refusal is the window's whose request it answers, by the term
+        // it names or else by order (AwaitedReply). Read on: a later list
+        // still ticks.
+        if (refusal != 0 && m_load->takesRefusal())
             m_load->refused(refusal);
         return;
     }

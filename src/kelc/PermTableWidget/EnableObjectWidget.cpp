@@ -67,7 +67,7 @@ EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget*
     , m_load(new ListLoad([this] { return sendSlice(); }, this))
 {
     setObjectName(QStringLiteral("EnableObjectWidget"));
-    m_load->setReplyKind(KelcDev::Rights, CmdSliceReply);
+    m_load->setReplyKind(KelcDev::Rights, CmdSliceReply, &AwaitedReply::namesNothing);
     setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(ShownText::inTitle(name)));
     auto* layout = new QHBoxLayout(this);
     m_tabWidget = new QTabWidget(this);

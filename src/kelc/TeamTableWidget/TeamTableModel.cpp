@@ -22,6 +22,13 @@ const char* const NoConnectionText = QT_TRANSLATE_NOOP("TeamTableModel", "Нет
 
 } // namespace
 
+AwaitedReply::Name TeamTableModel::nameOfChildren(RxCommMsg message)
+{
+    // A node's children name the node; the root's, and a refusal, nothing.
+    TreeItem reply;
+    return reply.readJson(message) == 0 ? AwaitedReply::Name::of(reply.info.id) : AwaitedReply::Name::nothing();
+}
+
 QRecursiveMutex& TeamTableModel::treeMutex()
 {
     static QRecursiveMutex mutex;
@@ -31,7 +38,7 @@ QRecursiveMutex& TeamTableModel::treeMutex()
 TeamTableModel::TeamTableModel(QObject* parent, int device)
     : QAbstractItemModel(parent)
     , m_device(device)
-    , m_awaited(quint8(device), CmdChildrenReply)
+    , m_awaited(quint8(device), CmdChildrenReply, &TeamTableModel::nameOfChildren)
     , m_newLogin([this] { emptyAndReload(); })
 {
     qRegisterMetaType<NodeInfoList>("NodeInfoList");
@@ -478,20 +485,18 @@ bool TeamTableModel::askAgain()
 {
     if (m_attempts >= MaxAttempts)
         return false;
-    // Numbered before it leaves: the request is the latest this tree awaits.
-    const bool wasWaiting = m_awaited.isWaiting();
-    m_awaited.begin();
-    const bool sent = m_rootPending || !m_pending ? sendReqChildren(QString(), 0)
-                                                  : sendReqChildren(m_pending->info.type, m_pending->info.id);
-    if (!sent) {
-        if (!wasWaiting)
-            m_awaited.end();
-        return false;
-    }
-    ++m_attempts;
     int timeout = 5000;
     if (CommClientModel* comm = commClientModel())
         timeout = comm->rxTimeout->value();
+    // The request is the latest this tree awaits; its reply names the node.
+    m_awaited.setTimeout(timeout);
+    const bool root = m_rootPending || !m_pending;
+    const bool sent = m_awaited.ask(
+        [&] { return root ? sendReqChildren(QString(), 0) : sendReqChildren(m_pending->info.type, m_pending->info.id); },
+        root ? 0 : m_pending->info.id);
+    if (!sent)
+        return false;
+    ++m_attempts;
     if (timeout > 0)
         m_replyTimer.start(timeout, this);
     return true;
@@ -540,7 +545,9 @@ void TeamTableModel::timerEvent(QTimerEvent* event)
     }
     m_replyTimer.stop();
     // A busy server or machine may answer late rather than never: the node
-    // is asked again a few times before the load gives up.
+    // is asked again a few times before the load gives up. The request out
+    // is taken for lost; a late answer still names its node.
+    m_awaited.giveUp();
     if (m_loading && askAgain())
         return;
     abortLoad(serverNoAnswerText());

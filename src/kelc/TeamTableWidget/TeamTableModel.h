@@ -161,6 +161,7 @@ private:
     // A refused children request names no node: the tree that has waited
     // longest takes the refusal.
     AwaitedReply m_awaited;
+    static AwaitedReply::Name nameOfChildren(RxCommMsg message);
     bool m_loading = false;
     QList<QPair<QString, int>> m_expanded;
     NodeInfo* m_pending = nullptr;

@@ -80,7 +80,7 @@ WindowContext projectsContext()
 TaskWidget::TaskWidget(QWidget* parent, int taskId)
     : QDialog(parent)
     , m_taskId(taskId)
-    , m_awaited(KelcDev::TaskTable, TaskTableCvdh::ResLog)
+    , m_awaited(KelcDev::TaskTable, TaskTableCvdh::ResLog, &AwaitedReply::codeThenRecord)
 {
     m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::TaskTable, TaskTableCvdh::PushChanged));
     setObjectName(QStringLiteral("TaskWidget"));
@@ -270,12 +270,12 @@ void TaskWidget::reqTaskLog()
 void TaskWidget::sendLogRequest(bool quiet)
 {
     // Waits for as long as the reply timer runs.
-    m_awaited.begin();
-    TaskTableCvdh::sendReqLog(m_taskId);
-    attach(m_rxBuf);
-    killReplyTimer();
     CommClientModel* comm = commClientModel();
     const int timeout = comm && comm->rxTimeout ? comm->rxTimeout->value() : 5000;
+    m_awaited.setTimeout(qMax(1, timeout));
+    m_awaited.ask([this] { return TaskTableCvdh::sendReqLog(m_taskId); }, m_taskId);
+    attach(m_rxBuf);
+    killReplyTimer();
     m_replyTimer = startTimer(qMax(1, timeout));
     if (m_statusLabel && !quiet)
         m_statusLabel->setState(TipLabel::Loading);
@@ -337,9 +337,9 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     bool logWhole = false;
     const bool whole = TaskTableVD::readLogReply(in, code, scratch, log, &logWhole);
     if (code != 0) {
-        // A refusal names no request: another card's, unless this card
-        // has waited longest. The log shown stays; the refusal is said
-        // over it.
+        // A refusal names no request: this card's when it answers this
+        // card's request by order (AwaitedReply). The log shown stays; the
+        // refusal is said over it.
         if (!m_awaited.takes())
             return;
         killReplyTimer();
@@ -350,8 +350,8 @@ void TaskWidget::parseLogReply(MoxIStream& in)
     // A late answer for a card closed earlier, or a head cut short.
     if (!whole || scratch.id != m_taskId)
         return;
-    // A late answer to this card's earlier request: the answer to its
-    // latest comes after it.
+    // The log is this card's when the reply answers its own request for it
+    // (another card of the request may have asked first), and its latest.
     if (!m_awaited.answered())
         return;
     killReplyTimer();

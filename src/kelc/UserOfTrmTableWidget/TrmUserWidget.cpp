@@ -12,7 +12,8 @@ TrmUserWidget::TrmUserWidget(QWidget* parent, int trmId)
 {
     okButton()->setEnabled(false);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
-    membersLoad()->setReplyKind(KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm);
+    membersLoad()->setReplyKind(KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm, &AwaitedReply::codeThenRecord,
+                                [this] { return m_trmId; });
     askMembers();
 }
 
@@ -38,7 +39,7 @@ void TrmUserWidget::takeMessage(RxCommMsg& msg)
         return;
     if (status == TrmUsersReply::Error) {
         // Read on: a later list still seeds the picker.
-        membersRefused(reply.error, reply.trmId != 0);
+        membersRefused(reply.error);
         return;
     }
     // Only the first list counts: a later one (another window asking for

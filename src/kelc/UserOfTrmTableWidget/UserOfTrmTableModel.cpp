@@ -34,7 +34,8 @@ UserOfTrmTableModel::UserOfTrmTableModel()
     , m_load(new ListLoad([this] { return TrmUserTableCvdh::sendReqUsersOfTrm(m_trmId); }, this))
     , m_newLogin([this] { emptyAndAskAgain(); })
 {
-    m_load->setReplyKind(KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm);
+    m_load->setReplyKind(KelcDev::TrmUserTable, TrmUserTableCvdh::ResUsersOfTrm, &AwaitedReply::codeThenRecord,
+                         [this] { return m_trmId; });
     m_boldFont.setWeight(QFont::Bold);
     if (CommClientModel* comm = commClientModel()) {
         m_commClient = MoxTModelPtr<CommClientModel>(comm);
@@ -249,11 +250,10 @@ void UserOfTrmTableModel::parseUsersReply()
     const TrmUsersReply::Status status = TrmUserTableCvdh::readUsersReply(msg, &reply);
     if (status == TrmUsersReply::Short || status == TrmUsersReply::NoTrm || m_trmId <= 0)
         return;
-    // An error leaves the table as it was. One that names no terminal is
-    // the list's that has waited longest; one naming another terminal is
-    // another window's.
+    // An error leaves the table as it was. It is the list's whose request
+    // it answers, by the terminal it names or else by order.
     if (status == TrmUsersReply::Error) {
-        if (reply.trmId == 0 ? m_load->takesRefusal() : reply.trmId == m_trmId)
+        if (m_load->takesRefusal())
             m_load->refused(reply.error);
         return;
     }

@@ -67,7 +67,8 @@ UserTrmWidget::UserTrmWidget(QWidget* parent, int userId)
     });
 
     m_load = new ListLoad([this] { return TrmUserTableCvdh::sendReqTrmsOfUser(m_userId); }, this);
-    m_load->setReplyKind(KelcDev::TrmUserTable, ResTrmsOfUser);
+    m_load->setReplyKind(KelcDev::TrmUserTable, ResTrmsOfUser, &AwaitedReply::codeThenRecord,
+                         [this] { return m_userId; });
     TipLabel::followLoad(m_load, this, m_terminals->view(), m_loadTip);
     if (CommClientModel* comm = commClientModel()) {
         m_rxBuf = comm->rxBuf;
@@ -118,10 +119,10 @@ void UserTrmWidget::readReply(RxCommMsg& msg)
         return;
     const bool namesUser = msg.readInt32(userId);
     if (error != 0) {
-        // A refusal names no user as a rule: it is the window's that has
-        // waited longest; one that names another user is another window's.
-        // Read on: a later list still checks.
-        if (namesUser ? userId == m_userId : m_load->takesRefusal())
+        // A refusal names no user as a rule: it is the window's whose
+        // request it answers (AwaitedReply). Read on: a later list still
+        // checks.
+        if (m_load->takesRefusal())
             m_load->refused(error);
         return;
     }

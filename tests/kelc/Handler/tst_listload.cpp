@@ -57,7 +57,7 @@ struct KindLoad
             },
             nullptr)
     {
-        load.setReplyKind(dev, RequestId + 1);
+        load.setReplyKind(dev, RequestId + 1, &AwaitedReply::namesNothing);
         load.setReplyTimeout(timeout);
     }
     static constexpr quint8 RequestId = 7;
@@ -190,10 +190,11 @@ private slots:
         QVERIFY2(askedAfter >= qint64(PageAttempts::Max * timeout * 0.9), qPrintable(QString::number(askedAfter)));
     }
 
-    // The server answers a kind's requests in the order they came, and a
-    // reply names none: a late answer to an earlier request (the load's
-    // own, asked again; another load's; a push's reload) leaves the load
-    // waiting for the answer to its latest, whose refusal is then its own.
+    // A list names no request: the replies answer the requests of the kind
+    // in the order they came. A late answer to an earlier request (the
+    // load's own, asked again; another load's; a push's reload) leaves the
+    // load waiting for the answer to its latest, whose refusal is then its
+    // own.
     // Steps: A or B asks, p a request no load awaits, g a list comes
     // (every load reads it), r a refusal comes.
     void repliesAnswerRequestsInOrder_data()
@@ -207,6 +208,9 @@ private slots:
         QTest::newRow("another load asked first") << "A B g" << "A=Loaded B=Loading";
         QTest::newRow("the earlier load refused") << "A B r" << "A=Refused B=Loading";
         QTest::newRow("the later load refused") << "A B g r" << "A=Loaded B=Refused";
+        // The refusal said is the load's own answer: another load's list
+        // after it leaves it said (and the load asking again by its probe).
+        QTest::newRow("the earlier load refused, the later answered") << "A B r g" << "A=Refused B=Loaded";
         QTest::newRow("a push's reload ahead") << "p A g" << "A=Loading B=Loaded";
         QTest::newRow("a push's reload ahead, then the answer") << "p A g g" << "A=Loaded B=Loaded";
         QTest::newRow("a reply nobody asked for") << "g A g" << "A=Loaded B=Loaded";

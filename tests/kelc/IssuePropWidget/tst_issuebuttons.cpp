@@ -9,6 +9,7 @@
 #include "MoxSettings.h"
 #include "ReceiveTestUtil.h"
 #include "RootModel.h"
+#include "TipLabel.h"
 #include "ShellHelpers.h"
 #include "TestApplication.h"
 #include "WindowOpeners.h"
@@ -421,6 +422,19 @@ private slots:
         w.setIssue(5, 3, 3, QStringLiteral("Другой"));
         QVERIFY(w.isLoading());
         QCOMPARE(w.projectLabel()->text(), QStringLiteral("Другой"));
+    }
+
+    // A request that could not be written (no connection) is answered by
+    // nothing: the card says so at once, however long the reply time-out.
+    void requestNotSentIsSaidAtOnce()
+    {
+        m_root->commClientModel->rxTimeout->setValue(3600 * 1000, nullptr);
+        IssuePropWidget w(nullptr, 0, 0);
+        w.resize(900, 700);
+        w.show();
+        w.setIssue(5, 2, 2, QStringLiteral("Проект"));
+        QTRY_VERIFY(!w.isLoading());
+        QCOMPARE(TipLabel::shownText(w.loadTip()), QStringLiteral("Не отвечает"));
     }
 
     void foreignRepliesAreNotTaken()

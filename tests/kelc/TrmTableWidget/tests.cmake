@@ -9,6 +9,7 @@ set(KELC_TEST_CASES_tst_trmtablesession
     addEditDeleteReload
     editedProjectShowsInTheList
     firstRequestAndRowWindows
+    lostPageOfAClosedListIsForgottenAtItsTimeout
     outageEndsAtTheNextRefresh
     refusedWithoutEditingRights
     reloginAfterDropStillLoads

@@ -4,9 +4,11 @@
 #include "LoopbackSession.h"
 #include "WireBytes.h"
 #include "ShellRegistry.h"
+#include "StandinConnection.h"
 #include "StandinTrmTableDevice.h"
 #include "StaticTableModel.h"
 #include "TaskNewWidget.h"
+#include "TestTimeouts.h"
 #include "TaskWindows.h"
 #include "TrmCardWindows.h"
 #include "TrmEditWidget.h"
@@ -19,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -491,6 +494,38 @@ private slots:
             QVERIFY(window.loadTipText().isEmpty());
             QCOMPARE(window.viewModel()->rowCount(), shown);
         }
+    }
+
+    // A page request of a list closed while it was out, lost on the way: it
+    // is forgotten once its list's own reply time-out passed, shorter than
+    // the default, so that the next list's page is its own at its first
+    // request.
+    void lostPageOfAClosedListIsForgottenAtItsTimeout()
+    {
+        login(QStringLiteral("demo"));
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        const int shortTimeout = qMin(300 * KELC_TEST_TIMEOUT_FACTOR, TrmTableViewModel::ReplyTimeout / 4);
+        const int before = m_session.server->receivedCount(7, 9);
+
+        connection->setDropped(7, true);
+        auto closed = std::make_unique<TrmTableViewModel>();
+        closed->setReplyTimeout(shortTimeout);
+        QVERIFY(closed->requestPage(true));
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.server->receivedCount(7, 9) == before + 1, 10000);
+        closed.reset();
+        QElapsedTimer sinceLost;
+        sinceLost.start();
+        connection->setDropped(7, false);
+        // Nothing else happens meanwhile: the closed list's time-out passes.
+        QTRY_VERIFY(sinceLost.hasExpired(2 * shortTimeout));
+
+        TrmTableWidget window;
+        window.resize(1000, 600);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading() && window.viewModel()->rowCount() > 0, 20000);
+        QCOMPARE(m_session.server->receivedCount(7, 9), before + 2);
+        QVERIFY(window.loadTipText().isEmpty());
     }
 
 private:

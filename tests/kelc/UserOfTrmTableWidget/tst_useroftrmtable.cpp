@@ -10,6 +10,7 @@
 #include "MoxApplication.h"
 #include "MoxSettings.h"
 #include "OrgTable.h"
+#include "SocketToStandin.h"
 #include "TableView.h"
 #include "TestApplication.h"
 #include "UserOfTrmTableModel.h"
@@ -86,6 +87,7 @@ private slots:
 
     void cleanup()
     {
+        m_link.close();
         WindowOpeners::clear();
         rootModelPtr = nullptr;
         m_root.reset();
@@ -140,10 +142,10 @@ private slots:
     }
 
     // Replies the model must leave alone: the table keeps what it had. Only
-    // this terminal's refusal, or one naming no terminal while this list
-    // has waited longest (here the only list waiting), ends the wait, and is
-    // said with its code; a record cut short is a garbled answer, asked for
-    // again in time.
+    // a refusal that answers the list's request (naming this terminal, or
+    // naming none and the only request out) ends the wait, and is said with
+    // its code; a record cut short is a garbled answer, asked for again in
+    // time.
     void ignoredReplies_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -162,6 +164,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, stillWaiting);
         QFETCH(int, refusal);
+        // The request leaves: the refusal answers it.
+        QVERIFY(m_link.connect());
         UserOfTrmTableModel model;
         model.setTerminal(TrmId);
         reply(usersReply(TrmId, record(12, 1, 0)));
@@ -341,6 +345,7 @@ private:
 
     QScopedPointer<MoxApplication> m_app;
     QScopedPointer<RootModel> m_root;
+    SocketToStandin m_link;
     QList<Opened> m_opened;
 };
 

@@ -237,7 +237,11 @@ private slots:
                       written([](MoxOStream& out) { JsonHandler::writeData(out, QJsonObject()); }));
         QCOMPARE(model.load()->error(), int(JsonHandler::StatusBadFormat));
         QCOMPARE(shownIds(model), QList<int>({12, 11}));
-        // The next list ends it.
+        // Another window's list (nothing of the model's is out) leaves the
+        // refusal said; the answer to the model's next request ends it.
+        answer(users);
+        QCOMPARE(int(model.load()->state()), int(ListLoad::Refused));
+        model.reload(false);
         answer(users);
         QCOMPARE(int(model.load()->state()), int(ListLoad::Loaded));
     }

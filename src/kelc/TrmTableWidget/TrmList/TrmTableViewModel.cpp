@@ -36,8 +36,9 @@ auto* tableOf(const MoxTModelPtr<TableModelType>& model)
 // or whose page was answered by a copy of its request, still takes its
 // reply, so that no later request gets an answer to an earlier one.
 //
-// A request unanswered past the reply time-out when another goes out is
-// taken for lost (a server or a relay that drops replies): its entry goes.
+// A request unanswered past its model's reply time-out when another goes
+// out is taken for lost (a server or a relay that drops replies): its entry
+// goes.
 // Kept, it would take the answer to the next request, and that one the
 // answer to the request after it, for the rest of the session. A reply
 // later than the time-out is then taken by the request after it, which
@@ -57,6 +58,7 @@ public:
         forgetLost();
         Entry entry;
         entry.model = model;
+        entry.timeout = model->replyTimeout();
         entry.sent.start();
         m_waiting.append(entry);
     }
@@ -113,6 +115,8 @@ private:
     {
         QPointer<TrmTableViewModel> model;
         QElapsedTimer sent;
+        // The model's reply time-out when the request left.
+        int timeout = TrmTableViewModel::ReplyTimeout;
         bool retired = false;
         bool overdue = false;
     };
@@ -142,8 +146,7 @@ private:
     {
         m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
                                        [](const Entry& entry) {
-                                           return entry.overdue
-                                               || entry.sent.hasExpired(TrmTableViewModel::ReplyTimeout);
+                                           return entry.overdue || entry.sent.hasExpired(entry.timeout);
                                        }),
                         m_waiting.end());
     }
