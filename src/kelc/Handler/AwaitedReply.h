@@ -52,8 +52,7 @@ class RxCommMsg;
 //   11/12 a service request's log: code, request (refusal: nothing)
 //   30/2, 31/2 children of a project or team tree node: JSON, the node
 //       (the root's and a refusal: nothing)
-//   32/14 a rights slice: JSON, nothing here (the rights dialog checks the
-//       user and slice it names itself)
+//   32/14 a rights slice: JSON, its user and slice (a refusal: nothing)
 class AwaitedReply
 {
 public:

@@ -1,5 +1,6 @@
 #include "EnableObjectWidget.h"
 
+#include "CommMsg.h"
 #include "CommTcpSocket.h"
 #include "EnableObjectModel.h"
 #include "JsonHandler.h"
@@ -61,13 +62,39 @@ NodeInfoList nodesOf(const QList<TreeItem>& items)
 
 } // namespace
 
+qint64 EnableObjectWidget::sliceRecord(int userId, const QString& type)
+{
+    // The slices' place in the chain, 1 to TabCount; a type the dialog never
+    // asks for is one past them, so that its reply answers no request.
+    int slice = TabCount + 1;
+    for (int i = 0; i < TabCount; ++i) {
+        if (type == QLatin1String(Tabs[i].type)) {
+            slice = i + 1;
+            break;
+        }
+    }
+    return qint64(userId) * (TabCount + 2) + slice;
+}
+
+AwaitedReply::Name EnableObjectWidget::nameOfSlice(RxCommMsg message)
+{
+    TreeItem reply;
+    if (reply.readJson(message) != 0)
+        return AwaitedReply::Name::nothing();
+    return AwaitedReply::Name::of(sliceRecord(reply.info.id, reply.info.type));
+}
+
 EnableObjectWidget::EnableObjectWidget(const QString& name, int userId, QWidget* parent)
     : QDialog(parent)
     , m_userId(userId)
     , m_load(new ListLoad([this] { return sendSlice(); }, this))
 {
     setObjectName(QStringLiteral("EnableObjectWidget"));
-    m_load->setReplyKind(KelcDev::Rights, CmdSliceReply, &AwaitedReply::namesNothing);
+    // A slice answers the request for its user and slice, whatever order
+    // the server answers in: a closed dialog's late slice answers none of
+    // another dialog's requests.
+    m_load->setReplyKind(KelcDev::Rights, CmdSliceReply, &EnableObjectWidget::nameOfSlice,
+                         [this] { return sliceRecord(m_userId, m_asked); });
     setWindowTitle(tr("Доступные объекты пользольвателя %1").arg(ShownText::inTitle(name)));
     auto* layout = new QHBoxLayout(this);
     m_tabWidget = new QTabWidget(this);
@@ -161,7 +188,8 @@ void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
     TreeItem reply;
     const int status = reply.readJson(msg);
     if (status != 0) {
-        // A refusal names no slice: the window's that has waited longest.
+        // A refusal names no slice: it is this dialog's only when it answers
+        // a request the dialog made.
         if (!m_load->takesRefusal())
             return;
         m_asked.clear();

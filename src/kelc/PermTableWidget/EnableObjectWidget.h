@@ -1,6 +1,7 @@
 #ifndef ENABLEOBJECTWIDGET_H
 #define ENABLEOBJECTWIDGET_H
 
+#include "AwaitedReply.h"
 #include "MoxModel.h"
 
 #include <QDialog>
@@ -45,6 +46,11 @@ public:
     ListLoad* load() const { return m_load; }
     // What the tree of the tab shown says of the load.
     QString loadTipText() const;
+
+    // What a slice reply names: its user and its slice, one record of the
+    // two; a refusal names nothing.
+    static AwaitedReply::Name nameOfSlice(RxCommMsg message);
+    static qint64 sliceRecord(int userId, const QString& type);
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
