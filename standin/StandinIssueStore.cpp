@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 namespace {
@@ -431,7 +432,8 @@ qint32 StandinIssueStore::nextProjectId() const
 {
     // Past every id given, deleted ones included: a new project must not
     // take over what still refers to an old one.
-    return m_lastProjectId + 1;
+    // At the top of the range the id allocator refuses the add.
+    return m_lastProjectId < std::numeric_limits<qint32>::max() ? m_lastProjectId + 1 : m_lastProjectId;
 }
 
 void StandinIssueStore::writeIssue(MoxOStream& out, const Issue& issue, int userId) const

@@ -365,7 +365,9 @@ private slots:
             Holder h;
             h.keep = watch;
             h.beforeFirstLogin = [watch](LoopbackSession&) {
-                watch->watch.reset(new NewLogin([watch] { ++watch->emptied; }));
+                // The watch owns the model: the model holds it by address.
+                Watch* owner = watch.get();
+                owner->watch.reset(new NewLogin([owner] { ++owner->emptied; }));
             };
             h.holdsLast = [watch](LoopbackSession&) { return watch->emptied == 0; };
             h.atLogin = [watch](LoopbackSession&) { return watch->emptied == 1; };
