@@ -9,6 +9,7 @@
 #include "UserTable.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -617,8 +618,12 @@ int StandinObjectTrees::takeId(const QString& type)
     // above every one they ever held.
     int floor = 1;
     for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it) {
-        if (it.key().first == type)
-            floor = qMax(floor, it.key().second + 1);
+        if (it.key().first != type)
+            continue;
+        // An object at the top of the range leaves no id above it.
+        if (it.key().second == std::numeric_limits<int>::max())
+            return 0;
+        floor = qMax(floor, it.key().second + 1);
     }
     if (!m_ids) {
         m_localIds.see(type, floor - 1);
