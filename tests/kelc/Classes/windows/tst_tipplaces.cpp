@@ -11,10 +11,12 @@
 #include "EnableObjectWidget.h"
 #include "IssueTableWidget.h"
 #include "LiabilityTrmWidget.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "ScrollTableView.h"
 #include "SettlementsTableWidget.h"
 #include "StandinConnection.h"
+#include "TableDataCvdh.h"
 #include "TableView.h"
 #include "TeamUserWidget.h"
 #include "TipLabel.h"
@@ -96,6 +98,12 @@ private slots:
         LOOPBACK_START(m_session);
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState() >= APPSTATE_LOGIN_SUCCESS, true, 20000);
+        // The login's tables in: a table that comes while a row's list is
+        // held reloads the list (the users page on the "User" table) and
+        // would answer it past the held reply.
+        QTRY_VERIFY_WITH_TIMEOUT(TableDataCvdh::sessionRound()
+                                     && TableDataCvdh::sessionRound()->state() == ListLoad::Loaded,
+                                 30000);
     }
 
     void cleanupTestCase() { m_session.stop(); }
