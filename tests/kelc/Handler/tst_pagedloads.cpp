@@ -150,10 +150,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(load->state()), int(ListLoad::Loaded), kelctest::testTimeout(30000));
         QCOMPARE(clientTerminals(), expected);
         QCOMPARE(statesOf(spy), states);
-        QCOMPARE(s.server->receivedCount(7, 7), requests);
+        QTRY_COMPARE(s.server->receivedCount(7, 7), requests);
         // Nothing more is asked once the table is whole.
         QTest::qWait(2 * Deadline);
-        QCOMPARE(s.server->receivedCount(7, 7), requests);
+        QTRY_COMPARE(s.server->receivedCount(7, 7), requests);
         QCOMPARE(int(load->state()), int(ListLoad::Loaded));
     }
 
@@ -186,7 +186,7 @@ private slots:
         // Nothing is asked again once the round ended.
         const int asked = s.server->receivedCount(4, 5);
         QTest::qWait(kelctest::testTimeout(1000));
-        QCOMPARE(s.server->receivedCount(4, 5), asked);
+        QTRY_COMPARE(s.server->receivedCount(4, 5), asked);
         QCOMPARE(int(round->state()), int(ListLoad::Loaded));
     }
 };

@@ -261,7 +261,7 @@ private slots:
         // Nothing more is asked once the load ended.
         const int asked = f.server->receivedCount(32, 13);
         QTest::qWait(kelctest::testTimeout(900));
-        QCOMPARE(f.server->receivedCount(32, 13), asked);
+        QTRY_COMPARE(f.server->receivedCount(32, 13), asked);
         QCOMPARE(dialog.load()->state(), ListLoad::Loaded);
         QCOMPARE(titles(dialog), expected);
         // Each tab filled once: a repeated slice's second answer leaves the

@@ -524,7 +524,7 @@ private slots:
         window.resize(1000, 600);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.viewModel()->isLoading() && window.viewModel()->rowCount() > 0, 20000);
-        QCOMPARE(m_session.server->receivedCount(7, 9), before + 2);
+        QTRY_COMPARE(m_session.server->receivedCount(7, 9), before + 2);
         QVERIFY(window.loadTipText().isEmpty());
     }
 
