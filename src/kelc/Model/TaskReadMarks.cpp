@@ -1,21 +1,33 @@
 #include "TaskReadMarks.h"
 
+#include "CurrentUser.h"
 #include "MoxApplication.h"
 #include "MoxLogFile.h"
 #include "MoxPrivateFiles.h"
+#include "NewLogin.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
-std::unique_ptr<QByteArray>& marks()
+struct Marks
 {
-    static std::unique_ptr<QByteArray> array;
-    return array;
+    QByteArray bytes;
+    int owner = 0;
+    // Puts the marks away and takes up the new user's at a login as
+    // another user after a drop: the window stays, the user changes.
+    std::unique_ptr<NewLogin> otherUser;
+};
+
+std::unique_ptr<Marks>& marks()
+{
+    static std::unique_ptr<Marks> loaded;
+    return loaded;
 }
 
 // Grows the array so that byte id / 8 exists; false for an id out of bounds.
@@ -35,70 +47,117 @@ void logWarning(const QString& text)
         MoxLogFile().write(MOX_LOG_WARNING, text);
 }
 
-} // namespace
-
-QString taskReadMarksFilePath()
+QString varPath()
 {
-    return MoxApplication::variableString("VAR_PATH") + QStringLiteral("/taskread.dat");
+    return MoxApplication::variableString("VAR_PATH");
 }
 
-void loadTaskReadMarks()
+// The marks a file holds; empty when it cannot be read or is not ours.
+QByteArray readMarks(const QString& path)
 {
-    std::unique_ptr<QByteArray>& array = marks();
-    if (array)
-        return;
-    array.reset(new QByteArray);
-
-    QFile file(taskReadMarksFilePath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return QByteArray();
     // No ids can make the array longer than this: a bigger file is not ours.
     if (file.size() > TaskReadMarkMaxBytes) {
         logWarning(QStringLiteral("Read marks ignored, file too large: %1").arg(file.fileName()));
-        return;
+        return QByteArray();
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         logWarning(QStringLiteral("Read marks ignored, read error: %1").arg(file.errorString()));
-        return;
+        return QByteArray();
     }
-    *array = std::move(bytes);
+    return bytes;
 }
 
-void saveTaskReadMarks()
+QByteArray readUsersMarks(int userId)
 {
-    std::unique_ptr<QByteArray>& array = marks();
-    if (!array)
-        return;
-    const QString path = taskReadMarksFilePath();
+    const QString own = taskReadMarksFilePath(userId);
+    if (userId != 0 && !QFileInfo::exists(own))
+        return readMarks(taskReadMarksFilePath(0));
+    return readMarks(own);
+}
+
+void writeMarks(const QString& path, const QByteArray& bytes)
+{
     MoxPrivateFiles::makeFolder(QFileInfo(path).absolutePath());
     // A crash halfway must not leave a truncated file behind.
     // Unbuffered, so that a short write (disk full) is seen before commit.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         file.setPermissions(MoxPrivateFiles::FilePermissions);
-        if (file.write(*array) != array->size())
+        if (file.write(bytes) != bytes.size())
             file.cancelWriting();
         if (!file.commit())
             logWarning(QStringLiteral("Read marks not saved: %1").arg(file.errorString()));
     }
-    array.reset();
+}
+
+void takeUpLoggedInUser()
+{
+    Marks* loaded = marks().get();
+    const int userId = currentUserId();
+    if (!loaded || loaded->owner == userId)
+        return;
+    writeMarks(taskReadMarksFilePath(loaded->owner), loaded->bytes);
+    loaded->bytes = readUsersMarks(userId);
+    loaded->owner = userId;
+}
+
+} // namespace
+
+QString taskReadMarksFilePath(int userId)
+{
+    if (userId == 0)
+        return varPath() + QStringLiteral("/taskread.dat");
+    return varPath() + QStringLiteral("/taskread-%1.dat").arg(userId);
+}
+
+QString taskReadMarksFilePath()
+{
+    return taskReadMarksFilePath(currentUserId());
+}
+
+void loadTaskReadMarks()
+{
+    loadTaskReadMarks(currentUserId());
+}
+
+void loadTaskReadMarks(int userId)
+{
+    std::unique_ptr<Marks>& loaded = marks();
+    if (loaded)
+        return;
+    loaded.reset(new Marks);
+    loaded->owner = userId;
+    loaded->bytes = readUsersMarks(userId);
+    loaded->otherUser.reset(new NewLogin(NewLogin::OtherUser, takeUpLoggedInUser));
+}
+
+void saveTaskReadMarks()
+{
+    std::unique_ptr<Marks>& loaded = marks();
+    if (!loaded)
+        return;
+    writeMarks(taskReadMarksFilePath(loaded->owner), loaded->bytes);
+    loaded.reset();
 }
 
 bool isTaskRead(int id)
 {
-    QByteArray* array = marks().get();
-    if (!array || !reach(*array, id))
+    Marks* loaded = marks().get();
+    if (!loaded || !reach(loaded->bytes, id))
         return false;
-    return quint8(array->at(id / 8)) & (1u << (id % 8));
+    return quint8(loaded->bytes.at(id / 8)) & (1u << (id % 8));
 }
 
 void setTaskRead(int id)
 {
-    QByteArray* array = marks().get();
-    if (!array || !reach(*array, id))
+    Marks* loaded = marks().get();
+    if (!loaded || !reach(loaded->bytes, id))
         return;
-    char* byte = array->data() + id / 8;
+    char* byte = loaded->bytes.data() + id / 8;
     *byte = char(quint8(*byte) | (1u << (id % 8)));
 }
 
@@ -107,8 +166,14 @@ bool taskReadMarksLoaded()
     return bool(marks());
 }
 
+int taskReadMarksOwner()
+{
+    const Marks* loaded = marks().get();
+    return loaded ? loaded->owner : 0;
+}
+
 QByteArray taskReadMarkBytes()
 {
-    const QByteArray* array = marks().get();
-    return array ? *array : QByteArray();
+    const Marks* loaded = marks().get();
+    return loaded ? loaded->bytes : QByteArray();
 }

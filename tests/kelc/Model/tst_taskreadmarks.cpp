@@ -32,6 +32,7 @@ private slots:
     void missingFolderIsCreated();
     void failedWriteKeepsTheOldFile();
     void marksFileIsPrivate();
+    void sharedFileStartsEachUser();
 
 private:
     QString path() const { return taskReadMarksFilePath(); }
@@ -262,4 +263,32 @@ void TestTaskReadMarks::marksFileIsPrivate()
     setTaskRead(6);
     saveTaskReadMarks();
     QCOMPARE(fileModeOf(path()), 0600);
+}
+
+// Marks kept before each user had a file of their own were the shared
+// file's: every user starts from them once, none takes them from the rest.
+void TestTaskReadMarks::sharedFileStartsEachUser()
+{
+    writeFile(QByteArray::fromHex("08"));
+    loadTaskReadMarks(7);
+    QCOMPARE(taskReadMarksOwner(), 7);
+    QVERIFY(isTaskRead(3));
+    setTaskRead(4);
+    saveTaskReadMarks();
+
+    loadTaskReadMarks(8);
+    QVERIFY(isTaskRead(3));
+    QVERIFY(!isTaskRead(4));
+    saveTaskReadMarks();
+
+    loadTaskReadMarks(7);
+    QVERIFY(isTaskRead(3));
+    QVERIFY(isTaskRead(4));
+    saveTaskReadMarks();
+
+    QFile shared(path());
+    QVERIFY(shared.open(QIODevice::ReadOnly));
+    QCOMPARE(shared.readAll(), QByteArray::fromHex("08"));
+    QVERIFY(QFile::exists(taskReadMarksFilePath(7)));
+    QVERIFY(QFile::exists(taskReadMarksFilePath(8)));
 }

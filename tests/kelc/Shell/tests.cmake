@@ -42,6 +42,9 @@ foreach(row IN ITEMS
         "settlements in the cache")
     list(APPEND KELC_TEST_CASES_tst_otheruserlogin "nothingOfTheLastUser:${row}")
 endforeach()
+foreach(row IN ITEMS "after a drop, the window kept" "window closed, marks saved and read again")
+    list(APPEND KELC_TEST_CASES_tst_otheruserlogin "readMarksAreEachUsers:${row}")
+endforeach()
 kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
 
 # Windows opened before their tables came, a row per window and user; each

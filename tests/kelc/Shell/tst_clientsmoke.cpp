@@ -141,7 +141,7 @@ private slots:
 
         // The cache and the read marks were saved, the settings written.
         QVERIFY(QFile::exists(varPath() + QStringLiteral("/cache/City.dat")));
-        QVERIFY(QFile::exists(varPath() + QStringLiteral("/taskread.dat")));
+        QCOMPARE(QDir(varPath()).entryList({QStringLiteral("taskread-*.dat")}, QDir::Files).size(), 1);
         QSettings settings(QStringLiteral("Ulmar"), QStringLiteral("Brevantor"));
         QCOMPARE(settings.value(QStringLiteral("commClientModel/login")).toString(), QStringLiteral("demo"));
         QFile file(settings.fileName());

@@ -17,9 +17,11 @@
 #include "StandinTerminalReach.h"
 #include "StandinTrmStatusDevice.h"
 #include "StreamTestUtil.h"
+#include "StandinTaskDevice.h"
 #include "SystemCvdh.h"
 #include "TableCache.h"
 #include "TableDataCvdh.h"
+#include "TaskReadMarks.h"
 #include "TeamTableModel.h"
 #include "TrmDescripWidget.h"
 #include "TrmGridViewModel.h"
@@ -28,6 +30,7 @@
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "TrmTableCvdh.h"
+#include "TrmTaskTableViewModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,6 +172,22 @@ std::unique_ptr<TrmTable> cachedTerminals()
     return table;
 }
 
+// The requests a list opened now shows the logged-in user, and whether
+// each is shown unread.
+QMap<int, bool> shownUnread()
+{
+    TrmTaskTableViewModel list;
+    list.fetchMore(QModelIndex());
+    QMap<int, bool> shown;
+    if (!QTest::qWaitFor([&list] { return list.loaded() > 0; }, kelctest::testTimeout(10000)))
+        return shown;
+    for (int row = 0; row < list.loaded(); ++row) {
+        const int id = list.valueRow(row)->value(TrmTaskTableViewModel::ValueId).toInt();
+        shown.insert(id, list.data(list.index(row, 0), Qt::FontRole).value<QFont>().bold());
+    }
+    return shown;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(HolderMaker)
@@ -195,6 +214,10 @@ private slots:
     {
         m_session.stop();
         QDir(Cache::cacheDir()).removeRecursively();
+        saveTaskReadMarks();
+        QDir var(m_varDir.path());
+        for (const QString& name : var.entryList({QStringLiteral("taskread*.dat")}, QDir::Files))
+            var.remove(name);
     }
 
     void nothingOfTheLastUser_data()
@@ -531,12 +554,9 @@ private slots:
         });
 
         if (how == Switch::AfterDrop) {
-            StandinConnection* connection = m_session.openConnection();
-            QVERIFY(connection);
-            m_session.expectLoss();
-            connection->close();
-            QTRY_VERIFY_WITH_TIMEOUT(appState() < int(APPSTATE_LOGIN_SUCCESS), 10000);
-            m_session.expectLoss(false);
+            dropSession();
+            if (QTest::currentTestFailed())
+                return;
         } else {
             // What the login loop does when the main window has gone: the
             // cache saved under the last user, then a new start.
@@ -568,7 +588,83 @@ private slots:
         m_preload.reset();
     }
 
+    void readMarksAreEachUsers_data()
+    {
+        QTest::addColumn<bool>("windowKept");
+        QTest::newRow("after a drop, the window kept") << true;
+        QTest::newRow("window closed, marks saved and read again") << false;
+    }
+
+    // Which requests a user has read stays that user's: demo reads every
+    // request, plebedev on the same system account finds his own unread
+    // and reads one, and each finds his own marks when he logs in again.
+    void readMarksAreEachUsers()
+    {
+        QFETCH(bool, windowKept);
+        LOOPBACK_START(m_session);
+        static_cast<StandinTaskDevice*>(m_session.server->device(quint8(KelcDev::TaskTable)))->ensureGenerated();
+        m_session.login(Demo);
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        loadTaskReadMarks();
+
+        const QMap<int, bool> demoFirst = shownUnread();
+        QVERIFY(!demoFirst.isEmpty());
+        for (int id : demoFirst.keys())
+            setTaskRead(id);
+        QVERIFY(!shownUnread().values().contains(true));
+
+        const auto switchTo = [this, windowKept](const QString& user) {
+            if (!windowKept)
+                saveTaskReadMarks();
+            dropSession();
+            if (QTest::currentTestFailed())
+                return;
+            m_session.login(user);
+            QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+            QCOMPARE(m_session.data()->userId->value(), accountId(m_session, user));
+            if (!windowKept)
+                loadTaskReadMarks();
+        };
+
+        switchTo(Narrow);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<int, bool> narrowFirst = shownUnread();
+        QVERIFY(narrowFirst.size() > 1);
+        QVERIFY(!narrowFirst.values().contains(false));
+        const int narrowRead = narrowFirst.firstKey();
+        setTaskRead(narrowRead);
+
+        switchTo(Demo);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<int, bool> demoAgain = shownUnread();
+        QVERIFY(!demoAgain.isEmpty());
+        QVERIFY(!demoAgain.values().contains(true));
+
+        switchTo(Narrow);
+        if (QTest::currentTestFailed())
+            return;
+        QMap<int, bool> narrowAgain = shownUnread();
+        QCOMPARE(narrowAgain.value(narrowRead, true), false);
+        narrowAgain.remove(narrowRead);
+        QVERIFY(!narrowAgain.isEmpty());
+        QVERIFY(!narrowAgain.values().contains(false));
+        saveTaskReadMarks();
+    }
+
 private:
+    // The server closes the session; the client sees it lost.
+    void dropSession()
+    {
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        m_session.expectLoss();
+        connection->close();
+        QTRY_VERIFY_WITH_TIMEOUT(appState() < int(APPSTATE_LOGIN_SUCCESS), 10000);
+        m_session.expectLoss(false);
+    }
+
     // The terminal table, the live states and the replicated tables of the
     // session have come.
     void waitForOwnRows()
