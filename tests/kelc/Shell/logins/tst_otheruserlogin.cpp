@@ -23,6 +23,7 @@
 #include "TableDataCvdh.h"
 #include "TaskReadMarks.h"
 #include "TeamTableModel.h"
+#include "TipLabel.h"
 #include "TrmDescripWidget.h"
 #include "TrmGridViewModel.h"
 #include "TrmListModel.h"
@@ -456,8 +457,9 @@ private slots:
         });
 
         // The terminal list probing a server that did not answer when its
-        // session was lost: the next session's first load is a load, not
-        // a probe still without an answer.
+        // session was lost: the probe's own load gave up too, and the list
+        // waits to probe again. The next session's first load is a load,
+        // not a probe still without an answer.
         QTest::newRow("terminal list probing when the session is lost") << Switch::AfterDrop << Demo << HolderMaker([] {
             auto window = std::make_shared<std::unique_ptr<TrmTableWidget>>();
             Holder h;
@@ -469,12 +471,16 @@ private slots:
                 connection->setDropped(quint8(KelcDev::TrmTable), true);
                 window->reset(new TrmTableWidget);
                 (*window)->resize(1000, 600);
+                const TrmTableViewModel* list = (*window)->viewModel();
                 (*window)->viewModel()->setReplyTimeout(ProbeReplyTimeout);
-                return QTest::qWaitFor([window] { return (*window)->viewModel()->isProbing(); },
-                                       kelctest::testTimeout(30000));
+                return QTest::qWaitFor(
+                           [list] { return list->isProbing() && list->hasFailed() && !list->isLoading(); },
+                           kelctest::testTimeout(30000))
+                       && (*window)->loadTipText() == TipLabel::stateText(TipLabel::NoAnswer);
             };
             h.atLogin = [window](LoopbackSession&) {
-                return !(*window)->viewModel()->isProbing() && (*window)->loadTipText() != QStringLiteral("Не отвечает");
+                return (*window)->viewModel()->isLoading()
+                       && (*window)->loadTipText() == TipLabel::stateText(TipLabel::Loading);
             };
             h.afterReplies = [window](LoopbackSession&) { return (*window)->viewModel()->rowCount() > 0; };
             return h;
