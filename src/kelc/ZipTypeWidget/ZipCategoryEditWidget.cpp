@@ -33,8 +33,8 @@ ZipCategoryEditWidget::ZipCategoryEditWidget(QWidget* parent, int categoryId)
     if (m_categoryId > 0) {
         attach(m_rxBuf);
         m_rowLoad = ZipDialogParts::loadRow(
-            this, m_ok, [this] { return ZipCatalog::sendId(ZipCategoryVD::Device, ZipCmd::ReqGet, m_categoryId); },
-            m_loadTip);
+            this, m_ok, ZipCategoryVD::Device,
+            [this] { return ZipCatalog::sendId(ZipCategoryVD::Device, ZipCmd::ReqGet, m_categoryId); }, m_loadTip);
     }
     resize(300, 50);
 }
@@ -79,6 +79,8 @@ void ZipCategoryEditWidget::changeModelEvent(MoxChangeModelEvent* event)
 
 void ZipCategoryEditWidget::readRow(RxCommMsg& body)
 {
+    if (ZipDialogParts::takeRowRefusal(body, m_rowLoad))
+        return;
     ZipNamedRow row;
     if (!row.readFields(body))
         return;

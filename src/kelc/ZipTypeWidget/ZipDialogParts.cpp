@@ -6,6 +6,7 @@
 #include "RequestCoalescer.h"
 #include "TipLabel.h"
 #include "WidgetTips.h"
+#include "ZipCatalog.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -51,14 +52,37 @@ void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled)
     ok->setEnabled(enabled);
 }
 
-ListLoad* loadRow(QDialog* dialog, QPushButton* ok, std::function<bool()> send, QPointer<TipLabel>& tip)
+ListLoad* loadRow(QDialog* dialog, QPushButton* ok, CommMsgHeader::DevId device, std::function<bool()> send,
+                  QPointer<TipLabel>& tip)
 {
     auto* load = new ListLoad(std::move(send), dialog);
     load->setReplyTimeout(RequestCoalescer::sessionReplyTimeout());
+    load->setReplyKind(device, ZipCmd::ResGet, &rowReplyName);
     TipLabel::followLoad(load, dialog, ok->parentWidget(), tip);
     setFormEnabled(dialog, ok, false);
     load->start();
     return load;
+}
+
+AwaitedReply::Name rowReplyName(RxCommMsg message)
+{
+    qint32 first = 0;
+    if (!message.readInt32(first))
+        return AwaitedReply::Name::noReply();
+    // Every row goes on past its id with at least its name.
+    if (message.remaining() == 0)
+        return AwaitedReply::Name::nothing();
+    return AwaitedReply::Name::of(first);
+}
+
+bool takeRowRefusal(RxCommMsg body, ListLoad* load)
+{
+    qint32 code = 0;
+    if (!body.readInt32(code) || body.remaining() != 0 || code == 0)
+        return false;
+    if (load && load->takesRefusal())
+        load->refused(code);
+    return true;
 }
 
 } // namespace ZipDialogParts

@@ -1,6 +1,9 @@
 #ifndef ZIPDIALOGPARTS_H
 #define ZIPDIALOGPARTS_H
 
+#include "AwaitedReply.h"
+#include "CommMsg.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -30,13 +33,23 @@ QPushButton* addOkCancelRow(MoxWidgetCreator& outer, QDialog* dialog);
 // never comes.
 void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled);
 
-// The load of the row an edit dialog changes, started at once: asked again
-// when not answered within the session's reply time-out, then
-// "Не отвечает" rather than a wait without end. Its state is said on the
-// button row of a dialog built with addOkCancelRow (in the room left of the
-// buttons, which stay enabled while the fields wait), and the fields stay
-// disabled until the row comes (the dialog calls answered()).
-ListLoad* loadRow(QDialog* dialog, QPushButton* ok, std::function<bool()> send, QPointer<TipLabel>& tip);
+// The load of the row an edit dialog changes (the device's row reply),
+// started at once: asked again when not answered within the session's reply
+// time-out, then "Не отвечает" rather than a wait without end. Its state is
+// said on the button row of a dialog built with addOkCancelRow (in the room
+// left of the buttons, which stay enabled while the fields wait), and the
+// fields stay disabled until the row comes (the dialog calls answered()).
+ListLoad* loadRow(QDialog* dialog, QPushButton* ok, CommMsgHeader::DevId device, std::function<bool()> send,
+                  QPointer<TipLabel>& tip);
+
+// A row reply names its row by the id it starts with; a refusal carries
+// only its result code and names nothing.
+AwaitedReply::Name rowReplyName(RxCommMsg message);
+
+// A row reply that is a refusal (its result code alone, not zero): the
+// load says "Ошибка <code>" at once when the refusal answers its own
+// request. True for any refusal, whoever's: it holds no row to read.
+bool takeRowRefusal(RxCommMsg body, ListLoad* load);
 
 } // namespace ZipDialogParts
 

@@ -72,7 +72,8 @@ ZipTypeEditWidget::ZipTypeEditWidget(QWidget* parent, int typeId)
     ZipCatalog::sendListRequest(ZipCategoryVD::Device, categories);
     if (m_typeId > 0) {
         m_rowLoad = ZipDialogParts::loadRow(
-            this, m_ok, [this] { return ZipCatalog::sendId(ZipTypeVD::Device, ZipCmd::ReqGet, m_typeId); }, m_loadTip);
+            this, m_ok, ZipTypeVD::Device,
+            [this] { return ZipCatalog::sendId(ZipTypeVD::Device, ZipCmd::ReqGet, m_typeId); }, m_loadTip);
     }
     resize(800, 100);
 }
@@ -155,7 +156,7 @@ void ZipTypeEditWidget::readCategoryList(RxCommMsg& body)
 
 void ZipTypeEditWidget::readRow(RxCommMsg& body)
 {
-    if (m_typeId <= 0 || m_row)
+    if (m_typeId <= 0 || m_row || ZipDialogParts::takeRowRefusal(body, m_rowLoad))
         return;
     ZipTypeVD::Row row;
     // A type other than the one edited is another window's answer.

@@ -15,6 +15,7 @@
 #include "ZipTypeEditWidget.h"
 #include "ZipTypeTableViewModel.h"
 #include "ZipTypeTableWidget.h"
+#include "WireBytes.h"
 #include "ZipTypeWidget.h"
 
 #include <QAction>
@@ -273,24 +274,33 @@ private slots:
 
     // An edit dialog whose row never comes says so after the session's
     // reply time-out instead of waiting for ever, keeps its fields disabled
-    // and closes with Escape; a row that comes late still fills it.
+    // and closes with Escape; a row that comes late still fills it. A
+    // refusal of the row is said at once, and the dialog closes as well.
     void editedRowNeverComes_data()
     {
         QTest::addColumn<bool>("type");
-        QTest::newRow("type") << true;
-        QTest::newRow("category") << false;
+        // The server's result code for the row; 0: no answer.
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("type") << true << 0;
+        QTest::newRow("category") << false << 0;
+        QTest::newRow("type refused") << true << 5;
+        QTest::newRow("category refused") << false << 5;
     }
 
     void editedRowNeverComes()
     {
         QFETCH(bool, type);
+        QFETCH(int, refusal);
         login(QStringLiteral("demo"));
-        m_session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+        // A refusal is said long before the load would give up.
+        m_session.comm()->rxTimeout->setValue(refusal != 0 ? 60000 * KELC_TEST_TIMEOUT_FACTOR : ShortReplyTimeout,
+                                              nullptr);
         StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         const quint8 device = type ? 21 : 23;
-        // Every request of the load held: no answer ever in time.
-        connection->holdReplies(device, 4, PageAttempts::Max);
+        // Every request of the load held: no answer ever in time. Refused,
+        // the first request's answer is held, and the refusal goes out.
+        connection->holdReplies(device, 4, refusal != 0 ? 1 : PageAttempts::Max);
 
         std::unique_ptr<QDialog> dialog;
         std::function<QString()> tip;
@@ -314,6 +324,18 @@ private slots:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Загрузка ..."), 10000);
+        if (refusal != 0) {
+            // The row's request is out and its answer held: the server
+            // refuses it instead.
+            QTRY_COMPARE(connection->heldReplies(), 1);
+            QVERIFY(connection->send(device, 4, wire::le32(refusal)));
+            QTRY_COMPARE(tip(), QStringLiteral("Ошибка %1").arg(refusal));
+            QVERIFY(!name->isEnabled());
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("Не отвечает"), 10000);
         QTRY_COMPARE(connection->heldReplies(), PageAttempts::Max);
         QVERIFY(!name->isEnabled());
