@@ -87,11 +87,18 @@ void TipLabel::showLoadState(QWidget* parent, QPointer<TipLabel>& label, int sta
 void TipLabel::setState(State state)
 {
     // Hiding the label once loaded is the owner's call.
-    showText(stateText(state));
+    const Severity severity = state == Loading ? SaysLoading : state == NoAnswer ? SaysNoAnswer : SaysOther;
+    present(stateText(state), severity);
 }
 
 void TipLabel::showText(const QString& text)
 {
+    present(text, SaysOther);
+}
+
+void TipLabel::present(const QString& text, Severity severity)
+{
+    m_severity = severity;
     setWordWrap(Qt::mightBeRichText(text));
     // Tips carry server texts too: shown as they are, never as markup.
     setTextFormat(Qt::PlainText);
@@ -104,6 +111,39 @@ void TipLabel::showText(const QString& text)
     resize(sizeHint() + extra);
     show();
     placeTip();
+}
+
+void TipLabel::setVisible(bool visible)
+{
+    m_wanted = visible;
+    sayOneState();
+}
+
+void TipLabel::sayOneState()
+{
+    QWidget* parent = parentWidget();
+    if (!parent) {
+        QLabel::setVisible(m_wanted);
+        return;
+    }
+    // TipLabel declares no meta-object of its own: told from other labels
+    // by its type.
+    QList<TipLabel*> tips;
+    for (QLabel* label : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* tip = dynamic_cast<TipLabel*>(label))
+            tips.append(tip);
+    }
+    TipLabel* worst = nullptr;
+    for (TipLabel* tip : qAsConst(tips)) {
+        if (tip->m_wanted && (!worst || tip->m_severity > worst->m_severity))
+            worst = tip;
+    }
+    for (TipLabel* tip : qAsConst(tips)) {
+        if (tip != worst)
+            tip->QLabel::setVisible(false);
+    }
+    if (worst)
+        worst->QLabel::setVisible(true);
 }
 
 QRect TipLabel::room() const

@@ -13,6 +13,12 @@ class ListLoad;
 // (a table, a tree, a list) it sits in the corner of the viewport, clear of
 // the header and the scroll bars, and follows the viewport as the bars come
 // and go; so a view's tip never covers a neighbour nor hides under a bar.
+//
+// A view may show what several loads bring (a picker's list and the ids it
+// ticks), each with its own label on the view: the view still says one
+// state, the worst of those its labels would say (a refusal or any other
+// text, then "Не отвечает", then "Загрузка ..."); the others wait hidden
+// and show as soon as the worse one hides.
 class TipLabel : public QLabel
 {
 public:
@@ -49,11 +55,26 @@ public:
     // What such a label says now; empty when there is none or it is hidden.
     static QString shownText(const TipLabel* label);
 
+    // Shown or hidden as its load says; shown only while no other label on
+    // the same view says a worse state.
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    // How bad the state said is: the higher, the worse.
+    enum Severity : int { SaysLoading, SaysNoAnswer, SaysOther };
+
+    void present(const QString& text, Severity severity);
+    // Shows the worst wanted label on the parent, hides the rest.
+    void sayOneState();
+
+    bool m_wanted = false;
+    Severity m_severity = SaysOther;
 };
 
 #endif // TIPLABEL_H

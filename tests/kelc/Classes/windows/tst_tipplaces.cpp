@@ -20,6 +20,7 @@
 #include "TableView.h"
 #include "TeamUserWidget.h"
 #include "TipLabel.h"
+#include "TrmTableCvdh.h"
 #include "TrmTableWidget.h"
 #include "TrmTaskTableWidget.h"
 #include "UserOfTrmTableWidget.h"
@@ -76,9 +77,17 @@ QList<TipLabel*> visibleTips(const QWidget* window)
     return tips;
 }
 
+// A reply held besides the row's own.
+struct AlsoHeld
+{
+    int device = 0;
+    int reply = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Factory)
+Q_DECLARE_METATYPE(AlsoHeld)
 Q_DECLARE_METATYPE(ViewOf)
 
 class TestTipPlaces : public QObject
@@ -124,49 +133,51 @@ private slots:
         // Whether the narrow view shows a horizontal scroll bar while it
         // loads (a tree without rows has no columns to scroll).
         QTest::addColumn<bool>("scrolls");
+        // Another load of the same view held as well.
+        QTest::addColumn<AlsoHeld>("also");
 
         QTest::newRow("users") << Factory([] { return new UserTableWidget; })
                                << ViewOf([](QWidget* w) -> QAbstractItemView* {
                                       return static_cast<UserTableWidget*>(w)->view();
                                   })
-                               << 8 << 2 << true;
+                               << 8 << 2 << true << AlsoHeld();
         QTest::newRow("groups tree") << Factory([] { return new TeamUserWidget; })
                                      << ViewOf([](QWidget* w) -> QAbstractItemView* {
                                             return static_cast<TeamUserWidget*>(w)->teamView();
                                         })
-                                     << 31 << 2 << false;
+                                     << 31 << 2 << false << AlsoHeld();
         QTest::newRow("settlements") << Factory([] { return new SettlementsTableWidget; })
                                      << ViewOf([](QWidget* w) -> QAbstractItemView* {
                                             return static_cast<SettlementsTableWidget*>(w)->view();
                                         })
-                                     << 34 << 8 << true;
+                                     << 34 << 8 << true << AlsoHeld();
         QTest::newRow("issue table, beside the calendar")
             << Factory([] { return new IssueTableWidget(nullptr, QStringLiteral("IssueTableWidget")); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<IssueTableWidget*>(w)->tableView(); })
-            << 25 << 10 << true;
+            << 25 << 10 << true << AlsoHeld();
         QTest::newRow("spare part types, beside the categories")
             << Factory([] { return new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget")); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<ZipTypeTableWidget*>(w)->view(); })
-            << 21 << 2 << true;
+            << 21 << 2 << true << AlsoHeld();
         QTest::newRow("spare part tree")
             << Factory([] { return new ZipTypeTreeWidget(nullptr, QStringLiteral("ZipTypeTreeWidget")); })
             << ViewOf([](QWidget* w) { return w->findChild<QAbstractItemView*>(QStringLiteral("_view")); })
-            << 21 << 2 << true;
+            << 21 << 2 << true << AlsoHeld();
         QTest::newRow("request list, beside the filters")
             << Factory([] { return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<TrmTaskTableWidget*>(w)->tableView(); })
-            << 11 << 10 << true;
+            << 11 << 10 << true << AlsoHeld();
         QTest::newRow("terminal card: requests")
             << Factory([] { return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmPropTaskTableWidget"), Terminal); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<TrmTaskTableWidget*>(w)->tableView(); })
-            << 11 << 10 << true;
+            << 11 << 10 << true << AlsoHeld();
         QTest::newRow("terminal card: users")
             << Factory([]() -> QWidget* {
                    return new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(), QStringLiteral("UserOfTrmTableWidget"),
                                                    Terminal);
                })
             << ViewOf([](QWidget* w) -> QAbstractItemView* { return static_cast<UserOfTrmTableWidget*>(w)->view(); })
-            << 20 << 6 << true;
+            << 20 << 6 << true << AlsoHeld();
         // The pickers say the load of their members over the list they
         // tick, not over the whole dialog.
         QTest::newRow("terminals of a user")
@@ -174,25 +185,52 @@ private slots:
             << ViewOf([](QWidget* w) -> QAbstractItemView* {
                    return static_cast<UserTrmWidget*>(w)->terminalList()->view();
                })
-            << 20 << 2 << true;
+            << 20 << 2 << true << AlsoHeld();
         QTest::newRow("terminals of a liability")
             << Factory([]() -> QWidget* { return new LiabilityTrmWidget(nullptr, LiabilityTerm); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* {
                    return static_cast<LiabilityTrmWidget*>(w)->terminalList()->view();
                })
-            << 17 << 8 << true;
+            << 17 << 8 << true << AlsoHeld();
         QTest::newRow("terminals of a branch")
             << Factory([]() -> QWidget* { return new BranchorgTrmWidget(nullptr, branch()); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* {
                    return static_cast<BranchorgTrmWidget*>(w)->terminalTable()->view();
                })
-            << 10 << 8 << true;
+            << 10 << 8 << true << AlsoHeld();
         QTest::newRow("users of a branch")
             << Factory([]() -> QWidget* { return new BranchorgUserWidget(nullptr, branch()); })
             << ViewOf([](QWidget* w) -> QAbstractItemView* {
                    return static_cast<BranchorgUserWidget*>(w)->userTable()->view();
                })
-            << 10 << 12 << true;
+            << 10 << 12 << true << AlsoHeld();
+        // Both loads of a picker's list pending, its members and its own
+        // page: the list says one state.
+        const AlsoHeld terminalPage{int(KelcDev::TrmTable), int(TrmTableCvdh::ResPage)};
+        QTest::newRow("terminals of a user, the list loading too")
+            << Factory([]() -> QWidget* { return new UserTrmWidget(nullptr, User); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<UserTrmWidget*>(w)->terminalList()->view();
+               })
+            << 20 << 2 << false << terminalPage;
+        QTest::newRow("terminals of a liability, the list loading too")
+            << Factory([]() -> QWidget* { return new LiabilityTrmWidget(nullptr, LiabilityTerm); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<LiabilityTrmWidget*>(w)->terminalList()->view();
+               })
+            << 17 << 8 << false << terminalPage;
+        QTest::newRow("terminals of a branch, the list loading too")
+            << Factory([]() -> QWidget* { return new BranchorgTrmWidget(nullptr, branch()); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<BranchorgTrmWidget*>(w)->terminalTable()->view();
+               })
+            << 10 << 8 << false << terminalPage;
+        QTest::newRow("users of a branch, the list loading too")
+            << Factory([]() -> QWidget* { return new BranchorgUserWidget(nullptr, branch()); })
+            << ViewOf([](QWidget* w) -> QAbstractItemView* {
+                   return static_cast<BranchorgUserWidget*>(w)->userTable()->view();
+               })
+            << 10 << 12 << false << AlsoHeld{int(KelcDev::UserTable), 2};
         // A chain over five tabs: the tree of the tab shown says it.
         QTest::newRow("rights dialog")
             << Factory([]() -> QWidget* { return new EnableObjectWidget(QStringLiteral("demo"), User); })
@@ -200,7 +238,7 @@ private slots:
                    auto* dialog = static_cast<EnableObjectWidget*>(w);
                    return dialog->treeView(EnableObjectWidget::Tab(dialog->tabWidget()->currentIndex()));
                })
-            << 32 << 14 << false;
+            << 32 << 14 << false << AlsoHeld();
     }
 
     void tipOverItsViewport()
@@ -210,18 +248,21 @@ private slots:
         QFETCH(int, device);
         QFETCH(int, reply);
         QFETCH(bool, scrolls);
+        QFETCH(AlsoHeld, also);
         MoxUserSettings().settings()->clear();
 
         StandinConnection* connection = m_session.openConnection();
         QVERIFY(connection);
         connection->holdReplies(quint8(device), quint8(reply), 1);
+        if (also.device != 0)
+            connection->holdReplies(quint8(also.device), quint8(also.reply), 1);
         std::unique_ptr<QWidget> window(open());
         window->resize(700, 500);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QAbstractItemView* view = viewOf(window.get());
         QVERIFY(view);
-        QTRY_COMPARE(connection->heldReplies(), 1);
+        QTRY_COMPARE(connection->heldReplies(), also.device != 0 ? 2 : 1);
         // Every other load of the window (filter lists, a calendar) has
         // come: the one tip left is the held list's.
         QTRY_COMPARE(visibleTips(window.get()).size(), 1);
