@@ -19,7 +19,8 @@ struct CheckPickerRecorder
     // Applied to the checks once the picker is built.
     QList<int> check;
     QList<int> uncheck;
-    // What the picker saw.
+    // What the picker saw. built counts the times it took up its checks:
+    // at once, or, built before they were known, when they were filled.
     int built = 0;
     int mode = -1;
     QList<int> initiallyChecked;
@@ -30,17 +31,24 @@ struct CheckPickerRecorder
         *this = CheckPickerRecorder();
         WindowOpeners::setOpener(WindowKind::UserPage, [this](QWidget* parent, int, int mode, Qt::WindowModality,
                                                               const WindowContext& context) {
-            ++built;
             this->mode = mode;
-            initiallyChecked = context.checks ? context.checks->ids : QList<int>();
             if (parent && parent->layout())
                 parent->layout()->addWidget(new QLabel(QStringLiteral("users"), parent));
-            if (context.checks) {
-                for (int id : qAsConst(uncheck))
-                    context.checks->uncheck(id);
-                for (int id : qAsConst(check))
-                    context.checks->check(id);
-            }
+            const QSharedPointer<CheckIdLists> checks = context.checks;
+            const auto takeUp = [this, checks] {
+                ++built;
+                initiallyChecked = checks ? checks->ids : QList<int>();
+                if (checks) {
+                    for (int id : qAsConst(uncheck))
+                        checks->uncheck(id);
+                    for (int id : qAsConst(check))
+                        checks->check(id);
+                }
+            };
+            if (context.checksFilled)
+                *context.checksFilled = takeUp;
+            else
+                takeUp();
             return true;
         });
     }

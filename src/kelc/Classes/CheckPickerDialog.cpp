@@ -11,6 +11,7 @@
 #include "WidgetTips.h"
 #include "WindowOpeners.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -52,8 +53,6 @@ CheckPickerDialog::CheckPickerDialog(QWidget* parent, const QString& objectName,
     });
     if (CommClientModel* comm = commClientModel())
         m_rxBuf = comm->rxBuf;
-
-    TipLabel::followLoad(m_membersLoad, this, m_pickerPlace, m_loadTip);
 }
 
 CheckPickerDialog::~CheckPickerDialog()
@@ -74,6 +73,18 @@ QString CheckPickerDialog::loadTipText() const
 
 void CheckPickerDialog::askMembers()
 {
+    // The list is there from the start, so that the members' load is said
+    // over it; nothing is ticked on it until the members are known.
+    m_pageChecks.reset(new CheckIdLists);
+    m_pageChecks->off = false;
+    WindowContext context;
+    context.checks = m_pageChecks;
+    context.checksFilled = m_checksFilled;
+    WindowOpeners::open(WindowKind::UserPage, m_pickerPlace, 0, UserPageCheckMode, Qt::NonModal, context);
+    m_pickerPlace->setEnabled(false);
+    QWidget* list = m_pickerPlace->findChild<QAbstractItemView*>();
+    TipLabel::followLoad(m_membersLoad, this, list ? list : m_pickerPlace, m_loadTip);
+
     // Read from before the question: the answer may come at once.
     observeReplies();
     m_membersLoad->start();
@@ -117,12 +128,17 @@ void CheckPickerDialog::showPicker(const QList<int>& ids)
     m_checks->off = false;
     m_checks->ids = ids;
     m_membersLoad->answered();
-    // Built from the event loop, not inside the receive buffer's
-    // notification: the page observes models of its own.
+    // Taken up from the event loop, not inside the receive buffer's
+    // notification: the page observes models of its own. Until then the
+    // list stays closed to ticks, which the members would overwrite.
     QTimer::singleShot(0, this, [this] {
-        WindowContext context;
-        context.checks = m_checks;
-        WindowOpeners::open(WindowKind::UserPage, m_pickerPlace, 0, UserPageCheckMode, Qt::NonModal, context);
+        if (!m_pageChecks)
+            m_pageChecks.reset(new CheckIdLists);
+        *m_pageChecks = *m_checks;
+        m_checks = m_pageChecks;
+        if (*m_checksFilled)
+            (*m_checksFilled)();
+        m_pickerPlace->setEnabled(true);
         pickerShown();
     });
 }

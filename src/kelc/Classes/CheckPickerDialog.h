@@ -9,21 +9,24 @@
 #include <QPointer>
 #include <QSharedPointer>
 
+#include <functional>
+#include <memory>
+
 class ListLoad;
 class QPushButton;
 class ReplyWaiter;
 class TipLabel;
 
 // A dialog that chooses a set of users with the users page as a check
-// picker: the page is built once the ids now in the set have arrived, and
+// picker: the page ticks the ids now in the set once they have arrived, and
 // "&ОК" sends only what was checked and unchecked since, then waits for the
 // result code. Code 0 accepts; another code ("Ошибка %1") or no reply in
 // time ("Error code: 2") leaves the dialog open and enabled, to be sent
 // again. The deriving dialog asks for the set, picks its answer out of the
 // receive buffer and sends the change.
 //
-// The ids are a list like any other: until they arrive the picker's place
-// says "Загрузка ...", a question not answered in time is asked again
+// The ids are a list like any other: until they arrive the picker's list,
+// built at once but closed to ticks, says "Загрузка ...", a question not answered in time is asked again
 // (ListLoad), then the place says "Не отвечает", or the refusal with its
 // code. The dialog asks once per opening: opened again, it asks anew.
 class CheckPickerDialog : public QDialog, public MoxHandler
@@ -77,7 +80,7 @@ protected:
     virtual void takeMessage(RxCommMsg& msg) = 0;
 
     // The ids now in the set: the checks start from them at once, the
-    // picker on them is built from the event loop, and the load ends.
+    // picker takes them up from the event loop, and the load ends.
     void showPicker(const QList<int>& ids);
     // Called once the picker is built.
     virtual void pickerShown() {}
@@ -99,6 +102,10 @@ private:
     QPushButton* m_okButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QSharedPointer<CheckIdLists> m_checks;
+    // The page's checks, shared with it from its start; the page takes them
+    // up again through checksFilled once the ids are in.
+    QSharedPointer<CheckIdLists> m_pageChecks;
+    std::shared_ptr<std::function<void()>> m_checksFilled = std::make_shared<std::function<void()>>();
     MoxModelPtr m_rxBuf;
     bool m_observing = false;
     ReplyWaiter* m_waiter;

@@ -67,7 +67,7 @@ void TipLabel::followLoad(const ListLoad* load, QObject* context, QWidget* paren
 
 QString TipLabel::shownText(const TipLabel* label)
 {
-    return label && !label->isHidden() ? label->text() : QString();
+    return label && label->m_wanted ? label->text() : QString();
 }
 
 void TipLabel::showLoadState(QWidget* parent, QPointer<TipLabel>& label, int state, int error)

@@ -52,7 +52,9 @@ public:
     // Says the load's state over the parent as it changes, from the state
     // it is in now, for as long as context lives.
     static void followLoad(const ListLoad* load, QObject* context, QWidget* parent, QPointer<TipLabel>& label);
-    // What such a label says now; empty when there is none or it is hidden.
+    // What such a label says of its load now; empty when there is none or
+    // its owner has hidden it. A label that waits behind a worse one on the
+    // same view still says its own.
     static QString shownText(const TipLabel* label);
 
     // Shown or hidden as its load says; shown only while no other label on

@@ -10,6 +10,7 @@
 #include <Qt>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -50,6 +51,9 @@ struct WindowContext
     quint64 mask = 0;
     // Called when a window that returns at once is accepted later.
     std::function<void()> onAccepted;
+    // A check picker built before its checks are known: the page puts here
+    // how it takes up `checks` again, and whoever fills them calls it.
+    std::shared_ptr<std::function<void()>> checksFilled;
 };
 
 class WindowOpeners

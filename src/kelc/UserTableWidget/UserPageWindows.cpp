@@ -4,6 +4,7 @@
 #include "WindowOpeners.h"
 
 #include <QLayout>
+#include <QPointer>
 
 namespace {
 
@@ -23,8 +24,16 @@ void registerUserPageWindow()
         if (mode == CheckPickerMode && !context.checks)
             return false;
         auto* page = new UserTableWidget(parent);
-        if (mode == CheckPickerMode)
+        if (mode == CheckPickerMode) {
             page->setSharedChecks(context.checks);
+            if (context.checksFilled) {
+                QPointer<UserTableWidget> guarded(page);
+                *context.checksFilled = [guarded] {
+                    if (guarded)
+                        guarded->setSharedChecks(guarded->sharedChecks());
+                };
+            }
+        }
         if (QLayout* layout = parent->layout())
             layout->addWidget(page);
         page->show();

@@ -312,7 +312,7 @@ private slots:
     }
 
     // The members are a list like any other: a refusal is said over the
-    // picker's place, and nothing is built to confirm.
+    // picker's place, and nothing is ticked to confirm.
     void membersRefusedIsSaid()
     {
         device()->setScript(10, failingReply<StandinReplyScript>(false, 3));

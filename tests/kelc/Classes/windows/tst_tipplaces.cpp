@@ -23,7 +23,9 @@
 #include "TrmTableCvdh.h"
 #include "TrmTableWidget.h"
 #include "TrmTaskTableWidget.h"
+#include "TrmUserWidget.h"
 #include "UserOfTrmTableWidget.h"
+#include "UserPageWindows.h"
 #include "UserTableWidget.h"
 #include "UserTrmWidget.h"
 #include "ZipTypeTableWidget.h"
@@ -102,6 +104,8 @@ private slots:
     void initTestCase()
     {
         m_session.initApp();
+        // The pickers' users list.
+        registerUserPageWindow();
         QVERIFY(m_var.isValid());
         MoxApplication::setVariable("VAR_PATH", m_var.path());
         LOOPBACK_START(m_session);
@@ -231,6 +235,17 @@ private slots:
                    return static_cast<BranchorgUserWidget*>(w)->userTable()->view();
                })
             << 10 << 12 << false << AlsoHeld{int(KelcDev::UserTable), 2};
+        // The users to tick for a terminal: the list is there while the
+        // ticked users load, and says their load.
+        const ViewOf pickedUsers = [](QWidget* w) -> QAbstractItemView* {
+            return static_cast<TrmUserWidget*>(w)->pickerPlace()->findChild<QAbstractItemView*>();
+        };
+        QTest::newRow("users to tick for a terminal")
+            << Factory([]() -> QWidget* { return new TrmUserWidget(nullptr, Terminal); }) << pickedUsers << 20 << 6
+            << false << AlsoHeld();
+        QTest::newRow("users to tick for a terminal, the list loading too")
+            << Factory([]() -> QWidget* { return new TrmUserWidget(nullptr, Terminal); }) << pickedUsers << 20 << 6
+            << false << AlsoHeld{int(KelcDev::UserTable), 2};
         // A chain over five tabs: the tree of the tab shown says it.
         QTest::newRow("rights dialog")
             << Factory([]() -> QWidget* { return new EnableObjectWidget(QStringLiteral("demo"), User); })
