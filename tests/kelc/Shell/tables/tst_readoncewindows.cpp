@@ -15,8 +15,10 @@
 #include "ComboBox.h"
 #include "ContractEditWidget.h"
 #include "CurrentUser.h"
+#include "DragDropTextEdit.h"
 #include "GroupEditWidget.h"
 #include "IssueProjectEditWidget.h"
+#include "InertTextBrowser.h"
 #include "IssuePropWidget.h"
 #include "JobEditWidget.h"
 #include "LiabilityEditWidget.h"
@@ -61,8 +63,10 @@ enum class Window {
     TerminalCard,
     NewRequest,
     RequestCard,
+    RequestLog,
     AssignRequest,
     IssueCard,
+    IssueComments,
     OrgCard,
     TerminalEditor,
     NewTerminal,
@@ -482,8 +486,10 @@ private slots:
             {QStringLiteral("terminal card"), Window::TerminalCard},
             {QStringLiteral("new request"), Window::NewRequest},
             {QStringLiteral("request card"), Window::RequestCard},
+            {QStringLiteral("request log"), Window::RequestLog},
             {QStringLiteral("assign request"), Window::AssignRequest},
             {QStringLiteral("issue card"), Window::IssueCard},
+            {QStringLiteral("issue comments"), Window::IssueComments},
             {QStringLiteral("organisation card"), Window::OrgCard},
             {QStringLiteral("terminal editor"), Window::TerminalEditor},
             {QStringLiteral("new terminal"), Window::NewTerminal},
@@ -627,6 +633,41 @@ private slots:
             QCOMPARE(plainText(card.descripWidget()->label()->text()).contains(outOfReach), !reached);
             const QString creator = userName(request->creatorId).simplified();
             emptiedAndBack([&card, creator] { return plainText(card.creatorLabel()->text()) == creator; });
+            break;
+        }
+        case Window::RequestLog: {
+            // The log came before the users: its head names the creator
+            // once they come.
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskWidget card(nullptr, request->id);
+            card.show();
+            QTRY_COMPARE_WITH_TIMEOUT(card.task().creatorId, request->creatorId, 10000);
+            QVERIFY(!card.logView()->toPlainText().isEmpty());
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(request->creatorId).isEmpty(), 10000);
+            const QString creator = userName(request->creatorId).simplified();
+            const auto namesCreator = [&card, creator] { return plainText(card.logView()->toHtml()).contains(creator); };
+            QTRY_VERIFY(namesCreator());
+            emptiedAndBack(namesCreator);
+            break;
+        }
+        case Window::IssueComments: {
+            // The description's header names the creator once the users come.
+            QVERIFY2(issue, "no issue of the user's in the stand-in's data");
+            IssuePropWidget card(nullptr, 0, 0);
+            card.show();
+            card.setIssue(issue->id, issue->projectId, issue->projectId, QStringLiteral("Проект"));
+            QTRY_VERIFY_WITH_TIMEOUT(!card.isLoading(), 10000);
+            QTRY_VERIFY(!card.commentViews().isEmpty());
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(issue->creatorId).isEmpty(), 10000);
+            const QString creator = userName(issue->creatorId).simplified();
+            const auto namesCreator = [&card, creator] {
+                return !card.commentViews().isEmpty()
+                       && plainText(card.commentViews().first()->toHtml()).contains(creator);
+            };
+            QTRY_VERIFY(namesCreator());
+            emptiedAndBack(namesCreator);
             break;
         }
         case Window::AssignRequest: {
