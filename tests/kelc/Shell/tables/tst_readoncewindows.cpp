@@ -61,6 +61,7 @@ namespace {
 enum class Window {
     ChangePassword,
     TerminalCard,
+    TerminalLog,
     NewRequest,
     RequestCard,
     RequestLog,
@@ -484,6 +485,7 @@ private slots:
         const QList<QPair<QString, Window>> windows = {
             {QStringLiteral("change password"), Window::ChangePassword},
             {QStringLiteral("terminal card"), Window::TerminalCard},
+            {QStringLiteral("terminal log"), Window::TerminalLog},
             {QStringLiteral("new request"), Window::NewRequest},
             {QStringLiteral("request card"), Window::RequestCard},
             {QStringLiteral("request log"), Window::RequestLog},
@@ -587,6 +589,20 @@ private slots:
             emptiedAndBack([&card, orgPart] {
                 return plainText(card.descripWidget()->label()->text()).contains(orgPart);
             });
+            break;
+        }
+        case Window::TerminalLog: {
+            // The log as a window of its own, titled with the terminal's number.
+            QVERIFY2(trmId > 0, "no terminal in the user's reach");
+            TrmLogWidget log(nullptr, trmId);
+            log.show();
+            const QString plain = QStringLiteral("Журнал");
+            QCOMPARE(log.windowTitle(), plain);
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(clientTables()->trmTableModel->table()->rowById(trmId), 10000);
+            const QString title = plain + QStringLiteral(" - ") + clientTables()->trmTableModel->table()->rowById(trmId)->intnum;
+            QTRY_COMPARE(log.windowTitle(), title);
+            emptiedAndBack([&log, title] { return log.windowTitle() == title; });
             break;
         }
         case Window::NewRequest: {
