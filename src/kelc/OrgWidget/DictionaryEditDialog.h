@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
