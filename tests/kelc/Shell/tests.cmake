@@ -50,7 +50,7 @@ set(KELC_TEST_CASES_tst_readoncewindows)
 set(KELC_READONCE_EDITORS "user editor" "group editor" "organisation editor" "branch editor" "city editor"
                           "contract editor" "job editor" "term editor" "project editor")
 foreach(user IN ITEMS demo asmirnova)
-    foreach(window IN ITEMS "change password" "terminal card" "terminal log" "new request" "request card" "request log"
+    foreach(window IN ITEMS "change password" "terminal card" "terminal log" "new request" "request card" "request log" "request step"
                             "assign request" "issue card" "issue comments" "organisation card" "terminal editor" "new terminal" ${KELC_READONCE_EDITORS})
         list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window}, ${user}")
     endforeach()

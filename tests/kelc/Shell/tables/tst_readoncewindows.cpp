@@ -19,6 +19,7 @@
 #include "GroupEditWidget.h"
 #include "IssueProjectEditWidget.h"
 #include "InertTextBrowser.h"
+#include "IssueVocabulary.h"
 #include "IssuePropWidget.h"
 #include "JobEditWidget.h"
 #include "LiabilityEditWidget.h"
@@ -34,6 +35,7 @@
 #include "TableWatch.h"
 #include "TaskAssignWidget.h"
 #include "TaskNewWidget.h"
+#include "TaskStepWidgets.h"
 #include "TaskWidget.h"
 #include "TipLabel.h"
 #include "TrmDescripWidget.h"
@@ -65,6 +67,7 @@ enum class Window {
     NewRequest,
     RequestCard,
     RequestLog,
+    RequestStep,
     AssignRequest,
     IssueCard,
     IssueComments,
@@ -489,6 +492,7 @@ private slots:
             {QStringLiteral("new request"), Window::NewRequest},
             {QStringLiteral("request card"), Window::RequestCard},
             {QStringLiteral("request log"), Window::RequestLog},
+            {QStringLiteral("request step"), Window::RequestStep},
             {QStringLiteral("assign request"), Window::AssignRequest},
             {QStringLiteral("issue card"), Window::IssueCard},
             {QStringLiteral("issue comments"), Window::IssueComments},
@@ -665,6 +669,30 @@ private slots:
             const auto namesCreator = [&card, creator] { return plainText(card.logView()->toHtml()).contains(creator); };
             QTRY_VERIFY(namesCreator());
             emptiedAndBack(namesCreator);
+            break;
+        }
+        case Window::RequestStep: {
+            // A step's dialog names the creator and the executor.
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskTableRow row;
+            row.id = request->id;
+            row.creatorId = request->creatorId;
+            row.executorId = request->executorId;
+            row.trmId = request->trmId;
+            TaskStepWidget dialog(nullptr, row, TaskState::Comment, QStringLiteral("Комментарий"));
+            dialog.show();
+            QVERIFY(plainText(dialog.creatorLink()->text()).isEmpty());
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(request->creatorId).isEmpty() && !userName(request->executorId).isEmpty(),
+                                     10000);
+            const QString creator = userName(request->creatorId).simplified();
+            const QString executor = userName(request->executorId).simplified();
+            const auto namesBoth = [&dialog, creator, executor] {
+                return plainText(dialog.creatorLink()->text()) == creator
+                       && plainText(dialog.executorLink()->text()) == executor;
+            };
+            QTRY_VERIFY(namesBoth());
+            emptiedAndBack(namesBoth);
             break;
         }
         case Window::IssueComments: {
