@@ -288,6 +288,14 @@ private:
         return nullptr;
     }
 
+    // The name of the record as the client's table holds it.
+    template<class M>
+    std::function<QString()> storedName(MoxTModelPtr<M> StaticTableModel::*table, int id)
+    {
+        StaticTableModel* client = clientTables();
+        return [client, table, id] { return QString((client->*table).typed()->table()->rowById(id)->name); };
+    }
+
     // The editor of the window, opened for a record of the server's data
     // (or for one no table holds).
     Editor openEditor(Window window, int userId, bool removed)
@@ -303,7 +311,7 @@ private:
             e.dialog.reset(d);
             e.field = d->nameField();
             e.combos = {d->jobField(), d->regionField(), d->cityField()};
-            e.storedText = [client, id] { return QString(client->userTableModel->table()->rowById(id)->name); };
+            e.storedText = storedName(&StaticTableModel::userTableModel, id);
             e.storedChoices = [client, id] {
                 const UserTableRow* row = client->userTableModel->table()->rowById(id);
                 const CityTableRow* city = client->cityTableModel->table()->rowById(row->city_id);
@@ -316,7 +324,7 @@ private:
             auto* d = new GroupEditWidget(nullptr, id, GroupEditWidget::EditMode);
             e.dialog.reset(d);
             e.field = d->nameField();
-            e.storedText = [client, id] { return QString(client->groupTableModel->table()->rowById(id)->name); };
+            e.storedText = storedName(&StaticTableModel::groupTableModel, id);
             break;
         }
         case Window::OrgEditor: {
@@ -324,7 +332,7 @@ private:
             auto* d = new OrgEditWidget(nullptr, id, OrgEditWidget::EditMode);
             e.dialog.reset(d);
             e.field = d->nameField();
-            e.storedText = [client, id] { return QString(client->orgTableModel->table()->rowById(id)->name); };
+            e.storedText = storedName(&StaticTableModel::orgTableModel, id);
             break;
         }
         case Window::BranchEditor: {
@@ -333,7 +341,7 @@ private:
             e.dialog.reset(d);
             e.field = d->nameField();
             e.combos = {d->orgField()};
-            e.storedText = [client, id] { return QString(client->branchorgTableModel->table()->rowById(id)->name); };
+            e.storedText = storedName(&StaticTableModel::branchorgTableModel, id);
             e.storedChoices = [client, id] {
                 return QList<int>{client->branchorgTableModel->table()->rowById(id)->orgId};
             };
@@ -344,7 +352,7 @@ private:
             auto* d = new CityEditWidget(nullptr, id, CityEditWidget::EditMode);
             e.dialog.reset(d);
             e.field = d->nameField();
-            e.storedText = [client, id] { return QString(client->cityTableModel->table()->rowById(id)->name); };
+            e.storedText = storedName(&StaticTableModel::cityTableModel, id);
             // Viewed, the region is a text; edited, a choice.
             if (d->mode() != CityEditWidget::ViewMode) {
                 e.combos = {d->regionField()};
@@ -371,7 +379,7 @@ private:
             auto* d = new JobEditWidget(nullptr, id, JobEditWidget::EditMode);
             e.dialog.reset(d);
             e.field = d->nameField();
-            e.storedText = [client, id] { return QString(client->jobTableModel->table()->rowById(id)->name); };
+            e.storedText = storedName(&StaticTableModel::jobTableModel, id);
             break;
         }
         case Window::TermEditor: {
@@ -396,9 +404,7 @@ private:
             auto* d = new IssueProjectEditWidget(nullptr, id, IssueProjectEditWidget::ViewMode);
             e.dialog.reset(d);
             e.field = d->nameField();
-            e.storedText = [client, id] {
-                return QString(client->issueProjectTableModel->table()->rowById(id)->name);
-            };
+            e.storedText = storedName(&StaticTableModel::issueProjectTableModel, id);
             break;
         }
         default:
