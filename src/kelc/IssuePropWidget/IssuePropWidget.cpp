@@ -115,6 +115,7 @@ QString issueStepHtml(const IssueStepTableRow& step)
 IssuePropWidget::IssuePropWidget(QWidget* parent, int issueId, int projectId, const QString& projectName)
     : QDialog(parent)
     , m_escapeCancelsEdit(issueId == 0)
+    , m_commentNames(userLink, stateName)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
 {
     m_pushReloads.setPushKind(RequestCoalescer::pushKind(KelcDev::IssueTable, IssueTableCvdh::PushChanged));
@@ -321,6 +322,7 @@ void IssuePropWidget::clearForIssue(int issueId)
     m_deadlineLabel->clear();
     m_commentEditor->clear();
     m_commentEditor->forgetAttachments();
+    m_steps.clear();
     clearComments();
 }
 
@@ -484,10 +486,11 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
     else
         m_deadlineLabel->clear();
 
-    showDescription();
+    m_steps = steps;
+    m_stepsComplete = stepsComplete;
+    showComments();
     m_ownComments.clear();
     for (const IssueStepTableRow& step : qAsConst(steps)) {
-        showStep(step);
         if (step.code == TaskState::Comment)
             m_ownComments.insert(step.id, step.text);
     }
@@ -495,9 +498,6 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
         return;
     m_editedCommentId = 0;
     updateButtons(true);
-    if (auto* list = qobject_cast<QVBoxLayout*>(m_commentList->layout()))
-        list->addStretch(100);
-    m_commentList->adjustSize();
     // Scrolled once the new blocks are laid out, outside the socket's read.
     QTimer::singleShot(0, this, [this] {
         m_commentArea->verticalScrollBar()->setValue(m_commentArea->verticalScrollBar()->maximum());
@@ -505,11 +505,33 @@ void IssuePropWidget::readIssueReply(MoxIStream& body)
     hideLoadTip();
 }
 
+void IssuePropWidget::showComments()
+{
+    clearComments();
+    m_commentNames.clear();
+    m_commentNames.addUser(m_issue.creatorId);
+    showDescription();
+    for (const IssueStepTableRow& step : qAsConst(m_steps)) {
+        showStep(step);
+        m_commentNames.addUser(step.authorId);
+        m_commentNames.addState(step.code);
+    }
+    m_commentNames.rendered();
+    if (!m_stepsComplete)
+        return;
+    if (auto* list = qobject_cast<QVBoxLayout*>(m_commentList->layout()))
+        list->addStretch(100);
+    m_commentList->adjustSize();
+}
+
 void IssuePropWidget::showNames()
 {
     // Before the issue came there is nobody to name.
     if (m_issue.id == 0 || m_issue.id != m_issueId)
         return;
+    // The comments' headers name users and steps: they follow their tables.
+    if (m_commentNames.changed())
+        showComments();
     m_stateLabel->setText(m_nameTables->orWait(ShownText::wrappable(stateName(m_issue.state), ShownText::MaxFieldLength)));
     m_creatorLabel->setText(m_nameTables->orWait(userLink(m_issue.creatorId)));
     const QString executor = userLink(m_issue.executorId);
@@ -888,6 +910,10 @@ void IssuePropWidget::readStepReply(MoxIStream& body)
         for (DragDropTextEdit* view : qAsConst(m_commentViews)) {
             if (view->property("id").toInt() != step.id)
                 continue;
+            for (IssueStepTableRow& shown : m_steps) {
+                if (shown.id == step.id)
+                    shown = step;
+            }
             const QString html = issueStepHtml(step);
             view->setCommentHtml(html);
             m_ownComments.insert(step.id, step.text);

@@ -7,6 +7,7 @@
 #include "IssueTableCvdh.h"
 #include "MoxModel.h"
 #include "RequestCoalescer.h"
+#include "ShownNames.h"
 #include "TipLabel.h"
 #include "TreeItem.h"
 
@@ -76,6 +77,9 @@ public:
     void clearComments();
     void addCommentView(const QString& html, int id);
     void showStep(const IssueStepTableRow& step);
+    // Renders the description and the steps with the names as the tables
+    // hold them now.
+    void showComments();
     void fitCommentHeight(DragDropTextEdit* view);
     void sendStep(int code);
 
@@ -190,6 +194,11 @@ private:
     bool m_escapeCancelsEdit;
     int m_issueId = 0;
     IssueTableRow m_issue;
+    QList<IssueStepTableRow> m_steps;
+    bool m_stepsComplete = false;
+    // The names the comments' headers show: rendered again when one reads
+    // otherwise.
+    ShownNames m_commentNames;
     QLabel* m_stateLabel;
     QLabel* m_creatorLabel;
     QLabel* m_executorLabel;

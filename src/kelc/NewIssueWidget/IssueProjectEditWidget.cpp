@@ -15,13 +15,11 @@
 IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("IssueProjectEditWidget"), KelcDev::IssueProjectTable,
                            NoReplyTip::ErrorCode)
+    , m_projectId(projectId)
     , m_mode(mode)
 {
     if (!(generalRights() & 0x2))
         m_mode = ViewMode;
-    if (projectId >= FirstEditableId || m_mode == ViewMode)
-        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::issueProjectTableModel),
-                                           projectId);
     resize(Width, height());
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -42,20 +40,36 @@ IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, i
     addButtonRow(outer);
 
     m_nameField->setMaxLength(NameMaxLength);
-    if (m_found) {
-        m_privateBox->setChecked(m_found->isPrivate);
-        m_inactiveBox->setChecked(m_found->inactive);
-        m_nameField->setText(m_found->name);
-        m_descriptionField->setPlainText(m_found->description);
-    }
     const bool viewOnly = m_mode == ViewMode;
     m_privateBox->setEnabled(!viewOnly);
     m_inactiveBox->setEnabled(!viewOnly);
     m_nameField->setReadOnly(viewOnly);
     m_descriptionField->setReadOnly(viewOnly);
     okButton()->setHidden(viewOnly);
+    if (looksUpProject() && m_mode != AddMode)
+        followRecord([this] { return DictionaryRows::copyById(projectTable(), m_projectId).has_value(); });
+    followTables({"IssueProject"}, [this] { takeProject(); });
 
     MoxUserSettings().restoreWidgetGeometry(this);
+}
+
+MoxTModelPtr<IssueProjectTableModel> IssueProjectEditWidget::projectTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::issueProjectTableModel);
+}
+
+void IssueProjectEditWidget::takeProject()
+{
+    // Taken once: what the user typed since stays.
+    if (m_found || !looksUpProject())
+        return;
+    m_found = DictionaryRows::copyById(projectTable(), m_projectId);
+    if (!m_found)
+        return;
+    m_privateBox->setChecked(m_found->isPrivate);
+    m_inactiveBox->setChecked(m_found->inactive);
+    m_nameField->setText(m_found->name);
+    m_descriptionField->setPlainText(m_found->description);
 }
 
 IssueProjectEditWidget::~IssueProjectEditWidget()

@@ -37,6 +37,15 @@ public slots:
     void request() override;
 
 private:
+    // The system's own projects are only ever viewed.
+    bool looksUpProject() const
+    {
+        return m_projectId >= FirstEditableId || (m_mode == ViewMode && m_projectId > 0);
+    }
+    static MoxTModelPtr<IssueProjectTableModel> projectTable();
+    void takeProject();
+
+    int m_projectId;
     int m_mode;
     std::optional<IssueProjectTableRow> m_found;
     QCheckBox* m_privateBox = nullptr;

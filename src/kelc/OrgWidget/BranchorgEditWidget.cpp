@@ -15,12 +15,9 @@
 BranchorgEditWidget::BranchorgEditWidget(QWidget* parent, int branchId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("BranchorgEditWidget"), KelcDev::BranchorgTable,
                            NoReplyTip::ErrorCode)
-    , m_mode(mode)
+    , m_branchId(branchId)
+    , m_mode(branchId != 0 ? mode : AddMode)
 {
-    if (branchId != 0)
-        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::branchorgTableModel), branchId);
-    if (!m_found)
-        m_mode = AddMode;
     // Each "&ОК" waits the connection's time-out anew.
     waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
@@ -36,30 +33,36 @@ BranchorgEditWidget::BranchorgEditWidget(QWidget* parent, int branchId, int mode
     addButtonRow(outer);
 
     m_nameField->setMaxLength(NameMaxLength);
-    if (m_found)
-        m_nameField->setText(m_found->name);
-    fillOrganisations();
-
     okButton()->setHidden(!canEditCfgOrTrm());
+    if (m_mode == EditMode)
+        followRecord([this] { return DictionaryRows::copyById(branchTable(), m_branchId).has_value(); });
+    followTables({"branchorg", "org"}, [this] { fillFromTables(); });
+}
+
+MoxTModelPtr<BranchorgTableModel> BranchorgEditWidget::branchTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::branchorgTableModel);
+}
+
+void BranchorgEditWidget::fillFromTables()
+{
+    // The branch is taken once: what the user typed since stays.
+    if (!m_found && m_branchId != 0) {
+        m_found = DictionaryRows::copyById(branchTable(), m_branchId);
+        if (m_found)
+            m_nameField->setText(m_found->name);
+    }
+    fillOrganisations();
 }
 
 void BranchorgEditWidget::fillOrganisations()
 {
-    const QSignalBlocker blocker(m_orgField);
-    const MoxTModelPtr<OrgTableModel> orgs = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
-    if (const OrgTableModel* model = orgs.typed()) {
+    QList<QPair<QString, int>> items;
+    if (const OrgTableModel* model = DictionaryRows::tableModel(&StaticTableModel::orgTableModel).typed()) {
         for (const OrgTableRow* org : model->table()->rows())
-            m_orgField->addItem(org->name, org->id);
+            items.append({org->name, org->id});
     }
-    ShownText::fitCombo(m_orgField);
-    int current = -1;
-    if (m_found) {
-        for (int i = m_orgField->count() - 1; i >= 0 && current < 0; --i) {
-            if (m_orgField->itemData(i).toInt() == m_found->orgId)
-                current = i;
-        }
-    }
-    m_orgField->setCurrentIndex(current);
+    refillChoices(m_orgField, items, m_found ? m_found->orgId : -1);
 }
 
 void BranchorgEditWidget::request()
@@ -73,7 +76,10 @@ void BranchorgEditWidget::request()
     row.name = m_nameField->text();
     row.orgId = m_orgField->currentData().toInt();
     bool sent = false;
-    if (m_mode == EditMode && m_found) {
+    if (m_mode == EditMode) {
+        // An edit never turns into an add: "&ОК" waits for the row.
+        if (!m_found)
+            return;
         row.id = m_found->id;
         sent = BranchorgTableCvdh::sendReqEdit(row);
     } else {

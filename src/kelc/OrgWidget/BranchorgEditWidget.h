@@ -22,7 +22,8 @@ public:
     static constexpr int NameMaxLength = 63;
     static constexpr int Width = 300;
 
-    // A branch id the table lacks (or 0) makes an add dialog.
+    // Branch id 0 makes an add dialog; another id edits that branch once
+    // its row came.
     BranchorgEditWidget(QWidget* parent, int branchId, int mode);
 
     int mode() const { return m_mode; }
@@ -34,8 +35,11 @@ public slots:
     void request() override;
 
 private:
+    static MoxTModelPtr<BranchorgTableModel> branchTable();
+    void fillFromTables();
     void fillOrganisations();
 
+    int m_branchId;
     int m_mode;
     std::optional<BranchorgTableRow> m_found;
     QLineEdit* m_nameField = nullptr;

@@ -5,6 +5,7 @@
 #include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
+#include "ShownText.h"
 #include "ShownTextViews.h"
 
 #include <QLineEdit>
@@ -15,8 +16,6 @@ CityEditWidget::CityEditWidget(QWidget* parent, int cityId, int mode)
     , m_cityId(cityId)
     , m_mode(mode)
 {
-    if (cityId > 0)
-        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel), cityId);
     if (!canEditCfgOrTrm())
         m_mode = ViewMode;
     resize(Width, height());
@@ -33,33 +32,39 @@ CityEditWidget::CityEditWidget(QWidget* parent, int cityId, int mode)
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(!editable);
-    if (m_found)
-        m_nameField->setText(m_found->name);
-
-    if (editable) {
-        fillRegions();
-    } else {
-        m_regionField->setReadOnly(true);
-        if (m_found) {
-            const auto region = DictionaryRows::copyById(
-                DictionaryRows::tableModel(&StaticTableModel::regionTableModel), m_found->region);
-            if (region)
-                m_regionField->setEditText(region->name);
-        }
-    }
-
+    m_regionField->setReadOnly(!editable);
     okButton()->setHidden(m_mode == ViewMode);
+
+    if (cityId > 0 && m_mode != AddMode)
+        followRecord([this] { return DictionaryRows::copyById(cityTable(), m_cityId).has_value(); });
+    followTables({"City", "Region"}, [this] { fillFromTables(); });
 }
 
-void CityEditWidget::fillRegions()
+MoxTModelPtr<CityTableModel> CityEditWidget::cityTable()
 {
+    return DictionaryRows::tableModel(&StaticTableModel::cityTableModel);
+}
+
+void CityEditWidget::fillFromTables()
+{
+    // The city is taken once: what the user typed since stays.
+    if (!m_found && m_cityId > 0) {
+        m_found = DictionaryRows::copyById(cityTable(), m_cityId);
+        if (m_found)
+            m_nameField->setText(m_found->name);
+    }
     const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
+    if (m_mode == ViewMode) {
+        const auto region = m_found ? DictionaryRows::copyById(regions, m_found->region) : std::nullopt;
+        m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
+        return;
+    }
+    QList<QPair<QString, int>> items;
     if (const RegionTableModel* model = regions.typed()) {
         for (const RegionTableRow* region : model->table()->rows())
-            m_regionField->addItem(region->name, region->id);
+            items.append({region->name, region->id});
     }
-    ShownText::fitCombo(m_regionField);
-    m_regionField->setCurrentIndex(m_found ? m_regionField->findData(m_found->region) : -1);
+    refillChoices(m_regionField, items, m_found ? m_found->region : -1);
 }
 
 void CityEditWidget::request()
@@ -75,7 +80,7 @@ void CityEditWidget::request()
     bool sent = false;
     if (m_mode == EditMode) {
         // A city deleted while the dialog was open is a city not found.
-        if (!m_found || !DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::cityTableModel), m_cityId))
+        if (!m_found || !DictionaryRows::copyById(cityTable(), m_cityId))
             return;
         row.id = m_found->id;
         sent = CityTableCvdh::sendReqEdit(row);

@@ -31,7 +31,8 @@ public slots:
     void request() override;
 
 private:
-    void fillRegions();
+    static MoxTModelPtr<CityTableModel> cityTable();
+    void fillFromTables();
 
     int m_cityId;
     int m_mode;

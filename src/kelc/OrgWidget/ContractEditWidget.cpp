@@ -6,7 +6,6 @@
 #include "OrgTable.h"
 #include "ReplyWaiter.h"
 #include "RussianDates.h"
-#include "ShownTextViews.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
@@ -16,12 +15,11 @@
 
 ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgId)
     : DictionaryEditDialog(parent, QStringLiteral("ContractEditWidget"), KelcDev::Contract, NoReplyTip::ErrorCode)
+    , m_contractId(qMax(contractId, 0))
+    , m_orgId(orgId)
 {
     waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
-    if (contractId > 0)
-        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::contractTableModel),
-                                           contractId);
     resize(Width, height());
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -41,29 +39,46 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
 
     m_date->setCalendarPopup(true);
     useRussianDates(m_date);
-    m_date->setDate(m_found ? m_found->date.date() : QDate::currentDate());
-
-    const MoxTModelPtr<OrgTableModel> orgs = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
-    if (const OrgTableModel* model = orgs.typed()) {
-        for (const OrgTableRow* org : model->table()->rows())
-            m_org->addItem(org->name, org->id);
-    }
-    const int chosenOrg = m_found ? m_found->orgId : orgId;
-    ShownText::fitCombo(m_org);
-    m_org->setCurrentIndex(chosenOrg > 0 ? m_org->findData(chosenOrg) : -1);
-    m_org->setEnabled(!m_found && orgId <= 0);
-
+    m_date->setDate(QDate::currentDate());
+    m_org->setEnabled(isAdding() && orgId <= 0);
     // Plain text both ways: a note is never taken for markup.
     m_note->setAcceptRichText(false);
-    if (m_found) {
-        m_number->setText(m_found->number);
-        m_endDate->setText(m_found->endDate);
-        m_note->setPlainText(m_found->note);
+
+    if (!isAdding())
+        followRecord([this] { return DictionaryRows::copyById(contractTable(), m_contractId).has_value(); });
+    followTables({"Contract", "org"}, [this] { fillFromTables(); });
+}
+
+MoxTModelPtr<ContractTableModel> ContractEditWidget::contractTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::contractTableModel);
+}
+
+void ContractEditWidget::fillFromTables()
+{
+    // The contract is taken once: what the user typed since stays.
+    if (!m_found && !isAdding()) {
+        m_found = DictionaryRows::copyById(contractTable(), m_contractId);
+        if (m_found) {
+            m_date->setDate(m_found->date.date());
+            m_number->setText(m_found->number);
+            m_endDate->setText(m_found->endDate);
+            m_note->setPlainText(m_found->note);
+        }
     }
+    QList<QPair<QString, int>> items;
+    if (const OrgTableModel* model = DictionaryRows::tableModel(&StaticTableModel::orgTableModel).typed()) {
+        for (const OrgTableRow* org : model->table()->rows())
+            items.append({org->name, org->id});
+    }
+    refillChoices(m_org, items, m_found ? m_found->orgId : m_orgId);
 }
 
 void ContractEditWidget::request()
 {
+    // An edit never turns into an add: "&ОК" waits for the row.
+    if (!isAdding() && !m_found)
+        return;
     if (!m_found && !checkChosen(m_org))
         return;
     // Blanks make a number; only nothing at all is refused.

@@ -22,11 +22,11 @@ public:
     static constexpr int Width = 600;
 
     // contractId 0 adds a contract; otherwise the dialog works on a copy of
-    // the contract's replicated row. orgId above 0 chooses and locks the
+    // the contract's replicated row, taken when it comes. orgId above 0 chooses and locks the
     // organisation of a new contract.
     ContractEditWidget(QWidget* parent, int contractId, int orgId);
 
-    bool isAdding() const { return !m_found; }
+    bool isAdding() const { return m_contractId == 0; }
     QDateEdit* dateField() const { return m_date; }
     QComboBox* orgField() const { return m_org; }
     QLineEdit* numberField() const { return m_number; }
@@ -39,6 +39,11 @@ public slots:
     void widgetChanged() {}
 
 private:
+    static MoxTModelPtr<ContractTableModel> contractTable();
+    void fillFromTables();
+
+    int m_contractId;
+    int m_orgId;
     std::optional<ContractTableRow> m_found;
     QDateEdit* m_date = nullptr;
     QComboBox* m_org = nullptr;

@@ -3,11 +3,15 @@
 #include "DictionaryCvdh.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "ShownTextViews.h"
+#include "TableWatch.h"
+#include "TipLabel.h"
 #include "WidgetTips.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 DictionaryEditDialog::DictionaryEditDialog(QWidget* parent, const QString& objectName, CommMsgHeader::DevId devId,
                                            NoReplyTip tip)
@@ -78,4 +82,80 @@ void DictionaryEditDialog::showNoReply()
         showErrorCodeTip(this, 2);
     else
         showNoReplyTip(this);
+}
+
+void DictionaryEditDialog::followTables(const QByteArrayList& tables, std::function<void()> fill)
+{
+    m_tables = new TableWatch(tables, [this, fill = std::move(fill)] {
+        fill();
+        // The watch runs its first fill before it is known here.
+        if (m_tables)
+            showTablesState();
+    }, this);
+    m_tables->sayOn(this);
+    showTablesState();
+}
+
+bool DictionaryEditDialog::isRecordMissing() const
+{
+    return m_tables && m_recordPresent && m_tables->state() == TableWatch::Loaded && !m_recordPresent();
+}
+
+QString DictionaryEditDialog::recordMissingText()
+{
+    return tr("Запись не найдена");
+}
+
+QString DictionaryEditDialog::shownTip() const
+{
+    if (!m_tables)
+        return QString();
+    const QString wait = m_tables->shownTip();
+    return wait.isEmpty() ? TipLabel::shownText(m_missingTip) : wait;
+}
+
+void DictionaryEditDialog::showTablesState()
+{
+    const bool missing = isRecordMissing();
+    if (missing) {
+        if (!m_missingTip)
+            m_missingTip = new TipLabel(this);
+        m_missingTip->showText(recordMissingText());
+    } else if (m_missingTip) {
+        m_missingTip->hide();
+    }
+    if (m_okButton) {
+        const bool loaded = m_tables->state() == TableWatch::Loaded;
+        m_okButton->setEnabled(loaded && !missing);
+        m_okButton->setToolTip(!loaded ? m_tables->waitText() : missing ? recordMissingText() : QString());
+    }
+}
+
+void DictionaryEditDialog::refillChoices(QComboBox* combo, const QList<QPair<QString, int>>& items, int stored)
+{
+    if (!m_chosen.contains(combo)) {
+        // Every change not made under the refill's blocker is the user's.
+        m_chosen.insert(combo, -1);
+        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, combo](int index) {
+            m_chosen.insert(combo, index >= 0 ? combo->itemData(index).toInt() : -1);
+        });
+    }
+    const int chosen = m_chosen.value(combo, -1);
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const auto& item : items)
+        combo->addItem(item.first, item.second);
+    ShownText::fitCombo(combo);
+    // Where ids repeat, the last item holding it.
+    const int wanted = chosen >= 0 ? chosen : stored;
+    int current = combo->count() - 1;
+    while (current >= 0 && combo->itemData(current).toInt() != wanted)
+        --current;
+    combo->setCurrentIndex(current);
+}
+
+void DictionaryEditDialog::forgetChoice(QComboBox* combo)
+{
+    if (m_chosen.contains(combo))
+        m_chosen.insert(combo, -1);
 }

@@ -3,14 +3,23 @@
 
 #include "CommMsg.h"
 
+#include <QByteArrayList>
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
 
 class MoxWidgetCreator;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class ReplyWaiter;
+class TableWatch;
+class TipLabel;
 
 // The edit dialog of a dictionary: the "&ОК" and "&Закрыть" row, the field
 // checks, and the wait for the result code of the add or edit request that
@@ -32,6 +41,14 @@ public:
     ReplyWaiter* waiter() const { return m_waiter; }
     QPushButton* okButton() const { return m_okButton; }
     QPushButton* closeButton() const { return m_closeButton; }
+    // Follows the tables the fields come from; null for a dialog that reads none.
+    TableWatch* tables() const { return m_tables; }
+    // Opened for a stored record that its table, once come, does not hold.
+    bool isRecordMissing() const;
+    // What the dialog says over itself: the wait for its tables, or that
+    // its record is missing; empty otherwise.
+    QString shownTip() const;
+    static QString recordMissingText();
 
 public slots:
     // "&ОК": checks the fields, sends and waits.
@@ -62,9 +79,30 @@ protected:
     // The result code of the awaited reply: 0 accepts, another is shown.
     virtual void takeResultCode(int code);
 
+    // The dialog shows rows of the named tables (as TableWatch names them)
+    // and may open before they came (a slow server right after login, a
+    // login as another user that emptied them): fill runs now and after
+    // each change of any of them. Until they came the dialog says it waits
+    // and "&ОК" is held back. Call after addButtonRow.
+    void followTables(const QByteArrayList& tables, std::function<void()> fill);
+    // The dialog was opened for a stored record; present tells whether its
+    // table holds it now. Once the tables came without it the dialog says
+    // the record is missing and holds "&ОК" back: an edit never turns into
+    // an add. Call before followTables.
+    void followRecord(std::function<bool()> present) { m_recordPresent = std::move(present); }
+
+    // Refills a list of (text, id) choices quietly. The choice stays: the
+    // one the user made, else stored (the record's own), where the new
+    // items hold it.
+    void refillChoices(QComboBox* combo, const QList<QPair<QString, int>>& items, int stored);
+    // A list whose items depend on another choice starts over: the user's
+    // choice of it is forgotten.
+    void forgetChoice(QComboBox* combo);
+
 private:
     void fillButtonRow(MoxWidgetCreator& outer, const QString* leadingText, QPushButton** leading);
     void showNoReply();
+    void showTablesState();
 
     CommMsgHeader::DevId m_devId;
     QList<CommMsgHeader::MsgId> m_replies;
@@ -72,6 +110,11 @@ private:
     ReplyWaiter* m_waiter;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    TableWatch* m_tables = nullptr;
+    std::function<bool()> m_recordPresent;
+    QPointer<TipLabel> m_missingTip;
+    // The ids the user chose in the lists, kept across refills.
+    QHash<const QComboBox*, int> m_chosen;
 };
 
 #endif // DICTIONARYEDITDIALOG_H

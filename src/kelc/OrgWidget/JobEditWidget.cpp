@@ -25,9 +25,6 @@ JobEditWidget::JobEditWidget(QWidget* parent, int jobId, int mode)
 {
     if (!(generalRights() & 0x2))
         m_mode = ViewMode;
-    // The system's own titles are only ever viewed.
-    if (jobId >= FirstEditableId || m_mode == ViewMode)
-        m_found = DictionaryRows::copyById(jobTable(), jobId);
     resize(Width, height());
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -39,11 +36,22 @@ JobEditWidget::JobEditWidget(QWidget* parent, int jobId, int mode)
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(m_mode == ViewMode);
-    if (m_found)
-        m_nameField->setText(m_found->name);
     okButton()->setHidden(m_mode == ViewMode);
+    if (looksUpJob() && m_mode != AddMode)
+        followRecord([this] { return DictionaryRows::copyById(jobTable(), m_jobId).has_value(); });
+    followTables({"Job"}, [this] { takeJob(); });
 
     MoxUserSettings().restoreWidgetGeometry(this);
+}
+
+void JobEditWidget::takeJob()
+{
+    // Taken once: what the user typed since stays.
+    if (m_found || !looksUpJob())
+        return;
+    m_found = DictionaryRows::copyById(jobTable(), m_jobId);
+    if (m_found)
+        m_nameField->setText(m_found->name);
 }
 
 JobEditWidget::~JobEditWidget()

@@ -33,6 +33,10 @@ public slots:
     void request() override;
 
 private:
+    // The system's own titles are only ever viewed.
+    bool looksUpJob() const { return m_jobId >= FirstEditableId || (m_mode == ViewMode && m_jobId > 0); }
+    void takeJob();
+
     int m_jobId;
     int m_mode;
     std::optional<JobTableRow> m_found;

@@ -14,12 +14,11 @@
 
 LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int orgId)
     : DictionaryEditDialog(parent, QStringLiteral("LiabilityEditWidget"), KelcDev::Liability, NoReplyTip::ErrorCode)
+    , m_liabilityId(qMax(liabilityId, 0))
+    , m_orgId(orgId)
 {
     waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
-    if (liabilityId > 0)
-        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::liabilityTableModel),
-                                           liabilityId);
     resize(Width, height());
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -42,74 +41,88 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
     grid.create(m_completion, 2);
     addButtonRow(outer);
 
-    const MoxTModelPtr<OrgTableModel> orgs = DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
-    if (const OrgTableModel* model = orgs.typed()) {
-        for (const OrgTableRow* org : model->table()->rows())
-            m_org->addItem(org->name, org->id);
-    }
-    int chosenOrg = orgId;
-    if (chosenOrg <= 0 && m_found) {
-        const auto contract = DictionaryRows::copyById(
-            DictionaryRows::tableModel(&StaticTableModel::contractTableModel), m_found->contractId);
-        chosenOrg = contract ? contract->orgId : 0;
-    }
-    ShownText::fitCombo(m_org);
-    m_org->setCurrentIndex(chosenOrg > 0 ? m_org->findData(chosenOrg) : -1);
-    m_org->setEnabled(!m_found && orgId <= 0);
-    // Connected only now, so that the choice above keeps the term's contract.
-    connect(m_org, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LiabilityEditWidget::widgetChanged);
-    fillContracts(m_org->currentIndex() >= 0 ? m_org->currentData().toInt() : 0);
-
-    const MoxTModelPtr<LiabilityTypeTableModel> types =
-        DictionaryRows::tableModel(&StaticTableModel::liabilityTypeTableModel);
-    if (const LiabilityTypeTableModel* model = types.typed()) {
-        for (const LiabilityTypeTableRow* type : model->table()->rows())
-            m_type->addItem(type->name, type->id);
-    }
-    ShownText::fitCombo(m_type);
-    m_type->setCurrentIndex(m_found ? m_type->findData(m_found->typeId) : -1);
-
     m_weekDays->setRange(0, MaxWeekDays);
     m_serviceFrom->setRange(0, MaxHour);
     m_serviceTo->setRange(0, MaxHour);
     m_reaction->setRange(0, MaxTime);
     m_completion->setRange(0, MaxTime);
-    if (m_found) {
-        m_weekDays->setValue(m_found->weekDays);
-        m_serviceFrom->setValue(m_found->serviceHours / 100);
-        m_serviceTo->setValue(m_found->serviceHours % 100);
-        m_reaction->setValue(m_found->reactionMinutes);
-        m_completion->setValue(m_found->completionHours);
+    m_org->setEnabled(isAdding() && orgId <= 0);
+    connect(m_org, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LiabilityEditWidget::widgetChanged);
+
+    if (!isAdding())
+        followRecord([this] { return DictionaryRows::copyById(liabilityTable(), m_liabilityId).has_value(); });
+    followTables({"Liability", "Contract", "org", "LiabilityType"}, [this] { fillFromTables(); });
+}
+
+MoxTModelPtr<LiabilityTableModel> LiabilityEditWidget::liabilityTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::liabilityTableModel);
+}
+
+void LiabilityEditWidget::fillFromTables()
+{
+    // The term is taken once: what the user set since stays.
+    if (!m_found && !isAdding()) {
+        m_found = DictionaryRows::copyById(liabilityTable(), m_liabilityId);
+        if (m_found) {
+            m_weekDays->setValue(m_found->weekDays);
+            m_serviceFrom->setValue(m_found->serviceHours / 100);
+            m_serviceTo->setValue(m_found->serviceHours % 100);
+            m_reaction->setValue(m_found->reactionMinutes);
+            m_completion->setValue(m_found->completionHours);
+        }
     }
+    int storedOrg = m_orgId;
+    if (storedOrg <= 0 && m_found) {
+        const auto contract = DictionaryRows::copyById(
+            DictionaryRows::tableModel(&StaticTableModel::contractTableModel), m_found->contractId);
+        storedOrg = contract ? contract->orgId : 0;
+    }
+    QList<QPair<QString, int>> orgs;
+    if (const OrgTableModel* model = DictionaryRows::tableModel(&StaticTableModel::orgTableModel).typed()) {
+        for (const OrgTableRow* org : model->table()->rows())
+            orgs.append({org->name, org->id});
+    }
+    refillChoices(m_org, orgs, storedOrg);
+    fillContracts(m_org->currentIndex() >= 0 ? m_org->currentData().toInt() : 0);
+
+    QList<QPair<QString, int>> types;
+    if (const LiabilityTypeTableModel* model =
+            DictionaryRows::tableModel(&StaticTableModel::liabilityTypeTableModel).typed()) {
+        for (const LiabilityTypeTableRow* type : model->table()->rows())
+            types.append({type->name, type->id});
+    }
+    refillChoices(m_type, types, m_found ? m_found->typeId : -1);
 }
 
 void LiabilityEditWidget::fillContracts(int orgId)
 {
-    m_contract->clear();
-    const MoxTModelPtr<ContractTableModel> contracts =
-        DictionaryRows::tableModel(&StaticTableModel::contractTableModel);
-    if (const ContractTableModel* model = contracts.typed()) {
+    QList<QPair<QString, int>> items;
+    if (const ContractTableModel* model = DictionaryRows::tableModel(&StaticTableModel::contractTableModel).typed()) {
         for (const ContractTableRow* contract : model->table()->rows()) {
             if (contract->orgId == orgId)
-                m_contract->addItem(contract->number, contract->id);
+                items.append({contract->number, contract->id});
         }
     }
-    ShownText::fitCombo(m_contract);
-    m_contract->setCurrentIndex(m_found ? m_contract->findData(m_found->contractId) : -1);
+    refillChoices(m_contract, items, m_found ? m_found->contractId : -1);
 }
 
 void LiabilityEditWidget::widgetChanged()
 {
     if (sender() != m_org)
         return;
-    const QSignalBlocker blocker(m_contract);
+    // Another organisation's contracts: none of them is chosen.
+    forgetChoice(m_contract);
     fillContracts(m_org->currentIndex() >= 0 ? m_org->currentData().toInt() : 0);
-    // Another organisation's contracts: none of them is the term's.
+    const QSignalBlocker blocker(m_contract);
     m_contract->setCurrentIndex(-1);
 }
 
 void LiabilityEditWidget::request()
 {
+    // An edit never turns into an add: "&ОК" waits for the row.
+    if (!isAdding() && !m_found)
+        return;
     if (!m_found && !checkChosen(m_org))
         return;
     // Also when editing: a term whose contract has vanished would be sent

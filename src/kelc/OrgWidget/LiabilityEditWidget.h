@@ -25,11 +25,11 @@ public:
     static constexpr int MaxTime = 44640;
 
     // liabilityId 0 adds a term; otherwise the dialog works on a copy of the
-    // term's replicated row. orgId above 0 chooses and locks the
+    // term's replicated row, taken when it comes. orgId above 0 chooses and locks the
     // organisation.
     LiabilityEditWidget(QWidget* parent, int liabilityId, int orgId);
 
-    bool isAdding() const { return !m_found; }
+    bool isAdding() const { return m_liabilityId == 0; }
     QComboBox* orgField() const { return m_org; }
     QComboBox* contractField() const { return m_contract; }
     QComboBox* typeField() const { return m_type; }
@@ -48,6 +48,11 @@ public slots:
     void widgetChanged();
 
 private:
+    static MoxTModelPtr<LiabilityTableModel> liabilityTable();
+    void fillFromTables();
+
+    int m_liabilityId;
+    int m_orgId;
     std::optional<LiabilityTableRow> m_found;
     QComboBox* m_org = nullptr;
     QComboBox* m_contract = nullptr;

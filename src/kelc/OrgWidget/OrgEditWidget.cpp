@@ -13,11 +13,10 @@ namespace {
 
 // The templates are plain text both ways: what the server holds is shown as
 // typed, never taken for markup.
-QTextEdit* plainTextEditor(QWidget* parent, const QString& text)
+QTextEdit* plainTextEditor(QWidget* parent)
 {
     auto* editor = new QTextEdit(parent);
     editor->setAcceptRichText(false);
-    editor->setPlainText(text);
     return editor;
 }
 
@@ -25,14 +24,11 @@ QTextEdit* plainTextEditor(QWidget* parent, const QString& text)
 
 OrgEditWidget::OrgEditWidget(QWidget* parent, int orgId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("OrgEditWidget"), KelcDev::OrgTable, NoReplyTip::ErrorCode)
-    , m_mode(mode)
+    , m_orgId(orgId)
+    , m_mode(orgId > 0 ? mode : AddMode)
 {
     waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
-    if (orgId > 0)
-        m_found = DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::orgTableModel), orgId);
-    if (!m_found)
-        m_mode = AddMode;
     resize(Width, Height);
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -40,48 +36,76 @@ OrgEditWidget::OrgEditWidget(QWidget* parent, int orgId, int mode)
 
     auto* general = new QWidget(m_tabs);
     MoxWidgetCreator grid(general, 0, 2);
-    const OrgTableRow shown = m_found ? *m_found : OrgTableRow();
-    auto addField = [&grid](const QString& label, QLineEdit*& field, const QString& text) {
+    auto addField = [&grid](const QString& label, QLineEdit*& field) {
         grid.addLabel(label);
         grid.create(field);
         field->setMaxLength(FieldMaxLength);
-        field->setText(text);
     };
-    addField(tr("Название"), m_name, shown.name);
-    addField(tr("Телефон"), m_phone, shown.phone);
-    addField(tr("e-Mail"), m_email, shown.email);
-    addField(tr("www"), m_site, shown.site);
+    addField(tr("Название"), m_name);
+    addField(tr("Телефон"), m_phone);
+    addField(tr("e-Mail"), m_email);
+    addField(tr("www"), m_site);
     grid.addSpacerRow();
     m_tabs->addTab(general, tr("Общее"));
 
-    addTemplateTab(tr("Новая Заявка eMail"), m_newTaskSubject, m_newTaskText, shown.newTaskEmail);
-    addTemplateTab(tr("Статус Заявки eMail"), m_taskStateSubject, m_taskStateText, shown.taskStateEmail);
-    m_newTaskSms = addSmsTab(tr("Новая Заявка SMS"), shown.newTaskSms);
-    m_taskStateSms = addSmsTab(tr("Статус Заявки SMS"), shown.taskStateSms);
+    addTemplateTab(tr("Новая Заявка eMail"), m_newTaskSubject, m_newTaskText);
+    addTemplateTab(tr("Статус Заявки eMail"), m_taskStateSubject, m_taskStateText);
+    m_newTaskSms = addSmsTab(tr("Новая Заявка SMS"));
+    m_taskStateSms = addSmsTab(tr("Статус Заявки SMS"));
     m_tabs->setCurrentIndex(0);
 
     addButtonRow(outer);
+    if (m_mode == EditMode)
+        followRecord([this] { return DictionaryRows::copyById(orgTable(), m_orgId).has_value(); });
+    followTables({"org"}, [this] { takeOrganisation(); });
 }
 
-QWidget* OrgEditWidget::addTemplateTab(const QString& title, QLineEdit*& subject, QTextEdit*& text,
-                                       const QString& stored)
+MoxTModelPtr<OrgTableModel> OrgEditWidget::orgTable()
+{
+    return DictionaryRows::tableModel(&StaticTableModel::orgTableModel);
+}
+
+void OrgEditWidget::takeOrganisation()
+{
+    // Taken once: what the user typed since stays.
+    if (m_found || m_orgId <= 0)
+        return;
+    m_found = DictionaryRows::copyById(orgTable(), m_orgId);
+    if (!m_found)
+        return;
+    m_name->setText(m_found->name);
+    m_phone->setText(m_found->phone);
+    m_email->setText(m_found->email);
+    m_site->setText(m_found->site);
+    showTemplate(m_found->newTaskEmail, m_newTaskSubject, m_newTaskText);
+    showTemplate(m_found->taskStateEmail, m_taskStateSubject, m_taskStateText);
+    m_newTaskSms->setPlainText(m_found->newTaskSms);
+    m_taskStateSms->setPlainText(m_found->taskStateSms);
+}
+
+void OrgEditWidget::showTemplate(const QString& stored, QLineEdit* subject, QTextEdit* text)
+{
+    const QPair<QString, QString> parts = splitTemplate(stored);
+    subject->setText(parts.first);
+    text->setPlainText(parts.second);
+}
+
+QWidget* OrgEditWidget::addTemplateTab(const QString& title, QLineEdit*& subject, QTextEdit*& text)
 {
     auto* page = new QWidget(m_tabs);
     MoxWidgetCreator grid(page, 0, 1);
-    const QPair<QString, QString> parts = splitTemplate(stored);
     grid.addLabel(tr("Тема"));
     grid.create(subject);
-    subject->setText(parts.first);
     grid.addLabel(tr("Текст"));
-    text = plainTextEditor(page, parts.second);
+    text = plainTextEditor(page);
     grid.addWidget(text);
     m_tabs->addTab(page, title);
     return page;
 }
 
-QTextEdit* OrgEditWidget::addSmsTab(const QString& title, const QString& stored)
+QTextEdit* OrgEditWidget::addSmsTab(const QString& title)
 {
-    QTextEdit* editor = plainTextEditor(m_tabs, stored);
+    QTextEdit* editor = plainTextEditor(m_tabs);
     m_tabs->addTab(editor, title);
     return editor;
 }
@@ -122,7 +146,10 @@ void OrgEditWidget::request()
     row.taskStateSms = m_taskStateSms->toPlainText();
 
     bool sent = false;
-    if (m_mode == EditMode && m_found) {
+    if (m_mode == EditMode) {
+        // An edit never turns into an add: "&ОК" waits for the row.
+        if (!m_found)
+            return;
         row.id = m_found->id;
         sent = OrgTableCvdh::sendReqEdit(row);
     } else {

@@ -27,7 +27,8 @@ public:
     static constexpr int Height = 400;
 
     // orgId 0 adds an organisation, whatever the mode; otherwise the dialog
-    // works on a copy of the organisation's replicated row.
+    // works on a copy of the organisation's replicated row, taken when it
+    // comes.
     OrgEditWidget(QWidget* parent, int orgId, int mode);
 
     int mode() const { return m_mode; }
@@ -54,9 +55,13 @@ public slots:
     void request() override;
 
 private:
-    QWidget* addTemplateTab(const QString& title, QLineEdit*& subject, QTextEdit*& text, const QString& stored);
-    QTextEdit* addSmsTab(const QString& title, const QString& stored);
+    static MoxTModelPtr<OrgTableModel> orgTable();
+    void takeOrganisation();
+    static void showTemplate(const QString& stored, QLineEdit* subject, QTextEdit* text);
+    QWidget* addTemplateTab(const QString& title, QLineEdit*& subject, QTextEdit*& text);
+    QTextEdit* addSmsTab(const QString& title);
 
+    int m_orgId;
     int m_mode;
     std::optional<OrgTableRow> m_found;
     QTabWidget* m_tabs = nullptr;

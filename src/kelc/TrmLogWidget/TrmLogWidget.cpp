@@ -11,6 +11,7 @@
 #include "ShownText.h"
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskNewWidget.h"
 #include "TaskWorkflow.h"
 #include "TrmLogViewModel.h"
@@ -57,11 +58,8 @@ TrmLogWidget::TrmLogWidget(QWidget* parent, int trmId)
     if (rootModelPtr)
         m_commClient = rootModelPtr->commClientModel;
 
-    DataModel* data = dataModel();
-    StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
-    TrmTableModel* terminals = tables ? tables->trmTableModel.typed() : nullptr;
-    if (const TrmTableRow* trm = terminals ? terminals->table()->rowById(trmId) : nullptr)
-        setWindowTitle(tr("Журнал") + QStringLiteral(" - ") + ShownText::inTitle(trm->intnum));
+    // A window of its own may open before the terminal's row came.
+    new TableWatch({"Trm"}, [this] { showTitle(); }, this);
 
     MoxUserSettings settings;
     QRect area;
@@ -124,6 +122,17 @@ TrmLogWidget::TrmLogWidget(QWidget* parent, int trmId)
     m_view->sortByColumn(1, Qt::DescendingOrder);
     restoreHeader();
     m_model->resume();
+}
+
+void TrmLogWidget::showTitle()
+{
+    DataModel* data = dataModel();
+    StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    TrmTableModel* terminals = tables ? tables->trmTableModel.typed() : nullptr;
+    if (const TrmTableRow* trm = terminals ? terminals->table()->rowById(m_trmId) : nullptr)
+        setWindowTitle(tr("Журнал") + QStringLiteral(" - ") + ShownText::inTitle(trm->intnum));
+    else
+        setWindowTitle(tr("Журнал"));
 }
 
 TrmLogWidget::~TrmLogWidget()

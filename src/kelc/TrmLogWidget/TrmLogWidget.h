@@ -74,6 +74,8 @@ private:
     void openEventType(const QModelIndex& index);
     void restoreHeader();
     void placeProblemLabel();
+    // "Журнал - " and the terminal's number once its row came.
+    void showTitle();
 
     QPointer<TipLabel> m_tipLabel;
     const int m_trmId;

@@ -4,6 +4,7 @@
 #include "LinkHandler.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "TableWatch.h"
 #include "TaskLookups.h"
 #include "TaskTableCvdh.h"
 #include "WidgetTips.h"
@@ -115,7 +116,17 @@ QLabel* TaskStepDialog::addUserLink(int userId)
     m_fields->create(link);
     styleInfoLabel(link);
     link->setTextFormat(Qt::RichText);
-    link->setText(taskUserLink(userId));
+    m_userLinks.append({link, userId});
+    if (m_userTable) {
+        link->setText(taskUserLink(userId));
+    } else {
+        m_userTable = new TableWatch({"User"}, [this] {
+            for (const auto& shown : qAsConst(m_userLinks)) {
+                if (shown.first)
+                    shown.first->setText(taskUserLink(shown.second));
+            }
+        }, this);
+    }
     LinkHandler::connectLinks(link, SIGNAL(linkActivated(const QString&)));
     return link;
 }

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPair>
+#include <QPointer>
 
 #include <memory>
 
@@ -15,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class ReplyWaiter;
+class TableWatch;
 
 // What the dialogs that take one step of a service request share: the copy
 // of the request, the step record they fill and send, the form frame (a
@@ -112,6 +115,9 @@ private:
     QCheckBox* m_executorSms = nullptr;
     QLabel* m_creatorLink = nullptr;
     QLabel* m_executorLink = nullptr;
+    // The user links follow the users table: the dialog may open before it came.
+    QList<QPair<QPointer<QLabel>, int>> m_userLinks;
+    TableWatch* m_userTable = nullptr;
 };
 
 #endif // TASKSTEPDIALOG_H

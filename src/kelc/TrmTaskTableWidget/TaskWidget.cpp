@@ -358,18 +358,11 @@ void TaskWidget::parseLogReply(MoxIStream& in)
 
     m_task = scratch;
     m_taskCame = true;
-    m_logView->clear();
+    m_log = log;
     m_plannedLabel->setText(plannedText(m_task.planned));
     showNames();
-    const QString creator = taskUserLink(m_task.creatorId);
-
-    QString head = dateTimeText(m_task.registered).toHtmlEscaped() + tr(" : Зарегистрирована");
-    if (!creator.isEmpty())
-        head += QStringLiteral(" : ") + creator;
-    m_logView->append(ShownText::wrappableHtml(paragraph(head, bodyHtml(m_task.description))));
-
+    showLog();
     for (const TaskLogTableRow& entry : log) {
-        appendLogEntry(entry);
         if (entry.step == TaskState::WorksDone)
             m_worksDone = true;
     }
@@ -382,11 +375,32 @@ void TaskWidget::parseLogReply(MoxIStream& in)
         m_statusLabel->hide();
 }
 
+void TaskWidget::showLog()
+{
+    m_logNames.clear();
+    m_logView->clear();
+    const QString creator = taskUserLink(m_task.creatorId);
+    m_logNames.addUser(m_task.creatorId);
+    QString head = dateTimeText(m_task.registered).toHtmlEscaped() + tr(" : Зарегистрирована");
+    if (!creator.isEmpty())
+        head += QStringLiteral(" : ") + creator;
+    m_logView->append(ShownText::wrappableHtml(paragraph(head, bodyHtml(m_task.description))));
+    for (const TaskLogTableRow& entry : qAsConst(m_log)) {
+        appendLogEntry(entry);
+        m_logNames.addUser(entry.authorId);
+        m_logNames.addState(entry.step);
+    }
+    m_logNames.rendered();
+}
+
 void TaskWidget::showNames()
 {
     // Before the request came there is nothing to name.
     if (!m_taskCame)
         return;
+    // The log names users and steps: it follows their tables.
+    if (m_logNames.changed())
+        showLog();
     m_typeLabel->setText(m_nameTables->orWait(ShownText::escaped(taskTypeText(m_task.type), ShownText::MaxFieldLength)));
     m_stateLabel->setText(
         m_nameTables->orWait(ShownText::escaped(taskStateText(m_task.state), ShownText::MaxFieldLength)));

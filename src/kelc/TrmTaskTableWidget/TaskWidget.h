@@ -6,6 +6,8 @@
 #include "MoxModelPtr.h"
 #include "MoxValueModels.h"
 #include "RequestCoalescer.h"
+#include "ShownNames.h"
+#include "TaskLookups.h"
 #include "TipLabel.h"
 #include "TaskTableRow.h"
 
@@ -84,6 +86,9 @@ private:
     // Type, state, creator and executor from their tables, or the wait for
     // them; whether the terminal is out of reach once its table came.
     void showNames();
+    // Renders the request's log (its head and entries) with the names as
+    // the tables hold them now.
+    void showLog();
     void appendLogEntry(const TaskLogTableRow& entry);
     void killReplyTimer();
     void styleValueLabel(QLabel* label);
@@ -94,6 +99,9 @@ private:
     TaskTableRow m_task;
     // The request's record came.
     bool m_taskCame = false;
+    QList<TaskLogTableRow> m_log;
+    // The names the log shows: rendered again when one reads otherwise.
+    ShownNames m_logNames{taskUserLink, taskStateText};
     TableWatch* m_nameTables = nullptr;
     TrmDescripWidget* m_descrip = nullptr;
     QLabel* m_typeLabel = nullptr;

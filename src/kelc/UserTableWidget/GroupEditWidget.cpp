@@ -43,9 +43,6 @@ GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
 {
     if (!(generalRights() & 0x2))
         m_mode = ViewMode;
-    // The system's own groups are only ever viewed.
-    if (groupId >= FirstEditableId || m_mode == ViewMode)
-        m_found = DictionaryRows::copyById(groupTable(), groupId);
     resize(Size, Size);
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -59,8 +56,6 @@ GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(m_mode == ViewMode);
-    if (m_found)
-        m_nameField->setText(m_found->name);
 
     m_rightsTable->setColumnCount(3);
     m_rightsTable->setHorizontalHeaderLabels(tr("Объект;Название;Значение").split(QLatin1Char(';')));
@@ -69,10 +64,25 @@ GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
     m_rightsTable->verticalHeader()->setMinimumSectionSize(RowHeight);
     for (int column = 0; column < 3; ++column)
         m_rightsTable->setColumnWidth(column, ColumnWidth);
-    fillRightsTable(m_found ? *m_found : GroupTableRow());
+    fillRightsTable(GroupTableRow());
     okButton()->setHidden(m_mode == ViewMode);
+    if (looksUpGroup() && m_mode != AddMode)
+        followRecord([this] { return DictionaryRows::copyById(groupTable(), m_groupId).has_value(); });
+    followTables({"Group"}, [this] { takeGroup(); });
 
     MoxUserSettings().restoreWidgetGeometry(this);
+}
+
+void GroupEditWidget::takeGroup()
+{
+    // Taken once: the name typed and the rights ticked since stay.
+    if (m_found || !looksUpGroup())
+        return;
+    m_found = DictionaryRows::copyById(groupTable(), m_groupId);
+    if (m_found) {
+        m_nameField->setText(m_found->name);
+        fillRightsTable(*m_found);
+    }
 }
 
 GroupEditWidget::~GroupEditWidget()

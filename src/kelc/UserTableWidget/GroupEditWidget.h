@@ -44,6 +44,10 @@ public slots:
     void request() override;
 
 private:
+    // The system's own groups are only ever viewed.
+    bool looksUpGroup() const { return m_groupId >= FirstEditableId || (m_mode == ViewMode && m_groupId > 0); }
+    void takeGroup();
+
     int m_groupId;
     int m_mode;
     std::optional<GroupTableRow> m_found;

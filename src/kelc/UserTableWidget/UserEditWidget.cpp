@@ -46,22 +46,15 @@ void forget(QLineEdit* field)
 UserEditWidget::UserEditWidget(QWidget* parent, int userId, int mode, const UserTableRow* row)
     : DictionaryEditDialog(parent, QStringLiteral("UserEditWidget"), UserTableCvdh::Device, NoReplyTip::ErrorCode)
     , m_mode(mode)
+    , m_userId(userId)
 {
     setAwaitedReplies(UserTableCvdh::changeReplies());
     waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
     waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
 
     // Adding never starts from an existing user, whatever id came along.
-    if (m_mode != AddMode) {
-        if (row)
-            m_given = *row;
-        else if (userId >= FirstLookedUpId)
-            m_given = DictionaryRows::copyById(userTable(), userId);
-    }
-    if (m_given) {
-        m_given->password.clear();
-        setWindowTitle(ShownText::inTitle(m_given->name + QLatin1Char(':') + m_given->login));
-    }
+    if (m_mode != AddMode && row)
+        m_given = *row;
     resize(Width, height());
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -70,6 +63,50 @@ UserEditWidget::UserEditWidget(QWidget* parent, int userId, int mode, const User
     buildMaskTab();
     addButtonRow(outer);
     okButton()->setHidden(m_mode == ViewMode);
+    if (m_given)
+        showUser();
+    else if (looksUpUser())
+        followRecord([this] { return DictionaryRows::copyById(userTable(), m_userId).has_value(); });
+    followTables({"User", "Job", "Region", "City"}, [this] { fillFromTables(); });
+    // Connected once filled, so that showing the user's region keeps the city.
+    connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserEditWidget::regionChanged);
+}
+
+bool UserEditWidget::looksUpUser() const
+{
+    return m_mode != AddMode && m_userId >= FirstLookedUpId;
+}
+
+void UserEditWidget::fillFromTables()
+{
+    // The user is taken once: what was typed since stays.
+    if (!m_given && looksUpUser()) {
+        m_given = DictionaryRows::copyById(userTable(), m_userId);
+        if (m_given)
+            showUser();
+    }
+    fillJobs();
+    fillRegions();
+    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : givenRegionId());
+}
+
+void UserEditWidget::showUser()
+{
+    m_given->password.clear();
+    setWindowTitle(ShownText::inTitle(m_given->name + QLatin1Char(':') + m_given->login));
+    const bool password = m_mode == PasswordMode;
+    m_nameField->setEnabled(!password);
+    m_loginField->setReadOnly(true);
+    setRowHidden(m_passwordField, !password);
+    setRowHidden(m_repeatField, !password);
+    m_nameField->setText(m_given->name);
+    m_loginField->setText(m_given->login);
+    m_phoneField->setText(m_given->phone);
+    m_emailField->setText(m_given->email);
+    m_latitudeField->showCoordinate(double(m_given->lat));
+    m_longitudeField->showCoordinate(double(m_given->lon));
+    m_rateField->setValue(double(m_given->ratePerHour));
+    m_maskField->setMask(TaskStateMask(m_given->emailMask));
 }
 
 UserEditWidget::~UserEditWidget()
@@ -115,18 +152,21 @@ void UserEditWidget::buildGeneralTab()
     const bool viewing = m_mode == ViewMode;
     const bool password = m_mode == PasswordMode;
 
+    // A user looked up shows as one already known: the row fills it
+    // when it comes.
+    const bool known = m_given || looksUpUser();
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(viewing);
-    m_nameField->setEnabled(!(password && m_given));
+    m_nameField->setEnabled(!(password && known));
 
     m_loginField->setMaxLength(LoginMaxLength);
     setRowHidden(m_loginField, viewing);
-    m_loginField->setReadOnly(m_given.has_value());
+    m_loginField->setReadOnly(known);
 
     for (QLineEdit* field : {m_passwordField, m_repeatField}) {
         field->setMaxLength(PasswordMaxLength);
         field->setEchoMode(QLineEdit::Password);
-        setRowHidden(field, m_given && !password);
+        setRowHidden(field, known && !password);
     }
 
     setRowHidden(m_jobField, password);
@@ -148,22 +188,10 @@ void UserEditWidget::buildGeneralTab()
     m_rateField->setRange(0, MaxRatePerHour);
     m_rateField->setReadOnly(viewing);
     setRowHidden(m_rateField, password);
-
-    if (m_given) {
-        m_nameField->setText(m_given->name);
-        m_loginField->setText(m_given->login);
-        m_phoneField->setText(m_given->phone);
-        m_emailField->setText(m_given->email);
-        m_latitudeField->showCoordinate(double(m_given->lat));
-        m_longitudeField->showCoordinate(double(m_given->lon));
-        m_rateField->setValue(double(m_given->ratePerHour));
+    if (viewing) {
+        for (ComboBox* field : {m_jobField, m_regionField, m_cityField})
+            field->setReadOnly(true);
     }
-
-    fillJobs();
-    fillRegions();
-    fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
-    // Connected once filled, so that showing the user's region keeps the city.
-    connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserEditWidget::regionChanged);
 }
 
 void UserEditWidget::buildMaskTab()
@@ -173,25 +201,22 @@ void UserEditWidget::buildMaskTab()
     MoxWidgetCreator grid(page, 0, 2);
     m_maskField = new TaskStateMaskCheckWidget(page, m_mode == ViewMode);
     grid.addWidget(m_maskField, 2);
-    if (m_given)
-        m_maskField->setMask(TaskStateMask(m_given->emailMask));
 }
 
 void UserEditWidget::fillJobs()
 {
     const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
-    if (m_mode == ViewMode && m_given) {
-        m_jobField->setReadOnly(true);
-        const auto job = DictionaryRows::copyById(jobs, m_given->job_id);
+    if (m_mode == ViewMode) {
+        const auto job = m_given ? DictionaryRows::copyById(jobs, m_given->job_id) : std::nullopt;
         m_jobField->setEditText(job ? ShownText::bounded(QString(job->name)) : QString());
         return;
     }
+    QList<QPair<QString, int>> items;
     if (const JobTableModel* model = jobs.typed()) {
         for (const JobTableRow* job : model->table()->rows())
-            m_jobField->addItem(job->name, job->id);
+            items.append({job->name, job->id});
     }
-    ShownText::fitCombo(m_jobField);
-    m_jobField->setCurrentIndex(m_given ? m_jobField->findData(m_given->job_id) : -1);
+    refillChoices(m_jobField, items, m_given ? m_given->job_id : -1);
 }
 
 int UserEditWidget::givenRegionId() const
@@ -206,19 +231,17 @@ int UserEditWidget::givenRegionId() const
 void UserEditWidget::fillRegions()
 {
     const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
-    const int regionId = givenRegionId();
-    if (m_mode == ViewMode && m_given) {
-        m_regionField->setReadOnly(true);
-        const auto region = DictionaryRows::copyById(regions, regionId);
+    if (m_mode == ViewMode) {
+        const auto region = DictionaryRows::copyById(regions, givenRegionId());
         m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
         return;
     }
+    QList<QPair<QString, int>> items;
     if (const RegionTableModel* model = regions.typed()) {
         for (const RegionTableRow* region : model->table()->rows())
-            m_regionField->addItem(region->name, region->id);
+            items.append({region->name, region->id});
     }
-    ShownText::fitCombo(m_regionField);
-    m_regionField->setCurrentIndex(m_given ? m_regionField->findData(regionId) : -1);
+    refillChoices(m_regionField, items, givenRegionId());
 }
 
 void UserEditWidget::fillCities(int regionId)
@@ -227,28 +250,27 @@ void UserEditWidget::fillCities(int regionId)
         setRowHidden(m_cityField, true);
         return;
     }
-    m_cityField->clear();
     const MoxTModelPtr<CityTableModel> cities = DictionaryRows::tableModel(&StaticTableModel::cityTableModel);
-    if (m_mode == ViewMode && m_given) {
-        m_cityField->setReadOnly(true);
-        if (const auto city = DictionaryRows::copyById(cities, m_given->city_id))
-            m_cityField->setEditText(ShownText::bounded(QString(city->name)));
+    if (m_mode == ViewMode) {
+        const auto city = m_given ? DictionaryRows::copyById(cities, m_given->city_id) : std::nullopt;
+        m_cityField->setEditText(city ? ShownText::bounded(QString(city->name)) : QString());
         return;
     }
+    QList<QPair<QString, int>> items;
     if (const CityTableModel* model = cities.typed()) {
         for (const CityTableRow* city : model->table()->rows()) {
             if (city->region == regionId)
-                m_cityField->addItem(city->name, city->id);
+                items.append({city->name, city->id});
         }
     }
-    ShownText::fitCombo(m_cityField);
-    m_cityField->setCurrentIndex(m_given ? m_cityField->findData(m_given->city_id) : -1);
+    refillChoices(m_cityField, items, m_given ? m_given->city_id : -1);
 }
 
 void UserEditWidget::regionChanged()
 {
-    const QSignalBlocker blocker(m_cityField);
+    forgetChoice(m_cityField);
     fillCities(m_regionField->currentIndex() >= 0 ? m_regionField->currentData().toInt() : 0);
+    const QSignalBlocker blocker(m_cityField);
     m_cityField->setCurrentIndex(-1);
 }
 
@@ -269,6 +291,9 @@ void UserEditWidget::request()
 {
     if (!checkFilled(m_nameField) || !checkChosen(m_jobField) || !checkChosen(m_regionField)
         || !checkChosen(m_cityField))
+        return;
+    // An edit never turns into an add: "&ОК" waits for the user's row.
+    if (!m_given && looksUpUser())
         return;
     if (!m_given && (!checkFilled(m_loginField) || !checkNewPassword()))
         return;

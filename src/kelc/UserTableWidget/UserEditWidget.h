@@ -43,8 +43,9 @@ public:
     // Ids below this belong to the system and are never looked up.
     static constexpr int FirstLookedUpId = 10;
 
-    // The user comes from the replicated table by id unless the caller
-    // gives the row (a copy is kept; its password is never taken).
+    // The user comes from the replicated table by id (when its row comes)
+    // unless the caller gives the row (a copy is kept; its password is
+    // never taken).
     UserEditWidget(QWidget* parent, int userId, int mode, const UserTableRow* row = nullptr);
     ~UserEditWidget() override;
 
@@ -83,6 +84,10 @@ private:
     Field* addField(MoxWidgetCreator& grid, const QString& label, Field*& field);
     void setRowHidden(QWidget* field, bool hidden);
 
+    bool looksUpUser() const;
+    void fillFromTables();
+    // Shows the user's row in the fields.
+    void showUser();
     void fillJobs();
     void fillRegions();
     void fillCities(int regionId);
@@ -96,6 +101,7 @@ private:
     void forgetPasswords();
 
     int m_mode;
+    int m_userId;
     std::optional<UserTableRow> m_given;
     QHash<QWidget*, QLabel*> m_labels;
     QTabWidget* m_tabs = nullptr;

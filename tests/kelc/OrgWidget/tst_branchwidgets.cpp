@@ -146,7 +146,7 @@ private slots:
         QTest::newRow("edit a branch of an unknown organisation") << 9 << 2 << QStringLiteral("Сиротский офис")
                                                                   << -1 << 2;
         QTest::newRow("add") << 0 << 1 << QString() << -1 << 1;
-        QTest::newRow("edit of a missing branch adds") << 55 << 2 << QString() << -1 << 1;
+        QTest::newRow("edit of a missing branch says so") << 55 << 2 << QString() << -1 << 2;
     }
 
     void dialogFields()
@@ -168,6 +168,9 @@ private slots:
         QCOMPARE(dialog.orgField()->itemData(1).toInt(), 3);
         QCOMPARE(dialog.orgField()->currentIndex(), orgIndex == 0 ? 2 : orgIndex);
         QVERIFY(dialog.okButton()->isVisibleTo(&dialog));
+        // An edit never turns into an add: a branch the table lacks is missing.
+        QCOMPARE(dialog.isRecordMissing(), mode == 2 && name.isEmpty());
+        QCOMPARE(dialog.okButton()->isEnabled(), !dialog.isRecordMissing());
     }
 
     // Blank name or no organisation: the field gets the focus and the

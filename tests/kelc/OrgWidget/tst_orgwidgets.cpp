@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -326,10 +327,14 @@ private slots:
         QCOMPARE(dialog.taskStateTextField()->toPlainText(), QStringLiteral("без перевода строки"));
         QCOMPARE(dialog.newTaskSmsField()->toPlainText(), QStringLiteral("<b>SMS</b>"));
 
-        // A row gone from the table makes an add dialog.
+        // A row gone from the table is said to be missing: the edit never
+        // turns into an add.
         OrgEditWidget gone(nullptr, 77, OrgEditWidget::EditMode);
-        QCOMPARE(gone.mode(), int(OrgEditWidget::AddMode));
+        QCOMPARE(gone.mode(), int(OrgEditWidget::EditMode));
         QCOMPARE(gone.nameField()->text(), QString());
+        QVERIFY(gone.isRecordMissing());
+        QCOMPARE(gone.shownTip(), OrgEditWidget::recordMissingText());
+        QVERIFY(!gone.okButton()->isEnabled());
     }
 
     // A blank name is refused where it can be seen: "Общее" comes forward.

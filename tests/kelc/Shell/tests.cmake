@@ -50,10 +50,15 @@ kelc_add_tests(kelc/Shell/logins GUI LIBS ${KELC_PROGRAM_LIBS} standin)
 # Windows opened before their tables came, a row per window and user; each
 # row logs in with the tables held back, so each runs on its own.
 set(KELC_TEST_CASES_tst_readoncewindows)
+set(KELC_READONCE_EDITORS "user editor" "group editor" "organisation editor" "branch editor" "city editor"
+                          "contract editor" "job editor" "term editor" "project editor")
 foreach(user IN ITEMS demo asmirnova)
-    foreach(window IN ITEMS "change password" "terminal card" "new request" "request card" "assign request"
-                            "issue card" "organisation card" "terminal editor" "new terminal")
+    foreach(window IN ITEMS "change password" "terminal card" "terminal log" "new request" "request card" "request log" "request step"
+                            "assign request" "issue card" "issue comments" "organisation card" "terminal editor" "new terminal" ${KELC_READONCE_EDITORS})
         list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window}, ${user}")
     endforeach()
+endforeach()
+foreach(window IN LISTS KELC_READONCE_EDITORS)
+    list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window} of a removed record, demo")
 endforeach()
 kelc_add_tests(kelc/Shell/tables GUI LIBS ${KELC_PROGRAM_LIBS} standin)

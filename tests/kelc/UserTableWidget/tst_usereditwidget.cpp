@@ -150,10 +150,13 @@ private slots:
         QTest::newRow("edit") << 3 << UserId << QStringList{"password", "repeat"} << QStringList{"login"} << true;
         QTest::newRow("view") << 4 << UserId << QStringList{"login", "password", "repeat", "lat", "lon"}
                               << QStringList{"name", "job", "region", "city", "phone", "email", "rate"} << true;
-        // Not in the table, or a system id that is never looked up.
-        QTest::newRow("edit of an unknown user") << 3 << 40 << none << none << false;
+        // Not in the table (an edit all the same, of a user it waits for),
+        // or a system id that is never looked up.
+        QTest::newRow("edit of an unknown user") << 3 << 40 << QStringList{"password", "repeat"}
+                                                 << QStringList{"login"} << false;
         QTest::newRow("view of a system id") << 4 << 5 << QStringList{"login", "lat", "lon"}
-                                             << QStringList{"name", "phone", "email", "rate"} << false;
+                                             << QStringList{"name", "job", "region", "city", "phone", "email", "rate"}
+                                             << false;
     }
 
     void modes()

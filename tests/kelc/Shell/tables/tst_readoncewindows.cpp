@@ -5,12 +5,27 @@
 // stand-in holds the hash list of the tables (4/2) and the terminal table
 // (7/8) from the first message of the connection until the window is open.
 // Once filled, a window shows nothing of rows its tables lose (as at a
-// login as another user) and fills again when they come back.
+// login as another user) and fills again when they come back. A
+// dictionary's editor opened for a record takes the record when it comes,
+// keeps what the user typed and chose across refills, and says so when the
+// tables came without the record rather than offering to add one.
 
+#include "BranchorgEditWidget.h"
+#include "CityEditWidget.h"
+#include "ComboBox.h"
+#include "ContractEditWidget.h"
 #include "CurrentUser.h"
+#include "DragDropTextEdit.h"
+#include "GroupEditWidget.h"
+#include "IssueProjectEditWidget.h"
+#include "InertTextBrowser.h"
+#include "IssueVocabulary.h"
 #include "IssuePropWidget.h"
+#include "JobEditWidget.h"
+#include "LiabilityEditWidget.h"
 #include "LiabilityShortText.h"
 #include "LoopbackSession.h"
+#include "OrgEditWidget.h"
 #include "OrgPropWidget.h"
 #include "StandinIssueDevices.h"
 #include "StandinServer.h"
@@ -20,6 +35,7 @@
 #include "TableWatch.h"
 #include "TaskAssignWidget.h"
 #include "TaskNewWidget.h"
+#include "TaskStepWidgets.h"
 #include "TaskWidget.h"
 #include "TipLabel.h"
 #include "TrmDescripWidget.h"
@@ -27,12 +43,14 @@
 #include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 #include "TrmStateWidget.h"
+#include "UserEditWidget.h"
 #include "UserSelfEditWidget.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QtTest>
@@ -45,14 +63,77 @@ namespace {
 enum class Window {
     ChangePassword,
     TerminalCard,
+    TerminalLog,
     NewRequest,
     RequestCard,
+    RequestLog,
+    RequestStep,
     AssignRequest,
     IssueCard,
+    IssueComments,
     OrgCard,
     TerminalEditor,
-    NewTerminal
+    NewTerminal,
+    // The dictionaries' editors, each opened for a stored record.
+    UserEditor,
+    GroupEditor,
+    OrgEditor,
+    BranchEditor,
+    CityEditor,
+    ContractEditor,
+    JobEditor,
+    TermEditor,
+    ProjectEditor
 };
+
+// An id no table holds: a record removed before its editor's tables came.
+constexpr int RemovedId = 99999;
+
+// A dictionary's editor as the test drives it: the field the user types
+// into, the lists that hold the record's choices, and what they show once
+// the record came, read from the client's own tables.
+struct Editor {
+    std::unique_ptr<DictionaryEditDialog> dialog;
+    QWidget* field = nullptr;
+    QList<QComboBox*> combos;
+    std::function<QString()> storedText;
+    std::function<QList<int>()> storedChoices;
+};
+
+QString fieldText(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (const auto* spin = qobject_cast<const QSpinBox*>(field))
+        return QString::number(spin->value());
+    return QString();
+}
+
+// Types into the field as the user does; false for a field the user
+// cannot change.
+bool typeInto(QWidget* field)
+{
+    if (!field->isEnabled())
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        if (line->isReadOnly())
+            return false;
+        line->setText(QStringLiteral("Набрано пользователем"));
+        return true;
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+        spin->setValue(spin->value() == spin->minimum() ? spin->maximum() : spin->minimum());
+        return true;
+    }
+    return false;
+}
+
+// A list the user can choose in.
+bool choosable(const QComboBox* combo)
+{
+    const auto* own = qobject_cast<const ComboBox*>(combo);
+    return combo->isEnabled() && !(own && own->isReadOnly()) && combo->count() > 1;
+}
 
 // The id a combo box holds for its choice; -1 without one.
 int chosenId(const QComboBox* combo)
@@ -197,6 +278,197 @@ private:
         QTRY_VERIFY(shows());
     }
 
+    template<class M>
+    static const typename M::TableType::RowType* firstRow(const MoxTModelPtr<M>& model, int fromId = 0)
+    {
+        for (const auto* row : model.typed()->table()->rows()) {
+            if (row->id >= fromId)
+                return row;
+        }
+        return nullptr;
+    }
+
+    // The name of the record as the client's table holds it.
+    template<class M>
+    std::function<QString()> storedName(MoxTModelPtr<M> StaticTableModel::*table, int id)
+    {
+        StaticTableModel* client = clientTables();
+        return [client, table, id] { return QString((client->*table).typed()->table()->rowById(id)->name); };
+    }
+
+    // The editor of the window, opened for a record of the server's data
+    // (or for one no table holds).
+    Editor openEditor(Window window, int userId, bool removed)
+    {
+        StaticTableModel* server = serverTables();
+        StaticTableModel* client = clientTables();
+        Editor e;
+        const auto recordId = [removed](const auto* row) { return removed ? RemovedId : row ? int(row->id) : 0; };
+        switch (window) {
+        case Window::UserEditor: {
+            const int id = removed ? RemovedId : userId;
+            auto* d = new UserEditWidget(nullptr, id, UserEditWidget::EditMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.combos = {d->jobField(), d->regionField(), d->cityField()};
+            e.storedText = storedName(&StaticTableModel::userTableModel, id);
+            e.storedChoices = [client, id] {
+                const UserTableRow* row = client->userTableModel->table()->rowById(id);
+                const CityTableRow* city = client->cityTableModel->table()->rowById(row->city_id);
+                return QList<int>{row->job_id, city ? city->region : -1, row->city_id};
+            };
+            break;
+        }
+        case Window::GroupEditor: {
+            const int id = recordId(firstRow(server->groupTableModel, GroupEditWidget::FirstEditableId));
+            auto* d = new GroupEditWidget(nullptr, id, GroupEditWidget::EditMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.storedText = storedName(&StaticTableModel::groupTableModel, id);
+            break;
+        }
+        case Window::OrgEditor: {
+            const int id = recordId(firstRow(server->orgTableModel));
+            auto* d = new OrgEditWidget(nullptr, id, OrgEditWidget::EditMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.storedText = storedName(&StaticTableModel::orgTableModel, id);
+            break;
+        }
+        case Window::BranchEditor: {
+            const int id = recordId(firstRow(server->branchorgTableModel));
+            auto* d = new BranchorgEditWidget(nullptr, id, BranchorgEditWidget::EditMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.combos = {d->orgField()};
+            e.storedText = storedName(&StaticTableModel::branchorgTableModel, id);
+            e.storedChoices = [client, id] {
+                return QList<int>{client->branchorgTableModel->table()->rowById(id)->orgId};
+            };
+            break;
+        }
+        case Window::CityEditor: {
+            const int id = recordId(firstRow(server->cityTableModel));
+            auto* d = new CityEditWidget(nullptr, id, CityEditWidget::EditMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.storedText = storedName(&StaticTableModel::cityTableModel, id);
+            // Viewed, the region is a text; edited, a choice.
+            if (d->mode() != CityEditWidget::ViewMode) {
+                e.combos = {d->regionField()};
+                e.storedChoices = [client, id] {
+                    return QList<int>{client->cityTableModel->table()->rowById(id)->region};
+                };
+            }
+            break;
+        }
+        case Window::ContractEditor: {
+            const int id = recordId(firstRow(server->contractTableModel));
+            auto* d = new ContractEditWidget(nullptr, id, 0);
+            e.dialog.reset(d);
+            e.field = d->numberField();
+            e.combos = {d->orgField()};
+            e.storedText = [client, id] { return QString(client->contractTableModel->table()->rowById(id)->number); };
+            e.storedChoices = [client, id] {
+                return QList<int>{client->contractTableModel->table()->rowById(id)->orgId};
+            };
+            break;
+        }
+        case Window::JobEditor: {
+            const int id = recordId(firstRow(server->jobTableModel, JobEditWidget::FirstEditableId));
+            auto* d = new JobEditWidget(nullptr, id, JobEditWidget::EditMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.storedText = storedName(&StaticTableModel::jobTableModel, id);
+            break;
+        }
+        case Window::TermEditor: {
+            const int id = recordId(firstRow(server->liabilityTableModel));
+            auto* d = new LiabilityEditWidget(nullptr, id, 0);
+            e.dialog.reset(d);
+            e.field = d->weekDaysField();
+            e.combos = {d->orgField(), d->contractField(), d->typeField()};
+            e.storedText = [client, id] {
+                return QString::number(client->liabilityTableModel->table()->rowById(id)->weekDays);
+            };
+            e.storedChoices = [client, id] {
+                const LiabilityTableRow* row = client->liabilityTableModel->table()->rowById(id);
+                const ContractTableRow* contract = client->contractTableModel->table()->rowById(row->contractId);
+                return QList<int>{contract ? contract->orgId : -1, row->contractId, row->typeId};
+            };
+            break;
+        }
+        case Window::ProjectEditor: {
+            // The stand-in's projects are the system's own: only viewed.
+            const int id = recordId(firstRow(server->issueProjectTableModel));
+            auto* d = new IssueProjectEditWidget(nullptr, id, IssueProjectEditWidget::ViewMode);
+            e.dialog.reset(d);
+            e.field = d->nameField();
+            e.storedText = storedName(&StaticTableModel::issueProjectTableModel, id);
+            break;
+        }
+        default:
+            break;
+        }
+        if (!e.storedChoices)
+            e.storedChoices = [] { return QList<int>(); };
+        return e;
+    }
+
+    void checkEditor(Window window, int userId, bool removed)
+    {
+        Editor e = openEditor(window, userId, removed);
+        QVERIFY(e.dialog);
+        DictionaryEditDialog* dialog = e.dialog.get();
+        dialog->show();
+        QVERIFY(saysItWaits(dialog->shownTip()));
+        QVERIFY(!dialog->okButton()->isEnabled());
+        QVERIFY(saysItWaits(dialog->okButton()->toolTip()));
+        releaseTables();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->tables()->state() == TableWatch::Loaded, 10000);
+        if (removed) {
+            // Nothing to edit, and nothing offered to add in its place.
+            QTRY_COMPARE(dialog->shownTip(), DictionaryEditDialog::recordMissingText());
+            QVERIFY(dialog->isRecordMissing());
+            QVERIFY(!dialog->okButton()->isEnabled());
+            QCOMPARE(dialog->okButton()->toolTip(), DictionaryEditDialog::recordMissingText());
+            if (const auto* line = qobject_cast<const QLineEdit*>(e.field))
+                QVERIFY(line->text().isEmpty());
+            return;
+        }
+        const bool editable = !dialog->okButton()->isHidden();
+        QTRY_VERIFY(dialog->shownTip().isEmpty());
+        QVERIFY(!dialog->isRecordMissing());
+        QCOMPARE(dialog->okButton()->isEnabled(), true);
+        QCOMPARE(fieldText(e.field), e.storedText());
+        const QList<int> stored = e.storedChoices();
+        QCOMPARE(e.combos.size(), stored.size());
+        for (int i = 0; i < e.combos.size(); ++i)
+            QCOMPARE(chosenId(e.combos.at(i)), stored.at(i));
+
+        // What the user typed and chose stays across refills.
+        const QString text = editable && typeInto(e.field) ? fieldText(e.field) : e.storedText();
+        QList<int> choices = stored;
+        for (int i = e.combos.size() - 1; editable && i >= 0; --i) {
+            QComboBox* combo = e.combos.at(i);
+            if (!choosable(combo))
+                continue;
+            combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+            choices[i] = chosenId(combo);
+            break;
+        }
+        const auto shows = [&e, dialog, text, choices] {
+            if (!dialog->shownTip().isEmpty() || fieldText(e.field) != text)
+                return false;
+            for (int i = 0; i < e.combos.size(); ++i) {
+                if (chosenId(e.combos.at(i)) != choices.at(i))
+                    return false;
+            }
+            return dialog->okButton()->isEnabled();
+        };
+        emptiedAndBack(shows);
+    }
+
     QString userName(int userId)
     {
         const UserTableRow* row = clientTables()->userTableModel->table()->rowById(userId);
@@ -218,20 +490,40 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<Window>("window");
+        QTest::addColumn<bool>("removed");
         const QList<QPair<QString, Window>> windows = {
             {QStringLiteral("change password"), Window::ChangePassword},
             {QStringLiteral("terminal card"), Window::TerminalCard},
+            {QStringLiteral("terminal log"), Window::TerminalLog},
             {QStringLiteral("new request"), Window::NewRequest},
             {QStringLiteral("request card"), Window::RequestCard},
+            {QStringLiteral("request log"), Window::RequestLog},
+            {QStringLiteral("request step"), Window::RequestStep},
             {QStringLiteral("assign request"), Window::AssignRequest},
             {QStringLiteral("issue card"), Window::IssueCard},
+            {QStringLiteral("issue comments"), Window::IssueComments},
             {QStringLiteral("organisation card"), Window::OrgCard},
             {QStringLiteral("terminal editor"), Window::TerminalEditor},
             {QStringLiteral("new terminal"), Window::NewTerminal},
+            {QStringLiteral("user editor"), Window::UserEditor},
+            {QStringLiteral("group editor"), Window::GroupEditor},
+            {QStringLiteral("organisation editor"), Window::OrgEditor},
+            {QStringLiteral("branch editor"), Window::BranchEditor},
+            {QStringLiteral("city editor"), Window::CityEditor},
+            {QStringLiteral("contract editor"), Window::ContractEditor},
+            {QStringLiteral("job editor"), Window::JobEditor},
+            {QStringLiteral("term editor"), Window::TermEditor},
+            {QStringLiteral("project editor"), Window::ProjectEditor},
         };
         for (const QString& user : {QStringLiteral("demo"), QStringLiteral("asmirnova")}) {
             for (const auto& window : windows)
-                QTest::newRow(qPrintable(window.first + QStringLiteral(", ") + user)) << user << window.second;
+                QTest::newRow(qPrintable(window.first + QStringLiteral(", ") + user)) << user << window.second << false;
+        }
+        for (const auto& window : windows) {
+            if (window.second >= Window::UserEditor) {
+                QTest::newRow(qPrintable(window.first + QStringLiteral(" of a removed record, demo")))
+                    << QStringLiteral("demo") << window.second << true;
+            }
         }
     }
 
@@ -239,6 +531,7 @@ private slots:
     {
         QFETCH(QString, user);
         QFETCH(Window, window);
+        QFETCH(bool, removed);
         const int userId = userIdOf(user);
         QVERIFY(userId > 0);
         // What the window is opened on, from the server's own data.
@@ -308,6 +601,20 @@ private slots:
             });
             break;
         }
+        case Window::TerminalLog: {
+            // The log as a window of its own, titled with the terminal's number.
+            QVERIFY2(trmId > 0, "no terminal in the user's reach");
+            TrmLogWidget log(nullptr, trmId);
+            log.show();
+            const QString plain = QStringLiteral("Журнал");
+            QCOMPARE(log.windowTitle(), plain);
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(clientTables()->trmTableModel->table()->rowById(trmId), 10000);
+            const QString title = plain + QStringLiteral(" - ") + clientTables()->trmTableModel->table()->rowById(trmId)->intnum;
+            QTRY_COMPARE(log.windowTitle(), title);
+            emptiedAndBack([&log, title] { return log.windowTitle() == title; });
+            break;
+        }
         case Window::NewRequest: {
             QVERIFY2(trmId > 0, "no terminal in the user's reach");
             TaskNewWidget dialog(nullptr, trmId);
@@ -352,6 +659,65 @@ private slots:
             QCOMPARE(plainText(card.descripWidget()->label()->text()).contains(outOfReach), !reached);
             const QString creator = userName(request->creatorId).simplified();
             emptiedAndBack([&card, creator] { return plainText(card.creatorLabel()->text()) == creator; });
+            break;
+        }
+        case Window::RequestLog: {
+            // The log came before the users: its head names the creator
+            // once they come.
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskWidget card(nullptr, request->id);
+            card.show();
+            QTRY_COMPARE_WITH_TIMEOUT(card.task().creatorId, request->creatorId, 10000);
+            QVERIFY(!card.logView()->toPlainText().isEmpty());
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(request->creatorId).isEmpty(), 10000);
+            const QString creator = userName(request->creatorId).simplified();
+            const auto namesCreator = [&card, creator] { return plainText(card.logView()->toHtml()).contains(creator); };
+            QTRY_VERIFY(namesCreator());
+            emptiedAndBack(namesCreator);
+            break;
+        }
+        case Window::RequestStep: {
+            // A step's dialog names the creator and the executor.
+            QVERIFY2(request, "no request the user sees in the stand-in's data");
+            TaskTableRow row;
+            row.id = request->id;
+            row.creatorId = request->creatorId;
+            row.executorId = request->executorId;
+            row.trmId = request->trmId;
+            TaskStepWidget dialog(nullptr, row, TaskState::Comment, QStringLiteral("Комментарий"));
+            dialog.show();
+            QVERIFY(plainText(dialog.creatorLink()->text()).isEmpty());
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(request->creatorId).isEmpty() && !userName(request->executorId).isEmpty(),
+                                     10000);
+            const QString creator = userName(request->creatorId).simplified();
+            const QString executor = userName(request->executorId).simplified();
+            const auto namesBoth = [&dialog, creator, executor] {
+                return plainText(dialog.creatorLink()->text()) == creator
+                       && plainText(dialog.executorLink()->text()) == executor;
+            };
+            QTRY_VERIFY(namesBoth());
+            emptiedAndBack(namesBoth);
+            break;
+        }
+        case Window::IssueComments: {
+            // The description's header names the creator once the users come.
+            QVERIFY2(issue, "no issue of the user's in the stand-in's data");
+            IssuePropWidget card(nullptr, 0, 0);
+            card.show();
+            card.setIssue(issue->id, issue->projectId, issue->projectId, QStringLiteral("Проект"));
+            QTRY_VERIFY_WITH_TIMEOUT(!card.isLoading(), 10000);
+            QTRY_VERIFY(!card.commentViews().isEmpty());
+            releaseTables();
+            QTRY_VERIFY_WITH_TIMEOUT(!userName(issue->creatorId).isEmpty(), 10000);
+            const QString creator = userName(issue->creatorId).simplified();
+            const auto namesCreator = [&card, creator] {
+                return !card.commentViews().isEmpty()
+                       && plainText(card.commentViews().first()->toHtml()).contains(creator);
+            };
+            QTRY_VERIFY(namesCreator());
+            emptiedAndBack(namesCreator);
             break;
         }
         case Window::AssignRequest: {
@@ -467,6 +833,9 @@ private slots:
             emptiedAndBack(showsChosen);
             break;
         }
+        default:
+            checkEditor(window, userId, removed);
+            break;
         }
     }
 };
