@@ -104,9 +104,22 @@ inline void settle()
 // to be taken) until the reply comes or the session ends. A target that
 // makes lists per run and answers none ends each run so; models that live
 // on ask again.
+//
+// A login comes with a new connection, as it does in the client: the
+// session's socket is told its connection went and came back, so that the
+// requests asked on the old one are forgotten when their kind is next
+// asked (the loopback itself stays). Without that, every list asked again
+// at the login left its earlier request waiting for its time-out, one more
+// each run until the first of them expired, and how many had expired by
+// the end of a run went by the clock.
 inline void newLogin()
 {
+    QTcpSocket* connection = commSocket() ? commSocket()->tcpSocket() : nullptr;
+    if (connection)
+        emit connection->stateChanged(QAbstractSocket::UnconnectedState);
     setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    if (connection)
+        emit connection->stateChanged(QAbstractSocket::ConnectedState);
     setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
 }
 
