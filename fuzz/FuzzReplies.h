@@ -98,15 +98,37 @@ inline void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A drop and a new login. What the models asked is forgotten, as the
-// session forgets it: among it the terminal lists' page requests, whose
-// queue keeps an entry for a list that died waiting (its reply still has
-// to be taken) until the reply comes or the session ends. A target that
-// makes lists per run and answers none ends each run so; models that live
-// on ask again.
+// The session's connection goes and comes back, as the client sees a
+// reconnect: the socket is told so (the loopback itself stays), and the
+// requests asked on the old connection are forgotten when their kind is
+// next asked or answered. A target whose models ask per run and die before
+// their answers come ends each run so: otherwise each request left waits
+// for its time-out, and how many had expired by the end of a run goes by
+// the clock, not by the input.
+inline void newConnection()
+{
+    QTcpSocket* connection = commSocket() ? commSocket()->tcpSocket() : nullptr;
+    if (!connection)
+        return;
+    emit connection->stateChanged(QAbstractSocket::UnconnectedState);
+    emit connection->stateChanged(QAbstractSocket::ConnectedState);
+}
+
+// A drop and a new login, on a new connection as in the client. What the
+// models asked is forgotten, as the session forgets it: among it the
+// terminal lists' page requests, whose queue keeps an entry for a list that
+// died waiting (its reply still has to be taken) until the reply comes or
+// the session ends. A target that makes lists per run and answers none ends
+// each run so; models that live on ask again (and their earlier requests,
+// of the old connection, go when they do).
 inline void newLogin()
 {
+    QTcpSocket* connection = commSocket() ? commSocket()->tcpSocket() : nullptr;
+    if (connection)
+        emit connection->stateChanged(QAbstractSocket::UnconnectedState);
     setAppState(APPSTATE_DISCONNECTED_FROM_SRV, nullptr);
+    if (connection)
+        emit connection->stateChanged(QAbstractSocket::ConnectedState);
     setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
 }
 

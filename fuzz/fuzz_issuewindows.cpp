@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QWebSettings>
 
 namespace {
 
@@ -306,5 +307,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         windows.checkBounds(qint64(size));
     }
     fuzz::endRun(env.root.get(), [&] { windows.renew(); });
+    // The page comments are parsed in keeps the documents it parsed until
+    // the web engine's collector runs, which it does by amount and by the
+    // clock: emptied after every input, each input ends with what it
+    // found, and libFuzzer spends no leak scan on what the engine merely
+    // had not collected yet.
+    QWebSettings::clearMemoryCaches();
     return 0;
 }

@@ -152,8 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         feedLog(env, replies, rxBuf, size);
     // What the models sent reaches the far end and is dropped there; the
-    // tables forget the observers that died with the input.
+    // tables forget the observers that died with the input, and the
+    // requests of the users' models that died waiting go with the
+    // connection.
     fuzz::settle();
     fuzz::dropDeadObservers(env.root.get());
+    fuzz::newConnection();
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include <memory>
 
 const char* const AnchorPlaceholderPrefix = "TEMP_GAG*wadad21TfV_";
 
@@ -149,10 +148,24 @@ QWebPage* newOffscreenPage()
     return page;
 }
 
+namespace {
+
+// The page every comment and every link of one is parsed in, made on first
+// use and kept for the process: the web engine keeps a few allocations of
+// each page it makes for good, so a page made per comment sent or shown
+// grew the client with every comment. Never destroyed: a page must not
+// outlive the application, and the process ends with both.
+QWebPage& parserPage()
+{
+    static QWebPage* const page = newOffscreenPage();
+    return *page;
+}
+
+} // namespace
+
 QString htmlToCommentText(const QString& html, bool keepAnchors)
 {
-    std::unique_ptr<QWebPage> page(newOffscreenPage());
-    QWebFrame* frame = page->mainFrame();
+    QWebFrame* frame = parserPage().mainFrame();
     frame->setHtml(html, QUrl());
     QString changed = html;
     QMap<QString, QString> anchors;
@@ -242,7 +255,6 @@ QList<CommentLink> fileLinksFromHtml(const QString& commentText)
     }
 
     QList<CommentLink> links;
-    std::unique_ptr<QWebPage> page;
     bool inAnchor = false;
     for (int pos = 0; pos < text.size(); ++pos) {
         if (!inAnchor) {
@@ -261,10 +273,9 @@ QList<CommentLink> fileLinksFromHtml(const QString& commentText)
         inAnchor = false;
         CommentLink& link = links.last();
         link.htmlEnd = pos + close.size();
-        if (!page)
-            page.reset(newOffscreenPage());
-        page->mainFrame()->setHtml(text.mid(link.htmlStart, link.htmlEnd - link.htmlStart), QUrl());
-        const QWebElement element = page->mainFrame()->findFirstElement(QStringLiteral("a"));
+        QWebFrame* frame = parserPage().mainFrame();
+        frame->setHtml(text.mid(link.htmlStart, link.htmlEnd - link.htmlStart), QUrl());
+        const QWebElement element = frame->findFirstElement(QStringLiteral("a"));
         if (element.isNull()) {
             links.removeLast();
             continue;
