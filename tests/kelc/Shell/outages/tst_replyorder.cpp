@@ -10,6 +10,7 @@
 #include "IssuePropWidget.h"
 #include "IssueTableCvdh.h"
 #include "JsonHandler.h"
+#include "JsonListModel.h"
 #include "ListLoad.h"
 #include "CommClientModel.h"
 #include "CommMsg.h"
@@ -29,6 +30,7 @@
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmUserDevice.h"
 #include "StreamTestUtil.h"
+#include "TableDataCvdh.h"
 #include "TaskTableCvdh.h"
 #include "TaskWidget.h"
 #include "TestTimeouts.h"
@@ -61,6 +63,9 @@ struct Window
     std::function<int()> shown;
     std::function<QString()> tip;
     std::function<void()> askAgain;
+    // No request of the window's own (a reload for a change pushed) is out:
+    // a row's reply lost or sent unasked is then the only one out of turn.
+    std::function<bool()> settled = [] { return true; };
     bool loaded() const { return shown() > 0 && tip().isEmpty(); }
 };
 
@@ -86,6 +91,24 @@ Window listWindow(QWidget* widget, std::function<int()> shown, std::function<QSt
     list.tip = std::move(tip);
     list.askAgain = std::move(askAgain);
     return list;
+}
+
+// A JSON list also asks by itself when what it shows changes.
+Window followingPushes(Window list, const JsonListModel* model)
+{
+    list.settled = [model] { return !model->isPushReloadPending(); };
+    return list;
+}
+
+// A page of one JSON list (organisations, settlement lines).
+template<class Page>
+Window listPage(Page* page)
+{
+    page->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+    return followingPushes(listWindow(
+                               page, [page] { return page->viewModel()->rowCount(); },
+                               [page] { return page->loadTipText(); }, [page] { page->viewModel()->refresh(); }),
+                           page->viewModel());
 }
 
 // Counts the messages of one kind the client has read.
@@ -141,7 +164,7 @@ private:
             windows.back().window->show();
         }
         for (Window& window : windows)
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(window.loaded(), 20000); }();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(window.loaded() && window.settled(), 20000); }();
         return windows;
     }
 
@@ -204,23 +227,10 @@ private:
                        [tab] { tab->model()->reload(); });
                });
         QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << jsonRefusal() << false
-                                       << WindowMaker([](LoopbackSession&, int) {
-                                              auto* page = new OrgWidget;
-                                              page->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
-                                              return listWindow(
-                                                  page, [page] { return page->viewModel()->rowCount(); },
-                                                  [page] { return page->loadTipText(); },
-                                                  [page] { page->viewModel()->refresh(); });
-                                          });
+                                       << WindowMaker([](LoopbackSession&, int) { return listPage(new OrgWidget); });
         QTest::newRow("settlements") << 34 << int(SettlementsTableCvdh::ResList) << jsonRefusal() << false
-                                     << WindowMaker([](LoopbackSession&, int) {
-                                            auto* lines = new SettlementsTableWidget;
-                                            lines->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
-                                            return listWindow(
-                                                lines, [lines] { return lines->viewModel()->rowCount(); },
-                                                [lines] { return lines->loadTipText(); },
-                                                [lines] { lines->viewModel()->refresh(); });
-                                        });
+                                     << WindowMaker(
+                                            [](LoopbackSession&, int) { return listPage(new SettlementsTableWidget); });
         // The users page first, the settlements tab's users second.
         QTest::newRow("users page and settlements users")
             << 8 << int(UserTableCvdh::ResList) << jsonRefusal() << false
@@ -237,9 +247,11 @@ private:
                    }
                    window->resize(1200, 600);
                    users->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
-                   return listWindow(
-                       window, [users] { return users->viewModel()->rowCount(); },
-                       [users] { return users->loadTipText(); }, [users] { users->refresh(); });
+                   return followingPushes(
+                       listWindow(
+                           window, [users] { return users->viewModel()->rowCount(); },
+                           [users] { return users->loadTipText(); }, [users] { users->refresh(); }),
+                       users->viewModel());
                });
     }
 
@@ -251,6 +263,13 @@ private slots:
         LOOPBACK_START(m_session);
         m_session.login(QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        // The login's tables in: each table that comes reloads the lists
+        // that show it (organisations, settlements, users), requests of the
+        // rows' kinds that a row would count as its own or lose a reply
+        // among.
+        QTRY_VERIFY_WITH_TIMEOUT(TableDataCvdh::sessionRound()
+                                     && TableDataCvdh::sessionRound()->state() == ListLoad::Loaded,
+                                 30000);
     }
 
     void cleanup() { m_session.stop(); }
@@ -297,14 +316,6 @@ private slots:
 
     void oneReplyLost()
     {
-        // Open: in a build slow enough for its lists to ask again by
-        // themselves (their short reply time-out scaled six times), a
-        // JSON list's refusal after a lost reply goes to another request
-        // of the kind than the one the row expects.
-        if (KELC_TEST_TIMEOUT_FACTOR > 3
-            && !QByteArray(QTest::currentDataTag()).contains("cards")
-            && QByteArray(QTest::currentDataTag()) != "users of a terminal")
-            QSKIP("a lost list reply and its refusal race the list's own requests in a slow build");
         QFETCH(int, device);
         QFETCH(int, reply);
         QFETCH(QByteArray, refusal);
@@ -349,14 +360,6 @@ private slots:
 
     void unaskedReplyAnswersNothing()
     {
-        // Open: in a build slow enough for its lists to ask again by
-        // themselves (their short reply time-out scaled six times), a
-        // JSON list's refusal after a lost reply goes to another request
-        // of the kind than the one the row expects.
-        if (KELC_TEST_TIMEOUT_FACTOR > 3
-            && !QByteArray(QTest::currentDataTag()).contains("cards")
-            && QByteArray(QTest::currentDataTag()) != "users of a terminal")
-            QSKIP("a lost list reply and its refusal race the list's own requests in a slow build");
         QFETCH(int, device);
         QFETCH(int, reply);
         QFETCH(QByteArray, refusal);
