@@ -23,6 +23,9 @@ struct Entry
     quint32 generation = 0;
     QElapsedTimer sent;
     int timeout = 0;
+    // The window took the record's state from the reply to another of its
+    // requests and waits no more; a refusal of this one is still its own.
+    bool recordShown = false;
 };
 
 // The requests of one kind still unanswered, and which window the reply
@@ -202,7 +205,7 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     if (answered < 0)
         return;
     const Entry entry = queue->pending.takeAt(answered);
-    if (entry.owner && entry.owner->m_waiting) {
+    if (entry.owner && (entry.owner->m_waiting || entry.recordShown)) {
         queue->taker = entry.owner;
         // A late answer to the window's earlier request leaves it waiting
         // for the answer to its latest, which may be a refusal.
@@ -222,6 +225,7 @@ bool AwaitedReply::ask(const std::function<bool()>& send, qint64 record)
     if (claim.made) {
         m_waiting = true;
         m_latest = claim.number;
+        m_latestRecord = record;
     }
     return sent;
 }
@@ -251,6 +255,16 @@ void AwaitedReply::giveUp()
     end();
 }
 
+bool AwaitedReply::hasRequestsOut() const
+{
+    if (m_waiting || isTaker())
+        return true;
+    const auto queue = queues().constFind(kindKey(m_devId, m_replyId));
+    return queue != queues().constEnd()
+           && std::any_of(queue->pending.cbegin(), queue->pending.cend(),
+                          [this](const Entry& entry) { return entry.owner == this; });
+}
+
 bool AwaitedReply::isTaker() const
 {
     const auto queue = queues().constFind(kindKey(m_devId, m_replyId));
@@ -262,9 +276,29 @@ bool AwaitedReply::answered()
 {
     if (!m_waiting)
         return true;
-    if (!isTaker() || !queues()[kindKey(m_devId, m_replyId)].takerLatest)
+    if (!isTaker())
         return false;
-    endAnswered();
+    KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
+    if (queue.takerLatest) {
+        endAnswered();
+        return true;
+    }
+    if (queue.named.what != Name::Record || m_latestRecord == 0 || queue.named.record != m_latestRecord)
+        return false;
+    // A good reply naming the record the window asks for is the record as
+    // it is now, whichever of the window's requests it answers: the wait
+    // ends. The later requests stay out, so that a refusal of one (which
+    // names nothing) is still said by the window, and their copies of the
+    // record take no other window's reply.
+    for (Entry& entry : queue.pending) {
+        if (entry.owner != this)
+            continue;
+        if (entry.asked.what == Name::Record && entry.asked.record == m_latestRecord)
+            entry.recordShown = true;
+        else
+            entry.owner = nullptr;
+    }
+    m_waiting = false;
     return true;
 }
 

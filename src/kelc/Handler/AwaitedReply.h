@@ -32,7 +32,10 @@ class RxCommMsg;
 //
 // A window's wait ends with the answer to its latest request; the answer to
 // an earlier one (asked again before its time-out) leaves it waiting for the
-// latest, whose refusal is then its own. A refusal ends the wait of the window whose
+// latest, whose refusal is then its own. A good reply naming the record the
+// window asks for ends its wait whichever of its requests it answers (it
+// is the record as it stands), and a refusal of a later one is still the
+// window's. A refusal ends the wait of the window whose
 // request it answers, whichever of its requests that is. An entry whose
 // window stopped waiting (closed, or took its answer from a later reply)
 // still takes its reply, so that the reply answers no other window's
@@ -96,11 +99,16 @@ public:
     // No answer came in time: the window's requests so far are lost.
     void giveUp();
     bool isWaiting() const { return m_waiting; }
+    // Whether a request of the window is still out, or answered by the
+    // reply announced now: while it waits, or after a reply naming its
+    // record ended the wait, until the later requests are answered (a
+    // refusal of one is the window's to say).
+    bool hasRequestsOut() const;
 
     // For a good reply announced now: whether it answers the window's
-    // latest request (then the wait ends). False for another window's
-    // request or an earlier one of this window; true when the window does
-    // not wait.
+    // latest request, or names the record that request asked for (then the
+    // wait ends). False for another window's request or an earlier one of
+    // this window that named nothing; true when the window does not wait.
     bool answered();
 
     // For a refusal announced now: whether it answers a request of this
@@ -121,8 +129,10 @@ private:
     const quint8 m_replyId;
     bool m_waiting = false;
     int m_timeout = 0;
-    // The number of the window's latest request among its kind's.
+    // The number of the window's latest request among its kind's, and the
+    // record it asked for (0: none).
     quint64 m_latest = 0;
+    qint64 m_latestRecord = 0;
 };
 
 #endif // AWAITEDREPLY_H

@@ -401,7 +401,9 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
         return;
     switch (msg.msgId()) {
     case IssueTableCvdh::ResGet:
-        if (m_loading)
+        // After the issue came, a request asked again may still be out:
+        // its refusal is this window's to say.
+        if (m_loading || m_awaited.hasRequestsOut())
             readGetReply(msg);
         break;
     case IssueTableCvdh::PushChanged:
@@ -447,6 +449,9 @@ void IssuePropWidget::readGetReply(RxCommMsg& reply)
         m_pushReloads.idle();
         return;
     }
+    // Done loading: the issue shown is as the server has it.
+    if (!m_loading)
+        return;
     qint32 id = 0;
     if (!peek.readInt32(id) || id != m_issueId)
         return;

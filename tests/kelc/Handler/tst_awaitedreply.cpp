@@ -102,9 +102,17 @@ private slots:
         QTest::newRow("card: a lost request given up") << "card" << "A B A! r" << "r>B | waiting:";
         QTest::newRow("card: asked again after a lost reply") << "card" << "A A! A g1" << "g1>A | waiting:";
         QTest::newRow("card: asked again after a lost reply, then refused")
-            << "card" << "A A g1 A r" << "g1>- r>A | waiting:";
-        QTest::newRow("card: asked again, the answer to either") << "card" << "A A g1 g1" << "g1>- g1>A | waiting:";
-        QTest::newRow("card: asked again, then the other's refusal") << "card" << "A B A g1 r" << "g1>- r>B | waiting: A";
+            << "card" << "A A g1 A r" << "g1>A r>A | waiting:";
+        // The record as it stands, whichever request it answers: the card
+        // shows it and waits no more; a refusal of its later request is
+        // still its own.
+        QTest::newRow("card: asked again, the answer to either") << "card" << "A A g1 g1" << "g1>A g1>- | waiting:";
+        QTest::newRow("card: asked again, one answer ends the wait") << "card" << "A A g1" << "g1>A | waiting:";
+        QTest::newRow("card: asked again, a late answer, then the refusal of the later")
+            << "card" << "A A g1 r" << "g1>A r>A | waiting:";
+        QTest::newRow("card: asked again, then the other's refusal") << "card" << "A B A g1 r" << "g1>A r>B | waiting:";
+        QTest::newRow("card: asked again beside another card of the record")
+            << "card" << "A C A g1 g1 g1" << "g1>A g1>C g1>- | waiting:";
         QTest::newRow("card: a record nobody asked for") << "card" << "A B g7 g2 g1" << "g7>- g2>B g1>A | waiting:";
         QTest::newRow("card: a request that did not leave") << "card" << "A0 p r" << "r>- | waiting:";
         QTest::newRow("card: a refusal nobody asked for") << "card" << "r A g1" << "r>- g1>A | waiting:";
@@ -170,7 +178,8 @@ private slots:
             QStringList takers;
             for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
                 AwaitedReply* window = it.value().get();
-                if (!window || !window->isWaiting())
+                // Every window hears a refusal; a good reply, those that wait.
+                if (!window || (!refusal && !window->isWaiting()))
                     continue;
                 // A card reads a good reply only for its own record.
                 if (!refusal && record != 0 && records.value(it.key()) != record)

@@ -4,12 +4,15 @@
 // record (a card's issue or request, a terminal) reaches the window that
 // asked for it in whatever order it comes; lists name nothing and go by
 // order, and a lost or unasked one leaves every later answer and refusal
-// with the window that asked.
+// with the window that asked. A list's own reload for a change pushed is a
+// request nobody waits for: its refusal is said by no window.
 
+#include "AbstractTable.h"
 #include "InertTextBrowser.h"
 #include "IssuePropWidget.h"
 #include "IssueTableCvdh.h"
 #include "JsonHandler.h"
+#include "JsonListModel.h"
 #include "ListLoad.h"
 #include "CommClientModel.h"
 #include "CommMsg.h"
@@ -24,11 +27,15 @@
 #include "SettlementsViewModel.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinServer.h"
+#include "StaticTableModel.h"
 #include "StandinIssueDevices.h"
 #include "StandinTaskDevice.h"
 #include "StandinTrmStatusDevice.h"
 #include "StandinTrmUserDevice.h"
 #include "StreamTestUtil.h"
+#include "TableDataCvdh.h"
+#include "TableModel.h"
 #include "TaskTableCvdh.h"
 #include "TaskWidget.h"
 #include "TestTimeouts.h"
@@ -39,6 +46,7 @@
 #include "UserTableCvdh.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
+#include "VirtualDevHandler.h"
 
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -61,6 +69,9 @@ struct Window
     std::function<int()> shown;
     std::function<QString()> tip;
     std::function<void()> askAgain;
+    // No request of the window's own (a reload for a change pushed) is out:
+    // a row's reply lost or sent unasked is then the only one out of turn.
+    std::function<bool()> settled = [] { return true; };
     bool loaded() const { return shown() > 0 && tip().isEmpty(); }
 };
 
@@ -86,6 +97,60 @@ Window listWindow(QWidget* widget, std::function<int()> shown, std::function<QSt
     list.tip = std::move(tip);
     list.askAgain = std::move(askAgain);
     return list;
+}
+
+// A JSON list also asks by itself when what it shows changes.
+Window followingPushes(Window list, const JsonListModel* model)
+{
+    list.settled = [model] { return !model->isPushReloadPending(); };
+    return list;
+}
+
+// A page of one JSON list (organisations, settlement lines).
+template<class Page>
+Window listPage(Page* page)
+{
+    page->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+    return followingPushes(listWindow(
+                               page, [page] { return page->viewModel()->rowCount(); },
+                               [page] { return page->loadTipText(); }, [page] { page->viewModel()->refresh(); }),
+                           page->viewModel());
+}
+
+// The users page first, the settlements tab's users second.
+Window usersWindow(LoopbackSession&, int n)
+{
+    UserTableWidget* users = nullptr;
+    QWidget* window = nullptr;
+    if (n == 0) {
+        users = new UserTableWidget;
+        window = users;
+    } else {
+        auto* tab = new SettlementsUserWidget;
+        users = tab->ui()->widgetUser;
+        window = tab;
+    }
+    window->resize(1200, 600);
+    users->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
+    return followingPushes(listWindow(
+                               window, [users] { return users->viewModel()->rowCount(); },
+                               [users] { return users->loadTipText(); }, [users] { users->refresh(); }),
+                           users->viewModel());
+}
+
+// A push of the replicated table that brings no row (the tail past its
+// last one), as the server sends when the table changed: every list that
+// shows the table asks for it again.
+QByteArray tableTouched(LoopbackSession& session, const QByteArray& name)
+{
+    TableModel* model = session.data()->staticTableModel.typed()->findTableModel(name).typed();
+    const int size = model && model->table() ? model->table()->size() : 0;
+    return wire::written([&name, size](MoxOStream& out) {
+        out.writeByteArray(name);
+        out.writeInt32(size);
+        out.writeInt32(size);
+        out.writeInt32(0);
+    });
 }
 
 // Counts the messages of one kind the client has read.
@@ -132,18 +197,28 @@ private:
     LoopbackSession m_session;
     const QString m_refused = QStringLiteral("Ошибка %1").arg(RefusalCode);
 
-    // Both windows of the row, shown and loaded.
-    std::vector<Window> openPair(const WindowMaker& make)
+    // The stand-in's side of the client's connection, and the row's two
+    // windows.
+    StandinConnection* m_connection = nullptr;
+    std::vector<Window> m_windows;
+
+    // Opens both windows of the row, shown and loaded; false (the failure
+    // recorded) when they did not load.
+    bool openRow(const WindowMaker& make)
     {
-        std::vector<Window> windows;
+        m_connection = m_session.openConnection();
+        if (!m_connection)
+            return false;
         for (int n = 0; n < 2; ++n) {
-            windows.push_back(make(m_session, n));
-            windows.back().window->show();
+            m_windows.push_back(make(m_session, n));
+            m_windows.back().window->show();
         }
-        for (Window& window : windows)
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(window.loaded(), 20000); }();
-        return windows;
+        for (Window& window : m_windows)
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(window.loaded() && window.settled(), 20000); }();
+        return !QTest::currentTestFailed();
     }
+    Window& first() { return m_windows.front(); }
+    Window& second() { return m_windows.back(); }
 
     // The windows of the inventory: device, reply, the refusal's body,
     // whether the reply names the record asked for.
@@ -204,43 +279,32 @@ private:
                        [tab] { tab->model()->reload(); });
                });
         QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << jsonRefusal() << false
-                                       << WindowMaker([](LoopbackSession&, int) {
-                                              auto* page = new OrgWidget;
-                                              page->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
-                                              return listWindow(
-                                                  page, [page] { return page->viewModel()->rowCount(); },
-                                                  [page] { return page->loadTipText(); },
-                                                  [page] { page->viewModel()->refresh(); });
-                                          });
+                                       << WindowMaker([](LoopbackSession&, int) { return listPage(new OrgWidget); });
         QTest::newRow("settlements") << 34 << int(SettlementsTableCvdh::ResList) << jsonRefusal() << false
-                                     << WindowMaker([](LoopbackSession&, int) {
-                                            auto* lines = new SettlementsTableWidget;
-                                            lines->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
-                                            return listWindow(
-                                                lines, [lines] { return lines->viewModel()->rowCount(); },
-                                                [lines] { return lines->loadTipText(); },
-                                                [lines] { lines->viewModel()->refresh(); });
-                                        });
+                                     << WindowMaker(
+                                            [](LoopbackSession&, int) { return listPage(new SettlementsTableWidget); });
         // The users page first, the settlements tab's users second.
         QTest::newRow("users page and settlements users")
             << 8 << int(UserTableCvdh::ResList) << jsonRefusal() << false
-            << WindowMaker([](LoopbackSession&, int n) {
-                   UserTableWidget* users = nullptr;
-                   QWidget* window = nullptr;
-                   if (n == 0) {
-                       users = new UserTableWidget;
-                       window = users;
-                   } else {
-                       auto* tab = new SettlementsUserWidget;
-                       users = tab->ui()->widgetUser;
-                       window = tab;
-                   }
-                   window->resize(1200, 600);
-                   users->viewModel()->load()->setReplyTimeout(ShortReplyTimeout);
-                   return listWindow(
-                       window, [users] { return users->viewModel()->rowCount(); },
-                       [users] { return users->loadTipText(); }, [users] { users->refresh(); });
-               });
+            << WindowMaker(usersWindow);
+    }
+
+    // The JSON lists, which a change of the table they show makes ask
+    // again by themselves.
+    static void addReloadedListRows()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<WindowMaker>("make");
+
+        QTest::newRow("organisations") << 9 << int(OrgTableCvdh::ResList) << QByteArray("org")
+                                       << WindowMaker([](LoopbackSession&, int) { return listPage(new OrgWidget); });
+        QTest::newRow("settlements") << 34 << int(SettlementsTableCvdh::ResList) << QByteArray("settlements")
+                                     << WindowMaker(
+                                            [](LoopbackSession&, int) { return listPage(new SettlementsTableWidget); });
+        QTest::newRow("users page and settlements users")
+            << 8 << int(UserTableCvdh::ResList) << QByteArray("User") << WindowMaker(usersWindow);
     }
 
 private slots:
@@ -251,9 +315,21 @@ private slots:
         LOOPBACK_START(m_session);
         m_session.login(QStringLiteral("demo"));
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        // The login's tables in: each table that comes reloads the lists
+        // that show it (organisations, settlements, users), requests of the
+        // rows' kinds that a row would count as its own or lose a reply
+        // among.
+        QTRY_VERIFY_WITH_TIMEOUT(TableDataCvdh::sessionRound()
+                                     && TableDataCvdh::sessionRound()->state() == ListLoad::Loaded,
+                                 30000);
     }
 
-    void cleanup() { m_session.stop(); }
+    void cleanup()
+    {
+        m_windows.clear();
+        m_connection = nullptr;
+        m_session.stop();
+    }
 
     // The second window's request answered before the first's.
     void answeredOutOfOrder_data() { addWindowRows(); }
@@ -264,29 +340,25 @@ private slots:
         QFETCH(int, reply);
         QFETCH(bool, named);
         QFETCH(WindowMaker, make);
-        StandinConnection* connection = m_session.openConnection();
-        QVERIFY(connection);
-        std::vector<Window> windows = openPair(make);
-        Window& first = windows.front();
-        Window& second = windows.back();
+        QVERIFY(openRow(make));
 
-        connection->holdReplies(quint8(device), quint8(reply), 1);
-        first.askAgain();
-        QTRY_COMPARE_WITH_TIMEOUT(connection->heldReplies(), 1, 20000);
-        second.askAgain();
+        m_connection->holdReplies(quint8(device), quint8(reply), 1);
+        first().askAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 1, 20000);
+        second().askAgain();
         if (named) {
             // The second's answer names its record: the second shows it while
             // the first still waits for its own.
-            QTRY_VERIFY_WITH_TIMEOUT(second.loaded(), 20000);
-            QCOMPARE(connection->heldReplies(), 1);
-            QVERIFY(!first.loaded());
+            QTRY_VERIFY_WITH_TIMEOUT(second().loaded(), 20000);
+            QCOMPARE(m_connection->heldReplies(), 1);
+            QVERIFY(!first().loaded());
         } else {
             // A list names nothing: the one that came answers the first
             // request, and every list of the kind shows it.
-            QTRY_VERIFY_WITH_TIMEOUT(first.loaded(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(first().loaded(), 20000);
         }
-        connection->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(first.loaded() && second.loaded(), 20000);
+        m_connection->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(first().loaded() && second().loaded(), 20000);
     }
 
     // The first window's reply lost on the way: the second's answer is the
@@ -297,47 +369,35 @@ private slots:
 
     void oneReplyLost()
     {
-        // Open: in a build slow enough for its lists to ask again by
-        // themselves (their short reply time-out scaled six times), a
-        // JSON list's refusal after a lost reply goes to another request
-        // of the kind than the one the row expects.
-        if (KELC_TEST_TIMEOUT_FACTOR > 3
-            && !QByteArray(QTest::currentDataTag()).contains("cards")
-            && QByteArray(QTest::currentDataTag()) != "users of a terminal")
-            QSKIP("a lost list reply and its refusal race the list's own requests in a slow build");
         QFETCH(int, device);
         QFETCH(int, reply);
         QFETCH(QByteArray, refusal);
         QFETCH(bool, named);
         QFETCH(WindowMaker, make);
-        StandinConnection* connection = m_session.openConnection();
-        QVERIFY(connection);
-        std::vector<Window> windows = openPair(make);
-        Window& first = windows.front();
-        Window& second = windows.back();
+        QVERIFY(openRow(make));
 
         // Held and never sent: lost.
-        connection->holdReplies(quint8(device), quint8(reply), 1);
-        first.askAgain();
-        QTRY_COMPARE_WITH_TIMEOUT(connection->heldReplies(), 1, 20000);
-        second.askAgain();
+        m_connection->holdReplies(quint8(device), quint8(reply), 1);
+        first().askAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 1, 20000);
+        second().askAgain();
         if (named) {
-            QTRY_VERIFY_WITH_TIMEOUT(second.loaded(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(second().loaded(), 20000);
             // The first waits for the answer to its latest request until it
             // gives up (a card) or asks again by itself (a list).
-            QTRY_VERIFY_WITH_TIMEOUT(first.tip() == QStringLiteral("Не отвечает") || first.loaded(), 40000);
+            QTRY_VERIFY_WITH_TIMEOUT(first().tip() == QStringLiteral("Не отвечает") || first().loaded(), 40000);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(first.loaded(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(first().loaded(), 20000);
         }
-        first.askAgain();
-        QTRY_VERIFY_WITH_TIMEOUT(first.loaded() && second.loaded(), 30000);
-        QCOMPARE(connection->heldReplies(), 1);
+        first().askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(first().loaded() && second().loaded(), 30000);
+        QCOMPARE(m_connection->heldReplies(), 1);
 
-        connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
-        first.askAgain();
-        QTRY_COMPARE_WITH_TIMEOUT(first.tip(), m_refused, 20000);
-        QVERIFY(first.shown() > 0);
-        QVERIFY(second.loaded());
+        m_connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
+        first().askAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(first().tip(), m_refused, 20000);
+        QVERIFY(first().shown() > 0);
+        QVERIFY(second().loaded());
     }
 
     // A reply of the kind nobody asked for (a refusal, while no window
@@ -349,39 +409,68 @@ private slots:
 
     void unaskedReplyAnswersNothing()
     {
-        // Open: in a build slow enough for its lists to ask again by
-        // themselves (their short reply time-out scaled six times), a
-        // JSON list's refusal after a lost reply goes to another request
-        // of the kind than the one the row expects.
-        if (KELC_TEST_TIMEOUT_FACTOR > 3
-            && !QByteArray(QTest::currentDataTag()).contains("cards")
-            && QByteArray(QTest::currentDataTag()) != "users of a terminal")
-            QSKIP("a lost list reply and its refusal race the list's own requests in a slow build");
         QFETCH(int, device);
         QFETCH(int, reply);
         QFETCH(QByteArray, refusal);
         QFETCH(WindowMaker, make);
-        StandinConnection* connection = m_session.openConnection();
-        QVERIFY(connection);
-        std::vector<Window> windows = openPair(make);
-        Window& first = windows.front();
-        Window& second = windows.back();
+        QVERIFY(openRow(make));
 
         ReplyCounter read(m_session.comm()->rxBuf, quint8(device), quint8(reply));
-        QVERIFY(connection->send(quint8(device), quint8(reply), refusal));
+        QVERIFY(m_connection->send(quint8(device), quint8(reply), refusal));
         QTRY_COMPARE_WITH_TIMEOUT(read.count, 1, 20000);
-        QVERIFY(first.loaded());
-        QVERIFY(second.loaded());
-        first.askAgain();
-        QTRY_VERIFY_WITH_TIMEOUT(read.count == 2 && first.loaded(), 20000);
+        QVERIFY(first().loaded());
+        QVERIFY(second().loaded());
+        first().askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(read.count == 2 && first().loaded(), 20000);
 
-        connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
-        first.askAgain();
-        second.askAgain();
+        m_connection->replaceReplies(quint8(device), quint8(reply), refusal, 1);
+        first().askAgain();
+        second().askAgain();
         QTRY_VERIFY_WITH_TIMEOUT(read.count == 4, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(second.loaded(), 20000);
-        QCOMPARE(first.tip(), m_refused);
-        QVERIFY(first.shown() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(second().loaded(), 20000);
+        QCOMPARE(first().tip(), m_refused);
+        QVERIFY(first().shown() > 0);
+    }
+
+    // A change of the table the lists show makes each ask again; the
+    // server refuses the first of those reloads, then answers a request the
+    // first window made meanwhile. The refusal answers a reload nobody
+    // waits for: no window says it, and the first loads with its answer.
+    void reloadRefusedSaidByNoWindow_data() { addReloadedListRows(); }
+
+    void reloadRefusedSaidByNoWindow()
+    {
+        QFETCH(int, device);
+        QFETCH(int, reply);
+        QFETCH(QByteArray, table);
+        QFETCH(WindowMaker, make);
+        QVERIFY(openRow(make));
+        const auto asked = [this, device, reply] {
+            return m_session.server->receivedCount(CommMsgHeader::DevId(device), CommMsgHeader::MsgId(reply - 1));
+        };
+        const int before = asked();
+        ReplyCounter read(m_session.comm()->rxBuf, quint8(device), quint8(reply));
+
+        // Every reply held until the first window's request is out, so
+        // that the server's answers come in the order it was asked.
+        m_connection->replaceReplies(quint8(device), quint8(reply), jsonRefusal(), 1);
+        m_connection->holdReplies(quint8(device), quint8(reply), 100);
+        QVERIFY(m_connection->send(KelcDev::TableData, TableDataCvdh::PushChanged, tableTouched(m_session, table)));
+        // A reload from each window.
+        const int reloads = 2;
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), before + reloads, 20000);
+        first().askAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), reloads + 1, 20000);
+        m_connection->holdReplies(quint8(device), quint8(reply), 0);
+        m_connection->releaseHeld();
+
+        // Read in the order asked: the refusal, the other reload's list,
+        // the first's list. A window that said the refusal would keep it
+        // over the lists that follow, until it asked again by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(read.count >= reloads + 1, 20000);
+        QVERIFY(first().tip() != m_refused);
+        QVERIFY(second().tip() != m_refused);
+        QTRY_VERIFY_WITH_TIMEOUT(first().loaded() && second().loaded(), 20000);
     }
 };
 
