@@ -19,6 +19,7 @@
 #include "GroupEditWidget.h"
 #include "IssueProjectEditWidget.h"
 #include "InertTextBrowser.h"
+#include "InertTextDocument.h"
 #include "IssueVocabulary.h"
 #include "IssuePropWidget.h"
 #include "JobEditWidget.h"
@@ -52,7 +53,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QtTest>
 
 #include <functional>
@@ -145,10 +145,11 @@ int chosenId(const QComboBox* combo)
 const TrmEditWidget::ProjectList EditorProjects = {{1, QStringLiteral("Проект")}};
 
 // What a label reads as: its text without markup and without the
-// zero-width breaks long values get.
+// zero-width breaks long values get. The label shows server text: it is
+// read in a document that loads nothing a tag names.
 QString plainText(const QString& html)
 {
-    QTextDocument document;
+    InertTextDocument document;
     document.setHtml(html);
     return document.toPlainText().remove(QChar(0x200B)).simplified();
 }
