@@ -113,6 +113,46 @@ inline void addFileNameCases()
     QTest::newRow("fullwidth reverse solidus") << QStringLiteral("docs\uFF3Cpasswd") << none;
     QTest::newRow("fullwidth colon") << QStringLiteral("C\uFF1Adocs") << none;
     QTest::newRow("ratio") << QStringLiteral("C\u2236docs") << none;
+    // Whatever the Unicode confusables read as a separator, in its plain or
+    // its compatibility form (small, vertical), or as separators beside
+    // other signs.
+    QTest::newRow("U+2571 box drawing diagonal") << QStringLiteral("docs\u2571passwd") << none;
+    QTest::newRow("U+27CB rising diagonal") << QStringLiteral("docs\u27CBpasswd") << none;
+    QTest::newRow("U+27CD falling diagonal") << QStringLiteral("docs\u27CDpasswd") << none;
+    QTest::newRow("U+2F03 Kangxi radical slash") << QStringLiteral("docs\u2F03passwd") << none;
+    QTest::newRow("U+3033 vertical kana repeat mark") << QStringLiteral("docs\u3033passwd") << none;
+    QTest::newRow("U+2041 caret insertion point") << QStringLiteral("docs\u2041passwd") << none;
+    QTest::newRow("U+A4FD Lisu tone letter") << QStringLiteral("C\uA4FDdocs") << none;
+    QTest::newRow("U+205A two dot punctuation") << QStringLiteral("C\u205Adocs") << none;
+    QTest::newRow("U+02F8 raised colon") << QStringLiteral("C\u02F8docs") << none;
+    QTest::newRow("U+FE30 vertical two dot leader") << QStringLiteral("C\uFE30docs") << none;
+    QTest::newRow("U+16EC runic multiple punctuation") << QStringLiteral("C\u16ECdocs") << none;
+    QTest::newRow("U+0703 Syriac supralinear colon") << QStringLiteral("C\u0703docs") << none;
+    QTest::newRow("U+FE55 small colon") << QStringLiteral("C\uFE55docs") << none;
+    QTest::newRow("U+FE13 vertical colon") << QStringLiteral("C\uFE13docs") << none;
+    QTest::newRow("U+2AFD double solidus") << QStringLiteral("docs\u2AFDpasswd") << none;
+    QTest::newRow("U+2A74 double colon equal") << QStringLiteral("a\u2A74b") << none;
+    QTest::newRow("U+215F fraction numerator one") << QStringLiteral("\u215Fpasswd") << none;
+    // What the confusables leave out: a backslash of box drawing, the
+    // Mongolian colon, and marks that draw a slash or a backslash.
+    QTest::newRow("U+2572 box drawing diagonal") << QStringLiteral("docs\u2572passwd") << none;
+    QTest::newRow("U+1804 Mongolian colon") << QStringLiteral("C\u1804docs") << none;
+    QTest::newRow("U+0338 long solidus overlay") << QStringLiteral("docs\u0338passwd") << none;
+    QTest::newRow("U+0337 short solidus overlay") << QStringLiteral("docs\u0337passwd") << none;
+    QTest::newRow("U+20EB long double solidus overlay") << QStringLiteral("docs\u20EBpasswd") << none;
+    QTest::newRow("U+20E5 reverse solidus overlay") << QStringLiteral("docs\u20E5passwd") << none;
+    // Signs that hold a slash between other signs read as themselves, and so
+    // does a sign drawn with an overlay.
+    QTest::newRow("percent and per mille") << QStringLiteral("скидка 50% и 5\u2030.xlsx")
+                                           << QStringLiteral("скидка 50% и 5\u2030.xlsx");
+    QTest::newRow("one half") << QStringLiteral("\u00BD ставки.txt") << QStringLiteral("\u00BD ставки.txt");
+    QTest::newRow("care of") << QStringLiteral("\u2105 Иванова.txt") << QStringLiteral("\u2105 Иванова.txt");
+    QTest::newRow("not equal") << QStringLiteral("a\u2260b.txt") << QStringLiteral("a\u2260b.txt");
+    // Russian names, spaces and ordinary punctuation read as themselves.
+    QTest::newRow("punctuation") << QStringLiteral("Акт сверки № 5 (копия) — итог; v1,5 & «черновик» [a]{b} #2 @ ~!$^_+='.docx")
+                                 << QStringLiteral("Акт сверки № 5 (копия) — итог; v1,5 & «черновик» [a]{b} #2 @ ~!$^_+='.docx");
+    QTest::newRow("Cyrillic letters like Latin ones") << QStringLiteral("СОН.txt") << QStringLiteral("СОН.txt");
+    QTest::newRow("ellipsis") << QStringLiteral("Итоги… и планы.txt") << QStringLiteral("Итоги… и планы.txt");
     // Letters with marks over them are names like any other.
     QTest::newRow("accented letter") << QStringLiteral("e\u0301te\u0301.txt") << QStringLiteral("e\u0301te\u0301.txt");
     // Windows' devices, with or without an extension, in any case.
@@ -129,6 +169,23 @@ inline void addFileNameCases()
     QTest::newRow("device at the end of a path") << QStringLiteral("C:\\docs\\aux.txt") << none;
     QTest::newRow("CON with a mark over its N") << QStringLiteral("CON\u0301") << none;
     QTest::newRow("nul with marks, extension") << QStringLiteral("n\u0308ul.txt") << none;
+    // What reads as a device name by the Unicode confusables: letters of
+    // other scripts, fullwidth and mathematical ones, a zero for an O, an
+    // accented letter of one piece, a look-alike of the dot.
+    QTest::newRow("CON in Cyrillic letters") << QStringLiteral("\u0421\u041EN") << none;
+    QTest::newRow("AUX with Cyrillic letters, extension") << QStringLiteral("\u0410U\u0425.txt") << none;
+    QTest::newRow("nul with a Greek upsilon") << QStringLiteral("n\u03C5l.log") << none;
+    QTest::newRow("fullwidth NUL") << QStringLiteral("\uFF2E\uFF35\uFF2C.txt") << none;
+    QTest::newRow("mathematical bold COM1") << QStringLiteral("\U0001D402\U0001D40E\U0001D40C\U0001D7CF") << none;
+    QTest::newRow("C0N with a zero") << QStringLiteral("C0N.txt") << none;
+    QTest::newRow("LPT with a letter l for the digit") << QStringLiteral("LPTl") << none;
+    QTest::newRow("CON with a precomposed accent") << QStringLiteral("C\u00D3N.txt") << none;
+    QTest::newRow("CON, one dot leader, txt") << QStringLiteral("CON\u2024txt") << none;
+    // "rn" reads as "m", and so "pm" as "prn" (in capitals it does not).
+    QTest::newRow("pm") << QStringLiteral("pm.txt") << none;
+    QTest::newRow("PM") << QStringLiteral("PM.txt") << QStringLiteral("PM.txt");
+    QTest::newRow("CONTRACT in Cyrillic letters") << QStringLiteral("\u0421\u041ENTRACT.txt")
+                                                  << QStringLiteral("\u0421\u041ENTRACT.txt");
     // Nothing hidden (shell start-up files, the client's cache marker and
     // temporary downloads).
     QTest::newRow(".bashrc") << QStringLiteral(".bashrc") << none;

@@ -20,11 +20,14 @@ constexpr int MaxBytes = 255;
 // controls, zero-width characters, a byte order mark), no line or paragraph
 // separator, no noncharacter, no private-use character, no character that
 // shows as nothing (Hangul fillers, the blank Braille pattern, variation
-// selectors), no look-alike of "/", "\" or ":", no trailing dot or space of
+// selectors), nothing that reads as "/", "\" or ":" by the Unicode
+// confusables ("a\u2215b", "a\uFF0Fb"; a sign that holds a slash between
+// others, as the percent sign does, is kept), no trailing dot or space of
 // any kind (Windows drops them: "a." is "a"; a no-break space at the end
-// cannot be seen), no device name of Windows ("CON", "nul.txt", "COM1",
-// "CLOCK$", also with spaces of any kind around it: " CON", or with marks
-// over its letters), nothing hidden
+// cannot be seen), no device name of Windows ("CON", "nul.txt", "COM1", "CLOCK$",
+// also with spaces of any kind around it: " CON", or with marks over its
+// letters) and nothing that reads as one ("\u0421\u041EN" in Cyrillic
+// letters, "C0N" with a zero), nothing hidden
 // (a leading dot: a shell's start-up file, a marker of the client's own),
 // valid UTF-16, at most MaxBytes. Anything else gives an empty string.
 QString nameOf(const QString& path);
