@@ -111,7 +111,7 @@ qint32 StandinAccountDevice::removeUser(StandinConnection* connection, MoxIStrea
     if (newOwner != 0 && int(newOwner) < StandinData::FirstPersonId)
         return Refused;
     StandinAdministrators administrators(server());
-    administrators.removeUser(id);
+    administrators.removeUser(id, int(newOwner));
     if (!administrators.leavesOne())
         return Refused;
     // Heir 0: the objects go with the user.
@@ -139,7 +139,7 @@ qint32 StandinAccountDevice::removeOrg(StandinConnection* connection, MoxIStream
         return Refused;
     // The administrators' team hangs under an organisation.
     StandinAdministrators administrators(server());
-    administrators.removeNode(org);
+    administrators.removeTreeObject(org);
     if (!administrators.leavesOne())
         return Refused;
     removal.emplace(server()).removeOrg(id);

@@ -9,6 +9,31 @@ StandinAdministrators::StandinAdministrators(StandinServer* server)
 {
 }
 
+void StandinAdministrators::removeUser(int userId, int heirId)
+{
+    m_removedUsers.insert(userId, heirId);
+}
+
+void StandinAdministrators::removeTreeObject(const Key& key)
+{
+    if (key.first == QLatin1String("user"))
+        removeUser(key.second, 0);
+    else
+        m_removedNodes.append(key);
+}
+
+void StandinAdministrators::removeRow(const QByteArray& table, int id)
+{
+    if (table == "User")
+        removeUser(id, 0);
+    else if (table == "org")
+        removeTreeObject(Key(QStringLiteral("org"), id));
+    else if (table == "IssueProject")
+        removeTreeObject(Key(QStringLiteral("project"), id));
+    else if (table == "Group")
+        m_removedGroups.insert(id);
+}
+
 bool StandinAdministrators::leavesOne() const
 {
     return accountLeft() && memberLeft();
@@ -16,11 +41,13 @@ bool StandinAdministrators::leavesOne() const
 
 bool StandinAdministrators::accountLeft() const
 {
-    // The system's own accounts log in to nobody: they hand out nothing.
+    // Every account logs in: the data gives none to the system's own ids,
+    // and no request makes one for them.
     for (const StandinData::Account& account : m_server->data().accounts()) {
-        if (account.userId < StandinData::FirstPersonId || m_removedUsers.contains(account.userId))
+        if (m_removedUsers.contains(account.userId))
             continue;
-        if (m_groups.value(account.userId, account.groupId) == Group)
+        const int group = m_groups.value(account.userId, account.groupId);
+        if (group == Group && !m_removedGroups.contains(group))
             return true;
     }
     return false;
@@ -31,47 +58,45 @@ bool StandinAdministrators::memberLeft() const
     const StandinObjectTrees* trees = standinBuiltObjectTrees(m_server);
     if (!trees)
         return true;   // a server without trees has no team to keep
-    QSet<Key> seen;
-    if (!trees->contains(team()) || goes(team(), seen))
-        return false;
-    seen.clear();
-    return keepsMember(team(), seen);
-}
-
-bool StandinAdministrators::goes(const Key& key, QSet<Key>& seen) const
-{
-    if (m_removedNodes.contains(key))
-        return true;
-    const StandinObjectTrees::Object* node = standinObjectTrees(m_server)->object(key);
-    if (!node || key.first == QLatin1String("user") || node->parents.isEmpty() || seen.contains(key))
-        return false;
-    seen.insert(key);
-    for (const Key& parent : node->parents) {
-        if (!goes(parent, seen))
-            return false;
+    QList<Key> removed = m_removedNodes;
+    for (auto user = m_removedUsers.constBegin(); user != m_removedUsers.constEnd(); ++user) {
+        removed.append(Key(QStringLiteral("user"), user.key()));
+        // Objects handed to an heir who goes as well are not kept by him.
+        if (user.value() == 0 || m_removedUsers.contains(user.value()))
+            removed += trees->ownedBy(user.key());
     }
-    return true;
+    const QList<Key> cascade = trees->cascadeOf(removed);
+    const QSet<Key> gone(cascade.cbegin(), cascade.cend());
+    if (!trees->contains(team()) || gone.contains(team()))
+        return false;
+    QSet<Key> seen;
+    return keepsMember(*trees, team(), gone, seen);
 }
 
-bool StandinAdministrators::keepsMember(const Key& team, QSet<Key>& seen) const
+bool StandinAdministrators::keepsMember(const StandinObjectTrees& trees, const Key& team, const QSet<Key>& gone,
+                                        QSet<Key>& seen) const
 {
     if (seen.contains(team))
         return false;
     seen.insert(team);
-    const StandinObjectTrees* trees = standinObjectTrees(m_server);
-    const StandinObjectTrees::Object* node = trees->object(team);
+    const StandinObjectTrees::Object* node = trees.object(team);
     if (!node)
         return false;
-    for (const Key& child : node->children) {
-        if (m_takenOut.contains(qMakePair(child, team)))
-            continue;
-        if (child.first == QLatin1String("user")) {
-            if (!m_removedUsers.contains(child.second))
-                return true;
-        } else if (child.first == QLatin1String("team") && !m_removedNodes.contains(child)
-                   && keepsMember(child, seen)) {
+    const auto kept = [&](const Key& child) {
+        if (gone.contains(child) || !trees.contains(child))
+            return false;
+        if (child.first == QLatin1String("user"))
             return true;
-        }
+        // A member of a team below counts: the team's rights are his.
+        return child.first == QLatin1String("team") && keepsMember(trees, child, gone, seen);
+    };
+    for (const Key& child : node->children) {
+        if (!m_takenOut.contains(qMakePair(child, team)) && kept(child))
+            return true;
+    }
+    for (const Key& child : m_putIn.value(team)) {
+        if (kept(child))
+            return true;
     }
     return false;
 }

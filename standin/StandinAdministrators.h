@@ -3,6 +3,7 @@
 
 #include "StandinObjectTrees.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -13,14 +14,17 @@ class StandinServer;
 
 // Somebody must be left who can hand out rights: an account of the
 // administrators' group (group 1), and a member of the administrators'
-// team (team 1, which owns every object). A request that would leave
-// either without anybody is refused whole. The request tells what it is
-// about to do, before it does anything, and asks leavesOne():
-//  - users removed (8/7, 8/15);
-//  - a user's group changed (8/5);
-//  - nodes of the trees removed, with what hangs only below them (30/8,
-//    31/8, an organisation by 9/5);
-//  - members taken out of a team (31/11: leaving, or moved elsewhere).
+// team (team 1, which owns every object), directly or through a team
+// below it. A request that would leave either without anybody is refused
+// whole.
+//
+// The request tells what it is about to do, in the words of StandinRemoval
+// and of the trees' moves, before anything changes; leavesOne() then weighs
+// the state all of it would leave, whole cascades included: the nodes that
+// hang only below removed ones (StandinObjectTrees::cascadeOf, which the
+// removal itself applies), the objects of a user removed without an heir,
+// the node of a removed user with what hangs below it, the accounts of a
+// removed group.
 class StandinAdministrators
 {
 public:
@@ -31,10 +35,23 @@ public:
 
     explicit StandinAdministrators(StandinServer* server);
 
-    void removeUser(int userId) { m_removedUsers.insert(userId); }
+    // As StandinRemoval::removeUser: the account, the node, and with heir 0
+    // the objects the user owns.
+    void removeUser(int userId, int heirId);
+    // As StandinRemoval::removeTreeObject (an organisation or a project
+    // whose row goes as well): the node with what hangs only below it; a
+    // user's node is the user removed without an heir.
+    void removeTreeObject(const Key& key);
+    // As StandinRemoval::removeRow: a user, an organisation, a project, or
+    // a group whose accounts are left without one; the rows of the other
+    // tables carry no account and no node.
+    void removeRow(const QByteArray& table, int id);
+    // A user's account moved to another group (8/5).
     void setGroup(int userId, int groupId) { m_groups.insert(userId, groupId); }
-    void removeNode(const Key& key) { m_removedNodes.insert(key); }
+    // A member taken out of a team or an organisation (leaving, or a move),
+    // or put into one (a move).
     void takeOut(const Key& member, const Key& from) { m_takenOut.insert(qMakePair(member, from)); }
+    void putIn(const Key& member, const Key& to) { m_putIn[to].append(member); }
 
     // Whether, after all of it, an account of the group and a member of the
     // team are left.
@@ -45,17 +62,18 @@ public:
 private:
     bool accountLeft() const;
     bool memberLeft() const;
-    // Whether a node goes: removed itself, or hanging only below nodes that
-    // go (users stay: they leave through the users table).
-    bool goes(const Key& key, QSet<Key>& seen) const;
     // Whether a team, or a team below it, keeps a user that stays.
-    bool keepsMember(const Key& team, QSet<Key>& seen) const;
+    bool keepsMember(const StandinObjectTrees& trees, const Key& team, const QSet<Key>& gone,
+                     QSet<Key>& seen) const;
 
     StandinServer* m_server;
-    QSet<int> m_removedUsers;
+    // The users removed, each with its heir (0: none).
+    QHash<int, int> m_removedUsers;
+    QList<Key> m_removedNodes;
+    QSet<int> m_removedGroups;
     QHash<int, int> m_groups;
-    QSet<Key> m_removedNodes;
     QSet<QPair<Key, Key>> m_takenOut;
+    QHash<Key, QList<Key>> m_putIn;
 };
 
 #endif // STANDINADMINISTRATORS_H

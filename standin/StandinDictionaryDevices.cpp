@@ -2,6 +2,7 @@
 
 #include "AbstractTable.h"
 #include "GroupTable.h"
+#include "StandinAdministrators.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinRemoval.h"
@@ -201,6 +202,11 @@ qint32 StandinDictionaryDevice::remove(StandinConnection* connection, MoxIStream
     if (m_data->indexOfId(m_rules.table, id) < 0)
         return Invalid;
     if (id < m_rules.firstChangeableId || StandinRemoval::inUse(server(), m_rules.table, id))
+        return Refused;
+    // A group takes its accounts' rights along.
+    StandinAdministrators administrators(server());
+    administrators.removeRow(m_rules.table, id);
+    if (!administrators.leavesOne())
         return Refused;
     return removal.emplace(server()).removeRow(m_rules.table, id) ? Done : Invalid;
 }

@@ -1,6 +1,7 @@
 #include "StandinIssueDevices.h"
 #include "StandinDistinct.h"
 
+#include "StandinAdministrators.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinRemoval.h"
@@ -37,6 +38,15 @@ bool grants(quint64 rights, quint64 needed)
 StandinObjectTrees::Key projectNode(int projectId)
 {
     return StandinObjectTrees::Key(QStringLiteral("project"), projectId);
+}
+
+// Whether the project may go for the administrators: their team may hang
+// below it.
+bool removalLeavesAdministrator(StandinServer* server, int projectId)
+{
+    StandinAdministrators administrators(server);
+    administrators.removeTreeObject(projectNode(projectId));
+    return administrators.leavesOne();
 }
 
 // The client's project windows add projects and change their members only
@@ -866,6 +876,8 @@ void StandinIssueProjectDevice::removeProject(StandinConnection* c, MoxIStream& 
         code = StandinIssueDevice::NoRight;
     else if (!server() || server()->data().indexOfId(QByteArrayLiteral("IssueProject"), id) < 0)
         code = StandinIssueDevice::NotFound;
+    else if (!removalLeavesAdministrator(server(), id))
+        code = StandinIssueDevice::NoRight;
     // Its node goes with it, with what hangs only below it and the rights
     // on them, and its terminals are left in no project.
     std::optional<StandinRemoval> removal;

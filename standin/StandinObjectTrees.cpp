@@ -8,6 +8,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -149,36 +151,77 @@ void StandinObjectTrees::unlink(const Key& child, const Key& parent)
         m_objects[child].parents.removeAll(parent);
 }
 
+QList<StandinObjectTrees::Key> StandinObjectTrees::cascadeOf(const QList<Key>& keys) const
+{
+    QList<Key> taken;
+    QSet<Key> goes;
+    for (const Key& k : keys) {
+        if (contains(k) && !goes.contains(k)) {
+            goes.insert(k);
+            taken.append(k);
+        }
+    }
+    // A child goes once its last parent has gone; each child is weighed
+    // when one of its parents goes, against the parents it has.
+    for (int i = 0; i < taken.size(); ++i) {
+        for (const Key& c : object(taken.at(i))->children) {
+            const Object* child = object(c);
+            if (!child || goes.contains(c) || c.first == QLatin1String("user"))
+                continue;
+            const bool orphaned = std::all_of(child->parents.cbegin(), child->parents.cend(),
+                                              [&goes](const Key& p) { return goes.contains(p); });
+            if (orphaned) {
+                goes.insert(c);
+                taken.append(c);
+            }
+        }
+    }
+    return taken;
+}
+
 QList<StandinObjectTrees::Key> StandinObjectTrees::remove(const Key& k)
 {
+    return erase(cascadeOf({k}));
+}
+
+QList<StandinObjectTrees::Key> StandinObjectTrees::erase(const QList<Key>& removed)
+{
     changed();
-    QList<Key> removed;
-    if (!m_objects.contains(k))
-        return removed;
-    removed.append(k);
-    const Object o = m_objects.value(k);
-    for (const Key& p : o.parents)
-        unlink(k, p);
-    // Children that hang only here go with it; users stay (they have an
-    // account and leave through the users table).
-    for (const Key& c : o.children) {
-        unlink(c, k);
-        const Object* child = object(c);
-        if (child && child->parents.isEmpty() && c.first != QLatin1String("user"))
-            removed += remove(c);
+    const QSet<Key> gone(removed.cbegin(), removed.cend());
+    for (const Key& key : removed) {
+        const Object o = m_objects.take(key);
+        // What stays keeps no link to what went.
+        for (const Key& p : o.parents) {
+            if (!gone.contains(p) && m_objects.contains(p))
+                m_objects[p].children.removeAll(key);
+        }
+        for (const Key& c : o.children) {
+            if (!gone.contains(c) && m_objects.contains(c))
+                m_objects[c].parents.removeAll(key);
+        }
+        if (key.first == QLatin1String("project"))
+            m_terminalsOfProject.remove(key.second);
     }
-    m_objects.remove(k);
-    if (k.first == QLatin1String("project"))
-        m_terminalsOfProject.remove(k.second);
-    m_rights.remove(k);
-    for (auto& subjects : m_rights)
-        subjects.remove(k);
-    // Pending changes of open sessions on it or for it go as well.
-    for (RightsTable& pending : m_pending) {
-        pending.remove(k);
-        for (auto& subjects : pending)
-            subjects.remove(k);
-    }
+    // Every right on or of them, committed or pending in an open session,
+    // in one pass over each table.
+    const auto forget = [&gone](RightsTable& table) {
+        for (auto on = table.begin(); on != table.end();) {
+            if (gone.contains(on.key())) {
+                on = table.erase(on);
+                continue;
+            }
+            for (auto subject = on->begin(); subject != on->end();) {
+                if (gone.contains(subject.key()))
+                    subject = on->erase(subject);
+                else
+                    ++subject;
+            }
+            ++on;
+        }
+    };
+    forget(m_rights);
+    for (RightsTable& pending : m_pending)
+        forget(pending);
     return removed;
 }
 
@@ -632,17 +675,24 @@ int StandinObjectTrees::takeId(const QString& type)
     return m_ids->take(idKind(type), floor);
 }
 
+QList<StandinObjectTrees::Key> StandinObjectTrees::ownedBy(int userId) const
+{
+    QList<Key> owned;
+    for (const Object& o : m_objects) {
+        if (o.ownerId == userId && o.key.first != QLatin1String("user"))
+            owned.append(o.key);
+    }
+    return owned;
+}
+
 QList<StandinObjectTrees::Key> StandinObjectTrees::reassignOwner(int fromUserId, int toUserId)
 {
     changed();
-    const QString newName = m_objects.value(Key(QStringLiteral("user"), toUserId)).title;
-    QList<Key> doomed;
-    for (Object& o : m_objects) {
-        if (o.ownerId != fromUserId || o.key.first == QLatin1String("user"))
-            continue;
-        if (toUserId == 0) {
-            doomed.append(o.key);
-        } else {
+    const QList<Key> owned = ownedBy(fromUserId);
+    if (toUserId != 0) {
+        const QString newName = m_objects.value(Key(QStringLiteral("user"), toUserId)).title;
+        for (const Key& k : owned) {
+            Object& o = m_objects[k];
             o.ownerId = toUserId;
             o.ownerName = newName;
         }
@@ -659,8 +709,5 @@ QList<StandinObjectTrees::Key> StandinObjectTrees::reassignOwner(int fromUserId,
             ++it;
         }
     }
-    QList<Key> removed;
-    for (const Key& k : doomed)
-        removed += remove(k);
-    return removed;
+    return toUserId == 0 ? erase(cascadeOf(owned)) : QList<Key>();
 }

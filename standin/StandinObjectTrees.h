@@ -123,7 +123,13 @@ public:
     void unlink(const Key& child, const Key& parent);
     // Removes the object with what hangs only below it (users stay) and
     // every right on or of them; returns the keys removed, the object first.
+    // What it takes is cascadeOf({key}).
     QList<Key> remove(const Key& key);
+    // What removing the keys together would take, without removing
+    // anything: each key the trees hold and every node that then hangs
+    // only below removed ones (users stay: they leave through the users
+    // table). The keys given come first.
+    QList<Key> cascadeOf(const QList<Key>& keys) const;
     bool isAncestor(const Key& ancestor, const Key& key) const;
 
     // Children as one device shows them: 30 projects tree (organisations
@@ -151,6 +157,9 @@ public:
     // Gives every object that a user owns to another owner (0: removes
     // them, with what hangs only below them). Returns the keys removed.
     QList<Key> reassignOwner(int fromUserId, int toUserId);
+    // The objects a user owns, users apart: what reassignOwner() removes
+    // when nobody inherits them.
+    QList<Key> ownedBy(int userId) const;
 
     // Rights. session tells whose pending changes to see (0 = committed).
     quint64 directWord(const Key& subject, const Key& object, quintptr session = 0) const;
@@ -178,6 +187,9 @@ private:
     using RightsTable = QHash<Key, QHash<Key, quint64>>; // object -> subject -> word
 
     void ancestors(const Key& key, QList<Key>& out) const;
+    // Takes the nodes of a cascade away, with every link to them and every
+    // right on or of them; returns them.
+    QList<Key> erase(const QList<Key>& cascade);
     quint64 wordByTable(const Key& subject, const Key& object, quintptr session,
                         QMap<quint64, QStringList>* sources) const;
     QList<Object> leavesOf(const Key& project, const QStringList& extraTypes) const;

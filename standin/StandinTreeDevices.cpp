@@ -372,7 +372,7 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
     // The administrators' team, or what it hangs under, stays.
     StandinAdministrators administrators(server());
     for (const Key& k : order)
-        administrators.removeNode(k);
+        administrators.removeTreeObject(k);
     if (!administrators.leavesOne()) {
         refuse(connection, 8, StatusRefused, StandinAdministrators::refusalText());
         return;
@@ -494,6 +494,7 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     for (const auto& mv : moves) {
         if (!mv.second.first.isEmpty() && mv.second != target)
             administrators.takeOut(mv.first, mv.second);
+        administrators.putIn(mv.first, target);
     }
     if (!administrators.leavesOne()) {
         refuse(connection, 11, StatusRefused, StandinAdministrators::refusalText());

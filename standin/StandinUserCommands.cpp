@@ -348,11 +348,11 @@ qint32 StandinUserCommands::remove(int sessionUser, MoxIStream& body, std::optio
         return Invalid;
     if (id < StandinData::FirstPersonId || id == sessionUser || !(wordOn(sessionUser, id) & OwnerWord))
         return Refused;
+    // The remover takes the user's objects.
     StandinAdministrators administrators(m_server);
-    administrators.removeUser(id);
+    administrators.removeUser(id, sessionUser);
     if (!administrators.leavesOne())
         return Refused;
-    // The remover takes the user's objects.
     removal.emplace(m_server).removeUser(id, sessionUser);
     return Done;
 }

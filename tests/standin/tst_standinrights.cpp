@@ -3,6 +3,7 @@
 // code and leaves everything as it was. Also the demo data the refusals
 // rest on (terminals in projects, registration outside the request log)
 // and the replies a user gets only part of.
+#include "StandinAdministrators.h"
 #include "StandinBranchDevice.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinIssueDevices.h"
@@ -32,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QtTest>
 
 #include <limits>
@@ -1106,117 +1108,250 @@ private slots:
     }
 
     // Somebody is always left who can hand out rights: an account of the
-    // administrators' group and a member of the administrators' team. Every
-    // request that could take the last of either away is refused (3, or
-    // 3010 on the trees) and changes nothing; with a second administrator
-    // in both, the same request goes through. "outside" is a second account
-    // of the group who is no member of the team (as 8/3 makes one).
+    // administrators' group that logs in, and a member of the
+    // administrators' team (directly or in a team below it). Every request
+    // that removes or moves users, groups, nodes, projects or organisations
+    // is weighed by what it would leave once everything it takes along has
+    // gone: a user's node with what hangs only below it, the objects of a
+    // user removed without an heir, a node with what hangs only below it.
+    // A refusal (the device's own code) changes nothing. "steps" go through
+    // first, each with 0: "8/3 admin2" adds a second account of the group,
+    // outside the team; the moves put the team or its members elsewhere.
     void lastAdministratorStays_data()
     {
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("second");   // none, outside, administrator
         QTest::addColumn<int>("expected");
 
+        const QStringList none;
+        const QStringList outside{"8/3 admin2"};
+        const QStringList second{"8/3 admin2", "31/11 admin2 from nowhere to team 1"};
+        // The direct ways, with demo the last administrator.
         for (const char* what : {"8/5 demo out of group 1", "8/7 remove demo", "8/15 remove demo",
-                                 "8/15 remove demo, heir", "31/11 demo leaves team 1",
-                                 "31/11 demo moved to team 2"})
-            QTest::addRow("%s, the last", what) << what << "none" << (what[0] == '3' ? 3010 : 3);
-        for (const char* what : {"31/8 team 1", "30/8 team 1", "31/8 organisation 1", "30/8 organisation 1"})
-            QTest::addRow("%s, the last", what) << what << "none" << 3010;
-        QTest::newRow("9/5 organisation 1, the last") << "9/5 organisation 1" << "none" << 3;
+                                 "8/15 remove demo, heir user 11", "9/5 organisation 1", "12/5 group 1",
+                                 "12/3 group 1"})
+            QTest::addRow("%s, the last", what) << none << what << 3;
+        for (const char* what : {"31/11 demo from team 1 to nowhere", "31/11 demo from team 1 to team 2",
+                                 "31/8 team 1", "30/8 team 1", "31/8 organisation 1", "30/8 organisation 1"})
+            QTest::addRow("%s, the last", what) << none << what << 3010;
 
-        QTest::newRow("8/15 remove demo, second outside the team") << "8/15 remove demo" << "outside" << 3;
-        QTest::newRow("8/7 remove demo, second outside the team") << "8/7 remove demo" << "outside" << 3;
+        // A second account of the group outside the team keeps the group,
+        // not the team.
+        QTest::newRow("8/15 remove demo, second outside the team") << outside << "8/15 remove demo" << 3;
+        QTest::newRow("8/7 remove demo, second outside the team") << outside << "8/7 remove demo" << 3;
         QTest::newRow("31/11 demo leaves team 1, second outside the team")
-            << "31/11 demo leaves team 1" << "outside" << 3010;
+            << outside << "31/11 demo from team 1 to nowhere" << 3010;
         QTest::newRow("8/5 demo out of group 1, second outside the team")
-            << "8/5 demo out of group 1" << "outside" << 0;
+            << outside << "8/5 demo out of group 1" << 0;
 
-        for (const char* what : {"8/5 demo out of group 1", "8/7 remove demo", "8/15 remove demo",
-                                 "31/11 demo leaves team 1", "31/11 demo moved to team 2"})
-            QTest::addRow("%s, second administrator", what) << what << "administrator" << 0;
-        QTest::newRow("31/8 team 1, second administrator") << "31/8 team 1" << "administrator" << 3010;
-        QTest::newRow("9/5 organisation 1, second administrator") << "9/5 organisation 1" << "administrator" << 3;
+        // A second administrator in both.
+        for (const char* what : {"8/5 demo out of group 1", "8/7 remove demo", "8/15 remove demo, heir admin2",
+                                 "31/11 demo from team 1 to nowhere", "31/11 demo from team 1 to team 2"})
+            QTest::addRow("%s, second administrator", what) << second << what << 0;
+        QTest::newRow("31/8 team 1, second administrator") << second << "31/8 team 1" << 3010;
+        QTest::newRow("9/5 organisation 1, second administrator") << second << "9/5 organisation 1" << 3;
+        // Demo owns team 1: without an heir it goes with him, whoever else
+        // is in it.
+        QTest::newRow("8/15 remove demo without heir, second administrator") << second << "8/15 remove demo" << 3;
+
+        // Team 1 moved below another node goes with that node, whichever
+        // request removes it.
+        const QStringList underProject2{"31/11 team 1 from organisation 1 to project 2"};
+        QTest::newRow("8/15 owner of the project holding team 1, no heir")
+            << underProject2 << "8/15 remove user 11" << 3;
+        QTest::newRow("8/15 owner of the project holding team 1, heir")
+            << underProject2 << "8/15 remove user 11, heir demo" << 0;
+        const QStringList underProject5{"31/11 team 1 from organisation 1 to project 5"};
+        QTest::newRow("30/8 project holding team 1") << underProject5 << "30/8 project 5" << 3010;
+        QTest::newRow("31/8 project holding team 1") << underProject5 << "31/8 project 5" << 3010;
+        QTest::newRow("26/5 project holding team 1") << underProject5 << "26/5 project 5" << 1;
+        QTest::newRow("8/7 user holding team 1")
+            << QStringList{"31/11 team 1 from organisation 1 to user 15"} << "8/7 remove user 15" << 3;
+        const QStringList underUser16{"31/11 team 1 from organisation 1 to user 16"};
+        QTest::newRow("8/15 user holding team 1, no heir") << underUser16 << "8/15 remove user 16" << 3;
+        QTest::newRow("8/15 user holding team 1, heir") << underUser16 << "8/15 remove user 16, heir demo" << 3;
+        const QStringList underOrg2{"31/11 team 1 from organisation 1 to organisation 2"};
+        QTest::newRow("9/5 organisation holding team 1") << underOrg2 << "9/5 organisation 2" << 3;
+        QTest::newRow("30/8 organisation holding team 1") << underOrg2 << "30/8 organisation 2" << 3010;
+        QTest::newRow("30/8 organisation team 1 left") << none << "30/8 organisation 2" << 0;
+
+        // A member of a team below team 1 is a member of team 1.
+        const QStringList subTeam{"31/6 sub-team", "31/11 user 11 from nowhere to sub-team"};
+        QTest::newRow("31/11 demo leaves team 1, a member in a team below") << subTeam
+                                                                            << "31/11 demo from team 1 to nowhere" << 0;
+        QTest::newRow("31/11 demo moves into the team below") << QStringList{"31/6 sub-team"}
+                                                              << "31/11 demo from team 1 to sub-team" << 0;
+        const QStringList onlyBelow = subTeam + QStringList{"31/11 demo from team 1 to nowhere"};
+        QTest::newRow("31/8 the team below holding the last member") << onlyBelow << "31/8 sub-team" << 3010;
+        QTest::newRow("31/11 the last member leaves the team below")
+            << onlyBelow << "31/11 user 11 from sub-team to nowhere" << 3010;
+        QTest::newRow("31/11 the team below moved out of team 1")
+            << onlyBelow << "31/11 sub-team from team 1 to team 2" << 3010;
+        QTest::newRow("8/15 the last member, in the team below") << onlyBelow << "8/15 remove user 11, heir demo"
+                                                                 << 3;
     }
 
     void lastAdministratorStays()
     {
+        QFETCH(QStringList, steps);
         QFETCH(QString, what);
-        QFETCH(QString, second);
         QFETCH(int, expected);
-        using Key = StandinObjectTrees::Key;
         StandinObjectTrees* trees = standinBuiltObjectTrees(m_server.get());
-        const Key demoKey(QStringLiteral("user"), 10);
-        const Key team(QStringLiteral("team"), 1);
-        QCOMPARE(trees->object(team)->children, QList<Key>{demoKey});
+        const Key team("team", 1);
+        QCOMPARE(trees->object(team)->children, QList<Key>{Key("user", 10)});
         RawClient* demo = loggedIn(Demo);
         QVERIFY(demo);
-        const UserTable* users = m_server->data().tableSet()->userTableModel->table();
-        RawClient* actor = demo;
-        if (second != QLatin1String("none")) {
-            UserTableRow row = *users->rowById(10);
-            row.id = 0;
-            row.login = QStringLiteral("admin2");
-            MoxOStream out;
-            row.writeDataTo(out);
-            demo->send(frame(8, 3, bytesOf(out) + text(QStringLiteral("demo"))));
-            QCOMPARE(int32At(reply(*demo, 8, 4).body), 0);
-            const StandinData::Account* added = m_server->data().account(QStringLiteral("admin2"));
-            QVERIFY(added && added->groupId == 1);
-            if (second == QLatin1String("administrator"))
-                trees->link(Key(QStringLiteral("user"), added->userId), team);
-            actor = loggedIn(QStringLiteral("admin2"));
-            QVERIFY(actor);
-        } else if (what.startsWith(QLatin1String("8/7")) || what.startsWith(QLatin1String("8/15"))) {
-            // Nobody removes himself: the dispatcher, made demo's owner.
-            trees->addObject(demoKey, trees->object(demoKey)->title, Key(), 11);
-            actor = loggedIn(Dispatcher);
-            QVERIFY(actor);
-        }
-        if (!what.startsWith(QLatin1String("8/")))
-            actor = demo;
+        RawClient* admin2 = nullptr;
+        int subTeam = 0;
+        const auto keyOf = [&](const QString& name) {
+            if (name == QLatin1String("demo"))
+                return Key("user", 10);
+            if (name == QLatin1String("admin2"))
+                return Key("user", m_server->data().account(QStringLiteral("admin2"))->userId);
+            if (name == QLatin1String("sub-team"))
+                return Key("team", subTeam);
+            if (name == QLatin1String("nowhere"))
+                return Key(QString(), 0);
+            const QString type = name.section(QLatin1Char(' '), 0, 0);
+            return Key(type == QLatin1String("organisation") ? QStringLiteral("org") : type,
+                       name.section(QLatin1Char(' '), 1).toInt());
+        };
+        // Users are changed by admin2 once there is one; without him demo
+        // is removed by the dispatcher, made his owner (nobody removes
+        // himself); everything else is demo's.
+        const auto actorOf = [&](const QString& request) -> RawClient* {
+            if (!request.startsWith(QLatin1String("8/")) || request.startsWith(QLatin1String("8/3")))
+                return demo;
+            if (admin2)
+                return admin2;
+            if (request.startsWith(QLatin1String("8/7 remove demo"))
+                || request.startsWith(QLatin1String("8/15 remove demo"))) {
+                trees->addObject(Key("user", 10), trees->object(Key("user", 10))->title, Key(), 11);
+                return loggedIn(Dispatcher);
+            }
+            return demo;
+        };
+        const auto run = [&](const QString& request, RawClient* actor) {
+            if (!actor)
+                return -1;
+            const QString command = request.section(QLatin1Char(' '), 0, 0);
+            const QString rest = request.section(QLatin1Char(' '), 1);
+            const quint8 dev = quint8(command.section(QLatin1Char('/'), 0, 0).toInt());
+            const quint8 cmd = quint8(command.section(QLatin1Char('/'), 1).toInt());
+            const int before = replies(*actor, dev, cmd + 1);
+            const auto answer = [&](const QByteArray& body) {
+                actor->send(frame(dev, cmd, body));
+                waitFor([&] { return replies(*actor, dev, cmd + 1) > before; }, 20000);
+                return frameAt(*actor, dev, cmd + 1, before).body;
+            };
+            const auto tree = [&](const QJsonObject& body) { return treeStatus(answer(treeRequest(body))); };
+            const UserTable* users = m_server->data().tableSet()->userTableModel->table();
+            if (command == QLatin1String("8/3")) {
+                UserTableRow row = *users->rowById(10);
+                row.id = 0;
+                row.login = rest;
+                MoxOStream out;
+                row.writeDataTo(out);
+                const int code = int32At(answer(bytesOf(out) + text(QStringLiteral("demo"))));
+                admin2 = loggedIn(rest);
+                return admin2 ? code : -1;
+            }
+            if (command == QLatin1String("8/5")) {
+                UserTableRow row = *users->rowById(10);
+                row.extraInt = 13;
+                MoxOStream out;
+                row.writeDataTo(out);
+                return int32At(answer(bytesOf(out)));
+            }
+            if (command == QLatin1String("8/7"))
+                return int32At(answer(le32(keyOf(rest.section(QLatin1Char(' '), 1)).second)));
+            if (command == QLatin1String("8/15")) {
+                const Key removed = keyOf(rest.section(QLatin1String(", "), 0, 0).section(QLatin1Char(' '), 1));
+                const QString heir = rest.section(QLatin1String(", heir "), 1);
+                return int32At(answer(text(QStringLiteral("user")) + le32(removed.second)
+                                      + le32(heir.isEmpty() ? 0 : keyOf(heir).second)));
+            }
+            if (command == QLatin1String("9/5") || command == QLatin1String("26/5") || command == QLatin1String("12/5"))
+                return int32At(answer(le32(keyOf(rest).second)));
+            if (command == QLatin1String("12/3")) {
+                // The administrators' group with its rights as they are.
+                const GroupTableRow* group = m_server->data().tableSet()->groupTableModel->table()->rowById(1);
+                MoxOStream out;
+                group->writeDataTo(out);
+                return int32At(answer(bytesOf(out)));
+            }
+            if (command == QLatin1String("31/6")) {
+                const QByteArray body = answer(treeRequest(
+                    node("team", 1, 0, {QJsonObject{{"type", "team"}, {"id", 0}, {"title", "Дежурная смена"}}})));
+                subTeam = treeData(body).value("id").toInt();
+                return treeStatus(body);
+            }
+            if (cmd == 8)
+                return tree(node(QString(), 0, 0, {node(keyOf(rest).first, keyOf(rest).second)}));
+            // "<moved> from <old parent> to <new parent>"
+            const Key moved = keyOf(rest.section(QLatin1String(" from "), 0, 0));
+            const Key from = keyOf(rest.section(QLatin1String(" from "), 1).section(QLatin1String(" to "), 0, 0));
+            const Key to = keyOf(rest.section(QLatin1String(" to "), 1));
+            return tree(node(QString(), 0, 0, {node(to.first, to.second), node(moved.first, moved.second),
+                                              node(from.first, from.second)}));
+        };
+        for (const QString& step : steps)
+            QVERIFY2(run(step, actorOf(step)) == 0, qPrintable(step));
+        RawClient* actor = actorOf(what);
 
-        int got = -1;
-        const auto removeNode = [&](quint8 dev, const char* type, int id) {
-            actor->send(frame(dev, 8, treeRequest(node(QString(), 0, 0, {node(QLatin1String(type), id)}))));
-            got = treeStatus(reply(*actor, dev, 9).body);
+        const Snapshot before = snapshot();
+        const auto groups = [this] {
+            QMap<int, int> groupOf;
+            for (const StandinData::Account& account : m_server->data().accounts())
+                groupOf.insert(account.userId, account.groupId);
+            return groupOf;
         };
-        const auto move = [&](const QJsonObject& to) {
-            actor->send(frame(31, 11, treeRequest(node(QString(), 0, 0, {to, node("user", 10), node("team", 1)}))));
-            got = treeStatus(reply(*actor, 31, 12).body);
-        };
-        if (what == QLatin1String("8/5 demo out of group 1")) {
-            UserTableRow row = *users->rowById(10);
-            row.extraInt = 13;
-            MoxOStream out;
-            row.writeDataTo(out);
-            actor->send(frame(8, 5, bytesOf(out)));
-            got = int32At(reply(*actor, 8, 6).body);
-        } else if (what == QLatin1String("8/7 remove demo")) {
-            actor->send(frame(8, 7, le32(10)));
-            got = int32At(reply(*actor, 8, 8).body);
-        } else if (what.startsWith(QLatin1String("8/15 remove demo"))) {
-            actor->send(frame(8, 15, text(QStringLiteral("user")) + le32(10) + le32(what.endsWith("heir") ? 11 : 0)));
-            got = int32At(reply(*actor, 8, 16).body);
-        } else if (what == QLatin1String("31/11 demo leaves team 1")) {
-            move(node(QString(), 0));
-        } else if (what == QLatin1String("31/11 demo moved to team 2")) {
-            move(node("team", 2));
-        } else if (what == QLatin1String("9/5 organisation 1")) {
-            actor->send(frame(9, 5, le32(1)));
-            got = int32At(reply(*actor, 9, 6).body);
-        } else {
-            removeNode(what.startsWith(QLatin1String("31/")) ? 31 : 30,
-                       what.endsWith(QLatin1String("team 1")) ? "team" : "org", 1);
+        const QMap<int, int> groupsBefore = groups();
+        QCOMPARE(run(what, actor), expected);
+        if (expected != 0) {
+            QVERIFY(snapshot() == before);
+            QCOMPARE(groups(), groupsBefore);
         }
-        QCOMPARE(got, expected);
-        if (expected == 0)
-            return;
-        // Nothing changed: demo is in the group and the team.
-        QCOMPARE(m_server->data().account(Demo)->groupId, 1);
-        QVERIFY(users->rowById(10));
+        // Whatever went through, an administrator is left: one who logs
+        // in, and a member of the team.
         QVERIFY(trees->contains(team));
-        QVERIFY(trees->object(team)->children.contains(demoKey));
+        QVERIFY(holdsMember(*trees, team));
+        bool loggedInAdministrator = false;
+        for (const StandinData::Account& account : m_server->data().accounts()) {
+            if (!loggedInAdministrator && account.groupId == 1) {
+                RawClient* administrator = loggedIn(account.login);
+                loggedInAdministrator = administrator && int32At(administrator->frames().at(0).body) == account.userId;
+            }
+        }
+        QVERIFY(loggedInAdministrator);
+    }
+
+    // A row removed through a dictionary device is weighed as its removal
+    // goes: a group leaves its accounts without one, a user goes with the
+    // objects he owns, an organisation or a project with what hangs below.
+    void administratorsWeighRows_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("leavesOne");
+        QTest::newRow("the administrators' group") << QByteArray("Group") << 1 << false;
+        QTest::newRow("another group") << QByteArray("Group") << 10 << true;
+        QTest::newRow("the last administrator") << QByteArray("User") << 10 << false;
+        QTest::newRow("another user") << QByteArray("User") << 11 << true;
+        QTest::newRow("the organisation of team 1") << QByteArray("org") << 1 << false;
+        QTest::newRow("another organisation") << QByteArray("org") << 2 << true;
+        QTest::newRow("a project") << QByteArray("IssueProject") << 5 << true;
+        QTest::newRow("a contract") << QByteArray("Contract") << 1 << true;
+    }
+
+    void administratorsWeighRows()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(int, id);
+        QFETCH(bool, leavesOne);
+        StandinAdministrators administrators(m_server.get());
+        administrators.removeRow(table, id);
+        QCOMPARE(administrators.leavesOne(), leavesOne);
     }
 
     // The key of an upload goes to others in the links of comments: the
@@ -1573,6 +1708,20 @@ private:
         tasks->ensureGenerated();
         s.requests = tasks->requests().size();
         return s;
+    }
+
+    // Whether a team, or a team below it, has a user in it.
+    static bool holdsMember(const StandinObjectTrees& trees, const Key& team)
+    {
+        const StandinObjectTrees::Object* object = trees.object(team);
+        if (!object)
+            return false;
+        for (const Key& child : object->children) {
+            if (child.first == QLatin1String("user")
+                || (child.first == QLatin1String("team") && holdsMember(trees, child)))
+                return true;
+        }
+        return false;
     }
 
     // The connection of a logged-in user on the server's side.

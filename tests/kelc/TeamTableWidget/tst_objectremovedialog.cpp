@@ -2,6 +2,7 @@
 
 #include "CurrentUser.h"
 #include "ObjectRemoveDialog.h"
+#include "StandinObjectTrees.h"
 #include "TreeSessionFixture.h"
 
 #include <QComboBox>
@@ -112,8 +113,10 @@ private slots:
         QFETCH(int, removed);
         QVERIFY(f.trees()->contains({"user", removed}));
         QVERIFY(f.server->data().indexOfId("User", removed) >= 0);
-        // Project 1 belongs to demo; give demo's objects to the removed user.
-        f.trees()->reassignOwner(10, removed);
+        // Project 1 belongs to demo; it becomes the removed user's (demo's
+        // other objects, the administrators' team among them, stay his).
+        const StandinObjectTrees::Object project = *f.trees()->object({"project", 1});
+        f.trees()->addObject(project.key, project.title, {}, removed, project.desc);
         QCOMPARE(f.trees()->object({"project", 1})->ownerId, removed);
 
         ObjectRemoveDialog dialog({{10, "Демо"}, {11, "Смирнова"}, {removed, "Волков"}}, "Волков", "user", removed);
