@@ -67,8 +67,9 @@ constexpr int BurstRequests = 3000;
 // With a large network each page is larger to build: fewer of them.
 constexpr int LargeNetworkBurstRequests = 300;
 constexpr int IdlePings = 25;
-// The objects one removal names, all the same.
-constexpr int RepeatedObjects = 20000;
+// The objects one removal names, all the same: as many as a tree request
+// may name (20,000 before the cap, in the numbers above).
+constexpr int RepeatedObjects = StandinRequestLists::MaxTreeNodes;
 constexpr int PingGapMs = 20;
 constexpr int WaitMs = 120000;
 
@@ -496,8 +497,21 @@ constexpr int CappedIdlePings = 100;
 // The ping of ikuznetsov beside another session that sends one request
 // with a list at its cap, again and again (each after the answer to the
 // last): no request may hold the others for long. ratio is the ping's
-// maximum beside the requests against its maximum with the server idle.
+// maximum beside the requests against its maximum with the server idle;
+// the same request with one item in its list tells what the list adds.
 // Target: ratio within 10 for every kind.
+// Measured with 20,000 terminals on a shared machine at load 25-30 on 8
+// cores (RelWithDebInfo), ping max at the cap / with one item, ms: 10/9
+// 60 / 48, 10/13 65 / 69, 17/9 60 / 105 (4,700 when each terminal was
+// put alone), 20/3 46 / 47, 20/7 54 / 76, 20/9 9 / 7, 11/9 54 / 100,
+// 25/9 7.5 / 11, 26/12 13 / 11, 33/1 10 / 11, 30/1 69 / 85, 30/8 173 /
+// 112, 31/8 29 / 17, 30/11 60 / 42, 31/11 35 / 55, 32/11 3.6 / 7.3, 4/1
+// 3.5 / 3.1, 30/8 of 1 MB 71 / 105; the idle maximum came out between
+// 0.2 and 9 ms, so the ratios ran from 0.8 to 233. The lists at their
+// caps add no more than the load's noise; what is left is what one such
+// request costs with 20,000 terminals whatever its list (the reach of
+// every session worked out again after a change, the terminal table read
+// whole, a project's removal).
 void BM_PingBesideListAtCap(benchmark::State& state)
 {
     ServerThread server;
