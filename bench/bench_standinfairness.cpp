@@ -35,12 +35,16 @@
 // 9.5 ms, ratio 21).
 
 #include "StandinData.h"
+#include "StandinRequestLists.h"
 #include "StandinServer.h"
 
 #include "WireBytes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
@@ -63,8 +67,9 @@ constexpr int BurstRequests = 3000;
 // With a large network each page is larger to build: fewer of them.
 constexpr int LargeNetworkBurstRequests = 300;
 constexpr int IdlePings = 25;
-// The objects one removal names, all the same.
-constexpr int RepeatedObjects = 20000;
+// The objects one removal names, all the same: as many as a tree request
+// may name (20,000 before the cap, in the numbers above).
+constexpr int RepeatedObjects = StandinRequestLists::MaxTreeNodes;
 constexpr int PingGapMs = 20;
 constexpr int WaitMs = 120000;
 
@@ -184,7 +189,8 @@ private:
     quint16 m_port = 0;
 };
 
-// One ping's round trip in ms; a negative value when no answer came.
+// One ping's round trip in ms; a negative value when no answer came. What
+// the server pushes meanwhile (changes, live states) is passed over.
 double ping(QTcpSocket& pinger)
 {
     QElapsedTimer time;
@@ -192,9 +198,36 @@ double ping(QTcpSocket& pinger)
     pinger.write(frame(1, 10));
     quint8 dev = 0;
     quint8 cmd = 0;
-    if (!readMessage(pinger, &dev, &cmd))
-        return -1;
+    do {
+        if (!readMessage(pinger, &dev, &cmd))
+            return -1;
+    } while (dev != 1 || cmd != 11);
     return time.nsecsElapsed() / 1e6;
+}
+
+// count pings, gapMs apart; the first without an answer ends them.
+void pingTimes(QTcpSocket& pinger, int count, int gapMs, std::vector<double>* latencies)
+{
+    for (int i = 0; i < count; ++i) {
+        const double ms = ping(pinger);
+        if (ms < 0)
+            return;
+        latencies->push_back(ms);
+        QThread::msleep(gapMs);
+    }
+}
+
+// Pings, gapMs apart, until done is set: at least one, also beside work
+// that is over at once.
+void pingUntil(QTcpSocket& pinger, const std::atomic<bool>& done, int gapMs, std::vector<double>* latencies)
+{
+    do {
+        const double ms = ping(pinger);
+        if (ms < 0)
+            return;
+        latencies->push_back(ms);
+        QThread::msleep(gapMs);
+    } while (!done);
 }
 
 void BM_PingDuringBurst(benchmark::State& state)
@@ -220,13 +253,7 @@ void BM_PingDuringBurst(benchmark::State& state)
             state.SkipWithError("no login");
             break;
         }
-        for (int i = 0; i < IdlePings; ++i) {
-            const double ms = ping(pinger);
-            if (ms < 0)
-                break;
-            idleLatencies.push_back(ms);
-            QThread::msleep(PingGapMs);
-        }
+        pingTimes(pinger, IdlePings, PingGapMs, &idleLatencies);
         QElapsedTimer burstTime;
         std::thread burster([&] {
             QTcpSocket socket;
@@ -277,15 +304,7 @@ void BM_PingDuringBurst(benchmark::State& state)
         });
         while (!burstStarted && !burstDone)
             QThread::msleep(1);
-        // At least one ping, also beside a burst of one request that is
-        // answered at once.
-        do {
-            const double ms = ping(pinger);
-            if (ms < 0)
-                break;
-            latencies.push_back(ms);
-            QThread::msleep(PingGapMs);
-        } while (!burstDone);
+        pingUntil(pinger, burstDone, PingGapMs, &latencies);
         burster.join();
         if (burstFailed) {
             state.SkipWithError("the burst was not answered");
@@ -326,6 +345,252 @@ BENCHMARK(BM_PingDuringBurst)
 BENCHMARK(BM_PingDuringBurst)
     ->Args({3, 0})
     ->Args({3, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Each request kind that carries a list, with its list at its cap, in the
+// dearest form the demo data allows (distinct ids of what exists where each
+// one is worked on, the same node again where a node is removed or moved).
+enum class Capped {
+    BranchTerminals,  // 10/9, every terminal bound to a branch
+    BranchUsers,      // 10/13
+    TermTerminals,    // 17/9, terminals taken off a term
+    UserTerminals,    // 20/3, terminals bound to a user
+    TerminalUsers,    // 20/7, users taken off a terminal
+    SmsRule,          // 20/9
+    RequestFilter,    // 11/9
+    IssueFilter,      // 25/9
+    ProjectMembers,   // 26/12
+    Calendar,         // 33/1
+    NodeTypes,        // 30/1
+    RemoveProjects,   // 30/8
+    RemoveTeams,      // 31/8
+    MoveProjects,     // 30/11
+    LeaveTeam,        // 31/11
+    SetRights,        // 32/11
+    Subscribe,        // 4/1
+    TreeText          // 30/8, a text as long as one may be
+};
+
+QByteArray ids(int n, int first, int step = 1)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += le32(first + i * step);
+    return out;
+}
+
+QByteArray sameId(int n, int id)
+{
+    return ids(n, id, 0);
+}
+
+QByteArray treeFrame(quint8 dev, quint8 cmd, const QJsonObject& parent, const QJsonArray& children)
+{
+    QJsonObject request = parent;
+    request.insert("children", children);
+    return frame(dev, cmd, bytes(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+}
+
+QJsonObject treeNode(const char* type, int id, double permission = 0)
+{
+    return QJsonObject{{"type", type}, {"id", id}, {"permission", permission}};
+}
+
+// The items n times over, after the first ones.
+QJsonArray timesOver(int n, const QJsonArray& items, const QJsonArray& first = QJsonArray())
+{
+    QJsonArray all = first;
+    for (int i = 0; i < n; ++i) {
+        for (const QJsonValue& item : items)
+            all.append(item);
+    }
+    return all;
+}
+
+// The request with its list at its cap, or with the first item of that
+// list alone (what the request costs whatever its list); demo sends it
+// (ikuznetsov the removal of his project 101). Terminals are numbered from
+// 1001.
+QByteArray cappedRequest(Capped kind, bool atCap)
+{
+    using namespace StandinRequestLists;
+    const int idCount = atCap ? MaxIds : 1;
+    const int terminalCount = atCap ? MaxRewrittenTerminals : 1;
+    const int nodeCount = atCap ? MaxTreeNodes : 1;
+    const int typeCount = atCap ? MaxExtraTypes : 1;
+    const int nameCount = atCap ? MaxTableNames : 1;
+    constexpr int FirstTerminal = 1001;
+    switch (kind) {
+    case Capped::BranchTerminals:
+        return frame(10, 9, le32(1) + le32(0) + ids(idCount, FirstTerminal));
+    case Capped::BranchUsers:
+        return frame(10, 13, le32(1) + le32(0) + sameId(idCount, 15));
+    case Capped::TermTerminals:
+        return frame(17, 9, le32(1) + ids(terminalCount, FirstTerminal) + le32(0) + le32(0));
+    case Capped::UserTerminals:
+        return frame(20, 3, le32(15) + le32(0) + ids(terminalCount, FirstTerminal) + le32(0));
+    case Capped::TerminalUsers:
+        return frame(20, 7, le32(FirstTerminal) + ids(idCount, 1) + le32(0) + le32(0));
+    case Capped::SmsRule:
+        return frame(20, 9, le32(FirstTerminal) + ids(idCount, 1) + le32(0) + le32(1) + le32(0));
+    case Capped::RequestFilter: {
+        QByteArray filter = le32(0) + ids(idCount, 1) + le32(0);
+        for (int list = 1; list < 10; ++list)
+            filter += le32(0);
+        filter += text(QString()) + text(QString()) + hex("00") + le64(0) + le64(0) + hex("00") + le64(0) + le64(0);
+        return frame(11, 9, le32(16) + le32(77) + le32(0) + le32(50) + hex("00 00 00 00") + filter);
+    }
+    case Capped::IssueFilter:
+        return frame(25, 9, le32(16) + le32(77) + le32(0) + le32(50) + hex("00 00 00 00") + ids(idCount, 1) + le32(0)
+                                + le32(0) + le32(0) + le32(0) + hex("00") + text(QString()));
+    case Capped::ProjectMembers:
+        return frame(26, 12, le32(3) + ids(idCount, 1) + le32(0) + le32(0));
+    case Capped::Calendar:
+        return frame(33, 1, le32(12) + le32(77) + le32(0) + le32(1024) + le32(0) + le32(idCount) + ids(idCount, 1));
+    case Capped::NodeTypes: {
+        QStringList types{QStringLiteral("task"), QStringLiteral("request"), QStringLiteral("device")};
+        while (types.size() < typeCount)
+            types.append(QStringLiteral("type%1").arg(types.size()));
+        const QJsonObject request{{"type", "project"}, {"id", 1}, {"desc", types.join(QLatin1Char(','))}};
+        return frame(30, 1, bytes(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    }
+    case Capped::RemoveProjects:
+        return treeFrame(30, 8, treeNode("", 0), timesOver(nodeCount, {treeNode("project", 101)}));
+    case Capped::RemoveTeams:
+        return treeFrame(31, 8, treeNode("", 0), timesOver(nodeCount, {treeNode("team", 5)}));
+    case Capped::MoveProjects:
+        return treeFrame(30, 11, treeNode("", 0),
+                         timesOver(nodeCount, {treeNode("project", 101), treeNode("project", 1)},
+                                   {treeNode("project", 2)}));
+    case Capped::LeaveTeam:
+        return treeFrame(31, 11, treeNode("", 0),
+                         timesOver(nodeCount, {treeNode("user", 12), treeNode("team", 4)}, {treeNode("", 0)}));
+    case Capped::SetRights:
+        return treeFrame(32, 11, treeNode("project", 3), timesOver(nodeCount, {treeNode("user", 15, 2)}));
+    case Capped::Subscribe: {
+        // A small table: what the terminals' hash costs is not the list's.
+        QByteArray names;
+        for (int i = 0; i < nameCount; ++i)
+            names += bytes(QByteArrayLiteral("City"));
+        return frame(4, 1, names);
+    }
+    case Capped::TreeText: {
+        QByteArray json = "{\"type\":\"\",\"id\":0,\"children\":[{\"type\":\"project\",\"id\":101}]}";
+        if (atCap)
+            json.insert(1, QByteArray(MaxTreeRequestBytes - json.size(), ' '));
+        return frame(30, 8, bytes(json));
+    }
+    }
+    return QByteArray();
+}
+
+// How many times the request is sent, one after another's answer, while
+// the other session pings.
+constexpr int CappedRounds = 20;
+// Pings beside them come closer than the bursts': a request of a few
+// milliseconds is to be caught.
+constexpr int CappedPingGapMs = 3;
+constexpr int CappedIdlePings = 100;
+
+// The ping of ikuznetsov beside another session that sends one request
+// with a list at its cap, again and again (each after the answer to the
+// last): no request may hold the others for long. ratio is the ping's
+// maximum beside the requests against its maximum with the server idle;
+// the same request with one item in its list tells what the list adds.
+// Target: ratio within 10 for every kind.
+// Measured with 20,000 terminals on a shared machine at load 25-30 on 8
+// cores (RelWithDebInfo), ping max at the cap / with one item, ms: 10/9
+// 60 / 48, 10/13 65 / 69, 17/9 60 / 105 (4,700 when each terminal was
+// put alone), 20/3 46 / 47, 20/7 54 / 76, 20/9 9 / 7, 11/9 54 / 100,
+// 25/9 7.5 / 11, 26/12 13 / 11, 33/1 10 / 11, 30/1 69 / 85, 30/8 173 /
+// 112, 31/8 29 / 17, 30/11 60 / 42, 31/11 35 / 55, 32/11 3.6 / 7.3, 4/1
+// 3.5 / 3.1, 30/8 of 1 MB 71 / 105; the idle maximum came out between
+// 0.2 and 9 ms, so the ratios ran from 0.8 to 233. The lists at their
+// caps add no more than the load's noise; what is left is what one such
+// request costs with 20,000 terminals whatever its list (the reach of
+// every session worked out again after a change, the terminal table read
+// whole, a project's removal).
+void BM_PingBesideListAtCap(benchmark::State& state)
+{
+    ServerThread server;
+    const int terminals = int(state.range(1));
+    if (!server.start(terminals)) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    const auto kind = Capped(state.range(0));
+    const QByteArray request = cappedRequest(kind, state.range(2) != 0);
+    std::vector<double> latencies;
+    std::vector<double> idleLatencies;
+    double requestMs = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> started{false};
+        QTcpSocket pinger;
+        if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
+            state.SkipWithError("no login");
+            break;
+        }
+        pingTimes(pinger, CappedIdlePings, CappedPingGapMs, &idleLatencies);
+        std::thread sender([&] {
+            QTcpSocket socket;
+            const QString login =
+                kind == Capped::RemoveProjects ? QStringLiteral("ikuznetsov") : QStringLiteral("demo");
+            if (!logIn(socket, server.port(), login)) {
+                failed = true;
+                done = true;
+                return;
+            }
+            const quint8 dev = quint8(request.at(6));
+            started = true;
+            QElapsedTimer time;
+            for (int round = 0; round < CappedRounds && !failed; ++round) {
+                time.start();
+                socket.write(request);
+                if (!socket.waitForBytesWritten(WaitMs)) {
+                    failed = true;
+                    break;
+                }
+                // The answer, past the pushes the change brings.
+                quint8 answerDev = 0;
+                quint8 answerCmd = 0;
+                do {
+                    if (!readMessage(socket, &answerDev, &answerCmd))
+                        failed = true;
+                } while (!failed && answerDev != dev);
+                requestMs = std::max(requestMs, time.nsecsElapsed() / 1e6);
+                QThread::msleep(2 * CappedPingGapMs);
+            }
+            done = true;
+        });
+        while (!started && !done)
+            QThread::msleep(1);
+        pingUntil(pinger, done, CappedPingGapMs, &latencies);
+        sender.join();
+        if (failed) {
+            state.SkipWithError("the request was not answered");
+            break;
+        }
+    }
+    server.stop();
+    if (latencies.empty() || idleLatencies.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    const double idleMax = *std::max_element(idleLatencies.begin(), idleLatencies.end());
+    state.counters["pings"] = double(latencies.size());
+    state.counters["ping_max_ms"] = latencies.back();
+    state.counters["idle_ping_max_ms"] = idleMax;
+    state.counters["request_max_ms"] = requestMs;
+    state.counters["ratio"] = latencies.back() / idleMax;
+}
+
+// First argument: the request kind (Capped); second: generated terminals;
+// third: 1 the list at its cap, 0 its first item alone.
+BENCHMARK(BM_PingBesideListAtCap)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(Capped::TreeText), 1), {20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -1,10 +1,11 @@
 #include "StandinBranchDevice.h"
-#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinLookups.h"
 #include "StandinReachCache.h"
+#include "StandinRequestLists.h"
 #include "StandinServer.h"
 #include "StandinTerminalReach.h"
 #include "StaticTableModel.h"
@@ -21,36 +22,6 @@ namespace {
 
 constexpr quint64 CfgEditBit = 0x2;  // mask 0
 constexpr quint64 TrmEditBit = 0x2;  // mask 2
-// More ids than this in one request is not a request of any client.
-constexpr int MaxListedIds = 100000;
-
-// Ids up to an int32 0; false without the 0 or with too many.
-bool readZeroEndedIds(MoxIStream& body, QVector<int>* ids)
-{
-    qint32 id = 0;
-    while (body.readInt32(id)) {
-        if (id == 0) {
-            foldRepeats(*ids);
-            return true;
-        }
-        if (ids->size() >= MaxListedIds)
-            return false;
-        ids->append(id);
-    }
-    return false;
-}
-
-// Ids to the end of the body; false for a torn id or too many.
-bool readIdsToEnd(MoxIStream& body, QVector<int>* ids)
-{
-    if (body.remaining() % 4 != 0 || body.remaining() / 4 > MaxListedIds)
-        return false;
-    qint32 id = 0;
-    while (body.remaining() > 0 && body.readInt32(id))
-        ids->append(id);
-    foldRepeats(*ids);
-    return true;
-}
 
 } // namespace
 
@@ -193,12 +164,14 @@ bool StandinBranchDevice::branchExists(int branchId) const
 
 bool StandinBranchDevice::hasTerminal(int trmId) const
 {
+    StandinLookups::count();
     const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     return set && set->trmTableModel && set->trmTableModel->table()->rowById(trmId);
 }
 
 bool StandinBranchDevice::isPerson(int userId) const
 {
+    StandinLookups::count();
     const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     return userId >= StandinData::FirstPersonId && set && set->userTableModel
         && set->userTableModel->table()->rowById(userId);
@@ -240,7 +213,9 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
     qint32 branchId = 0;
     QVector<int> removed;
     QVector<int> added;
-    if (!body.readInt32(branchId) || !readZeroEndedIds(body, &removed) || !readIdsToEnd(body, &added)) {
+    // The removed ids end with a 0, the added ones with the body.
+    if (!body.readInt32(branchId) || StandinRequestLists::zeroEndedIds(body, &removed) != StandinRequestLists::Read::Done
+        || StandinRequestLists::idsToEnd(body, &added) != StandinRequestLists::Read::Done) {
         replyCode(connection, request, Invalid);
         return;
     }

@@ -11,6 +11,7 @@
 #include "UserTable.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -361,6 +362,40 @@ bool StandinData::putRow(const QByteArray& name, const QByteArray& rowBytes, int
         return false;
     if (index)
         *index = at;
+    return true;
+}
+
+bool StandinData::putRows(const QByteArray& name, const QByteArrayList& rows, QVector<int>* indexes)
+{
+    AbstractTable* t = table(name);
+    const StandinSchema::Table* schema = StandinSchema::find(name);
+    if (!t || !schema)
+        return false;
+    // Every row's place by its id, the last of several as indexOfId.
+    QHash<int, int> indexOf;
+    MoxOStream out;
+    for (int i = 0; i < t->size(); ++i) {
+        out.buffer()->len = 0;
+        if (t->writeList(out, i, 1, -1) && out.buffer()->len >= RecordHeaderSize + 4)
+            indexOf.insert(qFromLittleEndian<qint32>(out.buffer()->constData() + RecordHeaderSize), i);
+    }
+    StandinReachCache::inputsChanged();
+    for (const QByteArray& rowBytes : rows) {
+        MoxFixedBuf buf;
+        buf.data = rowBytes;
+        buf.len = rowBytes.size();
+        MoxIStream in(&buf, 0);
+        if (rowBytes.size() < 4 || !StandinSchema::skipRow(*schema, in) || in.remaining() != 0)
+            return false;
+        const int id = qFromLittleEndian<qint32>(rowBytes.constData());
+        m_ids.see(QString::fromLatin1(name), id);
+        const int size = t->size();
+        const int at = indexOf.value(id, size);
+        if (!applyRecord(t, record(at == size ? size + 1 : size, at, 1, rowBytes)))
+            return false;
+        indexOf.insert(id, at);
+        indexes->append(at);
+    }
     return true;
 }
 

@@ -115,6 +115,10 @@ public:
     // Replaces the row with the same id or appends it; index gets its place.
     // False when the bytes are not exactly one row of the table.
     bool putRow(const QByteArray& table, const QByteArray& rowBytes, int* index = nullptr);
+    // The same for many rows, the table searched once for all of them:
+    // indexes get their places. False, with the rows before it put, at the
+    // first that is not exactly one row of the table.
+    bool putRows(const QByteArray& table, const QByteArrayList& rows, QVector<int>* indexes);
     // The rows after it move up; index gets the place it had.
     bool removeRow(const QByteArray& table, int id, int* index = nullptr);
 

@@ -6,6 +6,7 @@
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinRemoval.h"
+#include "StandinRequestLists.h"
 #include "StandinData.h"
 #include "StandinSchema.h"
 #include "StandinServer.h"
@@ -359,16 +360,15 @@ qint32 StandinLiabilityDevice::setTrms(StandinConnection* connection, MoxIStream
     qint32 termId = 0;
     if (!body.readInt32(termId))
         return Invalid;
-    // Each list ends with 0; reading stops at the body's end, so the lists
-    // are bounded by the message.
+    // Each list ends with 0. Every terminal changed is a row rewritten and
+    // sent to every session.
     auto readList = [&body](QSet<int>* ids) {
-        qint32 id = 0;
-        while (body.readInt32(id)) {
-            if (id == 0)
-                return true;
-            ids->insert(id);
-        }
-        return false;
+        QVector<int> read;
+        if (StandinRequestLists::zeroEndedIds(body, &read, StandinRequestLists::MaxRewrittenTerminals)
+            != StandinRequestLists::Read::Done)
+            return false;
+        *ids = QSet<int>(read.cbegin(), read.cend());
+        return true;
     };
     QSet<int> removed;
     QSet<int> added;
@@ -428,12 +428,15 @@ qint32 StandinLiabilityDevice::setTrms(StandinConnection* connection, MoxIStream
             changed.append(id);
         }
     }
+    // Put at once: one search of the table, one notice to its readers.
+    QByteArrayList rows;
     for (int id : qAsConst(changed)) {
         MoxOStream out;
         StandinSchema::writeRow(*trm, terminals.at(indexOf.value(id)), out);
-        if (!server()->putRow(QByteArrayLiteral("Trm"), bytesOf(out)))
-            return Invalid;
+        rows.append(bytesOf(out));
     }
+    if (!rows.isEmpty() && !server()->putRows(QByteArrayLiteral("Trm"), rows))
+        return Invalid;
     if (!changed.isEmpty()) {
         if (auto* trmDevice = dynamic_cast<StandinTrmTableDevice*>(server()->device(7)))
             trmDevice->announceChange(changed);

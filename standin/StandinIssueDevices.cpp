@@ -1,10 +1,10 @@
 #include "StandinIssueDevices.h"
-#include "StandinDistinct.h"
 
 #include "StandinAdministrators.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinRemoval.h"
+#include "StandinRequestLists.h"
 #include "StandinData.h"
 #include "StandinDictionaryDevices.h"
 #include "GroupTable.h"
@@ -64,38 +64,16 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// An id list of a change request: ids until a 0 or the end of the body,
-// each once. Every id takes 4 bytes of the body, so the list cannot
-// outgrow it.
-QList<int> readZeroEndedIds(MoxIStream& in)
+// An id list of a request: ids until a 0 or the end of the body, each
+// once; false past the cap.
+bool readZeroEndedIds(MoxIStream& in, QList<int>* ids)
 {
-    QList<int> ids;
-    qint32 id = 0;
-    while (in.readInt32(id) && id != 0)
-        ids.append(id);
-    foldRepeats(ids);
-    return ids;
+    return StandinRequestLists::zeroEndedIds(in, ids) != StandinRequestLists::Read::TooLong;
 }
 
 QSet<int> idSet(const QList<int>& ids)
 {
     return QSet<int>(ids.cbegin(), ids.cend());
-}
-
-// A count-prefixed id list; false when the count is negative or the ids
-// are not all there.
-bool readCountedIds(MoxIStream& in, QList<int>& ids)
-{
-    qint32 n = 0;
-    if (!in.readInt32(n) || n < 0 || qint64(n) * 4 > in.remaining())
-        return false;
-    for (qint32 i = 0; i < n; ++i) {
-        qint32 id = 0;
-        in.readInt32(id);
-        ids.append(id);
-    }
-    foldRepeats(ids);
-    return true;
 }
 
 // The header block of a list reply: its size, then the words, cut or
@@ -508,14 +486,18 @@ void StandinIssueDevice::list(StandinConnection* c, MoxIStream& body)
     const quint16 sort = qFromLittleEndian<quint16>(block + 12);
 
     // Looked up for every issue: by sets, whatever the lists' length.
-    const QSet<int> projects = idSet(readZeroEndedIds(body));
-    const QSet<int> states = idSet(expandStates(readZeroEndedIds(body)));
-    const QSet<int> creators = idSet(readZeroEndedIds(body));
-    const QSet<int> executors = idSet(readZeroEndedIds(body));
+    QList<int> lists[4];
+    bool listsRead = true;
+    for (QList<int>& list : lists)
+        listsRead = listsRead && readZeroEndedIds(body, &list);
+    const QSet<int> projects = idSet(lists[0]);
+    const QSet<int> states = idSet(expandStates(lists[1]));
+    const QSet<int> creators = idSet(lists[2]);
+    const QSet<int> executors = idSet(lists[3]);
     quint8 inComments = 0;
     QString text;
     qint32 error = 0;
-    if (!body.readInt8(inComments) || !body.readString(text))
+    if (!listsRead || !body.readInt8(inComments) || !body.readString(text))
         error = BadRequest;
     if (s.overrideCode)
         error = s.code;
@@ -933,9 +915,11 @@ void StandinIssueProjectDevice::setMembers(StandinConnection* c, MoxIStream& bod
     // cfgEdit, as the members window, and write on the project's node.
     else if (!hasCfgEdit(server(), c) || !standinUserHolds(server(), c, projectNode(id), StandinObjectTrees::Write))
         code = StandinIssueDevice::NoRight;
+    QList<int> removed;
+    QList<int> added;
+    if (code == 0 && (!readZeroEndedIds(body, &removed) || !readZeroEndedIds(body, &added)))
+        code = StandinIssueDevice::BadRequest;
     if (code == 0) {
-        const QList<int> removed = readZeroEndedIds(body);
-        const QList<int> added = readZeroEndedIds(body);
         // By a set: each id of the lists costs one look-up.
         const QList<int> current = m_store->members(id);
         QSet<int> members(current.cbegin(), current.cend());
@@ -1010,7 +994,14 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
     const int user = userOf(c);
     char block[12];
     QList<int> projects, executors;
-    if (!body.readData(block, 12) || !readCountedIds(body, projects) || !readCountedIds(body, executors)) {
+    using StandinRequestLists::Read;
+    Read read = Read::Short;
+    if (body.readData(block, 12)) {
+        read = StandinRequestLists::countedIds(body, &projects);
+        if (read == Read::Done)
+            read = StandinRequestLists::countedIds(body, &executors);
+    }
+    if (read == Read::Short) {
         if (server())
             server()->log(QStringLiteral("#%1: calendar list: bad request").arg(c->id()));
         return;
@@ -1018,6 +1009,10 @@ void StandinCalendarDevice::list(StandinConnection* c, MoxIStream& body)
     const qint32 cookie = qFromLittleEndian<qint32>(block);
     const qint32 offset = qFromLittleEndian<qint32>(block + 4);
     const qint32 pageSize = qFromLittleEndian<qint32>(block + 8);
+    if (read == Read::TooLong) {
+        reply(c, 1, 2, listHeader(script(1), {StandinIssueDevice::BadRequest, 0, cookie, offset, 0}));
+        return;
+    }
 
     const StandinIssueStore& st = *m_store;
     const QSet<int> projectSet = idSet(projects);

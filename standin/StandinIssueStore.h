@@ -2,6 +2,7 @@
 #define STANDINISSUESTORE_H
 
 #include "StandinIdAllocator.h"
+#include "StandinLookups.h"
 
 #include <QDate>
 #include <QHash>
@@ -137,7 +138,11 @@ public:
     QList<int> projectIds() const { return m_projectNames.keys(); }
     // The people among the users (no system account), in id order.
     QList<int> userIds() const { return m_people; }
-    QString userName(int userId) const { return m_userNames.value(userId); }
+    QString userName(int userId) const
+    {
+        StandinLookups::count();
+        return m_userNames.value(userId);
+    }
     // Renames one of the users the store knows (a test's long name); an
     // unknown id changes nothing.
     void setUserName(int userId, const QString& name)

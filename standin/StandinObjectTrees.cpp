@@ -1,4 +1,5 @@
 #include "StandinObjectTrees.h"
+#include "StandinLookups.h"
 
 #include "IssueProjectTable.h"
 #include "OrgTable.h"
@@ -109,6 +110,7 @@ void StandinObjectTrees::setAdministratorCheck(const AdministratorCheck& check)
 
 const StandinObjectTrees::Object* StandinObjectTrees::object(const Key& k) const
 {
+    StandinLookups::count();
     auto it = m_objects.constFind(k);
     return it == m_objects.constEnd() ? nullptr : &it.value();
 }

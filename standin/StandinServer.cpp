@@ -370,6 +370,25 @@ bool StandinServer::putRow(const QByteArray& table, const QJsonObject& row, QStr
     return putRow(table, bytes);
 }
 
+bool StandinServer::putRows(const QByteArray& table, const QByteArrayList& rows)
+{
+    const int sizeBefore = m_data.table(table) ? m_data.table(table)->size() : 0;
+    QVector<int> indexes;
+    const bool put = m_data.putRows(table, rows, &indexes);
+    if (indexes.isEmpty())
+        return put;
+    if (table == "Trm") {
+        emit reachMayHaveChanged();
+        for (int i = 0; i < indexes.size(); ++i) {
+            if (indexes.at(i) >= sizeBefore)
+                emit terminalAdded(qFromLittleEndian<qint32>(rows.at(i).constData()));
+        }
+    }
+    if (m_tableData)
+        m_tableData->rowsChanged(table, indexes);
+    return put;
+}
+
 bool StandinServer::removeRow(const QByteArray& table, int id)
 {
     int index = -1;

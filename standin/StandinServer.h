@@ -99,6 +99,9 @@ public:
         row.writeDataTo(out);
         return putRow(table, QByteArray(out.buffer()->constData(), out.buffer()->len));
     }
+    // Many rows of one table changed at once: the table is searched once and
+    // its readers are told once, whatever the number of rows.
+    bool putRows(const QByteArray& table, const QByteArrayList& rows);
     bool removeRow(const QByteArray& table, int id);
 
     // Emits logLine.

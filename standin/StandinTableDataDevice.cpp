@@ -2,6 +2,7 @@
 
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinRequestLists.h"
 #include "StandinServer.h"
 
 #include "AbstractTable.h"
@@ -94,7 +95,13 @@ void StandinTableDataDevice::subscribe(StandinConnection* connection, MoxIStream
     // Only names of real tables are kept, once each: a hostile list cannot
     // make the subscription grow.
     QByteArrayList names;
-    while (body.remaining() > 0) {
+    for (int read = 0; body.remaining() > 0; ++read) {
+        if (read == StandinRequestLists::MaxTableNames) {
+            log(QStringLiteral("#%1: subscription to more than %2 tables ignored")
+                    .arg(connection->id())
+                    .arg(StandinRequestLists::MaxTableNames));
+            return;
+        }
         QByteArray name;
         if (!body.readByteArray(name))
             break;
@@ -243,6 +250,17 @@ int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool
             ++sent;
     }
     return sent;
+}
+
+void StandinTableDataDevice::rowsChanged(const QByteArray& name, const QVector<int>& indexes)
+{
+    if (m_sessionRows.contains(name)) {
+        if (!indexes.isEmpty())
+            tableChanged(name, indexes.first());
+        return;
+    }
+    for (int index : indexes)
+        tableChanged(name, index);
 }
 
 int StandinTableDataDevice::sessionRowsChanged(const QByteArray& name, const QList<StandinConnection*>& connections)

@@ -68,6 +68,9 @@ public:
     // Pushes the table to its subscribers after the row at index was put
     // or removed; returns the number of clients it went to.
     int tableChanged(const QByteArray& name, int index, bool removed = false);
+    // The same after rows at these indexes were put: a table whose rows
+    // differ by session is pushed once, any other once per row.
+    void rowsChanged(const QByteArray& name, const QVector<int>& indexes);
     // Pushes a session table to those of the connections subscribed to it
     // whose own rows changed since they were last told (their reach or
     // rights changed, not the table); returns how many got it.

@@ -4,6 +4,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinRandom.h"
+#include "StandinRequestLists.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
@@ -56,17 +57,14 @@ bool isClosedState(int state)
     return state == 750 || state == 800 || state == 900;
 }
 
+// A filter list: ids up to a 0, as a set.
 bool readIdList(MoxIStream& in, QSet<int>* out)
 {
-    // At most one id per four bytes of the body: the loop ends with the bytes.
-    for (;;) {
-        qint32 v;
-        if (!in.readInt32(v))
-            return false;
-        if (v == 0)
-            return true;
-        out->insert(v);
-    }
+    QVector<int> ids;
+    if (StandinRequestLists::zeroEndedIds(in, &ids) != StandinRequestLists::Read::Done)
+        return false;
+    *out = QSet<int>(ids.cbegin(), ids.cend());
+    return true;
 }
 
 bool readDate(MoxIStream& in, QDateTime* out)

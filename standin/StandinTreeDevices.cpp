@@ -5,6 +5,7 @@
 #include "StandinDistinct.h"
 #include "StandinConnection.h"
 #include "StandinRemoval.h"
+#include "StandinRequestLists.h"
 #include "StandinData.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
@@ -170,10 +171,12 @@ void StandinTreeDevice::handle(StandinConnection* connection, const CommMsgHeade
         }
     }
 
+    // Parsed only when no longer than a request of any client: the text of
+    // a request far past its caps costs nothing to refuse.
     QByteArray text;
     QJsonParseError error;
     QJsonDocument document;
-    if (body.readByteArray(text))
+    if (body.readByteArray(text) && text.size() <= StandinRequestLists::MaxTreeRequestBytes)
         document = QJsonDocument::fromJson(text, &error);
     if (!document.isObject()) {
         refuse(connection, command, StatusBadRequest, QStringLiteral("Некорректный запрос"));
@@ -231,6 +234,11 @@ void StandinTreeDevice::children(StandinConnection* connection, const QJsonObjec
     QStringList extra;
     for (const QString& t : request.value(QLatin1String("desc")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
         extra.append(t.trimmed());
+    if (!StandinRequestLists::fits(extra.size(), StandinRequestLists::MaxExtraTypes)) {
+        refuse(connection, 1, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
+    foldRepeats(extra);
     const Key user(QStringLiteral("user"), sessionUser(connection));
     // The words shown are the ones every change is checked against: the
     // committed rights, not the session's pending changes.
@@ -344,12 +352,10 @@ void StandinTreeDevice::rightsChildren(StandinConnection* connection, const QJso
 void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject& request)
 {
     const Key user(QStringLiteral("user"), sessionUser(connection));
-    // Each node once, whatever the request repeats.
-    QSet<Key> doomed;
     QList<Key> order;
-    for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
-        const QJsonObject child = v.toObject();
-        const Key k(child.value(QLatin1String("type")).toString(), intOf(child, "id"));
+    if (!readNodes(connection, 8, request, &order))
+        return;
+    for (const Key& k : qAsConst(order)) {
         const StandinObjectTrees::Object* o = m_store->object(k);
         if (!o || k == m_store->allObjects()) {
             refuse(connection, 8, StatusNotFound, QStringLiteral("Объект не найден"));
@@ -360,14 +366,10 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
                    QStringLiteral("Пользователь «%1» удаляется в таблице пользователей").arg(o->title));
             return;
         }
-        if (doomed.contains(k))
-            continue;
         if (!StandinObjectTrees::grants(m_store->effectiveWord(user, k, 0), StandinObjectTrees::Write)) {
             refuse(connection, 8, StatusRefused, QStringLiteral("Нет прав на удаление «%1»").arg(o->title));
             return;
         }
-        doomed.insert(k);
-        order.append(k);
     }
     // The administrators' team, or what it hangs under, stays.
     StandinAdministrators administrators(server());
@@ -389,7 +391,8 @@ void StandinTreeDevice::remove(StandinConnection* connection, const QJsonObject&
 void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& request)
 {
     const QJsonArray items = request.value(QLatin1String("children")).toArray();
-    if (items.isEmpty()) {
+    // A target, then a node and its old parent for each move.
+    if (items.isEmpty() || !StandinRequestLists::fits(items.size(), 1 + 2 * StandinRequestLists::MaxTreeNodes)) {
         refuse(connection, 11, StatusBadRequest, QStringLiteral("Некорректный запрос"));
         return;
     }
@@ -519,6 +522,23 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
     reachChange.tell();
 }
 
+bool StandinTreeDevice::readNodes(StandinConnection* connection, int command, const QJsonObject& request,
+                                  QList<Key>* nodes)
+{
+    const QJsonArray children = request.value(QLatin1String("children")).toArray();
+    if (!StandinRequestLists::fits(children.size(), StandinRequestLists::MaxTreeNodes)) {
+        refuse(connection, command, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return false;
+    }
+    for (const QJsonValue& v : children) {
+        const QJsonObject child = v.toObject();
+        nodes->append(Key(child.value(QLatin1String("type")).toString(), intOf(child, "id")));
+    }
+    // Each node once, whatever the request repeats.
+    foldRepeats(*nodes);
+    return true;
+}
+
 quint64 StandinTreeDevice::grantableOn(const Key& user, const Key& edited) const
 {
     // Rights on a node are handed out by those who may write it (the rights
@@ -580,8 +600,13 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
         return;
     }
     // One word per subject, the last one given, whatever the request repeats.
+    const QJsonArray children = request.value(QLatin1String("children")).toArray();
+    if (!StandinRequestLists::fits(children.size(), StandinRequestLists::MaxTreeNodes)) {
+        refuse(connection, 11, StatusBadRequest, QStringLiteral("Некорректный запрос"));
+        return;
+    }
     QHash<Key, quint64> changes;
-    for (const QJsonValue& v : request.value(QLatin1String("children")).toArray()) {
+    for (const QJsonValue& v : children) {
         const QJsonObject child = v.toObject();
         const Key subject(child.value(QLatin1String("type")).toString(), intOf(child, "id"));
         if (!m_store->contains(subject)) {

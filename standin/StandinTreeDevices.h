@@ -75,6 +75,9 @@ private:
     void rightsChildren(StandinConnection* connection, const QJsonObject& request);
     void remove(StandinConnection* connection, const QJsonObject& request);
     void move(StandinConnection* connection, const QJsonObject& request);
+    // The nodes a request's children name, each once; false, with the
+    // request refused, when they are more than a request may name.
+    bool readNodes(StandinConnection* connection, int command, const QJsonObject& request, QList<Key>* nodes);
     void changeRights(StandinConnection* connection, const QJsonObject& request);
     // The rights a user may hand out on a node, at the staging and again at
     // the commit; 0 when none.

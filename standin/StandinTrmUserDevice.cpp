@@ -1,11 +1,12 @@
 #include "StandinTrmUserDevice.h"
-#include "StandinDistinct.h"
 
 #include "StandinBytes.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
+#include "StandinLookups.h"
 #include "StandinRandom.h"
 #include "StandinReachCache.h"
+#include "StandinRequestLists.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
@@ -26,24 +27,12 @@ constexpr quint64 CfgEditBit = 0x2; // mask 0
 constexpr quint64 TrmEditBit = 0x2; // mask 2
 // Event types 0..19.
 constexpr quint64 EventBits = 0xFFFFF;
-// More ids than this in one list is not a request of any client.
-constexpr int MaxListedIds = 100000;
-
-// An id list ended by 0, each id once; false when the end is missing.
-bool readIdList(MoxIStream& body, QVector<int>* ids)
+// An id list ended by 0, each id once; false when the end is missing or
+// the list is longer than cap.
+bool readIdList(MoxIStream& body, QVector<int>* ids, int cap = StandinRequestLists::MaxIds)
 {
     ids->clear();
-    qint32 id = 0;
-    while (body.readInt32(id)) {
-        if (id == 0) {
-            foldRepeats(*ids);
-            return true;
-        }
-        if (ids->size() >= MaxListedIds)
-            return false;
-        ids->append(id);
-    }
-    return false;
+    return StandinRequestLists::zeroEndedIds(body, ids, cap) == StandinRequestLists::Read::Done;
 }
 
 int indexOfUser(const QVector<StandinTrmUserDevice::Binding>& list, int userId)
@@ -85,12 +74,14 @@ void StandinTrmUserDevice::handle(StandinConnection* connection, const CommMsgHe
 
 bool StandinTrmUserDevice::hasTerminal(int trmId) const
 {
+    StandinLookups::count();
     const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     return set && set->trmTableModel && set->trmTableModel->table()->rowById(trmId);
 }
 
 bool StandinTrmUserDevice::isPerson(int userId) const
 {
+    StandinLookups::count();
     const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
     return userId >= StandinData::FirstPersonId && set && set->userTableModel
         && set->userTableModel->table()->rowById(userId);
@@ -219,7 +210,9 @@ void StandinTrmUserDevice::setTrmsOfUser(StandinConnection* c, MoxIStream& body)
     qint32 userId = 0;
     QVector<int> removed;
     QVector<int> added;
-    if (!body.readInt32(userId) || !readIdList(body, &removed) || !readIdList(body, &added)) {
+    // Each terminal's bindings are worked out and stored anew.
+    constexpr int Cap = StandinRequestLists::MaxRewrittenTerminals;
+    if (!body.readInt32(userId) || !readIdList(body, &removed, Cap) || !readIdList(body, &added, Cap)) {
         replyCode(c, 3, Invalid);
         return;
     }

@@ -7,6 +7,7 @@
 #include "StandinBranchDevice.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinIssueDevices.h"
+#include "StandinLookups.h"
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTaskDevice.h"
@@ -1008,7 +1009,8 @@ private slots:
 
     // A request that names an object again and again does what naming it
     // once does, every list of every request that takes one: each object
-    // counts once (what it costs is measured by bench_standinfairness).
+    // counts once, and is looked up once (what a request costs the other
+    // sessions is measured by bench_standinfairness).
     void repeatedObjectsCountOnce_data()
     {
         QTest::addColumn<QString>("what");
@@ -1016,6 +1018,7 @@ private slots:
         QTest::newRow("20/3 terminals of a user") << "20/3";
         QTest::newRow("10/13 users of a branch") << "10/13";
         QTest::newRow("26/12 members of a project") << "26/12";
+        QTest::newRow("33/1 the calendar of an executor") << "33/1";
         QTest::newRow("30/8 a project removed") << "30/8";
         QTest::newRow("31/11 a member taken out of a team") << "31/11";
         QTest::newRow("30/11 a project moved") << "30/11";
@@ -1046,6 +1049,11 @@ private slots:
         RawClient* demo = loggedIn(Demo);
         QVERIFY(demo);
         const int trmId = m_server->data().tableSet()->trmTableModel->table()->rows().first()->id;
+        // Whatever else the request does, a look-up for each repeat would
+        // pass the number of repeats. (Only the administrator is logged in:
+        // the reach of the others, worked out anew after a change, looks
+        // up every terminal's project.)
+        const quint64 lookupsBefore = StandinLookups::total();
         if (what == QLatin1String("20/7") || what == QLatin1String("20/3")) {
             if (what == QLatin1String("20/7"))
                 demo->send(frame(20, 7, le32(trmId) + le32(0) + times(le32(15)) + le32(0)));
@@ -1076,11 +1084,14 @@ private slots:
             QCOMPARE(int32At(reply(*demo, 26, 13).body), 0);
             QCOMPARE(store->members(3).count(added), 1);
             QCOMPARE(store->members(3).size(), before + 1);
+        } else if (what == QLatin1String("33/1")) {
+            // One row for the executor: total 1 in the list header.
+            demo->send(frame(33, 1, le32(12) + le32(77) + le32(0) + le32(1024) + le32(0) + le32(Times)
+                                        + times(le32(13))));
+            QCOMPARE(int32At(reply(*demo, 33, 2).body, 8), 1);
         } else if (what == QLatin1String("30/8")) {
-            RawClient* engineer = loggedIn(Engineer);
-            QVERIFY(engineer);
-            engineer->send(frame(30, 8, treeRequest(node(QString(), 0, 0, repeated({node("project", 101)})))));
-            QCOMPARE(treeStatus(reply(*engineer, 30, 9).body), 0);
+            demo->send(frame(30, 8, treeRequest(node(QString(), 0, 0, repeated({node("project", 101)})))));
+            QCOMPARE(treeStatus(reply(*demo, 30, 9).body), 0);
             QVERIFY(!trees->contains(Key("project", 101)));
         } else if (what == QLatin1String("31/11")) {
             const Key engineer("user", 12);
@@ -1105,6 +1116,8 @@ private slots:
             QCOMPARE(treeStatus(frameAt(*demo, 32, 12, 1).body), 0);
             QCOMPARE(trees->directWord(Key("user", 15), Key("project", 3)), quint64(2));
         }
+        const quint64 lookups = StandinLookups::total() - lookupsBefore;
+        QVERIFY2(lookups < quint64(Times / 10), qPrintable(QStringLiteral("%1 look-ups").arg(lookups)));
     }
 
     // Somebody is always left who can hand out rights: an account of the
