@@ -141,3 +141,9 @@ void refuseAction(QAction* action, const QString& reason)
     if (auto* menu = qobject_cast<QMenu*>(action->parent()))
         menu->setToolTipsVisible(true);
 }
+
+void refuseAction(QAction* action, bool allowed, const QString& reason)
+{
+    if (!allowed)
+        refuseAction(action, reason);
+}

@@ -10,6 +10,7 @@ set(KELC_TEST_CASES_tst_trmtablesession
     editedProjectShowsInTheList
     firstRequestAndRowWindows
     lostPageOfAClosedListIsForgottenAtItsTimeout
+    offeredOnATerminal
     outageEndsAtTheNextRefresh
     refusedWithoutEditingRights
     reloginAfterDropStillLoads
