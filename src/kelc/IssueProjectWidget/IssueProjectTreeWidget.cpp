@@ -170,8 +170,7 @@ void IssueProjectTreeWidget::editNode(const TreeItem::ItemInfo& record, bool cre
 void IssueProjectTreeWidget::followTopRights(const NodeInfoList& tree)
 {
     m_topProjectRefusal = TreeMoves::topCreateRefusal(tree);
-    m_buttonCreate->setEnabled(m_topProjectRefusal.isEmpty());
-    m_buttonCreate->setToolTip(m_topProjectRefusal);
+    refuseButton(m_buttonCreate, m_topProjectRefusal);
 }
 
 void IssueProjectTreeWidget::slot_createProject()
