@@ -4,6 +4,7 @@ set(KELC_TEST_CASES_tst_trmprojectsession
     demoMovesATerminalBetweenProjects
     everyProjectIsNamed
     narrowUsersAreNotOffered
+    treeEntriesSayWhy
     userWithoutProjectsIsTold)
 set(KELC_TEST_CASES_tst_trmtablesession
     addEditDeleteReload
