@@ -3,6 +3,7 @@
 #include "MoxHelpers.h"
 #include "ShownText.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -140,4 +141,18 @@ void refuseAction(QAction* action, const QString& reason)
     action->setToolTip(ShownText::toolTip(reason));
     if (auto* menu = qobject_cast<QMenu*>(action->parent()))
         menu->setToolTipsVisible(true);
+}
+
+void refuseButton(QAbstractButton* button, const QString& reason)
+{
+    if (!button)
+        return;
+    button->setEnabled(reason.isEmpty());
+    button->setToolTip(reason.isEmpty() ? QString() : ShownText::toolTip(reason));
+}
+
+void refuseAction(QAction* action, bool allowed, const QString& reason)
+{
+    if (!allowed)
+        refuseAction(action, reason);
 }

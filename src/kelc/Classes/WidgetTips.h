@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -18,6 +19,12 @@ void showWidgetTip(QWidget* widget, const QString& text);
 // tip (shown by the menu that holds it) saying why. An empty reason leaves
 // the entry as it is.
 void refuseAction(QAction* action, const QString& reason);
+// The same for an entry the user lacks the right for: refused with the
+// reason unless allowed.
+void refuseAction(QAction* action, bool allowed, const QString& reason);
+// A button that follows what the user may do: disabled with its tip saying
+// why while there is a reason, enabled without a tip once there is none.
+void refuseButton(QAbstractButton* button, const QString& reason);
 
 // A tooltip shows rich text whenever its text looks like markup; text that
 // may come from the server goes through this first, so it shows as typed.

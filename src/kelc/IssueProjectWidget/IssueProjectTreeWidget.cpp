@@ -170,8 +170,7 @@ void IssueProjectTreeWidget::editNode(const TreeItem::ItemInfo& record, bool cre
 void IssueProjectTreeWidget::followTopRights(const NodeInfoList& tree)
 {
     m_topProjectRefusal = TreeMoves::topCreateRefusal(tree);
-    m_buttonCreate->setEnabled(m_topProjectRefusal.isEmpty());
-    m_buttonCreate->setToolTip(m_topProjectRefusal);
+    refuseButton(m_buttonCreate, m_topProjectRefusal);
 }
 
 void IssueProjectTreeWidget::slot_createProject()
@@ -233,18 +232,17 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
     menu->addAction(tr("Обновить"), m_model, &TeamTableModel::reloadTree);
     menu->addSeparator();
     QAction* add = menu->addAction(tr("Добавить проект"), this, [this, node] { editNode(node, true); });
-    add->setEnabled(node.id == 0 ? m_topProjectRefusal.isEmpty() : has(node, Permission::Create));
+    // What the user lacks the right for is greyed, its tip saying why.
     if (node.id == 0) {
-        menu->setToolTipsVisible(true);
-        add->setToolTip(m_topProjectRefusal);
-    }
-    if (node.id == 0)
+        refuseAction(add, m_topProjectRefusal);
         return menu;
+    }
+    refuseAction(add, has(node, Permission::Create), TreeMoves::addRefusal(node));
 
     const bool project = node.type == QLatin1String("project");
     if (project) {
         QAction* edit = menu->addAction(tr("Редактировать проект"), this, [this, node] { editNode(node, false); });
-        edit->setEnabled(has(node, Permission::Owner));
+        refuseAction(edit, has(node, Permission::Owner), TreeMoves::changeRefusal(node));
         QAction* remove = menu->addAction(tr("Удалить проект"), this, [this, clickedIndex] {
             QList<QModelIndex> indexes = m_treeView->selectionModel()->selectedRows(0);
             if (indexes.isEmpty() && clickedIndex.isValid())
@@ -267,7 +265,7 @@ QMenu* IssueProjectTreeWidget::createContextMenu(const QModelIndex& index)
             if (runDialog(&box) == QMessageBox::Yes)
                 m_model->removeNodes(indexes);
         });
-        remove->setEnabled(has(node, Permission::Owner));
+        refuseAction(remove, has(node, Permission::Owner), TreeMoves::removeRefusal(node));
     }
     menu->addAction(tr("Права доступа"), this, [this, node] {
         PermTableWidget dialog(node.title, node.type, node.id, !has(node, Permission::Write), this);

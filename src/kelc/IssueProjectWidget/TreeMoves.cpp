@@ -113,4 +113,24 @@ QString moveRefusal(const TreeItem::ItemInfo& node)
     return QCoreApplication::translate("TreeMoves", "Нет прав на перемещение «%1»").arg(node.title);
 }
 
+QString addRefusal(const TreeItem::ItemInfo& node)
+{
+    return QCoreApplication::translate("TreeMoves", "Нет прав на добавление в «%1»").arg(node.title);
+}
+
+QString changeRefusal(const TreeItem::ItemInfo& node)
+{
+    return QCoreApplication::translate("TreeMoves", "Нет прав на изменение «%1»").arg(node.title);
+}
+
+QString removeRefusal(const TreeItem::ItemInfo& node)
+{
+    return QCoreApplication::translate("TreeMoves", "Нет прав на удаление «%1»").arg(node.title);
+}
+
+QString leaveRefusal(const TreeItem::ItemInfo& group)
+{
+    return QCoreApplication::translate("TreeMoves", "Нет прав на удаление из «%1»").arg(group.title);
+}
+
 } // namespace TreeMoves

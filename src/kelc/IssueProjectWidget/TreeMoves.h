@@ -45,6 +45,14 @@ QString topCreateRefusal(const NodeInfoList& tree);
 // an issue's move the server judges by its own rules).
 QString moveRefusal(const TreeItem::ItemInfo& node);
 
+// The reasons a tree's menu gives for an entry greyed on a node the user
+// lacks the right for: adding under it, changing it, removing it, taking
+// a member out of it.
+QString addRefusal(const TreeItem::ItemInfo& node);
+QString changeRefusal(const TreeItem::ItemInfo& node);
+QString removeRefusal(const TreeItem::ItemInfo& node);
+QString leaveRefusal(const TreeItem::ItemInfo& group);
+
 } // namespace TreeMoves
 
 #endif // TREEMOVES_H

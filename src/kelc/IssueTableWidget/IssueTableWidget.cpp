@@ -30,6 +30,7 @@
 #include "ShownText.h"
 #include "ShownTextViews.h"
 #include "TipLabel.h"
+#include "WidgetTips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -933,16 +934,10 @@ void IssueTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint&
     menu.setToolTipsVisible(true);
     if (m_projectModel) {
         const QList<int> creatable = NewIssueWidget::creatableProjectIds(projectRootNodes());
-        if (creatable.isEmpty()) {
-            create->setEnabled(false);
-            create->setToolTip(NewIssueWidget::noProjectText());
-        }
+        refuseAction(create, !creatable.isEmpty(), NewIssueWidget::noProjectText());
         const bool elsewhere = std::any_of(creatable.cbegin(), creatable.cend(),
                                            [&issue](int id) { return id != issue.projectId; });
-        if (!elsewhere) {
-            move->setEnabled(false);
-            move->setToolTip(tr("Нет другого проекта, в который вы можете перенести задачу"));
-        }
+        refuseAction(move, elsewhere, tr("Нет другого проекта, в который вы можете перенести задачу"));
     }
 
     QAction* chosen = chooseMenu(&menu, m_table->viewport()->mapToGlobal(position));

@@ -15,6 +15,7 @@
 #include "TipLabel.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
+#include "WidgetTips.h"
 #include "WindowOpeners.h"
 
 #include <QHBoxLayout>
@@ -268,6 +269,7 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
 
     menu->addAction(tr("Обновить"), m_model, &TeamTableModel::reloadTree);
 
+    // What the user lacks the right for is greyed, its tip saying why.
     const bool allObjects = node.type == QLatin1String("all_objects");
     const bool user = node.type == QLatin1String("user");
     if (!allObjects && !user) {
@@ -277,11 +279,10 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
             if (runDialog(&dialog) == QDialog::Accepted)
                 m_model->reloadTree();
         });
-        add->setEnabled(node.id == 0 ? m_topGroupRefusal.isEmpty() : has(node, Permission::Create));
-        if (node.id == 0) {
-            menu->setToolTipsVisible(true);
-            add->setToolTip(m_topGroupRefusal);
-        }
+        if (node.id == 0)
+            refuseAction(add, m_topGroupRefusal);
+        else
+            refuseAction(add, has(node, Permission::Create), TreeMoves::addRefusal(node));
     }
     if (node.id == 0 || allObjects)
         return menu;
@@ -292,17 +293,18 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
             if (runDialog(&dialog) == QDialog::Accepted)
                 m_model->reloadTree();
         });
-        edit->setEnabled(has(node, Permission::Write));
+        refuseAction(edit, has(node, Permission::Write), TreeMoves::changeRefusal(node));
         QAction* remove = menu->addAction(tr("Удалить группу"), this, [this, clickedIndex] {
             removeGroups(clickedIndex);
         });
-        remove->setEnabled(has(node, Permission::Write));
+        refuseAction(remove, has(node, Permission::Write), TreeMoves::removeRefusal(node));
     } else if (node.type == QLatin1String("org")) {
         const bool topLevel = parentNode.type == QLatin1String("all_objects");
         QAction* remove = menu->addAction(tr("Удалить организацию"), this, [this, node, parentNode, clickedIndex] {
             removeOrg(node, parentNode, clickedIndex);
         });
-        remove->setEnabled(has(node, topLevel ? Permission::Create : Permission::Write));
+        refuseAction(remove, has(node, topLevel ? Permission::Create : Permission::Write),
+                     TreeMoves::removeRefusal(node));
     } else if (user) {
         QAction* remove = menu->addAction(tr("Удалить пользователя"), this, [this, node, parentNode] {
             // The user leaves its group; the account stays.
@@ -312,8 +314,10 @@ QMenu* TeamUserWidget::createContextMenu(const QModelIndex& index)
         });
         // Leaving a group oneself takes create on it; taking another member
         // out takes write, or anybody who may add to a group could empty it.
-        remove->setEnabled(node.id == currentUserId() ? has(parentNode, Permission::Create)
-                                                      : has(parentNode, Permission::Write));
+        refuseAction(remove,
+                     node.id == currentUserId() ? has(parentNode, Permission::Create)
+                                                : has(parentNode, Permission::Write),
+                     TreeMoves::leaveRefusal(parentNode));
     }
     menu->addSeparator();
     menu->addAction(tr("Права доступа"), this, [this, node] {

@@ -4,12 +4,14 @@ set(KELC_TEST_CASES_tst_trmprojectsession
     demoMovesATerminalBetweenProjects
     everyProjectIsNamed
     narrowUsersAreNotOffered
+    treeEntriesSayWhy
     userWithoutProjectsIsTold)
 set(KELC_TEST_CASES_tst_trmtablesession
     addEditDeleteReload
     editedProjectShowsInTheList
     firstRequestAndRowWindows
     lostPageOfAClosedListIsForgottenAtItsTimeout
+    offeredOnATerminal
     outageEndsAtTheNextRefresh
     refusedWithoutEditingRights
     reloginAfterDropStillLoads

@@ -270,6 +270,122 @@ private slots:
         }
     }
 
+    // The tree menus by user kind: on the first node of a type, depth first,
+    // whose menu greys the entry (or, when none does, the first that offers
+    // it), the entry is shown, or greyed with a tip naming the node (or its
+    // group) and what the user may not do there.
+    void treeEntriesSayWhy_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");  // %1: the node's title, or its group's
+
+        struct Entry
+        {
+            const char* tree;
+            const char* type;
+            const char* entry;
+            const char* reason;
+        };
+        const QList<Entry> entries = {
+            {"projects", "project", "Добавить проект", "Нет прав на добавление в «%1»"},
+            {"projects", "project", "Редактировать проект", "Нет прав на изменение «%1»"},
+            {"projects", "project", "Удалить проект", "Нет прав на удаление «%1»"},
+            {"teams", "team", "Добавить группу", "Нет прав на добавление в «%1»"},
+            {"teams", "team", "Редактировать группу", "Нет прав на изменение «%1»"},
+            {"teams", "team", "Удалить группу", "Нет прав на удаление «%1»"},
+            {"teams", "org", "Удалить организацию", "Нет прав на удаление «%1»"},
+            {"teams", "user", "Удалить пользователя", "Нет прав на удаление из «%1»"},
+        };
+        // Per user, the entries (by their index above) that some node greys.
+        const QList<QPair<const char*, QSet<int>>> users = {
+            {"demo", {1, 2}},  // projects that another user owns
+            {"asmirnova", {0, 1, 2, 3, 4, 5, 6, 7}},
+            {"ikuznetsov", {0, 1, 2, 3, 4, 5, 6, 7}},
+            {"plebedev", {0, 1, 2, 3, 4, 5, 6, 7}},
+            {"tnovikova", {0, 1, 2, 3, 4, 5, 6, 7}},
+        };
+        for (const auto& user : users) {
+            for (int i = 0; i < entries.size(); ++i) {
+                const Entry& e = entries.at(i);
+                const bool greyed = user.second.contains(i);
+                QTest::addRow("%s %s %s", user.first, e.tree, e.entry)
+                    << QString::fromLatin1(user.first) << QString::fromLatin1(e.tree) << QString::fromLatin1(e.type)
+                    << QString::fromUtf8(e.entry) << QString::fromLatin1(greyed ? "greyed" : "shown")
+                    << (greyed ? QString::fromUtf8(e.reason) : QString());
+            }
+        }
+    }
+
+    void treeEntriesSayWhy()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, tree);
+        QFETCH(QString, type);
+        QFETCH(QString, entry);
+        const QString offered = entry;
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+        QVERIFY(openMainWindow(user));
+
+        std::function<QMenu*(const QModelIndex&)> menuAt;
+        const QAbstractItemModel* model = nullptr;
+        std::unique_ptr<TeamUserWidget> ownTeams;
+        if (tree == QLatin1String("projects")) {
+            auto* projects = qobject_cast<IssueProjectTreeWidget*>(m_window->page(ShellPage::IssueProjectTree));
+            QVERIFY(projects);
+            model = projects->treeView()->model();
+            menuAt = [projects](const QModelIndex& index) { return projects->createContextMenu(index); };
+        } else {
+            auto* teams = qobject_cast<TeamUserWidget*>(m_window->page(ShellPage::TeamUser));
+            if (!teams) {
+                // The main window builds the tab only once it is asked for.
+                ownTeams.reset(new TeamUserWidget);
+                teams = ownTeams.get();
+                teams->firstLoadTimer()->stop();
+                teams->model()->reloadTree();
+            }
+            model = teams->teamView()->model();
+            menuAt = [teams](const QModelIndex& index) { return teams->createContextMenu(index); };
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(model && model->rowCount() > 0, 30000);
+        const auto* treeModel = qobject_cast<const TeamTableModel*>(model);
+        QVERIFY(treeModel);
+
+        // Depth first over the whole tree.
+        QString shown = QStringLiteral("no entry");
+        QString told;
+        QList<QModelIndex> nodes;
+        for (int row = model->rowCount() - 1; row >= 0; --row)
+            nodes.append(model->index(row, 0));
+        while (!nodes.isEmpty() && shown != QLatin1String("greyed")) {
+            const QModelIndex node = nodes.takeLast();
+            for (int row = model->rowCount(node) - 1; row >= 0; --row)
+                nodes.append(model->index(row, 0, node));
+            if (treeModel->itemInfo(node).type != type)
+                continue;
+            std::unique_ptr<QMenu> menu(menuAt(node));
+            const QAction* action = ::entry(menu.get(), offered);
+            if (!action)
+                continue;
+            if (action->isEnabled()) {
+                shown = QStringLiteral("shown");
+                continue;
+            }
+            shown = QStringLiteral("greyed");
+            const QModelIndex named = type == QLatin1String("user") ? node.parent() : node;
+            const QString title = treeModel->itemInfo(named).title;
+            QVERIFY(menu->toolTipsVisible());
+            told = action->toolTip();
+            reason = reason.arg(title);
+        }
+        QCOMPARE(shown, state);
+        QCOMPARE(told, reason);
+    }
+
     // Once the projects tree is in, what the server would refuse whatever
     // the user chose is disabled with the reason as its tip: a new
     // terminal for users who may change none, a request for those who may

@@ -11,11 +11,14 @@
 #include "TestTimeouts.h"
 #include "TaskWindows.h"
 #include "TrmCardWindows.h"
+#include "TrmCmdCvdh.h"
 #include "TrmEditWidget.h"
+#include "TrmLogViewModel.h"
 #include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
+#include "RTableView.h"
 #include "WindowOpeners.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -117,6 +121,43 @@ void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, quint32 
 {
     QKeyEvent event(QEvent::KeyPress, key, modifiers, scanCode, keysym, 0);
     QApplication::sendEvent(target, &event);
+}
+
+// What each kind of user is offered on a terminal, and why not.
+const QString Shown = QStringLiteral("shown");
+const QString Hidden = QStringLiteral("hidden");
+const QString Greyed = QStringLiteral("greyed");
+
+// How a menu offers one entry: "shown", "hidden", or "greyed" with the
+// reason its tip gives (empty when the tip says nothing but the entry's own
+// words, or when the menu would not show it).
+struct Offer
+{
+    QString state;
+    QString reason;
+};
+
+Offer offerOf(const QMenu* menu, const QString& text)
+{
+    if (!menu)
+        return {Hidden, QString()};
+    for (QAction* action : menu->actions()) {
+        if (action->text() != text)
+            continue;
+        if (!action->isVisible())
+            return {Hidden, QString()};
+        if (action->isEnabled())
+            return {Shown, QString()};
+        const QString ownWords = QAction(text).toolTip();
+        const bool told = menu->toolTipsVisible() && action->toolTip() != ownWords;
+        return {Greyed, told ? action->toolTip() : QString()};
+    }
+    return {Hidden, QString()};
+}
+
+QString firstCommandCaption()
+{
+    return QObject::tr(TrmCmdCvdh::items().first().caption);
 }
 
 } // namespace
@@ -383,6 +424,155 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(7, 1), 1);
         QTest::qWait(100);
         QCOMPARE(m_session.server->receivedCount(7, 9), loads);
+    }
+
+    // A row per place, entry and user. The terminal is the first one in the
+    // list with a watchdog unit, so that its card has a log.
+    void offeredOnATerminal_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+
+        const QString list = QStringLiteral("list");
+        const QString card = QStringLiteral("card");
+        const QString log = QStringLiteral("log");
+        const QString newTask = QStringLiteral("Создать заявку");
+        const QString add = QStringLiteral("Добавить");
+        const QString editRow = QStringLiteral("Редактировать\tAlt+E");
+        const QString remove = QStringLiteral("Удалить");
+        const QString openCard = QStringLiteral("Карточка оборудования");
+        const QString edit = QStringLiteral("Редактировать");
+        const QString command = firstCommandCaption();
+        const QString noReg = QStringLiteral("Нет прав на регистрацию заявок");
+        const QString noAdd = QStringLiteral("Нет прав на добавление оборудования");
+        const QString noEdit = QStringLiteral("Нет прав на изменение оборудования");
+
+        struct Row
+        {
+            const char* user;
+            QString place;
+            QString entry;
+            QString state;
+            QString reason;
+        };
+        const QList<Row> rows = {
+            // Every right.
+            {"demo", list, newTask, Shown, {}},
+            {"demo", list, add, Shown, {}},
+            {"demo", list, editRow, Shown, {}},
+            {"demo", list, remove, Shown, {}},
+            {"demo", list, openCard, Shown, {}},
+            {"demo", card, newTask, Shown, {}},
+            {"demo", card, edit, Shown, {}},
+            {"demo", card, command, Shown, {}},
+            {"demo", log, newTask, Shown, {}},
+            // A dispatcher: registers requests and sends watchdog commands,
+            // edits no terminal.
+            {"asmirnova", list, newTask, Shown, {}},
+            {"asmirnova", list, add, Greyed, noAdd},
+            {"asmirnova", list, editRow, Greyed, noEdit},
+            {"asmirnova", list, remove, Hidden, {}},
+            {"asmirnova", list, openCard, Shown, {}},
+            {"asmirnova", card, newTask, Shown, {}},
+            {"asmirnova", card, edit, Hidden, {}},
+            {"asmirnova", card, command, Shown, {}},
+            {"asmirnova", log, newTask, Shown, {}},
+            // An engineer: watchdog commands only.
+            {"ikuznetsov", list, newTask, Greyed, noReg},
+            {"ikuznetsov", list, add, Greyed, noAdd},
+            {"ikuznetsov", list, editRow, Greyed, noEdit},
+            {"ikuznetsov", list, remove, Hidden, {}},
+            {"ikuznetsov", list, openCard, Shown, {}},
+            {"ikuznetsov", card, newTask, Hidden, {}},
+            {"ikuznetsov", card, edit, Hidden, {}},
+            {"ikuznetsov", card, command, Shown, {}},
+            {"ikuznetsov", log, newTask, Hidden, {}},
+            // A bank specialist: registers requests for the bank's terminals.
+            {"plebedev", list, newTask, Shown, {}},
+            {"plebedev", list, add, Greyed, noAdd},
+            {"plebedev", list, editRow, Greyed, noEdit},
+            {"plebedev", list, remove, Hidden, {}},
+            {"plebedev", list, openCard, Shown, {}},
+            {"plebedev", card, newTask, Shown, {}},
+            {"plebedev", card, edit, Hidden, {}},
+            {"plebedev", card, command, Hidden, {}},
+            {"plebedev", log, newTask, Shown, {}},
+            // An observer: reads only.
+            {"tnovikova", list, newTask, Greyed, noReg},
+            {"tnovikova", list, add, Greyed, noAdd},
+            {"tnovikova", list, editRow, Greyed, noEdit},
+            {"tnovikova", list, remove, Hidden, {}},
+            {"tnovikova", list, openCard, Shown, {}},
+            {"tnovikova", card, newTask, Hidden, {}},
+            {"tnovikova", card, edit, Hidden, {}},
+            {"tnovikova", card, command, Hidden, {}},
+            {"tnovikova", log, newTask, Hidden, {}},
+        };
+        for (const Row& row : rows) {
+            QTest::addRow("%s %s %s", row.user, qPrintable(row.place), qPrintable(row.entry))
+                << QString::fromLatin1(row.user) << row.place << row.entry << row.state << row.reason;
+        }
+    }
+
+    void offeredOnATerminal()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, place);
+        QFETCH(QString, entry);
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+
+        login(user);
+        const ShellRegistry::WidgetFactory factory = ShellRegistry::pageFactory(ShellPage::TrmTable);
+        QVERIFY(factory);
+        std::unique_ptr<QWidget> page(factory(nullptr));
+        auto* list = qobject_cast<TrmTableWidget*>(page.get());
+        QVERIFY(list);
+        page->resize(1000, 600);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        waitLoaded(list);
+        int watched = -1;
+        for (int row = 0; row < list->viewModel()->rowCount() && watched < 0; ++row) {
+            if (list->viewModel()->rowAt(row)->wdha > 0)
+                watched = row;
+        }
+        QVERIFY2(watched >= 0, "the user sees no terminal with a watchdog unit");
+        const QModelIndex onTerminal = list->viewModel()->index(watched, 1);
+
+        Offer offer;
+        if (place == QLatin1String("list")) {
+            list->view()->scrollTo(onTerminal);
+            const QPoint at = list->view()->visualRect(onTerminal).center();
+            std::unique_ptr<QMenu> menu(list->contextMenuAt(at));
+            offer = offerOf(menu.get(), entry);
+        } else {
+            // The card as a double click on the row opens it.
+            list->tableViewDoubleClicked(onTerminal);
+            QTRY_COMPARE(topLevel<TrmPropWidget>().size(), 1);
+            TrmPropWidget* card = topLevel<TrmPropWidget>().first();
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+            if (place == QLatin1String("card")) {
+                offer = offerOf(card->actionMenu(), entry);
+            } else {
+                auto* log = card->findChild<TrmLogWidget*>();
+                QVERIFY(log);
+                card->tabWidget()->setCurrentWidget(log);
+                QTRY_VERIFY_WITH_TIMEOUT(log->model()->rowCount() > 0
+                                             && log->model()->index(0, 0).data().toInt() > 0,
+                                         10000);
+                const QPoint at = log->view()->visualRect(log->model()->index(0, 1)).center();
+                QMenu* menu = log->contextMenuAt(at);
+                offer = offerOf(menu, entry);
+                delete menu;
+            }
+        }
+        QCOMPARE(offer.state, state);
+        QCOMPARE(offer.reason, reason);
     }
 
     // A load cut by a dropped connection ends; after a new login the list

@@ -72,16 +72,22 @@ QByteArray pageBody(int total, const QJsonArray& devices)
 const QJsonArray TwoTerminals{terminal(12, 1, Owner, QStringLiteral("ATM00012")),
                               terminal(13, 2, Reader, QStringLiteral("ATM00013"))};
 
-// The entries of a menu, "-" for a separator and " [off]" after a disabled
-// entry.
+// The entries of a menu, "-" for a separator, " [off]" after a disabled
+// entry and " [off: reason]" after one whose shown tip says why.
 QStringList entries(const QMenu* menu)
 {
     QStringList items;
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
+        if (action->isSeparator()) {
             items << QStringLiteral("-");
-        else
-            items << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" [off]"));
+            continue;
+        }
+        QString item = action->text();
+        if (!action->isEnabled()) {
+            const bool told = menu->toolTipsVisible() && action->toolTip() != QAction(action->text()).toolTip();
+            item += told ? QStringLiteral(" [off: %1]").arg(action->toolTip()) : QStringLiteral(" [off]");
+        }
+        items << item;
     }
     return items;
 }
@@ -306,13 +312,15 @@ private slots:
                            "-", "-", "Карточка оборудования", "-"};
         QTest::newRow("trmEdit, read-only row")
             << quint64(0) << TrmEdit << false << 1
-            << QStringList{"Обновить", "Создать заявку", "-", "Добавить", edit + " [off]", "Удалить [off]",
-                           "Права доступа", "-", "-", "Карточка оборудования", "-"};
+            << QStringList{"Обновить", "Создать заявку", "-", "Добавить",
+                           edit + " [off: Нет прав на изменение оборудования]",
+                           "Удалить [off: Нет прав на удаление оборудования]", "Права доступа", "-", "-",
+                           "Карточка оборудования", "-"};
         // The server adds no terminal for a user who may change none.
         QTest::newRow("no editing rights, own row")
             << quint64(0) << quint64(0) << false << 0
-            << QStringList{"Обновить", "Создать заявку", "-", "Добавить [off]", edit, "Права доступа", "-", "-",
-                           "Карточка оборудования", "-"};
+            << QStringList{"Обновить", "Создать заявку", "-", "Добавить [off: Нет прав на добавление оборудования]",
+                           edit, "Права доступа", "-", "-", "Карточка оборудования", "-"};
         QTest::newRow("cfgEdit, empty space")
             << CfgEdit << quint64(0) << false << -1
             << QStringList{"Обновить", "Создать заявку [off]", "-", "Добавить", edit + " [off]", "Удалить [off]",
@@ -334,6 +342,41 @@ private slots:
             << (QStringList{"Обновить", "Создать заявку [off]", "-", "Добавить", edit + " [off]", "Удалить [off]",
                             "-", "-", "-"}
                 + marks);
+    }
+
+    // On a terminal whose own word lacks a right, what needs it is greyed
+    // with the reason; a user without the request right is told so first.
+    void refusalsOnARow_data()
+    {
+        QTest::addColumn<quint64>("task");
+        QTest::addColumn<quint64>("permission");
+        QTest::addColumn<QStringList>("items");
+        const QString noReg = QStringLiteral("Нет прав на регистрацию заявок");
+        const QString off = QStringLiteral(" [off: %1]");
+        const QString editOff = QStringLiteral("Редактировать\tAlt+E") + off.arg("Нет прав на изменение оборудования");
+        const QString deleteOff = QStringLiteral("Удалить") + off.arg("Нет прав на удаление оборудования");
+        QTest::newRow("read only")
+            << Reg << quint64(Permission::Read)
+            << QStringList{"Обновить", "Создать заявку" + off.arg(noReg), "-", "Добавить", editOff, deleteOff,
+                           "Права доступа", "-", "-",
+                           "Карточка оборудования" + off.arg("Нет прав на просмотр карточки оборудования"), "-"};
+        QTest::newRow("read and create, no request right")
+            << quint64(0) << quint64(Reader)
+            << QStringList{"Обновить", "Создать заявку" + off.arg(noReg), "-", "Добавить", editOff, deleteOff,
+                           "Права доступа", "-", "-", "Карточка оборудования", "-"};
+    }
+
+    void refusalsOnARow()
+    {
+        QFETCH(quint64, task);
+        QFETCH(quint64, permission);
+        QFETCH(QStringList, items);
+        setRights(CfgEdit, 0, task);
+        TrmTableWidget window;
+        showLoaded(window, QJsonArray{terminal(14, 1, permission, QStringLiteral("ATM00014"))});
+        std::unique_ptr<QMenu> menu(window.contextMenuAt(pointAt(window, 0)));
+        QVERIFY(menu);
+        QCOMPARE(entries(menu.get()), items);
     }
 
     void contextMenu()

@@ -582,17 +582,28 @@ QMenu* TrmTableWidget::contextMenuAt(const QPoint& pos)
     // An entry the server would refuse whatever the user chose is disabled,
     // its tip saying why.
     menu->setToolTipsVisible(true);
+    // A row's own permission word greys what the user may not do with that
+    // terminal; off a row there is nothing to refuse.
+    const auto refuseOnRow = [&row](QAction* action, const QString& reason) {
+        if (row.onRow() && !action->isEnabled())
+            refuseAction(action, reason);
+    };
     add(tr("Обновить"), true, [this] { reload(); });
     QAction* newTask = add(tr("Создать заявку"), permission.has(Permission::Create), [this, id] { openNewTask(id); });
     refuseAction(newTask, newTaskRefusal());
+    refuseOnRow(newTask, newTaskRefusalText());
     menu->addSeparator();
     refuseAction(add(tr("Добавить"), true, [this] { openEditor(0); }), addRefusal());
-    add(tr("Редактировать\tAlt+E"), permission.has(Permission::Write), [this, id] {
-        if (id > 0)
-            openEditor(id);
-    });
-    if (deleteShown(row))
-        add(tr("Удалить"), permission.has(Permission::Write), [this, id] { deleteWithConfirmation(id); });
+    refuseOnRow(add(tr("Редактировать\tAlt+E"), permission.has(Permission::Write),
+                    [this, id] {
+                        if (id > 0)
+                            openEditor(id);
+                    }),
+                tr("Нет прав на изменение оборудования"));
+    if (deleteShown(row)) {
+        refuseOnRow(add(tr("Удалить"), permission.has(Permission::Write), [this, id] { deleteWithConfirmation(id); }),
+                    tr("Нет прав на удаление оборудования"));
+    }
     if (row.onRow()) {
         const quint64 perm = row.permission;
         add(tr("Права доступа"), true, [this, id, perm] { openRights(id, perm); });
@@ -600,7 +611,8 @@ QMenu* TrmTableWidget::contextMenuAt(const QPoint& pos)
     menu->addSeparator();
     menu->addSeparator();
     if (row.onRow() && !checkMode)
-        add(tr("Карточка оборудования"), permission.has(Permission::Create), [this, id] { openCard(id); });
+        refuseOnRow(add(tr("Карточка оборудования"), permission.has(Permission::Create), [this, id] { openCard(id); }),
+                    tr("Нет прав на просмотр карточки оборудования"));
     menu->addSeparator();
     if (checkMode) {
         const auto selected = [this] {
@@ -626,7 +638,12 @@ QString TrmTableWidget::addRefusal() const
 
 QString TrmTableWidget::newTaskRefusal()
 {
-    return taskRights() & RegRight ? QString() : tr("Нет прав на регистрацию заявок");
+    return taskRights() & RegRight ? QString() : newTaskRefusalText();
+}
+
+QString TrmTableWidget::newTaskRefusalText()
+{
+    return tr("Нет прав на регистрацию заявок");
 }
 
 void TrmTableWidget::tableViewCustomContextMenuRequested(const QPoint& pos)

@@ -113,6 +113,7 @@ private:
     // project names it shows are whole: the table beside it has room.
     void fitFilterPane();
     static QString newTaskRefusal();
+    static QString newTaskRefusalText();
     void applyFilterFrom(QObject* source);
     void openCard(int id);
     void openLog(int id);
