@@ -31,7 +31,6 @@ StandinBranchDevice::StandinBranchDevice(StandinData* data)
         rules.table = QByteArrayLiteral("branchorg");
         rules.generalBits = CfgEditBit;
         rules.trmBits = TrmEditBit;
-        rules.references = {{QStringLiteral("orgId"), QByteArrayLiteral("org")}};
         // A branch removed takes the terminals of its users along.
         rules.shapesReach = true;
         return rules;

@@ -5,6 +5,7 @@
 #include "StandinAdministrators.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinReferences.h"
 #include "StandinRemoval.h"
 #include "StandinRequestLists.h"
 #include "StandinData.h"
@@ -12,6 +13,7 @@
 #include "StandinServer.h"
 #include "StandinSessionDevices.h"
 #include "StandinTerminalReach.h"
+#include "StandinTreeDevices.h"
 #include "StandinTrmTableDevice.h"
 
 #include <QSet>
@@ -135,11 +137,9 @@ qint32 StandinDictionaryDevice::checkFields(const StandinSchema::Values& row) co
         if (index < 0 || row.at(index).toString().trimmed().isEmpty())
             return Invalid;
     }
-    for (const auto& reference : m_rules.references) {
-        const int index = StandinSchema::fieldIndex(*table, reference.first);
-        if (index < 0 || m_data->indexOfId(reference.second, row.at(index).toInt()) < 0)
-            return Invalid;
-    }
+    if (StandinReferences::dangling(*m_data, server() ? standinBuiltObjectTrees(server()) : nullptr, m_rules.table,
+                                    row, server()))
+        return Invalid;
     if (m_rules.check)
         return m_rules.check(*table, row);
     return Done;
@@ -218,7 +218,6 @@ void registerStandinDictionaryDevices(StandinServer* server)
     cities.table = QByteArrayLiteral("City");
     cities.generalBits = CfgEditBit;
     cities.trmBits = TrmEditBit;
-    cities.references = {{QStringLiteral("region"), QByteArrayLiteral("Region")}};
     server->registerDevice(std::make_unique<StandinDictionaryDevice>(24, &server->data(), cities));
 
     StandinDictionaryDevice::Rules jobs;
@@ -256,7 +255,6 @@ void registerStandinDictionaryDevices(StandinServer* server)
     contracts.generalBits = CfgEditBit;
     contracts.trmBits = TrmEditBit;
     contracts.requiredTexts.clear();
-    contracts.references = {{QStringLiteral("orgId"), QByteArrayLiteral("org")}};
     contracts.check = [](const StandinSchema::Table& table, const StandinSchema::Values& row) -> qint32 {
         const int number = StandinSchema::fieldIndex(table, QStringLiteral("number"));
         return number < 0 || row.at(number).toString().isEmpty() ? StandinDictionaryDevice::Invalid
@@ -271,8 +269,6 @@ void registerStandinDictionaryDevices(StandinServer* server)
     terms.generalBits = CfgEditBit;
     terms.trmBits = TrmEditBit;
     terms.requiredTexts.clear();
-    terms.references = {{QStringLiteral("contractId"), QByteArrayLiteral("Contract")},
-                        {QStringLiteral("typeId"), QByteArrayLiteral("LiabilityType")}};
     terms.check = [](const StandinSchema::Table& table, const StandinSchema::Values& row) -> qint32 {
         auto value = [&](const char* key) { return row.at(StandinSchema::fieldIndex(table, QLatin1String(key))).toInt(); };
         const int hours = value("serviceHours");

@@ -9,9 +9,7 @@
 #include <QHash>
 
 #include <QByteArray>
-#include <QPair>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -39,7 +37,7 @@ const GroupTableRow* standinSessionGroup(StandinServer* server, const StandinDat
 //      (StandinRemoval::inUse)
 //   5  invalid: a body that is not exactly one row (or one id), an unknown
 //      id, a required text left blank, a reference to a row that does not
-//      exist
+//      exist (StandinReferences)
 class StandinDictionaryDevice : public StandinDevice
 {
 public:
@@ -57,8 +55,6 @@ public:
         int firstChangeableId = 1;
         // Text fields that must hold more than blanks.
         QStringList requiredTexts{QStringLiteral("name")};
-        // Int32 fields that must hold the id of a row of another table.
-        QVector<QPair<QString, QByteArray>> references;
         // What else a row must satisfy (rows without a name): Done or a code.
         std::function<qint32(const StandinSchema::Table&, const StandinSchema::Values&)> check;
         // A row's change may change which terminals users reach (the rights

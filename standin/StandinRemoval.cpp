@@ -35,38 +35,8 @@ constexpr CommMsgHeader::DevId FileDevice = 29;
 // The issue device's notice that its list changed.
 constexpr CommMsgHeader::MsgId IssueListChanged = 15;
 
-// What a removal does to the rows that point at the removed one, one rule
-// per reference: a reference to a dictionary entry keeps the entry (the
-// removal is refused while a row names it); a part of the removed object
-// (an organisation's branches and contracts, a contract's terms) goes with
-// it; an attribute that may stay empty (a terminal's or a person's
-// organisation, a terminal's term or project) is left empty (0). A group
-// removed leaves its accounts without a group (detachAccountsOfGroup).
-enum class Rule { Refuse, Take, Clear };
-
-struct Reference
-{
-    const char* holder;
-    const char* field;
-    const char* target;
-    Rule rule;
-};
-
-const Reference References[] = {
-    {"branchorg", "orgId", "org", Rule::Take},
-    {"Contract", "orgId", "org", Rule::Take},
-    {"Trm", "orgId", "org", Rule::Clear},
-    {"User", "orgId", "org", Rule::Clear},
-    {"Liability", "contractId", "Contract", Rule::Take},
-    {"Trm", "liabilityId", "Liability", Rule::Clear},
-    {"Trm", "project_id", "IssueProject", Rule::Clear},
-    {"Trm", "cityId", "City", Rule::Refuse},
-    {"User", "city_id", "City", Rule::Refuse},
-    {"City", "region", "Region", Rule::Refuse},
-    {"Trm", "trmTypeId", "TrmType", Rule::Refuse},
-    {"User", "job_id", "Job", Rule::Refuse},
-    {"Liability", "typeId", "LiabilityType", Rule::Refuse},
-};
+using StandinReferences::OnRemoval;
+using StandinReferences::Reference;
 
 // The ids of the rows of the holder whose field names one of ids.
 QList<int> holdersOf(const StandinData& data, const Reference& reference, const QSet<int>& ids)
@@ -86,6 +56,22 @@ QList<int> holdersOf(const StandinData& data, const Reference& reference, const 
     return holders;
 }
 
+// The name a row of the table carries (a user's, for an owner's name
+// beside the owner's id); empty for none.
+QString nameOf(const StandinData& data, const QByteArray& table, int id)
+{
+    const StandinSchema::Table* schema = StandinSchema::find(table);
+    QVector<StandinSchema::Values> rows;
+    if (id == 0 || !schema || !standinTableValues(&data, table, &rows))
+        return QString();
+    const int name = StandinSchema::fieldIndex(*schema, QStringLiteral("name"));
+    for (const StandinSchema::Values& row : qAsConst(rows)) {
+        if (row.at(0).toInt() == id)
+            return row.value(name).toString();
+    }
+    return QString();
+}
+
 } // namespace
 
 StandinRemoval::StandinRemoval(StandinServer* server)
@@ -101,45 +87,93 @@ StandinRemoval::~StandinRemoval()
 
 bool StandinRemoval::inUse(const StandinServer* server, const QByteArray& table, int id)
 {
-    for (const Reference& reference : References) {
-        if (reference.rule == Rule::Refuse && table == reference.target
+    for (const Reference& reference : StandinReferences::all()) {
+        if (reference.onRemoval == OnRemoval::Refuse && table == reference.target
             && !holdersOf(server->data(), reference, {id}).isEmpty())
             return true;
     }
     return false;
 }
 
-void StandinRemoval::releaseReferences(const QByteArray& table, const QSet<int>& ids)
+void StandinRemoval::releaseReferences(const QByteArray& table, const QSet<int>& ids, int heirId)
 {
-    for (const Reference& reference : References) {
-        if (table != reference.target || reference.rule == Rule::Refuse)
+    for (const Reference& reference : StandinReferences::all()) {
+        if (table != reference.target)
             continue;
-        if (reference.rule == Rule::Take) {
-            for (int holder : holdersOf(m_server->data(), reference, ids))
-                removeRow(reference.holder, holder);
-        } else if (reference.holder == TrmRows) {
-            detachTerminals(reference.field, ids);
-        } else {
-            clearField(reference.holder, reference.field, ids);
+        const bool requests = reference.holder == QByteArray(StandinReferences::Requests);
+        switch (reference.onRemoval) {
+        case OnRemoval::Refuse:
+        case OnRemoval::Keep:
+            break;
+        case OnRemoval::Take:
+            // The requests on a terminal follow the terminals' rows.
+            if (!requests) {
+                for (int holder : holdersOf(m_server->data(), reference, ids))
+                    removeRow(reference.holder, holder);
+            }
+            break;
+        case OnRemoval::Clear:
+        case OnRemoval::HandOver: {
+            const int value = reference.onRemoval == OnRemoval::HandOver ? heirId : 0;
+            if (requests) {
+                if (auto* tasks = dynamic_cast<StandinTaskDevice*>(m_server->device(TaskDevice)))
+                    tasks->releaseReferences(reference.field, ids, value);
+            } else {
+                rewriteField(reference, ids, value);
+            }
+            break;
+        }
         }
     }
 }
 
-void StandinRemoval::clearField(const QByteArray& table, const char* field, const QSet<int>& ids)
+void StandinRemoval::rewriteField(const Reference& reference, const QSet<int>& ids, int value)
 {
+    const QByteArray table = reference.holder;
     const StandinSchema::Table* schema = StandinSchema::find(table);
     QVector<StandinSchema::Values> rows;
     if (!schema || !standinTableValues(&m_server->data(), table, &rows))
         return;
-    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(field));
+    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(reference.field));
+    if (index < 0)
+        return;
+    const int nameIndex =
+        reference.nameField ? StandinSchema::fieldIndex(*schema, QLatin1String(reference.nameField)) : -1;
+    const QString name = nameIndex >= 0 ? nameOf(m_server->data(), reference.target, value) : QString();
+    // The rows that name one of ids, as they are to be.
+    QList<QByteArray> rewritten;
+    QList<int> touched;
     for (StandinSchema::Values& row : rows) {
-        if (index < 0 || !ids.contains(row.at(index).toInt()))
+        if (!ids.contains(row.at(index).toInt()))
             continue;
-        row[index] = 0;
+        row[index] = value;
+        if (nameIndex >= 0)
+            row[nameIndex] = name;
         MoxOStream out;
         StandinSchema::writeRow(*schema, row, out);
-        m_server->putRow(table, bytesOf(out));
+        rewritten.append(bytesOf(out));
+        touched.append(row.at(0).toInt());
     }
+    if (rewritten.isEmpty())
+        return;
+    if (table != TrmRows) {
+        for (const QByteArray& bytes : qAsConst(rewritten))
+            m_server->putRow(table, bytes);
+        return;
+    }
+    // The terminals: those who reached them before and after are told, and
+    // the rows go into the data one by one, then out in one push of the
+    // table for the whole removal (finish()), so that each subscriber hears
+    // of all of them at once.
+    auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7));
+    if (terminals)
+        m_terminalsTold += terminals->reachersOf(touched);
+    for (const QByteArray& bytes : qAsConst(rewritten))
+        m_server->data().putRow(TrmRows, bytes);
+    emit m_server->reachMayHaveChanged();
+    m_terminalRowsChanged = true;
+    if (terminals)
+        m_terminalsTold += terminals->reachersOf(touched);
 }
 
 void StandinRemoval::removeUser(int userId, int heirId)
@@ -162,8 +196,9 @@ void StandinRemoval::removeUser(int userId, int heirId)
         store->removeUser(userId, heirId);
     if (auto* issues = dynamic_cast<StandinIssueDevice*>(m_server->device(IssueDevice)))
         issues->push(IssueListChanged);
-    if (auto* tasks = dynamic_cast<StandinTaskDevice*>(m_server->device(TaskDevice)))
-        tasks->userRemoved(userId, heirId);
+    // The rows and requests that name the user: her terminals the heir's,
+    // her requests' executor none (StandinReferences).
+    releaseReferences(UserRows, {userId}, heirId);
     if (auto* files = dynamic_cast<StandinFileManagerDevice*>(m_server->device(FileDevice)))
         files->handOverFiles(userId, heirId);
     if (StandinObjectTrees* trees = standinBuiltObjectTrees(m_server)) {
@@ -297,47 +332,6 @@ void StandinRemoval::treeObjectsRemoved(const QList<Key>& removed)
     // A terminal of a removed project is in none: it takes the rights of the
     // whole tree, not those of whatever comes to bear the number.
     releaseReferences(ProjectRows, projects);
-}
-
-void StandinRemoval::detachTerminals(const char* field, const QSet<int>& ids)
-{
-    const StandinSchema::Table* schema = StandinSchema::find(TrmRows);
-    QVector<StandinSchema::Values> rows;
-    if (!schema || !standinTableValues(&m_server->data(), TrmRows, &rows))
-        return;
-    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(field));
-    if (index < 0)
-        return;
-    QList<int> touched;
-    for (const StandinSchema::Values& row : qAsConst(rows)) {
-        if (ids.contains(row.at(index).toInt()))
-            touched.append(row.at(0).toInt());
-    }
-    if (touched.isEmpty())
-        return;
-    auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7));
-    if (terminals)
-        m_terminalsTold += terminals->reachersOf(touched);
-    // Row by row into the data, then one push of the table: each
-    // subscriber hears of all of them at once.
-    QList<int> changed;
-    for (StandinSchema::Values& row : rows) {
-        if (!ids.contains(row.at(index).toInt()))
-            continue;
-        row[index] = 0;
-        MoxOStream out;
-        StandinSchema::writeRow(*schema, row, out);
-        if (m_server->data().putRow(TrmRows, bytesOf(out)))
-            changed.append(row.at(0).toInt());
-    }
-    if (changed.isEmpty())
-        return;
-    emit m_server->reachMayHaveChanged();
-    // One push of the table for the whole removal, however many references
-    // it cleared (finish()).
-    m_terminalRowsChanged = true;
-    if (terminals)
-        m_terminalsTold += terminals->reachersOf(changed);
 }
 
 void StandinRemoval::detachAccountsOfGroup(int groupId)

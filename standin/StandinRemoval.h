@@ -2,6 +2,7 @@
 #define STANDINREMOVAL_H
 
 #include "StandinObjectTrees.h"
+#include "StandinReferences.h"
 #include "StandinTerminalReach.h"
 
 #include <QByteArray>
@@ -16,9 +17,10 @@ class StandinServer;
 // the object away with everything that hangs on it:
 //  - a user: the account (no login any more), the bindings (devices 20 and
 //    10), the node in the trees with every right of or on it, the objects
-//    the user owned (to an heir, or removed with the user), the row;
+//    the user owned (to an heir, or removed with the user; the terminals
+//    she owns or made to the heir, or to nobody), the row;
 //  - a project: its node with what hangs only below it, its issue project
-//    row, and its terminals detached (in no project);
+//    row, and its terminals and service requests detached (in no project);
 //  - an organisation: its node with its teams and projects, its row;
 //  - a team or another node of the trees: the node with what hangs only
 //    below it;
@@ -26,8 +28,11 @@ class StandinServer;
 //    without rights);
 //  - a terminal: its bindings (devices 20 and 10) and its row;
 //  - a branch: its bindings and its row; a term of service: its row, and
-//    its terminals under no term;
+//    its terminals and service requests under no term;
 //  - any other row of a table: the row.
+// Whatever else names the removed object follows the rule of its reference
+// (StandinReferences), so no field is left naming it; only a settlement
+// line keeps the user it paid, as the record of a payment.
 // Ids are never given twice (StandinIdAllocator), so whatever still names a
 // removed object never comes to name a new one. finish(), after the reply,
 // ends the sessions of removed users (the logout push, then the connection
@@ -72,12 +77,14 @@ public:
 private:
     // What the trees removed (a cascade included) takes along with it.
     void treeObjectsRemoved(const QList<Key>& removed);
-    // The rows that point at the removed rows of the table, each by its
-    // reference's rule: taken along (removed with what they carry) or
-    // left pointing at nothing (0).
-    void releaseReferences(const QByteArray& table, const QSet<int>& ids);
-    void clearField(const QByteArray& table, const char* field, const QSet<int>& ids);
-    void detachTerminals(const char* field, const QSet<int>& ids);
+    // The rows and requests that name the removed rows of the table, each
+    // by its reference's rule (StandinReferences): taken along (removed
+    // with what they carry), left naming nothing (0) or, for the owner of
+    // something, naming the heir.
+    void releaseReferences(const QByteArray& table, const QSet<int>& ids, int heirId = 0);
+    // The field of the holder's rows that names one of ids names value
+    // (with its name, where the row carries one).
+    void rewriteField(const StandinReferences::Reference& reference, const QSet<int>& ids, int value);
     void detachAccountsOfGroup(int groupId);
     void endSessionsOfRemovedUsers();
 

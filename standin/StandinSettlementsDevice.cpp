@@ -3,6 +3,7 @@
 #include "AbstractTable.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinReferences.h"
 #include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinObjectTrees.h"
@@ -237,6 +238,10 @@ qint32 StandinSettlementsDevice::add(StandinConnection* connection, MoxIStream& 
         return Invalid;
     if (!isAdministrator(connection))
         return Refused;
+    // A line pays a user who is there, for a request that is there (0:
+    // none); it keeps them afterwards, as the record of the payment.
+    if (StandinReferences::dangling(server(), TableName, row))
+        return Invalid;
     const int id = server()->data().takeRowId(TableName);
     if (id == 0)
         return Invalid;

@@ -16,7 +16,10 @@ class StandinServer;
 // that may know that pay.
 // 1 adds a line (the server gives the id) and 5 removes one. Changes are
 // for administrators only; each is answered with the next command and an
-// int32 code (0 done, 3 refused, 5 invalid), which the client does not read.
+// int32 code (0 done, 3 refused, 5 invalid: also a new line naming a user
+// or request that is not there), which the client does not read. A line
+// keeps the user and request it names after they are removed: it is the
+// record of a payment.
 class StandinSettlementsDevice : public StandinDevice
 {
 public:

@@ -413,6 +413,19 @@ void StandinTaskDevice::applyStep(Request& r, const LogEntry& entry)
     r.state = e.step;
 }
 
+bool StandinTaskDevice::namesUsers(const QString& list) const
+{
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    // One look-up per id, each at least two characters of the text.
+    for (const QStringRef& item : list.splitRef(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        bool number = false;
+        const int id = item.toInt(&number);
+        if (!number || !set || !set->userTableModel->table()->rowById(id))
+            return false;
+    }
+    return true;
+}
+
 int StandinTaskDevice::groupOf(int userId) const
 {
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
@@ -763,7 +776,9 @@ void StandinTaskDevice::addRequest(StandinConnection* connection, MoxIStream& bo
         return;
     }
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
-    if (m_script.resultCode != 0 || !terminal(trmId) || !set || !set->taskTypeTableModel->table()->rowById(type)) {
+    // The terminal, the type and the executor (0: nobody yet) are there.
+    if (m_script.resultCode != 0 || !terminal(trmId) || !set || !set->taskTypeTableModel->table()->rowById(type)
+        || (executorId != 0 && !set->userTableModel->table()->rowById(executorId))) {
         answerCode(connection, 1, CodeBadReference);
         return;
     }
@@ -838,7 +853,8 @@ void StandinTaskDevice::addStep(StandinConnection* connection, MoxIStream& body,
         return;
     }
     StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
-    if (assign && (!set || !set->userTableModel->table()->rowById(executorId))) {
+    if ((assign && (!set || !set->userTableModel->table()->rowById(executorId)))
+        || !namesUsers(e.emailUsers) || !namesUsers(e.smsUsers)) {
         answerCode(connection, command, CodeBadReference);
         return;
     }
@@ -877,21 +893,31 @@ constexpr int FirstPersonId = 10;
 constexpr int SystemExecutorId = 1;
 }
 
-void StandinTaskDevice::userRemoved(int userId, int heirId)
+int StandinTaskDevice::releaseReferences(const QByteArray& field, const QSet<int>& ids, int replacement)
 {
-    bool changed = false;
+    int Request::*member = nullptr;
+    bool namesUser = false;
+    if (field == "projectId") {
+        member = &Request::projectId;
+    } else if (field == "liabilityId") {
+        member = &Request::liabilityId;
+    } else if (field == "creatorId" || field == "executorId") {
+        member = field == "creatorId" ? &Request::creatorId : &Request::executorId;
+        namesUser = true;
+    }
+    if (!member)
+        return 0;
+    const int value = namesUser && replacement == 0 ? SystemExecutorId : replacement;
+    int changed = 0;
     for (Request& r : m_requests) {
-        if (r.executorId == userId) {
-            r.executorId = SystemExecutorId;
-            changed = true;
-        }
-        if (r.creatorId == userId) {
-            r.creatorId = heirId != 0 ? heirId : SystemExecutorId;
-            changed = true;
+        if (ids.contains(r.*member)) {
+            r.*member = value;
+            ++changed;
         }
     }
-    if (changed)
+    if (changed > 0)
         pushChanged();
+    return changed;
 }
 
 void StandinTaskDevice::pushChanged()

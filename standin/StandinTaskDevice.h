@@ -3,6 +3,7 @@
 
 #include "StandinDevice.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -21,8 +22,9 @@ class StandinTerminalReach;
 // A user gets the requests on the terminals the user reaches
 // (StandinTerminalReach) and those the user made or executes; every change
 // is announced with command 13 to the logged-in clients that see the
-// request, before or after it. Rows are written from this file's own field
-// lists.
+// request, before or after it. A request or step naming a terminal, type,
+// executor or user to notify that is not there is refused (code 2). Rows
+// are written from this file's own field lists.
 class StandinTaskDevice : public StandinDevice
 {
 public:
@@ -121,9 +123,12 @@ public:
 
     // The requests on the terminal go; the sessions are told.
     void terminalRemoved(int trmId);
-    // A removed user's requests: those she executes wait with the system's
-    // own executor again, those she made are the heir's (0: the system's).
-    void userRemoved(int userId, int heirId);
+    // A removal's release of the requests' references (StandinReferences):
+    // where the field ("projectId", "liabilityId", "creatorId",
+    // "executorId") names one of ids it names replacement instead; 0 is
+    // none, for a user the system's own account (a request then waits with
+    // it). The sessions are told; returns how many requests changed.
+    int releaseReferences(const QByteArray& field, const QSet<int>& ids, int replacement);
 
     // Sends notice 13 to every logged-in connection.
     void pushChanged();
@@ -177,6 +182,9 @@ private:
     QSet<StandinConnection*> watchersOf(const Request& r) const;
     quint64 rightsOf(const Request& r, int userId) const;
     int groupOf(int userId) const;
+    // Whether every id of a step's list of users to notify ("id;id;")
+    // names a user who is there.
+    bool namesUsers(const QString& list) const;
     std::optional<Terminal> terminal(int trmId) const;
     // The ids of the terminals' rows, in id order.
     QVector<int> terminalIds() const;

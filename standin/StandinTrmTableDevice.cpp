@@ -4,6 +4,7 @@
 #include "JsonHandler.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinReferences.h"
 #include "StandinRemoval.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -452,6 +453,7 @@ bool StandinTrmTableDevice::completeNewRow(StandinSchema::Values& values, int ow
     };
     set("id", id);
     set("cts", QDateTime::currentMSecsSinceEpoch());
+    set("crtUserId", ownerId);
     set("owner_id", ownerId);
     set("owner_name", field(QByteArrayLiteral("User"), owner, QStringLiteral("name")).toString());
     set("intnum", QStringLiteral("ATM%1").arg(id, 5, 10, QLatin1Char('0')));
@@ -491,13 +493,18 @@ void StandinTrmTableDevice::storeRow(StandinConnection* connection, bool add, Mo
             return;
         }
         before = reachersOf({id});
-        // The creation time and the owner belong to the server.
+        // The creation time, the creator and the owner belong to the server.
         const StandinSchema::Values stored = rowById(m_data, QByteArrayLiteral("Trm"), id);
-        for (const char* key : {"cts", "owner_id", "owner_name"}) {
+        for (const char* key : {"cts", "crtUserId", "owner_id", "owner_name"}) {
             const int f = StandinSchema::fieldIndex(*m_schema, QLatin1String(key));
             values[f] = stored.at(f);
         }
         storedProject = stored.value(projectField).toInt();
+    }
+    // Every row it names is there (0 names none).
+    if (danglingReference(values)) {
+        answer(connection, reply, NotFound);
+        return;
     }
     // A terminal takes the rights of its project: it goes only into a
     // project its editor may create in. One left where it was stays.
@@ -560,10 +567,25 @@ int StandinTrmTableDevice::addTerminal(const QJsonObject& row, int ownerId, QStr
     StandinSchema::Values values;
     if (!StandinSchema::readRow(*m_schema, in, &values))
         return 0;
-    if (!completeNewRow(values, ownerId) || !putValues(values))
+    if (!completeNewRow(values, ownerId))
+        return 0;
+    if (const StandinReferences::Reference* reference = danglingReference(values)) {
+        if (error)
+            *error = QStringLiteral("field \"%1\": no %2 %3")
+                         .arg(QLatin1String(reference->field), QLatin1String(reference->target))
+                         .arg(values.at(StandinSchema::fieldIndex(*m_schema, QLatin1String(reference->field))).toInt());
+        return 0;
+    }
+    if (!putValues(values))
         return 0;
     announceChange({values.at(0).toInt()});
     return values.at(0).toInt();
+}
+
+const StandinReferences::Reference* StandinTrmTableDevice::danglingReference(const StandinSchema::Values& values) const
+{
+    return server() ? StandinReferences::dangling(server(), QByteArrayLiteral("Trm"), values)
+                    : StandinReferences::dangling(*m_data, nullptr, QByteArrayLiteral("Trm"), values);
 }
 
 bool StandinTrmTableDevice::removeRow(int id)

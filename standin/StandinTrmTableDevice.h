@@ -3,6 +3,7 @@
 
 #include "StandinDevice.h"
 #include "StandinReachCache.h"
+#include "StandinReferences.h"
 #include "StandinSchema.h"
 
 #include <QHash>
@@ -32,6 +33,8 @@ public:
     enum Result : qint32 {
         Done = 0,
         BadRequest = 1,
+        // The terminal, or a row the terminal names (0 names none), is
+        // not there.
         NotFound = 2,
         Denied = 3
     };
@@ -112,6 +115,10 @@ private:
     // Every terminal row, in table order; false when the table is missing.
     bool readRows(QVector<StandinSchema::Values>* rows) const;
     bool putValues(const StandinSchema::Values& values);
+    // The first field of the row that names a row that is not there (an
+    // organisation, a term, a city, a model, a project, a user); null when
+    // every one is.
+    const StandinReferences::Reference* danglingReference(const StandinSchema::Values& values) const;
     bool removeRow(int id);
     // Fills id, cts, owner and intnum of a new row; false when no id is
     // left to give.

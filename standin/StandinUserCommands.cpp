@@ -5,6 +5,7 @@
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinObjectTrees.h"
+#include "StandinReferences.h"
 #include "StandinRemoval.h"
 #include "StandinSchema.h"
 #include "StandinServer.h"
@@ -268,6 +269,8 @@ qint32 StandinUserCommands::add(int sessionUser, MoxIStream& body)
     // Only administrators hand out rights.
     if (!mayAddUsers(sessionUser) || (row.groupId() != 0 && !isAdministrator(sessionUser)))
         return Refused;
+    if (StandinReferences::dangling(m_server, UserTableName, row.values))
+        return Invalid;
     const QString login = row.login();
     if (login.trimmed().isEmpty())
         return Invalid;
@@ -282,7 +285,6 @@ qint32 StandinUserCommands::add(int sessionUser, MoxIStream& body)
     StandinData::Account account;
     account.userId = newId;
     account.login = login;
-    // An unknown group leaves the account without rights.
     account.groupId = row.groupId();
     account.password = StandinPassword::make(password);
     data.putAccount(account);
@@ -306,6 +308,9 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
         return Refused;
     if (row.groupId() != before->extraInt && !isAdministrator(sessionUser))
         return Refused;
+    // Its group, organisation, job title and city are there (0: none).
+    if (StandinReferences::dangling(m_server, UserTableName, row.values))
+        return Invalid;
     if (row.groupId() != before->extraInt) {
         StandinAdministrators administrators(m_server);
         administrators.setGroup(id, row.groupId());

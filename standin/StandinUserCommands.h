@@ -20,7 +20,8 @@ class StandinServer;
 // object trees give them on the user (their own account at least read); a
 // change of another user needs the owner word. Adding takes admin or
 // cfgEdit, and giving a group (a row's extraInt names the account's group)
-// takes an administrator. Logins are unique. Passwords are kept only as hashes, and
+// takes an administrator; a row naming a group, organisation, job title or
+// city that is not there is invalid (0 names none). Logins are unique. Passwords are kept only as hashes, and
 // no body is logged. The list gives a user's rate per hour only to those who
 // may know the user's pay (StandinPayReader), 0 to everyone else.
 class StandinUserCommands

@@ -224,8 +224,9 @@ private slots:
 
     // A terminal goes only into a project the projects tree lets its editor
     // create in: a dispatcher given the terminal editing right may use the
-    // service company's projects, not a bank's nor one the tree lacks. A
-    // terminal edited where it is stays there, whatever the project.
+    // service company's projects, not a bank's; one the tree lacks is not
+    // there at all. A terminal edited where it is stays there, whatever the
+    // project.
     void projectsATerminalMayGoIn_data()
     {
         QTest::addColumn<int>("cmd");
@@ -236,7 +237,7 @@ private slots:
         QTest::newRow("add, project under her team") << 1 << 0 << 4 << 0;
         QTest::newRow("add, no project") << 1 << 0 << 0 << 0;
         QTest::newRow("add, a bank's project") << 1 << 0 << 3 << int(StandinTrmTableDevice::Denied);
-        QTest::newRow("add, unknown project") << 1 << 0 << 9999 << int(StandinTrmTableDevice::Denied);
+        QTest::newRow("add, unknown project") << 1 << 0 << 9999 << int(StandinTrmTableDevice::NotFound);
         QTest::newRow("edit, into a bank's project") << 3 << 1 << 3 << int(StandinTrmTableDevice::Denied);
         QTest::newRow("edit, into her team's project") << 3 << 1 << 4 << 0;
         QTest::newRow("edit, left in a bank's project") << 3 << 3 << 3 << 0;
