@@ -529,8 +529,9 @@ private slots:
             return 0;
         });
         QTableView* table = tab->tableView();
-        // A reload the tab set going itself (its trees arriving late on a
-        // loaded machine) is over: the next one is the dialog's.
+        // A reload the tab set going by itself (what it asked for at its
+        // start coming late on a loaded machine) is over: the next one is
+        // the dialog's.
         QTRY_VERIFY(!tab->model()->isReloadPending());
         QSignalSpy reloads(tab->model(), &QAbstractItemModel::modelReset);
         tab->taskListTableViewCustomContextMenuRequested(QPoint(10, table->viewport()->height() - 2));
