@@ -596,6 +596,12 @@ private slots:
         QTRY_VERIFY(m_model->rowCount() > 0);
         m_view->scrollToBottom();
         QTRY_VERIFY(m_model->rowCount() > m_model->pageSize());
+        // The view at the bottom may ask for one page more as the last one
+        // comes: back at the top it asks for nothing, and once its last
+        // request is answered the server has all it asked.
+        m_view->scrollToTop();
+        QTRY_VERIFY(!m_model->isRequestPending());
+        syncWithServer();
         const int before = m_session.server->receivedCount(11, 9);
 
         // A step recorded by another client.
