@@ -42,18 +42,22 @@ private:
         }
     };
 
-    // Notices every millisecond for the given time, then one more.
-    static void storm(RequestCoalescer& coalescer, int ms, const std::function<void()>& eachTurn = {})
+    // Notices every millisecond for the given time, and on a loaded machine
+    // until enough requests have gone as well (never longer than a test's
+    // wait), then one more. How long it lasted.
+    static qint64 storm(RequestCoalescer& coalescer, int ms, const std::function<void()>& eachTurn = {},
+                        const std::function<bool()>& enough = {})
     {
         QElapsedTimer storm;
         storm.start();
-        while (storm.elapsed() < ms) {
+        while (storm.elapsed() < ms || (enough && !enough() && storm.elapsed() < kelctest::stretched(5000))) {
             coalescer.changed();
             if (eachTurn)
                 eachTurn();
             QTest::qWait(1);
         }
         coalescer.changed();
+        return storm.elapsed();
     }
 
 private slots:
@@ -82,13 +86,18 @@ private slots:
         } else {
             coalescer.reset(new RequestCoalescer([&] { return sends.send(); }, 60000, nullptr, gap));
         }
-        const int stormMs = 4 * gap + gap / 2;
-        storm(*coalescer, stormMs, [&] {
-            if (!ownerKeepsFlight)
-                coalescer->answered();
-            else
-                coalescer->idle();
-        });
+        // Timers run late on a loaded machine: the storm goes on until four
+        // requests have gone, and the gap bounds how many went in the time
+        // it took.
+        const qint64 stormMs = storm(
+            *coalescer, 4 * gap + gap / 2,
+            [&] {
+                if (!ownerKeepsFlight)
+                    coalescer->answered();
+                else
+                    coalescer->idle();
+            },
+            [&] { return sends.at.size() >= 4; });
         const qint64 lastNotice = sends.clock.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(!coalescer->isPending(), 5 * gap);
         QVERIFY2(sends.at.size() >= 4, qPrintable(QString::number(sends.at.size())));
@@ -149,12 +158,17 @@ private slots:
         QVERIFY(coalescer.isInFlight());
         QTRY_COMPARE_WITH_TIMEOUT(sends.at.size(), 2, 5000);
         // A coarse timer: some percent early at most.
-        QVERIFY(sends.at.at(1) - sends.at.at(0) >= 150 * 95 / 100 - 1);
-        QVERIFY(coalescer.isInFlight());
+        const qint64 shortest = 150 * 95 / 100 - 1;
+        QVERIFY(sends.at.at(1) - sends.at.at(0) >= shortest);
         QVERIFY(!coalescer.isPending());
+        // The second is in flight until its own time-out: looked at before
+        // that can have passed (a loaded machine may be later), then freed.
+        if (sends.clock.elapsed() - sends.at.at(1) < shortest)
+            QVERIFY(coalescer.isInFlight());
+        QTRY_VERIFY(!coalescer.isInFlight());
+        QVERIFY(sends.clock.elapsed() - sends.at.at(1) >= shortest);
         QTest::qWait(400);
         QCOMPARE(sends.at.size(), 2);
-        QVERIFY(!coalescer.isInFlight());
     }
 
     // Another connection: the request of the old one is not waited for,
@@ -211,10 +225,12 @@ private slots:
         RequestCoalescer other([] { return false; }, [&] { others.send(); }, nullptr, RequestCoalescer::ReloadGap);
         other.setPushKind(RequestCoalescer::pushKind(91, 1));
 
+        // Until the other kind has asked twice as well: its timers run late
+        // on a loaded machine.
         const int stormMs = 3 * RequestCoalescer::ReloadGap;
         QElapsedTimer storm;
         storm.start();
-        while (storm.elapsed() < stormMs) {
+        while (storm.elapsed() < stormMs || (others.at.size() < 2 && storm.elapsed() < kelctest::stretched(5000))) {
             for (auto& card : cards)
                 card->changed();
             other.changed();

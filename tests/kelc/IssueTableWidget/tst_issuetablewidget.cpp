@@ -529,13 +529,19 @@ private slots:
             return 0;
         });
         QTableView* table = tab->tableView();
+        // A reload the tab set going by itself (what it asked for at its
+        // start coming late on a loaded machine) is over: the next one is
+        // the dialog's.
+        QTRY_VERIFY(!tab->model()->isReloadPending());
+        QSignalSpy reloads(tab->model(), &QAbstractItemModel::modelReset);
         tab->taskListTableViewCustomContextMenuRequested(QPoint(10, table->viewport()->height() - 2));
         QCOMPARE(texts, (QStringList{QStringLiteral("Обновить"), QStringLiteral("Создать задачу")}));
         QCOMPARE(project, 0);
         QCOMPARE(executor, 0);
-        // The table reloads half a second after the dialog.
+        // The table reloads half a second after the dialog, not at once.
         QVERIFY(!tab->model()->isReloadPending());
-        QTRY_VERIFY(tab->model()->isReloadPending());
+        QVERIFY(reloads.isEmpty());
+        QTRY_VERIFY(!reloads.isEmpty());
     }
 
     void menuOnAReadOnlyIssue()

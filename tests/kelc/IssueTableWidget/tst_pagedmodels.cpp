@@ -157,7 +157,10 @@ private slots:
         QCOMPARE(s->model->rowCount(), 0);
         QVERIFY(s->model->isReloadPending());
         QVERIFY(!s->model->canFetchMore(QModelIndex()));
-        QTest::qWait(50);
+        // The fetches the reset queued run; a timer of the delay's length
+        // can only run late, not early.
+        QCoreApplication::processEvents();
+        QVERIFY(s->model->isReloadPending());
         s->changeFilter();
         QTRY_COMPARE(requests(*s), before + 1);
         QTest::qWait(150);
@@ -322,21 +325,45 @@ private slots:
         auto s = make();
         s->model->setReplyTimeout(30);
         QSignalSpy states(s->model.get(), &PagedViewModel::stateChaged);
+        // Looked at as NoAnswer is said, before any timer can run again: the
+        // list waits for nothing, a fetch asks nothing, and its later
+        // request waits long for its reply (the probe after NoAnswer comes
+        // a few time-outs of 30 ms later, sooner than a loaded machine may
+        // look).
+        struct Said
+        {
+            bool seen = false;
+            bool pending = true;
+            bool fetches = true;
+            bool kickAsked = true;
+            qint32 cookie = 0;
+        } said;
+        connect(s->model.get(), &PagedViewModel::stateChaged, s->model.get(), [&s, &said](PagedViewModel::State state) {
+            if (state != PagedViewModel::NoAnswer || said.seen)
+                return;
+            said.seen = true;
+            s->model->setReplyTimeout(60000);
+            said.pending = s->model->isRequestPending();
+            said.fetches = s->model->canFetchMore(QModelIndex());
+            said.cookie = s->model->requestCookie();
+            s->driver->kick();
+            said.kickAsked = s->model->requestCookie() != said.cookie;
+        });
         const int before = requests(*s);
         const qint32 first = fetch(*s);
         QVERIFY(first > 0);
-        QTRY_COMPARE(requests(*s), before + PageAttempts::Max);
-        QTRY_VERIFY(!s->model->isRequestPending());
         QTRY_COMPARE(states.count(), 2);
         QCOMPARE(states.at(0).first().value<PagedViewModel::State>(), PagedViewModel::Loading);
         QCOMPARE(states.at(1).first().value<PagedViewModel::State>(), PagedViewModel::NoAnswer);
-        QVERIFY(!s->model->canFetchMore(QModelIndex()));
-        s->driver->kick();
-        QCOMPARE(requests(*s), before + PageAttempts::Max);
+        QVERIFY(said.seen);
+        QVERIFY(!said.pending);
+        QVERIFY(!said.fetches);
+        QVERIFY(!said.kickAsked);
         // Later it asks once more by itself, so that it comes back once the
-        // server answers again; the tip keeps saying NoAnswer meanwhile.
-        s->model->setReplyTimeout(60000);
+        // server answers again; the tip keeps saying NoAnswer meanwhile. The
+        // attempts before NoAnswer and that one request are all.
         QTRY_COMPARE(requests(*s), before + PageAttempts::Max + 1);
+        QVERIFY(lastCookie(*s) != said.cookie);
         QTest::qWait(100);
         QCOMPARE(requests(*s), before + PageAttempts::Max + 1);
         QCOMPARE(states.count(), 2);

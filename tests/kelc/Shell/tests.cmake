@@ -37,6 +37,7 @@ foreach(row IN ITEMS
         "model made before the first login"
         "team tree's change lost with the session"
         "terminal list probing when the session is lost"
+        "terminal list giving up before the replies come"
         "terminals in the cache"
         "terminals in the cache, same user"
         "settlements in the cache")

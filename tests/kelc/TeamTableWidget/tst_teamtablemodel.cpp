@@ -541,9 +541,12 @@ private slots:
         f.server->connections().first()->close(QStringLiteral("test drop"));
         QTRY_VERIFY_WITH_TIMEOUT(appState() < int(APPSTATE_LOGIN_SUCCESS), 10000);
         f.comm()->isEnable->setValue(false, nullptr);
+        // The login reloads the tree by itself: its requests count from the
+        // login on, whether that load is still out when it is asked again
+        // (which then waits for it) or over (a load of its own then).
+        f.server->clearReceived();
         f.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
-        f.server->clearReceived();
         QVERIFY(load(model));
         QVERIFY(f.requests(31, 1).size() > 3);
     }

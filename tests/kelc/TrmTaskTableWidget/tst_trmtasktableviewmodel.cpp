@@ -6,6 +6,7 @@
 #include "StandinConnection.h"
 #include "StandinServer.h"
 #include "StandinTaskDevice.h"
+#include "SystemCvdh.h"
 #include "TaskReadMarks.h"
 
 #include "ReceiveTestUtil.h"
@@ -490,9 +491,14 @@ private slots:
 
     void latePageOfAnEarlierLoadIsDropped()
     {
-        m_device->script().pageDelayMs = 300;
         loginAndBuild(true);
+        // The first page is held back until the next load's page is in: it
+        // is out while the filter changes, and comes after that page.
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->holdReplies(11, 10, 1);
         QTRY_COMPARE(m_session.server->receivedCount(11, 9), 1);
+        QTRY_COMPARE(connection->heldReplies(), 1);
         QVERIFY(m_model->isRequestPending());
 
         // The filter changes while the page is out.
@@ -500,9 +506,14 @@ private slots:
         const int trmId = m_device->requests().at(5).trmId;
         filter.trmId = trmId;
         m_model->setFilters(filter);
-        m_device->script() = StandinTaskDevice::Script();
         QTRY_COMPARE(m_session.server->receivedCount(11, 9), 2);
         QTRY_VERIFY(!m_model->isRequestPending() && m_model->total() >= 0);
+        // The late page, then a keepalive answer: once that is read, so is
+        // the page.
+        const quint32 pings = m_session.comm()->pingCount->value();
+        connection->releaseHeld();
+        QVERIFY(connection->send(quint8(KelcDev::System), quint8(SystemCvdh::ResKeepalive)));
+        QTRY_VERIFY(m_session.comm()->pingCount->value() > pings);
         QVERIFY(m_model->rowCount() > 0);
         for (int row = 0; row < m_model->rowCount(); ++row)
             QCOMPARE(m_model->valueRow(row)->value(TrmTaskTableViewModel::ValueTrm).toInt(), trmId);
@@ -585,6 +596,12 @@ private slots:
         QTRY_VERIFY(m_model->rowCount() > 0);
         m_view->scrollToBottom();
         QTRY_VERIFY(m_model->rowCount() > m_model->pageSize());
+        // The view at the bottom may ask for one page more as the last one
+        // comes: back at the top it asks for nothing, and once its last
+        // request is answered the server has all it asked.
+        m_view->scrollToTop();
+        QTRY_VERIFY(!m_model->isRequestPending());
+        syncWithServer();
         const int before = m_session.server->receivedCount(11, 9);
 
         // A step recorded by another client.

@@ -36,6 +36,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QList>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -78,6 +80,8 @@ struct Holder
     std::function<bool(LoopbackSession&)> holdsLast;
     // Right after the next login, its rows held back.
     std::function<bool(LoopbackSession&)> atLogin;
+    // Still held back: what a slow server brings about meanwhile.
+    std::function<bool(LoopbackSession&)> whileHeld;
     // Once the held replies have come.
     std::function<bool(LoopbackSession&)> afterReplies;
     std::shared_ptr<void> keep;
@@ -486,6 +490,43 @@ private slots:
             return h;
         });
 
+        // The terminal list whose first load of the new session gives up on
+        // the held replies (a loaded machine, a slow server): it asks again
+        // now and then, and fills with the new user's terminals once the
+        // server answers.
+        QTest::newRow("terminal list giving up before the replies come") << Switch::AfterDrop << Narrow << HolderMaker([] {
+            auto window = std::make_shared<std::unique_ptr<TrmTableWidget>>();
+            Holder h;
+            h.keep = window;
+            h.beforeDrop = [window](LoopbackSession&) {
+                window->reset(new TrmTableWidget);
+                (*window)->viewModel()->setReplyTimeout(ProbeReplyTimeout);
+                const TrmTableViewModel* list = (*window)->viewModel();
+                return QTest::qWaitFor([list] { return list->rowCount() > 0 && !list->isLoading(); },
+                                       kelctest::testTimeout(30000));
+            };
+            h.atLogin = [window](LoopbackSession&) {
+                return (*window)->viewModel()->isLoading() && (*window)->viewModel()->rowCount() == 0;
+            };
+            h.whileHeld = [window](LoopbackSession&) {
+                const TrmTableViewModel* list = (*window)->viewModel();
+                return QTest::qWaitFor([list] { return list->hasFailed() && !list->isLoading(); },
+                                       kelctest::testTimeout(30000))
+                       && list->rowCount() == 0
+                       && (*window)->loadTipText() == TipLabel::stateText(TipLabel::NoAnswer);
+            };
+            h.afterReplies = [window](LoopbackSession& s) {
+                const TrmTableViewModel* list = (*window)->viewModel();
+                StandinTerminalReach reach(s.server.data(), accountId(s, Narrow));
+                for (const TrmTableRow* row : list->loadedTerminals().rows()) {
+                    if (!reach.reaches(row->id))
+                        return false;
+                }
+                return !list->isLoading() && !list->hasFailed() && list->rowCount() > 0;
+            };
+            return h;
+        });
+
         // A program started anew: the table cache holds the last user's
         // terminals, which the next user must not be shown.
         QTest::newRow("terminals in the cache") << Switch::NewRun << Narrow << HolderMaker([] {
@@ -543,20 +584,23 @@ private slots:
         // Held on the next connection from its first message on: the
         // terminal table and the list's pages, the live states and the hash
         // list (and so every replicated table the new user fetches).
+        // An upload the new session starts goes no further than its first
+        // request (the file store's answer).
+        const QList<QPair<quint8, quint8>> heldKinds{
+            {quint8(KelcDev::TrmTable), quint8(TrmTableCvdh::ResTable)},
+            {quint8(KelcDev::TrmTable), quint8(TrmTableCvdh::ResPage)},
+            {quint8(KelcDev::TrmStatus), quint8(TrmStatusCvdh::ResStates)},
+            {quint8(KelcDev::TableData), quint8(TableDataCvdh::ResChecksums)},
+            {quint8(KelcDev::FileManager), FileUploadAnswer}};
         QObject hook;
         QPointer<StandinConnection> held;
-        connect(m_session.server.data(), &StandinServer::connectionOpened, &hook, [this, &held](int id) {
+        connect(m_session.server.data(), &StandinServer::connectionOpened, &hook, [this, &held, &heldKinds](int id) {
             StandinConnection* connection = m_session.server->connection(id);
             if (!connection)
                 return;
             held = connection;
-            connection->holdReplies(quint8(KelcDev::TrmTable), quint8(TrmTableCvdh::ResTable), HeldReplies);
-            connection->holdReplies(quint8(KelcDev::TrmTable), quint8(TrmTableCvdh::ResPage), HeldReplies);
-            connection->holdReplies(quint8(KelcDev::TrmStatus), quint8(TrmStatusCvdh::ResStates), HeldReplies);
-            connection->holdReplies(quint8(KelcDev::TableData), quint8(TableDataCvdh::ResChecksums), HeldReplies);
-            // An upload the new session starts goes no further than its
-            // first request.
-            connection->holdReplies(quint8(KelcDev::FileManager), FileUploadAnswer, HeldReplies);
+            for (const auto& kind : heldKinds)
+                connection->holdReplies(kind.first, kind.second, HeldReplies);
         });
 
         if (how == Switch::AfterDrop) {
@@ -587,7 +631,14 @@ private slots:
         QVERIFY(held);
         if (holder.atLogin)
             QVERIFY(holder.atLogin(m_session));
+        if (holder.whileHeld)
+            QVERIFY(holder.whileHeld(m_session));
 
+        // From now on the server answers as any server does: a request sent
+        // after the release (a list asking again after it gave up on the
+        // held replies, on a loaded machine) is answered too.
+        for (const auto& kind : heldKinds)
+            held->holdReplies(kind.first, kind.second, 0);
         held->releaseHeld();
         if (holder.afterReplies)
             QTRY_VERIFY_WITH_TIMEOUT(holder.afterReplies(m_session), 30000);
