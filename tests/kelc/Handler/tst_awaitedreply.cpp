@@ -128,7 +128,9 @@ private slots:
         // A refusal by order may be the answer to a request given up: the
         // record it asked for, when it comes, is still the card's.
         QTest::newRow("card: a refusal by order, then the card's record")
-            << "card" << "A B A! r g1 g2" << "r>B g1>- g2>B | waiting:";
+            << "card" << "A B A! r g1 g2 g2" << "r>B g1>- g2>B g2>- | waiting:";
+        QTest::newRow("card: a refusal by order, then the card asks again")
+            << "card" << "A B A! r B g2 g2" << "r>B g2>B g2>- | waiting:";
         QTest::newRow("card: a refusal naming its record stays")
             << "card" << "B r2 g2" << "r2>B g2>- | waiting:";
         // One card asking for a record, then another (as the rights dialog
