@@ -131,16 +131,19 @@ AwaitedReply::AwaitedReply(quint8 devId, quint8 replyId, Namer namer)
 
 AwaitedReply::~AwaitedReply()
 {
-    // A window closed while it waits may have asked a server that will
-    // never answer (its last request unanswered is why it was closed, as
-    // often as not): its requests are given up, so that they take no later
-    // reply of the kind. Should an answer come after all, one naming its
-    // record answers nothing, and one naming nothing the next request of
-    // the kind, as any list of the kind would.
-    giveUp();
+    // A closed window's requests keep their place in the queue until their
+    // time-out, awaited by nobody: a late refusal of one (which names
+    // nothing) answers it, said by no window, and not the next window's
+    // request by order. One never answered is forgotten at its time-out.
     const auto queue = queues().find(kindKey(m_devId, m_replyId));
-    if (queue != queues().end() && queue->taker == this)
-        queue->taker = nullptr;
+    if (queue != queues().end()) {
+        for (Entry& entry : queue->pending) {
+            if (entry.owner == this)
+                entry.owner = nullptr;
+        }
+        if (queue->taker == this)
+            queue->taker = nullptr;
+    }
     if (g_claim.window == this)
         g_claim = Claim();
 }
@@ -224,6 +227,7 @@ bool AwaitedReply::ask(const std::function<bool()>& send, qint64 record)
     g_claim = Claim();
     if (claim.made) {
         m_waiting = true;
+        m_refusedByOrder = false;
         m_latest = claim.number;
         m_latestRecord = record;
     }
@@ -274,8 +278,11 @@ bool AwaitedReply::isTaker() const
 
 bool AwaitedReply::answered()
 {
-    if (!m_waiting)
+    if (!m_waiting) {
+        if (undoesRefusal())
+            m_refusedByOrder = false;
         return true;
+    }
     if (!isTaker())
         return false;
     KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
@@ -306,8 +313,21 @@ bool AwaitedReply::takes()
 {
     if (!isTaker())
         return false;
+    const KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
+    // Named by nothing, the refusal answered the oldest request of the kind:
+    // perhaps another window's, given up before it came.
+    m_refusedByOrder = queue.named.what != Name::Record && m_latestRecord != 0;
     endAnswered();
     return true;
+}
+
+bool AwaitedReply::undoesRefusal() const
+{
+    if (!m_refusedByOrder || m_waiting)
+        return false;
+    const auto queue = queues().constFind(kindKey(m_devId, m_replyId));
+    return queue != queues().constEnd() && queue->decided && queue->decidedMessage == rxMessageSerial()
+           && queue->named.what == Name::Record && queue->named.record == m_latestRecord;
 }
 
 void AwaitedReply::endAnswered()

@@ -39,8 +39,12 @@ class RxCommMsg;
 // request it answers, whichever of its requests that is. An entry whose
 // window stopped waiting (closed, or took its answer from a later reply)
 // still takes its reply, so that the reply answers no other window's
-// request; a window that gives up (its time-out passed) or closes takes its
-// requests for lost.
+// request. A window that gives up (its time-out passed) takes its requests
+// for lost; a window that closes leaves them in their place, awaited by
+// nobody, until their time-out, so that their late refusals are said by no
+// window. A refusal naming nothing may still answer another window's
+// request by order (one given up at its time-out); a good reply naming the
+// record that window asked for then replaces it (undoesRefusal()).
 //
 // The kinds the client reads this way, and what their replies name (each
 // reader gives its kind's namer):
@@ -115,6 +119,14 @@ public:
     // window (then the wait ends). Every other window hears false.
     bool takes();
 
+    // For a good reply announced now: whether it names the record of the
+    // window's latest request after the window said a refusal that named
+    // nothing. Such a refusal answered the oldest request of the kind by
+    // order, which may have been another window's, given up before the
+    // refusal came; the record is the window's whichever request it
+    // answers, and it replaces the refusal said (answered() then takes it).
+    bool undoesRefusal() const;
+
     // The wire's side: a message left on the connection of generation; a
     // message came in (rxBuf announces it) on the connection now up.
     static void messageSent(quint8 devId, quint8 msgId, quint32 generation);
@@ -133,6 +145,8 @@ private:
     // record it asked for (0: none).
     quint64 m_latest = 0;
     qint64 m_latestRecord = 0;
+    // The wait ended with a refusal that named nothing (undoesRefusal()).
+    bool m_refusedByOrder = false;
 };
 
 #endif // AWAITEDREPLY_H

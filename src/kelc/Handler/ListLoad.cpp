@@ -89,8 +89,11 @@ void ListLoad::answered()
                 return;
         } else if (m_state == Refused) {
             // The refusal said answered this load's own request; another
-            // window's list does not undo it.
-            return;
+            // window's list does not undo it. A list naming the load's
+            // record does, when the refusal was the load's by order only.
+            if (!m_awaited->undoesRefusal())
+                return;
+            m_awaited->answered();
         }
     }
     stopWaiting();

@@ -402,8 +402,9 @@ void IssuePropWidget::changeModelEvent(MoxChangeModelEvent* event)
     switch (msg.msgId()) {
     case IssueTableCvdh::ResGet:
         // After the issue came, a request asked again may still be out:
-        // its refusal is this window's to say.
-        if (m_loading || m_awaited.hasRequestsOut())
+        // its refusal is this window's to say. After a refusal said by
+        // order, the issue itself is still this window's.
+        if (m_loading || m_awaited.hasRequestsOut() || m_awaited.undoesRefusal())
             readGetReply(msg);
         break;
     case IssueTableCvdh::PushChanged:
@@ -449,8 +450,10 @@ void IssuePropWidget::readGetReply(RxCommMsg& reply)
         m_pushReloads.idle();
         return;
     }
-    // Done loading: the issue shown is as the server has it.
-    if (!m_loading)
+    // Done loading: the issue shown is as the server has it. A refusal
+    // said by order may have been another window's request's: the issue
+    // named then replaces it.
+    if (!m_loading && !m_awaited.undoesRefusal())
         return;
     qint32 id = 0;
     if (!peek.readInt32(id) || id != m_issueId)

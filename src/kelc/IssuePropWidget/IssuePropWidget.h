@@ -42,7 +42,8 @@ QString issueStepHtml(const IssueStepTableRow& step);
 // reloads it through a RequestCoalescer: one request out, a few a second,
 // the last change always read. A refusal names no issue: the window takes
 // one only while its own request awaits an answer and no other window's
-// has waited longer (AwaitedReply), and says it over the issue it shows.
+// has waited longer (AwaitedReply), and says it over the issue it shows;
+// a later reply naming the issue replaces it.
 class IssuePropWidget : public QDialog, public MoxHandler
 {
     Q_OBJECT

@@ -189,10 +189,12 @@ void EnableObjectWidget::changeModelEvent(MoxChangeModelEvent* event)
     const int status = reply.readJson(msg);
     if (status != 0) {
         // A refusal names no slice: it is this dialog's only when it answers
-        // a request the dialog made.
+        // a request the dialog made, by order. That request may have been
+        // another dialog's, given up before the refusal came: the slice
+        // stays asked, so that its own answer, named, still fills its tab
+        // and moves the chain on.
         if (!m_load->takesRefusal())
             return;
-        m_asked.clear();
         m_load->refused(status);
         return;
     }

@@ -18,8 +18,9 @@ class QTreeView;
 // users, projects, terminals and issues, one tab each. The slices are asked
 // for one after the other (device 32, 13 -> 14), each reply naming its user
 // and its slice: only the answer to the slice awaited, for this dialog's
-// user, fills a tab and moves the chain on. A refused one ends the chain
-// and leaves the later tabs empty. Each tab's tree says the load in its own
+// user, fills a tab and moves the chain on. A refused one stops the chain
+// and leaves the later tabs empty, until the slice itself comes (the
+// refusal named nothing: it may have answered another dialog's request). Each tab's tree says the load in its own
 // viewport: "Загрузка ...", then "Не отвечает" once a slice is asked three
 // times in vain, or the refusal; the dialog opened again asks anew.
 class EnableObjectWidget : public QDialog, public MoxHandler

@@ -33,7 +33,7 @@ ZipCategoryEditWidget::ZipCategoryEditWidget(QWidget* parent, int categoryId)
     if (m_categoryId > 0) {
         attach(m_rxBuf);
         m_rowLoad = ZipDialogParts::loadRow(
-            this, m_ok, ZipCategoryVD::Device,
+            this, m_ok, ZipCategoryVD::Device, m_categoryId,
             [this] { return ZipCatalog::sendId(ZipCategoryVD::Device, ZipCmd::ReqGet, m_categoryId); }, m_loadTip);
     }
     resize(300, 50);

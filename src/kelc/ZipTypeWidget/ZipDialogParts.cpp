@@ -52,12 +52,15 @@ void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled)
     ok->setEnabled(enabled);
 }
 
-ListLoad* loadRow(QDialog* dialog, QPushButton* ok, CommMsgHeader::DevId device, std::function<bool()> send,
-                  QPointer<TipLabel>& tip)
+ListLoad* loadRow(QDialog* dialog, QPushButton* ok, CommMsgHeader::DevId device, qint64 rowId,
+                  std::function<bool()> send, QPointer<TipLabel>& tip)
 {
     auto* load = new ListLoad(std::move(send), dialog);
     load->setReplyTimeout(RequestCoalescer::sessionReplyTimeout());
-    load->setReplyKind(device, ZipCmd::ResGet, &rowReplyName);
+    // The row's reply names it: the load asks for the row, so that the
+    // reply answers its request (one asking for nothing is answered by no
+    // named reply, and would wait on over a filled form).
+    load->setReplyKind(device, ZipCmd::ResGet, &rowReplyName, [rowId] { return rowId; });
     TipLabel::followLoad(load, dialog, ok->parentWidget(), tip);
     setFormEnabled(dialog, ok, false);
     load->start();

@@ -39,8 +39,8 @@ void setFormEnabled(QDialog* dialog, QPushButton* ok, bool enabled);
 // said on the button row of a dialog built with addOkCancelRow (in the room
 // left of the buttons, which stay enabled while the fields wait), and the
 // fields stay disabled until the row comes (the dialog calls answered()).
-ListLoad* loadRow(QDialog* dialog, QPushButton* ok, CommMsgHeader::DevId device, std::function<bool()> send,
-                  QPointer<TipLabel>& tip);
+ListLoad* loadRow(QDialog* dialog, QPushButton* ok, CommMsgHeader::DevId device, qint64 rowId,
+                  std::function<bool()> send, QPointer<TipLabel>& tip);
 
 // A row reply names its row by the id it starts with; a refusal carries
 // only its result code and names nothing.

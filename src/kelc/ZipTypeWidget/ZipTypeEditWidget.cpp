@@ -72,7 +72,7 @@ ZipTypeEditWidget::ZipTypeEditWidget(QWidget* parent, int typeId)
     ZipCatalog::sendListRequest(ZipCategoryVD::Device, categories);
     if (m_typeId > 0) {
         m_rowLoad = ZipDialogParts::loadRow(
-            this, m_ok, ZipTypeVD::Device,
+            this, m_ok, ZipTypeVD::Device, m_typeId,
             [this] { return ZipCatalog::sendId(ZipTypeVD::Device, ZipCmd::ReqGet, m_typeId); }, m_loadTip);
     }
     resize(800, 100);

@@ -5,6 +5,7 @@
 #include "BranchorgTableCvdh.h"
 #include "BranchorgTrmWidget.h"
 #include "BranchorgUserWidget.h"
+#include "ReplyCounter.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
 #include "UserTableWidget.h"
@@ -50,34 +51,6 @@ protected:
 
 private:
     bool m_users;
-};
-
-// Counts the answers of one device and command that reach the receive
-// buffer, so a test knows an answer has been read by every window.
-class ReplyCounter : public MoxHandler
-{
-public:
-    ReplyCounter(const MoxModelPtr& rxBuf, int dev, int cmd) : m_rxBuf(rxBuf), m_dev(dev), m_cmd(cmd)
-    {
-        attach(m_rxBuf);
-    }
-    ~ReplyCounter() override { detach(m_rxBuf); }
-    int count = 0;
-
-protected:
-    void changeModelEvent(MoxChangeModelEvent* event) override
-    {
-        auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-        if (event->type != MOX_MODEL_CHANGED || !buf)
-            return;
-        RxCommMsg msg(&buf->buffer());
-        count += msg.devId() == m_dev && msg.msgId() == m_cmd;
-    }
-
-private:
-    MoxModelPtr m_rxBuf;
-    int m_dev;
-    int m_cmd;
 };
 
 QList<int> listOf(const QVector<int>& ids)

@@ -30,6 +30,8 @@ private slots:
     void toolTipMenu();
     void infoLabelStyle();
     void serverTextIsNeverMarkup();
+    void oneViewSaysItsWorstState_data();
+    void oneViewSaysItsWorstState();
 };
 
 void TestTipLabel::cleanup()
@@ -238,6 +240,51 @@ void TestTipLabel::serverTextIsNeverMarkup()
     document.setHtml(plain);
     QCOMPARE(ShownRuns::withoutBreaks(document.toPlainText()).trimmed(), text);
     QCOMPARE(plainToolTipText(QStringLiteral("Ошибка 5")), QStringLiteral("Ошибка 5"));
+}
+
+// Two loads on one view (a picker's list and the ids it ticks), each with its
+// own tip: whichever was made or set first, the view says the worse state,
+// and the other shows once the worse one hides.
+void TestTipLabel::oneViewSaysItsWorstState_data()
+{
+    QTest::addColumn<int>("better");
+    QTest::addColumn<int>("worse");
+    QTest::addColumn<bool>("worseFirst");
+
+    const int refused = TipLabel::Refused;
+    QTest::newRow("loading, no answer") << int(TipLabel::Loading) << int(TipLabel::NoAnswer) << false;
+    QTest::newRow("no answer, loading") << int(TipLabel::Loading) << int(TipLabel::NoAnswer) << true;
+    QTest::newRow("loading, refusal") << int(TipLabel::Loading) << refused << false;
+    QTest::newRow("refusal, loading") << int(TipLabel::Loading) << refused << true;
+    QTest::newRow("no answer, refusal") << int(TipLabel::NoAnswer) << refused << false;
+    QTest::newRow("refusal, no answer") << int(TipLabel::NoAnswer) << refused << true;
+}
+
+void TestTipLabel::oneViewSaysItsWorstState()
+{
+    QFETCH(int, better);
+    QFETCH(int, worse);
+    QFETCH(bool, worseFirst);
+
+    QWidget view;
+    view.resize(300, 200);
+    view.show();
+    QPointer<TipLabel> first;
+    QPointer<TipLabel> second;
+    TipLabel::showLoadState(&view, first, worseFirst ? worse : better, 5);
+    TipLabel::showLoadState(&view, second, worseFirst ? better : worse, 5);
+    QVERIFY(first && second && first != second);
+    TipLabel* worseTip = worseFirst ? first : second;
+    TipLabel* betterTip = worseFirst ? second : first;
+    QVERIFY(worseTip->isVisible());
+    QVERIFY(!betterTip->isVisible());
+    // The hidden one still says its own state.
+    QCOMPARE(TipLabel::shownText(betterTip), better == TipLabel::Loading ? QStringLiteral("Загрузка ...")
+                                                                         : QStringLiteral("Не отвечает"));
+    // The worse load ends: the other's state is said.
+    TipLabel::showLoadState(&view, worseFirst ? first : second, TipLabel::Loaded);
+    QVERIFY(!worseTip->isVisible());
+    QVERIFY(betterTip->isVisible());
 }
 
 QTEST_MAIN(TestTipLabel)

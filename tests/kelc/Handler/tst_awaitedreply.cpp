@@ -67,6 +67,7 @@ private slots:
     // B issue 2; list: no record) with a long time-out, window S with a
     // short one. Steps:
     //   A       the window asks (a request of the kind leaves)
+    //   A=N     the window asks for record N, its record from then on
     //   A0      the window asks, but its request does not leave
     //   A!      the window's time-out passed: it gives up
     //   -A      the window stops waiting (took its answer itself)
@@ -118,11 +119,30 @@ private slots:
         QTest::newRow("card: a refusal nobody asked for") << "card" << "r A g1" << "r>- g1>A | waiting:";
         QTest::newRow("card: a push's reload ahead") << "card" << "p A r g1" << "r>- g1>A | waiting:";
         QTest::newRow("card: a push's reload lost") << "card" << "p t A r" << "r>A | waiting:";
-        QTest::newRow("card: a closed card's request given up") << "card" << "A B ~A r" << "r>B | waiting:";
+        // A closed card's request keeps its place until its time-out.
+        QTest::newRow("card: a closed card's late refusal") << "card" << "A B ~A r g2" << "r>- g2>B | waiting:";
         QTest::newRow("card: a closed card's late answer") << "card" << "A B ~A g1 g2" << "g1>- g2>B | waiting:";
         QTest::newRow("card: a closed card's request lost") << "card" << "S B ~S t r" << "r>B | waiting:";
         QTest::newRow("card: a connection dropped under a request")
             << "card" << "o A x B r" << "r>B | waiting: A";
+        // A refusal by order may be the answer to a request given up: the
+        // record it asked for, when it comes, is still the card's.
+        QTest::newRow("card: a refusal by order, then the card's record")
+            << "card" << "A B A! r g1 g2 g2" << "r>B g1>- g2>B g2>- | waiting:";
+        QTest::newRow("card: a refusal by order, then the card asks again")
+            << "card" << "A B A! r B g2 g2" << "r>B g2>B g2>- | waiting:";
+        QTest::newRow("card: a refusal naming its record stays")
+            << "card" << "B r2 g2" << "r2>B g2>- | waiting:";
+        // One card asking for a record, then another (as the rights dialog
+        // asks its slices): once the later record came, an earlier request
+        // of the card is nobody's, and its late refusal ends no later wait.
+        QTest::newRow("card: a late refusal of an earlier record's request")
+            << "card" << "A=3 A=1 A=1 g1 A=4 r" << "g1>A r>- | waiting: A";
+        // A refusal naming the record answers one of the card's two
+        // requests for it; the other is no longer the card's either, and
+        // the next card's request for the record takes the next answer.
+        QTest::newRow("card: a named refusal of a record asked twice, then another card")
+            << "card" << "A A r1 C g1" << "r1>A g1>C | waiting:";
         QTest::newRow("card: the refusal taker waits no more") << "card" << "A A r r" << "r>A r>- | waiting:";
         QTest::newRow("card: a refusal read after the next message") << "card" << "A r u r?" << "r>A r?>- | waiting:";
 
@@ -160,6 +180,7 @@ private slots:
             {QStringLiteral("B"), cards ? 2 : 0},
             {QStringLiteral("C"), cards ? 1 : 0},
             {QStringLiteral("S"), cards ? 2 : 0}};
+        QMap<QString, qint64> asked = records;
         QMap<QString, std::shared_ptr<AwaitedReply>> windows;
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
             auto window = std::make_shared<AwaitedReply>(dev, RequestId + 1, namer);
@@ -178,11 +199,12 @@ private slots:
             QStringList takers;
             for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
                 AwaitedReply* window = it.value().get();
-                // Every window hears a refusal; a good reply, those that wait.
-                if (!window || (!refusal && !window->isWaiting()))
+                // Every window hears a refusal; a good reply, those that wait
+                // or said a refusal that answered them by order.
+                if (!window || (!refusal && !window->isWaiting() && !window->undoesRefusal()))
                     continue;
                 // A card reads a good reply only for its own record.
-                if (!refusal && record != 0 && records.value(it.key()) != record)
+                if (!refusal && record != 0 && asked.value(it.key()) != record)
                     continue;
                 if (refusal ? window->takes() : window->answered())
                     takers.append(it.key());
@@ -193,10 +215,14 @@ private slots:
             const QString name = step.right(1);
             if (step.size() == 1 && windows.contains(step)) {
                 QVERIFY(windows.value(step));
-                windows.value(step)->ask(send, records.value(step));
+                windows.value(step)->ask(send, asked.value(step));
+                sinceLastSend.restart();
+            } else if (step.size() > 2 && step.at(1) == QLatin1Char('=') && windows.contains(step.left(1))) {
+                asked[step.left(1)] = step.mid(2).toLongLong();
+                windows.value(step.left(1))->ask(send, asked.value(step.left(1)));
                 sinceLastSend.restart();
             } else if (step.size() == 2 && step.endsWith(QLatin1Char('0')) && windows.contains(step.left(1))) {
-                windows.value(step.left(1))->ask([] { return false; }, records.value(step.left(1)));
+                windows.value(step.left(1))->ask([] { return false; }, asked.value(step.left(1)));
             } else if (step.endsWith(QLatin1Char('!'))) {
                 windows.value(step.left(1))->giveUp();
             } else if (step.startsWith(QLatin1Char('-'))) {

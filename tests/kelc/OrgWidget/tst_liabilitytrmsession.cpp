@@ -11,6 +11,7 @@
 #include "LiabilityViewModel.h"
 #include "LiabilityWidget.h"
 #include "LoopbackSession.h"
+#include "ReplyCounter.h"
 #include "StandinConnection.h"
 #include "StandinDictionaryDevices.h"
 #include "StandinServer.h"
@@ -20,38 +21,6 @@
 #include "TrmTableWidget.h"
 
 using namespace DictionaryTest;
-
-namespace {
-
-// Counts the messages of one device and command that reach the receive
-// buffer.
-class ReplyCounter : public MoxHandler
-{
-public:
-    ReplyCounter(const MoxModelPtr& rxBuf, int dev, int cmd) : m_rxBuf(rxBuf), m_dev(dev), m_cmd(cmd)
-    {
-        attach(m_rxBuf);
-    }
-    ~ReplyCounter() override { detach(m_rxBuf); }
-    int count = 0;
-
-protected:
-    void changeModelEvent(MoxChangeModelEvent* event) override
-    {
-        auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-        if (event->type != MOX_MODEL_CHANGED || !buf)
-            return;
-        RxCommMsg msg(&buf->buffer());
-        count += msg.devId() == m_dev && msg.msgId() == m_cmd;
-    }
-
-private:
-    MoxModelPtr m_rxBuf;
-    int m_dev;
-    int m_cmd;
-};
-
-} // namespace
 
 // The terminals of a term against the stand-in over loopback: opened from
 // the term page's menu, rebound on the server and pushed back to the

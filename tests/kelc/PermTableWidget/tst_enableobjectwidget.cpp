@@ -2,8 +2,12 @@
 
 #include "EnableObjectModel.h"
 #include "EnableObjectWidget.h"
+#include "JsonHandler.h"
 #include "ListLoad.h"
+#include "ReplyCounter.h"
 #include "ShellResources.h"
+#include "StandinConnection.h"
+#include "StreamTestUtil.h"
 #include "TreeSessionFixture.h"
 
 #include <QJsonArray>
@@ -131,7 +135,8 @@ private slots:
         silence.after = 1;
         f.treeDevice(32)->setScript(13, silence);
 
-        EnableObjectWidget dialog("Смирнова", 11);
+        std::unique_ptr<EnableObjectWidget> owned(new EnableObjectWidget("Смирнова", 11));
+        EnableObjectWidget& dialog = *owned;
         waitAsLongAsTheTest(dialog);
         QCOMPARE(dialog.windowTitle(), QString("Доступные объекты пользольвателя Смирнова"));
         QCOMPARE(dialog.objectName(), QString("EnableObjectWidget"));
@@ -165,6 +170,18 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(f.server->receivedCount(32, 13), 2);
         QCOMPARE(rows(dialog, EnableObjectWidget::TabUsers), 0);
+
+        // Closed with the slice unanswered, the dialog's request keeps its
+        // place until its time-out: a refusal of it, come at last, is said
+        // by no dialog and leaves nothing out for the next test's refusal.
+        owned.reset();
+        StandinConnection* connection = f.openConnection();
+        QVERIFY(connection);
+        ReplyCounter read(f.comm()->rxBuf, 32, 14);
+        QVERIFY(connection->send(32, 14, wire::written([](MoxOStream& out) {
+            JsonHandler::writeStatus(out, StandinTreeDevice::StatusRefused, QStringLiteral("нет прав"));
+        })));
+        QTRY_COMPARE(read.count, 1);
     }
 
     // With the client's own deadline: a slice a loaded machine answers late

@@ -320,6 +320,51 @@ private slots:
         QCOMPARE(boundIds(trmId), expected);
     }
 
+    // The bound users held back: the page's users come first, but the list
+    // takes no tick until the bound ones are known (they would replace it):
+    // Space on a row ticks nothing. Once they come, they are the ticks.
+    void noTickBeforeTheBoundUsers()
+    {
+        login(QStringLiteral("demo"));
+        QTRY_VERIFY_WITH_TIMEOUT(tables(m_session.root.data())->trmTableModel->table()->size() > 2, 20000);
+        const int trmId = tables(m_session.root.data())->trmTableModel->table()->row(1)->id;
+        const QList<int> bound = boundIds(trmId);
+        int other = 0;
+        for (const UserTableRow* user : users()->rows()) {
+            if (user->id >= 10 && !bound.contains(user->id)) {
+                other = user->id;
+                break;
+            }
+        }
+        QVERIFY(other);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->holdReplies(20, 6, 1);
+
+        TrmUserWidget dialog(nullptr, trmId);
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(connection->heldReplies(), 1, 10000);
+        auto* page = dialog.pickerPlace()->findChild<UserTableWidget*>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*page, other) >= 0, 10000);
+        UserViewModel* model = page->viewModel();
+        const QModelIndex row = model->index(rowOf(*page, other), 0);
+        page->view()->setCurrentIndex(row);
+        QTest::keyClick(page->view(), Qt::Key_Space);
+        QCOMPARE(row.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!dialog.okButton()->isEnabled());
+
+        connection->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.okButton()->isEnabled() && page->view()->isEnabled(), 10000);
+        QCOMPARE(row.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        for (int id : bound)
+            QCOMPARE(model->index(rowOf(*page, id), 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        // Now Space ticks the row.
+        page->view()->setCurrentIndex(row);
+        QTest::keyClick(page->view(), Qt::Key_Space);
+        QCOMPARE(row.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
+
 private:
     UserTable* users() { return tables(m_session.root.data())->userTableModel->table(); }
 

@@ -137,6 +137,8 @@ private slots:
             ZipTypeEditWidget edit(window, added.id);
             QTRY_VERIFY_WITH_TIMEOUT(edit.okButton()->isEnabled() && !edit.isListening(), 10000);
             QCOMPARE(edit.nameField()->text(), added.name);
+            // The row came: its load is over.
+            QCOMPARE(edit.loadTipText(), QString());
             QCOMPARE(edit.vendorField()->currentData().toInt(), added.vendorId);
             QCOMPARE(edit.categoryField()->currentData().toInt(), added.categoryId);
             edit.articleField()->setText(QStringLiteral("T-0001"));

@@ -20,6 +20,7 @@
 #include "OrgTableCvdh.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
+#include "ReplyCounter.h"
 #include "SettlementsTableCvdh.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsUserWidget.h"
@@ -152,38 +153,6 @@ QByteArray tableTouched(LoopbackSession& session, const QByteArray& name)
         out.writeInt32(0);
     });
 }
-
-// Counts the messages of one kind the client has read.
-class ReplyCounter : public MoxHandler
-{
-public:
-    ReplyCounter(const MoxModelPtr& rxBuf, quint8 devId, quint8 msgId)
-        : m_rxBuf(rxBuf)
-        , m_devId(devId)
-        , m_msgId(msgId)
-    {
-        attach(m_rxBuf);
-    }
-    ~ReplyCounter() override { detach(m_rxBuf); }
-
-    int count = 0;
-
-protected:
-    void changeModelEvent(MoxChangeModelEvent* event) override
-    {
-        auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-        if (!buf || !(event->model == m_rxBuf))
-            return;
-        const RxCommMsg message(&buf->buffer());
-        if (message.devId() == m_devId && message.msgId() == m_msgId)
-            ++count;
-    }
-
-private:
-    MoxModelPtr m_rxBuf;
-    quint8 m_devId;
-    quint8 m_msgId;
-};
 
 } // namespace
 

@@ -1,0 +1,439 @@
+// A window closed while its request was out, then another window of the
+// kind opened for the same record or user: the relay sends the closed
+// window's refusal late (a code that names nothing), while the second
+// window's own answer is still on its way. The refusal is said by no
+// window: the closed window's request kept its place until its time-out.
+// When the closed window had given up its request at its time-out, the
+// refusal answers the second window's request by order and is said there;
+// the second window's own answer, naming its record, then replaces it (the
+// rights dialog's chain goes on with it). Each window is opened through
+// the app's own door and closed by Escape: the issue card from the issues
+// tab with the pane off, the request card through its opener, "Доступные
+// объекты" from the users page's menu.
+
+#include "../../OrgWidget/DictionaryTestUtil.h"
+#include "CommClientModel.h"
+#include "CommMsg.h"
+#include "DropTableView.h"
+#include "EnableObjectModel.h"
+#include "EnableObjectWidget.h"
+#include "IssuePropWidget.h"
+#include "IssueTableCvdh.h"
+#include "IssueTableViewModel.h"
+#include "IssueTableWidget.h"
+#include "IssueTableWindows.h"
+#include "JsonHandler.h"
+#include "ListLoad.h"
+#include "LoopbackSession.h"
+#include "MainWindow.h"
+#include "PermTableModel.h"
+#include "ReplyCounter.h"
+#include "ShellRegistry.h"
+#include "ShellResources.h"
+#include "StandinConnection.h"
+#include "StandinServer.h"
+#include "StandinTaskDevice.h"
+#include "StandinTreeDevices.h"
+#include "StreamTestUtil.h"
+#include "TaskTableCvdh.h"
+#include "TaskWidget.h"
+#include "TaskWindows.h"
+#include "TipLabel.h"
+#include "UserTableWidget.h"
+#include "UserViewModel.h"
+#include "UserWindows.h"
+#include "VirtualDevHandler.h"
+#include "WindowOpeners.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace DictionaryTest;
+
+namespace {
+
+constexpr int RefusalCode = 5;
+// A time-out a window gives its request up at while the test waits.
+constexpr int ShortReplyTimeout = 1000 * KELC_TEST_TIMEOUT_FACTOR;
+// Longer than any row: no request of the second window is given up.
+constexpr int LongReplyTimeout = 60000 * KELC_TEST_TIMEOUT_FACTOR;
+
+QByteArray codeRefusal()
+{
+    return wire::written([](MoxOStream& out) { out.writeInt32(RefusalCode); });
+}
+
+QByteArray jsonRefusal()
+{
+    return wire::written([](MoxOStream& out) { JsonHandler::writeStatus(out, RefusalCode, QStringLiteral("отказ")); });
+}
+
+// Escape as a person presses it: to the widget with the focus, or the window.
+void pressEscape(QWidget* window)
+{
+    QWidget* focus = window->focusWidget();
+    QTest::keyClick(focus && focus->isVisible() ? focus : window, Qt::Key_Escape);
+}
+
+enum class Card { Issue, Request };
+
+// A card as a row drives it: what it says and whether it shows its record.
+struct CardView
+{
+    QPointer<QWidget> window;
+    std::function<QString()> tip;
+    std::function<bool()> showsRecord;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Card)
+
+class TestLateReply : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackSession m_session;
+    std::unique_ptr<MainWindow> m_window;
+    IssueTableWidget* m_issues = nullptr;
+    StandinConnection* m_connection = nullptr;
+    const QString m_refused = QStringLiteral("Ошибка %1").arg(RefusalCode);
+
+    int received(int dev, int cmd) const { return m_session.server->receivedCount(quint8(dev), quint8(cmd)); }
+    StandinTreeDevice* rightsDevice() const
+    {
+        return dynamic_cast<StandinTreeDevice*>(m_session.server->device(KelcDev::Rights));
+    }
+
+    static CardView viewOf(IssuePropWidget* card, int issue)
+    {
+        CardView view;
+        view.window = card;
+        view.tip = [card] { return TipLabel::shownText(card->loadTip()); };
+        view.showsRecord = [card, issue] {
+            return !card->isLoading() && card->issue().id == issue
+                   && card->titleLabel()->text().startsWith(QStringLiteral("№ %1").arg(issue))
+                   && TipLabel::shownText(card->loadTip()).isEmpty();
+        };
+        return view;
+    }
+
+    static CardView viewOf(TaskWidget* card, int request)
+    {
+        CardView view;
+        view.window = card;
+        view.tip = [card] { return TipLabel::shownText(card->statusLabel()); };
+        view.showsRecord = [card, request] {
+            return card->task().id == request && TipLabel::shownText(card->statusLabel()).isEmpty();
+        };
+        return view;
+    }
+
+    // Opens the card of the record through the app's door, runs step while
+    // it is open, closes it by Escape; returns once it is gone.
+    void openCard(Card kind, int record, const std::function<void(CardView&)>& step)
+    {
+        if (kind == Card::Issue) {
+            int row = -1;
+            for (int r = 0; r < m_issues->model()->rowCount() && row < 0; ++r) {
+                if (m_issues->model()->rowAt(r)->id == record)
+                    row = r;
+            }
+            QVERIFY(row >= 0);
+            bool ran = false;
+            bool closed = false;
+            m_issues->setDialogRunner([&](QDialog* dialog) {
+                auto* card = qobject_cast<IssuePropWidget*>(dialog);
+                if (!card)
+                    return int(QDialog::Rejected);
+                ran = true;
+                card->show();
+                CardView view = viewOf(card, record);
+                step(view);
+                pressEscape(card);
+                closed = QTest::qWaitFor([card] { return !card->isVisible(); }, 10000);
+                return card->result();
+            });
+            m_issues->taskListTableViewDoubleClicked(m_issues->model()->index(row, 0));
+            m_issues->setDialogRunner([](QDialog*) { return int(QDialog::Rejected); });
+            QVERIFY(ran);
+            QVERIFY2(closed, "Escape left the card open");
+            return;
+        }
+        QVERIFY(WindowOpeners::open(WindowKind::TaskCard, nullptr, record));
+        TaskWidget* card = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<TaskWidget*>(top);
+            if (candidate && candidate->isVisible())
+                card = candidate;
+        }
+        QVERIFY(card);
+        CardView view = viewOf(card, record);
+        step(view);
+        if (QTest::currentTestFailed())
+            delete card;
+        else
+            pressEscape(card);
+        // Closed, the card goes (it is deleted on close).
+        QTRY_VERIFY_WITH_TIMEOUT(view.window.isNull(), 10000);
+    }
+
+    // The rights dialog of a user, opened from the users page's menu, step
+    // run while it is open, closed by Escape.
+    void openRights(UserTableWidget& page, int userId, const std::function<void(EnableObjectWidget*)>& step)
+    {
+        int row = -1;
+        for (int r = 0; r < page.viewModel()->rowCount() && row < 0; ++r) {
+            if (page.viewModel()->rowAt(r)->id == userId)
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        bool ran = false;
+        bool closed = false;
+        page.setDialogRunner([&](QDialog* dialog) {
+            auto* rights = qobject_cast<EnableObjectWidget*>(dialog);
+            if (!rights)
+                return int(QDialog::Rejected);
+            ran = true;
+            rights->show();
+            step(rights);
+            pressEscape(rights);
+            closed = QTest::qWaitFor([rights] { return !rights->isVisible(); }, 10000);
+            return rights->result();
+        });
+        {
+            MenuChooser chooser(UserTableWidget::ObjectsAction);
+            page.tableViewCustomContextMenuRequested(
+                page.view()->visualRect(page.viewModel()->index(row, 1)).center());
+        }
+        page.setDialogRunner([](QDialog*) { return int(QDialog::Rejected); });
+        QVERIFY(ran);
+        QVERIFY2(closed, "Escape left the dialog open");
+    }
+
+    // The top rows' titles of each tab.
+    static QList<QStringList> titles(EnableObjectWidget* dialog)
+    {
+        QList<QStringList> all;
+        for (int tab = 0; tab < EnableObjectWidget::TabCount; ++tab) {
+            QStringList tabTitles;
+            EnableObjectModel* model = dialog->model(EnableObjectWidget::Tab(tab));
+            for (int row = 0; row < model->rowCount(); ++row)
+                tabTitles.append(model->index(row, 0).data().toString());
+            all.append(tabTitles);
+        }
+        return all;
+    }
+
+    // The stand-in answers a request of its rights device that is no slice:
+    // the slice it holds back (a Late script) follows that answer.
+    void answerAnotherRightsRequest()
+    {
+        const int asked = received(KelcDev::Rights, 1);
+        PermTableModel other(nullptr, 1, QStringLiteral("project"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(received(KelcDev::Rights, 1) > asked, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!other.isLoading(), 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_session.initApp();
+        initShellResources();
+        LOOPBACK_START(m_session);
+        registerIssueTableWindows();
+        registerTaskWindows();
+        registerUserWindows();
+        m_session.login();
+        QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
+        // The issue opens in a window of its own, as with the pane off.
+        m_session.root->mainWindowModel->isVisibleIssueDescWidget->setValue(false, nullptr);
+        m_window.reset(new MainWindow);
+        m_window->resize(1400, 900);
+        m_window->show();
+        QTabWidget* tabs = m_window->tabWidget();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (auto* tab = qobject_cast<IssueTableWidget*>(tabs->widget(i)))
+                m_issues = tab;
+        }
+        QVERIFY(m_issues);
+        tabs->setCurrentWidget(m_issues);
+        QTRY_VERIFY_WITH_TIMEOUT(m_issues->model()->rowCount() > 0 && !m_issues->model()->isReloadPending(), 20000);
+        m_connection = m_session.openConnection();
+        QVERIFY(m_connection);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_session.stop();
+        WindowOpeners::clear();
+        ShellRegistry::clear();
+    }
+
+    void cleanup()
+    {
+        m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
+        m_connection->holdReplies(25, IssueTableCvdh::ResGet, 0);
+        m_connection->holdReplies(KelcDev::TaskTable, TaskTableCvdh::ResLog, 0);
+        m_connection->releaseHeld();
+        if (StandinTreeDevice* rights = rightsDevice())
+            rights->clearScripts();
+    }
+
+    // Card A asks for the record and is closed (or gives its request up at
+    // its time-out first); card B asks for the same record; the relay holds
+    // both answers and sends A's refusal, then the answers.
+    void cardsLateRefusal_data()
+    {
+        QTest::addColumn<Card>("kind");
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("issue card, closed before its refusal") << Card::Issue << false;
+        QTest::newRow("issue card, given up at its time-out") << Card::Issue << true;
+        QTest::newRow("request card, closed before its refusal") << Card::Request << false;
+        QTest::newRow("request card, given up at its time-out") << Card::Request << true;
+    }
+
+    void cardsLateRefusal()
+    {
+        QFETCH(Card, kind);
+        QFETCH(bool, givenUp);
+        const quint8 dev = kind == Card::Issue ? quint8(25) : quint8(KelcDev::TaskTable);
+        const quint8 reply = kind == Card::Issue ? quint8(IssueTableCvdh::ResGet) : quint8(TaskTableCvdh::ResLog);
+        int record = 0;
+        if (kind == Card::Issue) {
+            record = m_issues->model()->rowAt(0)->id;
+        } else {
+            auto* device = static_cast<StandinTaskDevice*>(m_session.server->device(KelcDev::TaskTable));
+            device->ensureGenerated();
+            record = device->requests().value(0).id;
+        }
+        QVERIFY(record > 0);
+        m_session.comm()->rxTimeout->setValue(givenUp ? ShortReplyTimeout : LongReplyTimeout, nullptr);
+
+        // A's answer held: it never comes before the test is over.
+        m_connection->holdReplies(dev, reply, 1);
+        openCard(kind, record, [&](CardView& a) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 1, 10000);
+            if (givenUp)
+                QTRY_COMPARE_WITH_TIMEOUT(a.tip(), QStringLiteral("Не отвечает"), 20000);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        m_session.comm()->rxTimeout->setValue(LongReplyTimeout, nullptr);
+
+        ReplyCounter read(m_session.comm()->rxBuf, dev, reply);
+        m_connection->holdReplies(dev, reply, 1);
+        openCard(kind, record, [&](CardView& b) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 2, 10000);
+            // A's refusal, sent by the relay after A closed.
+            QVERIFY(m_connection->send(dev, reply, codeRefusal()));
+            QTRY_COMPARE_WITH_TIMEOUT(read.count, 1, 10000);
+            if (givenUp) {
+                // A's request was given up: nothing tells the refusal from
+                // an answer to B's, the oldest request of the kind.
+                QCOMPARE(b.tip(), m_refused);
+            } else {
+                QVERIFY2(b.tip() != m_refused, qPrintable(b.tip()));
+            }
+            // The answers, each naming the record: B shows it.
+            m_connection->releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(read.count == 3, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(b.showsRecord(), qPrintable(b.tip()), 10000);
+        });
+    }
+
+    // "Доступные объекты" for user A stops at a slice the server never
+    // answers and is closed (or gives the request up at its time-out, asks
+    // again and loads first); then for user B, whose answer to the same
+    // slice the stand-in holds back until A's refusal came.
+    void rightsDialogLateRefusal_data()
+    {
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("first slice, closed before its refusal") << 0 << false;
+        QTest::newRow("last slice, closed before its refusal") << EnableObjectWidget::TabCount - 1 << false;
+        QTest::newRow("first slice, given up at its time-out") << 0 << true;
+        QTest::newRow("last slice, given up at its time-out") << EnableObjectWidget::TabCount - 1 << true;
+    }
+
+    void rightsDialogLateRefusal()
+    {
+        QFETCH(int, slice);
+        QFETCH(bool, givenUp);
+        const int userA = 11;
+        const int userB = 15;
+        UserTableWidget page;
+        page.resize(900, 600);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.viewModel()->rowCount() > 10 && page.loadTipText().isEmpty(), 20000);
+
+        // What B's dialog shows when nothing comes in between.
+        QList<QStringList> shownB;
+        {
+            EnableObjectWidget undisturbed(QString(), userB);
+            QTRY_COMPARE_WITH_TIMEOUT(undisturbed.load()->state(), ListLoad::Loaded, 20000);
+            shownB = titles(&undisturbed);
+        }
+        StandinTreeDevice* device = rightsDevice();
+        QVERIFY(device);
+
+        StandinTreeDevice::Script silence;
+        silence.kind = StandinTreeDevice::Script::Silence;
+        silence.after = slice;
+        silence.times = 1;
+        device->setScript(EnableObjectWidget::CmdSlice, silence);
+        const int beforeA = received(KelcDev::Rights, EnableObjectWidget::CmdSlice);
+        openRights(page, userA, [&](EnableObjectWidget* a) {
+            if (givenUp)
+                a->load()->setReplyTimeout(ShortReplyTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(received(KelcDev::Rights, EnableObjectWidget::CmdSlice), beforeA + slice + 1,
+                                      10000);
+            // Given up, the slice is asked again and answered, and the chain
+            // ends: A has nothing out when it closes.
+            if (givenUp)
+                QTRY_COMPARE_WITH_TIMEOUT(a->load()->state(), ListLoad::Loaded, 20000);
+        });
+        if (QTest::currentTestFailed())
+            return;
+
+        StandinTreeDevice::Script late;
+        late.kind = StandinTreeDevice::Script::Late;
+        late.after = slice;
+        late.times = 1;
+        device->setScript(EnableObjectWidget::CmdSlice, late);
+        const int beforeB = received(KelcDev::Rights, EnableObjectWidget::CmdSlice);
+        ReplyCounter read(m_session.comm()->rxBuf, KelcDev::Rights, EnableObjectWidget::CmdSliceReply);
+        openRights(page, userB, [&](EnableObjectWidget* b) {
+            b->load()->setReplyTimeout(LongReplyTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(received(KelcDev::Rights, EnableObjectWidget::CmdSlice), beforeB + slice + 1,
+                                      10000);
+            QTRY_COMPARE_WITH_TIMEOUT(read.count, slice, 10000);
+            // A's refusal, sent by the relay after A closed.
+            QVERIFY(m_connection->send(KelcDev::Rights, EnableObjectWidget::CmdSliceReply, jsonRefusal()));
+            QTRY_COMPARE_WITH_TIMEOUT(read.count, slice + 1, 10000);
+            if (givenUp) {
+                // By order, B's request's.
+                QCOMPARE(b->load()->state(), ListLoad::Refused);
+            } else {
+                QCOMPARE(b->load()->state(), ListLoad::Loading);
+                QVERIFY2(b->loadTipText() != m_refused, qPrintable(b->loadTipText()));
+            }
+            // B's own slice, and the chain goes on to its end.
+            answerAnotherRightsRequest();
+            QTRY_COMPARE_WITH_TIMEOUT(b->load()->state(), ListLoad::Loaded, 20000);
+            QCOMPARE(received(KelcDev::Rights, EnableObjectWidget::CmdSlice), beforeB + EnableObjectWidget::TabCount);
+            QCOMPARE(titles(b), shownB);
+            QCOMPARE(b->loadTipText(), QString());
+        });
+    }
+};
+
+QTEST_MAIN(TestLateReply)
+#include "tst_latereply.moc"
