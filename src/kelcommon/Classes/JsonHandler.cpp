@@ -1,5 +1,7 @@
 #include "JsonHandler.h"
 
+#include "JsonNames.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QObject>
@@ -58,6 +60,12 @@ int JsonHandler::parseReply(QString& errorText, MoxIStream& in, QJsonValue& data
     QByteArray text;
     if (!in.readByteArray(text)) {
         errorText = QObject::tr("it is not ByteArray");
+        return StatusUnreadable;
+    }
+    // A repeated name would leave memory behind in the parser, and no
+    // server of ours writes one: the reply is as unreadable as a torn one.
+    if (!JsonNames::allUnique(text)) {
+        errorText = QObject::tr("cannot parse JSON");
         return StatusUnreadable;
     }
     QJsonParseError parseError;
