@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -24,6 +26,11 @@
 
 #include <cstdio>
 #include <unistd.h>
+
+// QtGui's own door for key events as the window system delivers them (the
+// one QtTest uses for windows).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text = QString(), bool autoRepeat = false, ushort count = 1);
 
 bool StdinDriver::isRequested()
 {
@@ -124,25 +131,19 @@ void StdinDriver::run(const QByteArray& line)
 
 void StdinDriver::typeKeys(const QKeySequence& keys)
 {
-    // As a keyboard types: into the focused widget of the active window,
-    // where shortcuts are looked up first.
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = QApplication::activeModalWidget();
-    if (!target)
-        target = QApplication::activeWindow();
-    if (!target || keys.isEmpty())
+    // As the window system hands a keyboard's keys over: to the window that
+    // has the keyboard, shortcuts looked up first. Where no window has it,
+    // the keys reach nothing of the program.
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window || keys.isEmpty())
         return;
     const int combination = keys[0];
-    const auto key = Qt::Key(combination & ~Qt::KeyboardModifierMask);
+    const int key = combination & ~Qt::KeyboardModifierMask;
     const auto modifiers = Qt::KeyboardModifiers(combination & Qt::KeyboardModifierMask);
-    QPointer<QWidget> receiver = target;
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(receiver, &press);
-    if (!receiver)
-        return;
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(receiver, &release);
+    QPointer<QWindow> target = window;
+    qt_handleKeyEvent(target, QEvent::KeyPress, key, modifiers);
+    if (target)
+        qt_handleKeyEvent(target, QEvent::KeyRelease, key, modifiers);
 }
 
 void StdinDriver::pickMenuEntry(const QString& title, const QString& entry)

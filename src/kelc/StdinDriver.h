@@ -17,7 +17,7 @@ class QSocketNotifier;
 // and "quit" act as the main window's menu entries, "screenshot <file>"
 // saves the screen as PNG, "paths" prints the path variables. As a person
 // does: "key <sequence>" types a key combination (e.g. Alt+F3) into the
-// focused window, "menu <title>/<entry>" opens a menu of the main window and
+// window that has the keyboard, "menu <title>/<entry>" opens a menu of the main window and
 // picks an entry, "terminal-card <id>" opens a terminal's card as its tile
 // does. "window <login|main|modal>" tells how the login dialog, the main
 // window or the active modal window is shown: "window <which> none" or

@@ -188,7 +188,7 @@ private slots:
             // Twice, as a user looks at one terminal and then another.
             for (int terminal : {1001, 1002}) {
                 client.say("terminal-card " + QByteArray::number(terminal));
-                QVERIFY2(waitShown(client, "modal", last), qPrintable(last));
+                QVERIFY2(waitShown(client, "modal", last, true), qPrintable(last));
                 client.say("key Escape");
                 QTRY_COMPARE_WITH_TIMEOUT(client.window("modal"), QByteArray("window modal none"), 20000);
             }
