@@ -147,6 +147,13 @@ void TestJsonHandler::repeatedNamesAreRefused_data()
 
     // Nested as deep as the parser takes: the envelope and data's arrays.
     const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    // An object of many names, "n0".."n<count-1>", then the given one.
+    const auto many = [](int count, const QByteArray& last) {
+        QByteArray text = "{";
+        for (int i = 0; i < count; ++i)
+            text += "\"n" + QByteArray::number(i) + "\": [" + QByteArray::number(i) + "], ";
+        return text + "\"" + last + "\": 0}";
+    };
 
     QTest::newRow("top level") << QByteArray(R"(1, "data": 2)") << true;
     QTest::newRow("over arrays") << QByteArray(R"([{"id": 1, "name": [1], "name": [2], "name": [3]}])") << true;
@@ -163,6 +170,9 @@ void TestJsonHandler::repeatedNamesAreRefused_data()
     QTest::newRow("escaped newline") << QByteArray(R"({"a\n": 1, "a\u000a": 2})") << true;
     QTest::newRow("after names in strings")
         << QByteArray(R"({"a": "\"b\": 1, {\"a\"", "b": ["a", "a"], "c": 1, "c": 2})") << true;
+    QTest::newRow("among many names") << many(100, "n\\u0037") << true;
+    QTest::newRow("unknown escape letter") << QByteArray(R"({"q": 1, "\q": 2})") << true;
+    QTest::newRow("name with a short hex escape") << QByteArray(R"({"\u00g1": 1, "\u00h1": 2})") << true;
     QTest::newRow("deeper than the parser goes") << nested(1024) << true;
 
     QTest::newRow("unique names") << QByteArray(R"({"a": 1, "A": 2, "b": [1, 2], "\u0062c": 3})") << false;
@@ -174,6 +184,7 @@ void TestJsonHandler::repeatedNamesAreRefused_data()
     QTest::newRow("surrogates unpaired and paired")
         << QByteArray(R"({"\ud83d": 1, "\ud83d\ude00": 2, "\ude00": 3})") << false;
     QTest::newRow("as deep as the parser goes") << nested(1023) << false;
+    QTest::newRow("many names") << many(100, "n100") << false;
 }
 
 // An object that names a member twice is refused as a torn text is, before

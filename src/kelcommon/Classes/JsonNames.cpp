@@ -90,7 +90,7 @@ public:
             case '"':
                 if (!string())
                     return true;
-                if (m_repeated)
+                if (m_refused)
                     return false;
                 break;
             case '{':
@@ -161,7 +161,8 @@ private:
     }
 
     // Appends the character of the escape whose letter is at p; returns
-    // where the text goes on. One the parser would refuse is kept as written.
+    // where the text goes on. An unknown letter stands for itself, as the
+    // parser takes it.
     const char* appendEscaped(const char* p, const char* end)
     {
         const char letter = *p++;
@@ -176,8 +177,10 @@ private:
         }
         const int unit = hex4(p, end);
         if (unit < 0) {
-            m_store += 'u';
-            return p;
+            // The parser reads such a name its own way: two names written
+            // differently might be one to it, so the text is refused.
+            m_refused = true;
+            return end;
         }
         p += 4;
         std::uint32_t code = std::uint32_t(unit);
@@ -197,12 +200,13 @@ private:
     void remember(Frame& frame, std::string_view name)
     {
         if (frame.manyNames) {
-            m_repeated = !frame.manyNames->insert(name).second;
+            if (!frame.manyNames->insert(name).second)
+                m_refused = true;
             return;
         }
         for (std::size_t i = frame.firstName; i < m_names.size(); ++i) {
             if (m_names[i] == name) {
-                m_repeated = true;
+                m_refused = true;
                 return;
             }
         }
@@ -219,7 +223,7 @@ private:
     std::vector<Frame> m_frames;
     const char* m_p;
     const char* m_end;
-    bool m_repeated = false;
+    bool m_refused = false;
 };
 
 } // namespace

@@ -15,7 +15,8 @@ public:
     // Deeper than the parser's own limit: refused as a repeat is.
     static constexpr int MaxDepth = 1024;
 
-    // False when an object repeats a name or the nesting is too deep.
+    // False when an object repeats a name, a name has a \u escape without
+    // its four hex digits, or the nesting is too deep.
     static bool allUnique(const QByteArray& text);
 };
 
