@@ -26,7 +26,6 @@ if ! grep -qx 'KELC_BUILD_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; the
 fi
 cmake --build "$build" -j "$jobs" --target fuzzers
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-asan_options=${ASAN_OPTIONS:-}
 timeout=${FUZZ_TIMEOUT:-5}
 failed=0
 passed=0
@@ -56,16 +55,6 @@ for exe in "$build"/bin/fuzz/fuzz_*; do
     case $name in
         fuzz_listrecord|fuzz_tablecache) max_len=1048576 ;;
         *) max_len=65536 ;;
-    esac
-    # Qt's JSON parser leaks on repeated keys (see tests/lsan.supp); its
-    # frame, which the suppression names, shows only with full unwinding,
-    # Qt being built without frame pointers. Only the targets that parse
-    # JSON replies pay for it.
-    case $name in
-        fuzz_json|fuzz_treereplies|fuzz_devicereplies|fuzz_listreplies|fuzz_slicereplies|fuzz_trmwindows|\
-        fuzz_projectreplies)
-            export ASAN_OPTIONS="$asan_options${asan_options:+:}fast_unwind_on_malloc=0" ;;
-        *) export ASAN_OPTIONS="$asan_options" ;;
     esac
     home=$(mktemp -d)
     target_pids=

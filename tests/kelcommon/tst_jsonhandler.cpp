@@ -42,6 +42,8 @@ private slots:
     void parseReply_data();
     void parseReply();
     void readerCopyKeepsCallerPosition();
+    void repeatedNamesAreRefused_data();
+    void repeatedNamesAreRefused();
 };
 
 void TestJsonHandler::writesEnvelopes()
@@ -136,6 +138,76 @@ void TestJsonHandler::readerCopyKeepsCallerPosition()
     QCOMPARE(JsonHandler::parseReply(error, rx, value), 0);
     QCOMPARE(value, QJsonValue(2));
     QCOMPARE(rx.remaining(), 0);
+}
+
+void TestJsonHandler::repeatedNamesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("refused");
+
+    // Nested as deep as the parser takes: the envelope and data's arrays.
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    // An object of many names, "n0".."n<count-1>", then the given one.
+    const auto many = [](int count, const QByteArray& last) {
+        QByteArray text = "{";
+        for (int i = 0; i < count; ++i)
+            text += "\"n" + QByteArray::number(i) + "\": [" + QByteArray::number(i) + "], ";
+        return text + "\"" + last + "\": 0}";
+    };
+
+    QTest::newRow("top level") << QByteArray(R"(1, "data": 2)") << true;
+    QTest::newRow("over arrays") << QByteArray(R"([{"id": 1, "name": [1], "name": [2], "name": [3]}])") << true;
+    QTest::newRow("nested object") << QByteArray(R"({"a": 1, "b": {"c": 1, "d": {}, "c": 2}})") << true;
+    QTest::newRow("in the second object of an array")
+        << QByteArray(R"([{"id": 1, "name": "x"}, {"id": 2, "name": "x", "id": 3}])") << true;
+    QTest::newRow("after an escape") << QByteArray(R"({"a": 1, "\u0061": 2})") << true;
+    QTest::newRow("escaped quote") << QByteArray(R"({"a\"b": 1, "a\u0022b": 2})") << true;
+    QTest::newRow("escaped slash") << QByteArray(R"({"a/b": 1, "a\/b": 2})") << true;
+    QTest::newRow("escaped Cyrillic") << QByteArray("{\"\xd1\x8f\": 1, \"\\u044F\": 2}") << true;
+    QTest::newRow("surrogate pair")
+        << QByteArray("{\"\xf0\x9f\x98\x80\": 1, \"\\ud83d\\ude00\": 2}") << true;
+    QTest::newRow("lone surrogates") << QByteArray(R"({"\ud83d": 1, "\uD83D": 2})") << true;
+    QTest::newRow("escaped newline") << QByteArray(R"({"a\n": 1, "a\u000a": 2})") << true;
+    QTest::newRow("after names in strings")
+        << QByteArray(R"({"a": "\"b\": 1, {\"a\"", "b": ["a", "a"], "c": 1, "c": 2})") << true;
+    QTest::newRow("among many names") << many(100, "n\\u0037") << true;
+    QTest::newRow("unknown escape letter") << QByteArray(R"({"q": 1, "\q": 2})") << true;
+    QTest::newRow("name with a short hex escape") << QByteArray(R"({"\u00g1": 1, "\u00h1": 2})") << true;
+    QTest::newRow("deeper than the parser goes") << nested(1024) << true;
+
+    QTest::newRow("unique names") << QByteArray(R"({"a": 1, "A": 2, "b": [1, 2], "\u0062c": 3})") << false;
+    QTest::newRow("sibling objects") << QByteArray(R"([{"id": 1, "name": "x"}, {"id": 2, "name": "y"}])") << false;
+    QTest::newRow("parent and child") << QByteArray(R"({"a": {"a": {"a": 1}}, "b": {"a": 2}})") << false;
+    QTest::newRow("names repeated as values") << QByteArray(R"({"a": "a", "b": ["a", "a"], "c": {"d": "a"}})") << false;
+    QTest::newRow("escape and its text") << QByteArray(R"({"a\n": 1, "a\\n": 2})") << false;
+    QTest::newRow("case of an escape's letter") << QByteArray(R"({"\u0061": 1, "\u0041": 2})") << false;
+    QTest::newRow("surrogates unpaired and paired")
+        << QByteArray(R"({"\ud83d": 1, "\ud83d\ude00": 2, "\ude00": 3})") << false;
+    QTest::newRow("as deep as the parser goes") << nested(1023) << false;
+    QTest::newRow("many names") << many(100, "n100") << false;
+}
+
+// An object that names a member twice is refused as a torn text is, before
+// the parser builds it.
+void TestJsonHandler::repeatedNamesAreRefused()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, refused);
+
+    MoxFixedBuf buf = message(block(R"({"status": 0, "data": )" + data + "}"));
+    QString error(QStringLiteral("old"));
+    QJsonValue value(QStringLiteral("before"));
+    RxCommMsg rx(&buf);
+    const int status = JsonHandler::parseReply(error, rx, value);
+    if (refused) {
+        QCOMPARE(status, int(JsonHandler::StatusUnreadable));
+        QCOMPARE(error, QStringLiteral("cannot parse JSON"));
+        QCOMPARE(value, QJsonValue(QStringLiteral("before")));
+    } else {
+        QCOMPARE(status, 0);
+        QCOMPARE(error, QStringLiteral("old"));
+        QVERIFY(value != QJsonValue(QStringLiteral("before")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJsonHandler)

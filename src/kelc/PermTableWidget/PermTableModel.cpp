@@ -1,5 +1,6 @@
 #include "PermTableModel.h"
 
+#include "JsonHandler.h"
 #include "Permission.h"
 #include "ShownText.h"
 
@@ -257,7 +258,7 @@ void PermTableModel::slot_findParents()
 {
     m_parents.clear();
     std::function<void(const NodeInfo&)> visit = [&](const NodeInfo& node) {
-        const QJsonDocument document = QJsonDocument::fromJson(node.info.desc.toUtf8());
+        const QJsonDocument document = JsonHandler::documentOf(node.info.desc.toUtf8());
         if (document.isObject()) {
             QMap<quint64, QStringList> sources;
             const QJsonObject object = document.object();

@@ -1,5 +1,7 @@
 #include "JsonHandler.h"
 
+#include "JsonNames.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QObject>
@@ -46,6 +48,14 @@ bool JsonHandler::writeStatus(MoxOStream& out, quint16 code, const QString& text
     return writeJson(out, envelope);
 }
 
+QJsonDocument JsonHandler::documentOf(const QByteArray& text)
+{
+    // No server of ours writes a name twice.
+    if (!JsonNames::allUnique(text))
+        return QJsonDocument();
+    return QJsonDocument::fromJson(text);
+}
+
 int JsonHandler::parseReply(RxCommMsg message, QJsonValue& data)
 {
     return parseReply(m_errorText, message, data);
@@ -60,8 +70,8 @@ int JsonHandler::parseReply(QString& errorText, MoxIStream& in, QJsonValue& data
         errorText = QObject::tr("it is not ByteArray");
         return StatusUnreadable;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    // A repeated name is as unreadable as a torn text.
+    const QJsonDocument document = documentOf(text);
     if (document.isNull()) {
         errorText = QObject::tr("cannot parse JSON");
         return StatusUnreadable;

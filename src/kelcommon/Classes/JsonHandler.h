@@ -3,6 +3,8 @@
 
 #include "CommMsg.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -29,6 +31,11 @@ public:
     int parseReply(RxCommMsg message, QJsonValue& data);
     // The same from any stream position; the error text goes to errorText.
     static int parseReply(QString& errorText, MoxIStream& in, QJsonValue& data);
+
+    // The JSON text from the server as a document; a null one when it is no
+    // JSON or an object in it repeats a name (which Qt's parser would keep
+    // memory of for good).
+    static QJsonDocument documentOf(const QByteArray& text);
 
     const QString& errorText() const { return m_errorText; }
     void setErrorText(const QString& text) { m_errorText = text; }

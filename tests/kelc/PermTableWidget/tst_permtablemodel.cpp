@@ -143,6 +143,11 @@ private slots:
         QTest::newRow("owner alone") << record(3, "team", 32) << "CCCC" << false;
         QTest::newRow("owner with sources") << record(3, "team", 32, R"({"32": ["Admins"]})") << "PPPP" << false;
         QTest::newRow("inherited through 32") << record(4, "team", 30, R"({"32": ["Admins"]})") << "PPPP" << true;
+        // Sources that name a right twice are no sources, as a torn text is.
+        QTest::newRow("no sources") << record(4, "team", 30) << "CCCC" << true;
+        QTest::newRow("torn sources") << record(4, "team", 30, R"({"32": ["Admins"])") << "CCCC" << true;
+        QTest::newRow("sources naming a right twice")
+            << record(4, "team", 30, R"({"32": ["Admins"], "32": ["Admins"], "32": ["Admins"]})") << "CCCC" << true;
         QTest::newRow("one key") << record(5, "user", 2 | 8, R"({"8": ["Группа"], "x": ["y"], "16": "no"})")
                                  << "CUPU" << true;
         QTest::newRow("lock") << record(6, "user", 1) << "UUUU" << true;

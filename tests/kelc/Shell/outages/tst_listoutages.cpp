@@ -21,6 +21,7 @@
 #include "IssueCalendarViewModel.h"
 #include "IssueListViewModel.h"
 #include "IssueListWidget.h"
+#include "IssueProjectTreeModel.h"
 #include "IssueProjectTreeWidget.h"
 #include "IssueProjectUserWidget.h"
 #include "IssueTableViewModel.h"
@@ -129,6 +130,9 @@ struct AskingWindow
     // A list's way back once the server answers again: nothing for the
     // lists that come back by themselves; null where another test holds it.
     std::function<void()> recover = [] {};
+    // Whether the window has read the answer to what it asked; null: once
+    // it says something other than its wait.
+    std::function<bool()> answered;
 };
 
 using AskingMaker = std::function<AskingWindow(LoopbackSession&, int n)>;
@@ -727,7 +731,7 @@ private slots:
 
     // The rows of the windows whose refusals name no request. The terminal
     // list's pages name theirs.
-    void addAskingRows(bool withTerminals)
+    void addAskingRows(bool withTerminals, bool jsonOnly = false)
     {
         QTest::addColumn<int>("device");
         QTest::addColumn<int>("reply");
@@ -755,6 +759,7 @@ private slots:
                                               // row: a whole list loaded once more is minutes in a
                                               // sanitizer build.
                                               list.recover = nullptr;
+                                              list.answered = [window] { return !window->viewModel()->isLoading(); };
                                               return list;
                                           });
         }
@@ -792,6 +797,8 @@ private slots:
                                            list.askAgain = [window] { window->refresh(); };
                                            return list;
                                        });
+        if (jsonOnly)
+            return;
         // The refusal names no terminal.
         QTest::newRow("users of a terminal") << 20 << int(TrmUserTableCvdh::ResUsersOfTrm) << codeRefusal() << false
                                              << AskingMaker([](LoopbackSession& session, int) {
@@ -919,6 +926,95 @@ private slots:
         // Asked again, the refused card loads.
         first.askAgain();
         QTRY_VERIFY_WITH_TIMEOUT(first.shown() > 0 && first.tip().isEmpty(), 20000);
+    }
+
+    // Every kind of JSON reply the client reads, a row each: a reply whose
+    // object names a member twice is said as a torn one is. Without the
+    // check the parser would take the last of the names (here a refusal)
+    // and keep what the others held for good.
+    void repeatedNameReadAsTorn_data()
+    {
+        addAskingRows(true, true);
+        QTest::newRow("projects tree") << 30 << int(TeamTableModel::CmdChildrenReply) << QByteArray() << false
+                                       << AskingMaker([](LoopbackSession&, int) {
+                                              AskingWindow tree;
+                                              auto* window = new IssueProjectTreeWidget;
+                                              tree.window.reset(window);
+                                              tree.shown = [window] { return window->treeView()->model()->rowCount(); };
+                                              tree.tip = [window] { return window->loadTipText(); };
+                                              tree.askAgain = [window] { window->model()->reloadTree(); };
+                                              return tree;
+                                          });
+        QTest::newRow("groups tree") << 31 << int(TeamTableModel::CmdChildrenReply) << QByteArray() << false
+                                     << AskingMaker([](LoopbackSession&, int) {
+                                            AskingWindow tree;
+                                            auto* window = new TeamUserWidget;
+                                            tree.window.reset(window);
+                                            window->firstLoadTimer()->stop();
+                                            window->model()->reloadTree();
+                                            tree.shown = [window] { return window->model()->rowCount(); };
+                                            tree.tip = [window] { return window->loadTipText(); };
+                                            tree.askAgain = [window] { window->model()->reloadTree(); };
+                                            return tree;
+                                        });
+        QTest::newRow("objects a user reaches") << 32 << int(EnableObjectWidget::CmdSliceReply) << QByteArray() << false
+                                                << AskingMaker([](LoopbackSession&, int) {
+                                                       AskingWindow dialog;
+                                                       auto* window = new EnableObjectWidget(QStringLiteral("Смирнова"), 11);
+                                                       dialog.window.reset(window);
+                                                       dialog.shown = [window] {
+                                                           int rows = 0;
+                                                           for (int tab = 0; tab < EnableObjectWidget::TabCount; ++tab)
+                                                               rows += window->model(EnableObjectWidget::Tab(tab))->rowCount();
+                                                           return rows;
+                                                       };
+                                                       dialog.tip = [window] { return window->loadTipText(); };
+                                                       dialog.askAgain = [window] { window->askAnew(); };
+                                                       return dialog;
+                                                   });
+    }
+
+    void repeatedNameReadAsTorn()
+    {
+        QFETCH(int, device);
+        QFETCH(int, reply);
+        QFETCH(AskingMaker, make);
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        AskingWindow window = make(m_session, 0);
+        window.window->show();
+        // Loaded whole: no page of the first load is still to come.
+        const auto loaded = [&window] {
+            return window.shown() > 0 && window.tip().isEmpty() && (!window.answered || window.answered());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
+        const auto answered = [&window] {
+            if (window.answered)
+                return window.answered();
+            return !window.tip().isEmpty() && window.tip() != QStringLiteral("Загрузка ...");
+        };
+        // Every answer goes out in place of the server's (the terminal list
+        // asks again at once when a request came while it loaded), the
+        // first only once the window has asked.
+        const auto answerWith = [&](const QByteArray& text) {
+            connection->replaceReplies(quint8(device), quint8(reply), wire::written([&text](MoxOStream& out) {
+                                           out.writeByteArray(text);
+                                       }));
+            connection->holdReplies(quint8(device), quint8(reply), 1);
+            window.askAgain();
+            if (!QTest::qWaitFor([connection] { return connection->heldReplies() == 1; }, kelctest::testTimeout(20000)))
+                return QStringLiteral("nothing asked");
+            connection->releaseHeld();
+            const bool read = QTest::qWaitFor(answered, kelctest::testTimeout(20000));
+            connection->replaceReplies(quint8(device), quint8(reply), QByteArray(), 0);
+            if (!read)
+                return QStringLiteral("no answer read");
+            return QStringLiteral("%1 rows, \"%2\"").arg(window.shown()).arg(window.tip());
+        };
+        const QString torn = answerWith(R"({"status": 0, "data": [)");
+        window.askAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
+        QCOMPARE(answerWith(R"({"status": 5, "data": [1], "data": [2], "data": [3]})"), torn);
     }
 
     // Replies of these kinds name no request: a late answer to one asked
