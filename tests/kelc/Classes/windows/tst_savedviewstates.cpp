@@ -207,6 +207,9 @@ private slots:
         // Opened again: fitted as at a first start, not restored from defaults.
         std::unique_ptr<QWidget> window(open());
         QCOMPARE(window->findChildren<ColumnFit*>().size(), fitted);
+        // Wide enough for every title: narrower widths are refused when
+        // restored, and the columns fitted again.
+        window->resize(1400, 600);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(widenFirstParts(window.get()) > 0);
