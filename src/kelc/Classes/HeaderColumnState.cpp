@@ -79,20 +79,20 @@ QByteArray HeaderColumnState::save(const QHeaderView* header) const
     return blob;
 }
 
-void HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
+bool HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
 {
     if (!header)
-        return;
+        return false;
     QDataStream in(blob);
     qint32 tag = 0;
     in >> tag;
     if (in.status() != QDataStream::Ok || tag != BlobTag)
-        return;
+        return false;
     qint32 savedCount = 0;
     in >> savedCount;
     // A blob of a narrower model cannot say anything about the new columns.
     if (in.status() != QDataStream::Ok || savedCount < header->count())
-        return;
+        return false;
     qint32 order = 0;
     qint32 sortColumn = 0;
     in >> order >> sortColumn;
@@ -120,7 +120,7 @@ void HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
         hiddenColumns.setBit(column, hidden || (m_policy == KeepFixedHidden && isFixedHidden(column)));
     }
     if (MoxWindowFit::widthsCutTitles(header, widths, hiddenColumns))
-        return;
+        return false;
     header->setSortIndicator(sortColumn, Qt::SortOrder(order));
 
     for (int column = 0; column < columns.size(); ++column) {
@@ -148,4 +148,5 @@ void HeaderColumnState::restore(QHeaderView* header, const QByteArray& blob)
         if (keepHidden)
             header->setSectionHidden(column, true);
     }
+    return true;
 }

@@ -38,7 +38,9 @@ public:
     void hideAllButFirstVisible(QHeaderView* header);
 
     QByteArray save(const QHeaderView* header) const;
-    void restore(QHeaderView* header, const QByteArray& blob);
+    // False, and the header as it was, when the blob holds nothing usable
+    // (none, another model's, or widths that would cut the titles).
+    bool restore(QHeaderView* header, const QByteArray& blob);
 
     static constexpr qint32 BlobTag = 28;
     static constexpr int MaxRestoredWidth = 1024;

@@ -36,9 +36,9 @@ QByteArray TableView::saveHeaderState() const
     return m_columns.save(horizontalHeader());
 }
 
-void TableView::restoreHeaderState(const QByteArray& blob)
+bool TableView::restoreHeaderState(const QByteArray& blob)
 {
-    m_columns.restore(horizontalHeader(), blob);
+    return m_columns.restore(horizontalHeader(), blob);
 }
 
 QString TableView::selectionText() const

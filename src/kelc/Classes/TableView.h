@@ -27,7 +27,8 @@ public:
     int rememberedColumnWidth(int column) const { return m_columns.rememberedWidth(column); }
 
     QByteArray saveHeaderState() const;
-    void restoreHeaderState(const QByteArray& blob);
+    // False when the blob held nothing the header could take.
+    bool restoreHeaderState(const QByteArray& blob);
 
     // The clipboard text copySelection() puts there.
     QString selectionText() const;

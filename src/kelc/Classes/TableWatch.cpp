@@ -83,14 +83,21 @@ TableWatch::State TableWatch::tableState(const QByteArray& name)
 TableWatch::State TableWatch::state() const
 {
     State worst = Loaded;
-    for (const QByteArray& name : m_names) {
-        const State s = tableState(name);
-        if (s == NoAnswer)
-            return NoAnswer;
-        if (s == Loading)
-            worst = Loading;
-    }
+    const auto take = [&worst](State s) {
+        if (s == NoAnswer || (s == Loading && worst == Loaded))
+            worst = s;
+    };
+    for (const QByteArray& name : m_names)
+        take(tableState(name));
+    for (const std::function<State()>& other : m_others)
+        take(other());
     return worst;
+}
+
+void TableWatch::alsoWaitFor(std::function<State()> state)
+{
+    m_others.append(std::move(state));
+    showState();
 }
 
 QString TableWatch::waitText() const

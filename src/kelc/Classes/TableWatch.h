@@ -48,6 +48,11 @@ public:
 
     static State tableState(const QByteArray& name);
 
+    // Something else the window's choices come from (a list no table
+    // holds): its state counts as a table's. Whoever keeps it calls
+    // refill() when it changes.
+    void alsoWaitFor(std::function<State()> state);
+
     // A tip over place says the state while the tables have not come.
     void sayOn(QWidget* place);
     // Disabled, with the wait said as its tip, while the tables have not
@@ -71,6 +76,7 @@ private:
     QPointer<TipLabel> m_tip;
     QPointer<QAbstractButton> m_button;
     std::function<bool()> m_ready;
+    QList<std::function<State()>> m_others;
 };
 
 #endif // TABLEWATCH_H

@@ -35,9 +35,9 @@ QByteArray TreeView::saveHeaderState() const
     return m_columns.save(header());
 }
 
-void TreeView::restoreHeaderState(const QByteArray& blob)
+bool TreeView::restoreHeaderState(const QByteArray& blob)
 {
-    m_columns.restore(header(), blob);
+    return m_columns.restore(header(), blob);
 }
 
 QString TreeView::selectionText() const

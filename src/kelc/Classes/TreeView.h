@@ -22,7 +22,8 @@ public:
     int rememberedColumnWidth(int column) const { return m_columns.rememberedWidth(column); }
 
     QByteArray saveHeaderState() const;
-    void restoreHeaderState(const QByteArray& blob);
+    // False when the blob held nothing the header could take.
+    bool restoreHeaderState(const QByteArray& blob);
 
     // Line breaks flattened, nothing quoted.
     QString selectionText() const;

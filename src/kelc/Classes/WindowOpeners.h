@@ -4,7 +4,6 @@
 #include "CheckIdLists.h"
 
 #include <QList>
-#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <Qt>
@@ -21,14 +20,14 @@ class QWidget;
 enum class WindowKind {
     UserCard,         // user dialog of a user id; mode 4 view, 3 edit
     OrgCard,          // organisation card "Организация" of an organisation id
-    TrmCard,          // terminal card of a terminal id (the projects in the context)
+    TrmCard,          // terminal card of a terminal id
     TaskCard,         // service request card of a request id
     CityTableWindow,  // the city dictionary
     UserPage,         // users page; mode 0 built into the parent, mode 1 a check picker on `checks`
     OrgPage,          // organisations page built into the parent
     TrmEventEditor,   // terminal event type of an event id, read only
     TetmaskCheck,     // SMS rules of a terminal id for the users in `ids`; mode 2
-    TrmEditor,        // terminal editor of a terminal id, 0 a new terminal (the projects in the context)
+    TrmEditor,        // terminal editor of a terminal id, 0 a new terminal
     TrmLog,           // event log of a terminal id, a window of its own deleted on close
     TaskNew,          // new service request on a terminal id, run modally
     BranchTerminals,  // terminals bound to a branch id, a modal check dialog
@@ -37,11 +36,12 @@ enum class WindowKind {
 constexpr int WindowKindCount = 14;
 
 // What some windows need beyond an id and a mode. Later kinds add fields;
-// an opener reads only those its window needs.
+// an opener reads only those its window needs. What a window shows of the
+// server it gets on its own, whichever door opened it: the context carries
+// only what its caller alone knows (a picker's shared checks, the rows it
+// works on, what to do once it is accepted).
 struct WindowContext
 {
-    // (id, title) of every project, in tree order.
-    QList<QPair<int, QString>> projects;
     // A picker's check state, shared with its caller, which reads the
     // changes back once the picker's dialog is accepted.
     QSharedPointer<CheckIdLists> checks;

@@ -11,6 +11,7 @@
 #include "RootModel.h"
 #include "StaticTableModel.h"
 #include "ShownText.h"
+#include "TerminalProjects.h"
 #include "TipLabel.h"
 #include "TreeErrorLine.h"
 #include "TreeMoves.h"
@@ -74,6 +75,8 @@ IssueProjectTreeWidget::IssueProjectTreeWidget(QWidget* parent)
     connect(m_treeView, &QTreeView::collapsed, m_model, &TeamTableModel::slot_collapsed);
 
     m_errorLabel->hide();
+    // The terminal editors offer the projects of this tree while it lives.
+    TerminalProjects::current()->follow(m_model);
     m_model->reloadTree();
 }
 
@@ -214,9 +217,7 @@ void IssueProjectTreeWidget::slot_showTask(const QModelIndex& index)
         window.executorCandidates = executorChoices();
         runDialog(&window);
     } else if (node.type == QLatin1String("device")) {
-        WindowContext context;
-        context.projects = terminalProjectsOf(m_model->rootItems());
-        WindowOpeners::open(WindowKind::TrmCard, this, node.id, 0, Qt::NonModal, context);
+        WindowOpeners::open(WindowKind::TrmCard, this, node.id, 0, Qt::NonModal);
     } else if (node.type == QLatin1String("request")) {
         WindowOpeners::open(WindowKind::TaskCard, this, node.id, 0, Qt::ApplicationModal);
     }

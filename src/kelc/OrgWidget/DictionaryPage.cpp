@@ -32,10 +32,8 @@ void DictionaryPage::restoreOrFitColumns(TableView* view, const QString& headerK
 {
     ShownOnce::watch(view);
     MoxUserSettings settings;
-    if (settings.value(headerKey).isNull())
+    if (!settings.restoreHeaderState(headerKey, view->horizontalHeader()))
         ColumnFit::attach(view, view->horizontalHeader());
-    else
-        settings.restoreHeaderState(headerKey, view->horizontalHeader());
 }
 
 int DictionaryPage::idAt(const QModelIndex& index)

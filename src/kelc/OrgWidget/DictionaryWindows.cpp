@@ -62,7 +62,9 @@ TrmEventEditWidget* openTrmEventWindow(QWidget* parent, int eventId, Qt::WindowM
 TetmaskCheckWidget* openTetmaskCheckWindow(QWidget* parent, int trmId, int mode, Qt::WindowModality modality,
                                            const WindowContext& context)
 {
-    if (trmId <= 0)
+    // The rules are set for the users the caller names: without any, "OK"
+    // would send rules for nobody.
+    if (trmId <= 0 || context.ids.isEmpty())
         return nullptr;
     auto* dialog = new TetmaskCheckWidget(parent, mode, trmId, context.ids, Tetmask(context.mask));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -19,7 +19,7 @@ TrmEventEditWidget* openTrmEventWindow(QWidget* parent, int eventId, Qt::WindowM
 
 // The SMS rules of the context's users (ids) on a terminal, starting from
 // the context's mask; shown at once, deleted when closed, the context's
-// onAccepted called once it is accepted. Null for no terminal.
+// onAccepted called once it is accepted. Null for no terminal or no users.
 TetmaskCheckWidget* openTetmaskCheckWindow(QWidget* parent, int trmId, int mode, Qt::WindowModality modality,
                                            const WindowContext& context);
 

@@ -431,7 +431,6 @@ void MainWindow::connectPages()
 
     connectByName(projects, "signal_loadAll", issues, "slot_startLoad");
     connectByName(projects, "signal_loadAll", terminals, "slot_startLoad");
-    connectByName(projects, "signal_loadAll", this, "slot_loadProject");
     connectByName(teams, "signal_loadUser", issues, "slot_startLoadUser");
     connectByName(teams, "signal_loadUser", projects, "slot_saveUserList");
     connectByName(teams, "signal_loadAll", issues, "slot_startLoadTeam");
@@ -573,13 +572,6 @@ void MainWindow::updateWindowTitle()
     CommClientModel* comm = commClientModel();
     setWindowTitle(MoxApplication::applicationName() + QLatin1Char('-') + QCoreApplication::applicationVersion()
                    + QStringLiteral(" - ") + (comm ? comm->login->value() : QString()));
-}
-
-void MainWindow::slot_loadProject(NodeInfoList list)
-{
-    // The projects of every received subtree a terminal may go in, for the
-    // new-terminal dialog.
-    m_projects = terminalProjectsOf(list);
 }
 
 bool MainWindow::builtForCurrentUser() const

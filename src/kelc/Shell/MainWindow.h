@@ -5,14 +5,12 @@
 #include "MoxLogFile.h"
 #include "MoxModel.h"
 #include "ShellRegistry.h"
-#include "TreeItem.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QList>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPair>
 #include <QPointer>
 
 class QLabel;
@@ -45,8 +43,6 @@ public:
     QProgressBar* progressBar() const { return m_progressBar; }
 
     // (project id, title) pairs offered to the new-terminal dialog.
-    const QList<QPair<int, QString>>& projectList() const { return m_projects; }
-    void setProjectList(const QList<QPair<int, QString>>& projects) { m_projects = projects; }
 
     // The background of the window and of its form-like pages.
     static QColor backgroundColor();
@@ -64,7 +60,6 @@ public slots:
     void aboutTriggeredSlot();
     void historyTriggeredSlot();
     void slot_updateProgress(uint position, uint total);
-    void slot_loadProject(NodeInfoList list);
     void linkClicked(const QUrl& url);
 
 protected:
@@ -109,7 +104,6 @@ private:
     QLabel* m_txLabel = nullptr;
     QLabel* m_rxLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    QList<QPair<int, QString>> m_projects;
 
     // Who the window was built for: the user and the group's rights masks.
     int m_userId = 0;

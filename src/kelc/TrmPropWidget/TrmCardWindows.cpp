@@ -12,9 +12,10 @@ void registerTrmCardWindows()
     WindowOpeners::setOpener(WindowKind::TrmCard, [](QWidget* parent, int id, int mode, Qt::WindowModality modality,
                                                      const WindowContext& context) {
         Q_UNUSED(mode)
+        Q_UNUSED(context)
         if (id <= 0)
             return false;
-        auto* card = new TrmPropWidget(context.projects, parent, id);
+        auto* card = new TrmPropWidget(parent, id);
         card->setAttribute(Qt::WA_DeleteOnClose);
         card->setWindowModality(modality);
         card->show();
@@ -25,7 +26,7 @@ void registerTrmCardWindows()
                                                        const WindowContext& context) {
         Q_UNUSED(mode)
         Q_UNUSED(modality)
-        if (TrmEditWidget::runModal(parent, id, context.projects) && context.onAccepted)
+        if (TrmEditWidget::runModal(parent, id) && context.onAccepted)
             context.onAccepted();
         return true;
     });
@@ -44,6 +45,6 @@ void registerTrmCardWindows()
         return true;
     });
     ShellRegistry::setToolOpener(ShellTool::NewTerminal, [](MainWindow* window) {
-        TrmEditWidget::runModal(window, 0, window->projectList());
+        TrmEditWidget::runModal(window, 0);
     });
 }

@@ -11,6 +11,7 @@
 #include "ShownTextViews.h"
 #include "StaticTableModel.h"
 #include "TableWatch.h"
+#include "TerminalProjects.h"
 #include "TreeItem.h"
 #include "TrmTableCvdh.h"
 #include "VirtualDevHandler.h"
@@ -78,7 +79,7 @@ CoordinateBox* makeCoordinateBox(CoordinateBox* box, double limit)
 
 } // namespace
 
-TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId)
+TrmEditWidget::TrmEditWidget(QWidget* parent, int trmId)
     : QDialog(parent)
     , m_trmId(trmId)
     , m_waiter(new ReplyWaiter(this))
@@ -105,9 +106,15 @@ TrmEditWidget::TrmEditWidget(const ProjectList& projects, QWidget* parent, int t
     m_kmxPage = new KmxParamsPage(this);
     m_kmxPage->hide();
 
-    fillProjects(projects);
+    // The projects come with the tables' choices: "&ОК" waits for both.
+    TerminalProjects* projects = TerminalProjects::current();
+    projects->load();
     m_tables = new TableWatch({"Trm", "org", "Contract", "Liability", "LiabilityType", "TrmType", "Region", "City"},
                               [this] { fillFromTables(); }, this);
+    m_tables->alsoWaitFor([projects = QPointer<TerminalProjects>(projects)] {
+        return projects ? TableWatch::State(projects->state()) : TableWatch::Loaded;
+    });
+    connect(projects, &TerminalProjects::changed, m_tables, &TableWatch::refill);
     m_tables->sayOn(this);
     m_tables->holdBack(m_okButton);
     for (QComboBox* combo :
@@ -126,8 +133,10 @@ void TrmEditWidget::fillFromTables()
     takeStoredRow();
     // Refilled quietly: only the user's own choices are recorded.
     std::vector<QSignalBlocker> quiet;
-    for (QComboBox* combo : {m_orgCombo, m_contractCombo, m_liabilityCombo, m_modelCombo, m_regionCombo, m_cityCombo})
+    for (QComboBox* combo :
+         {m_projectCombo, m_orgCombo, m_contractCombo, m_liabilityCombo, m_modelCombo, m_regionCombo, m_cityCombo})
         quiet.emplace_back(combo);
+    fillProjects();
     fillOrganisations();
     fillContracts(chosenId(m_orgCombo));
     fillLiabilities(chosenId(m_contractCombo));
@@ -150,10 +159,6 @@ void TrmEditWidget::takeStoredRow()
         m_kindKnown = true;
         showStoredValues();
         showKmxPage();
-        if (m_projectCombo->currentIndex() < 0 && m_stored->project_id != 0) {
-            const QSignalBlocker quiet(m_projectCombo);
-            m_projectCombo->setCurrentIndex(m_projectCombo->findData(m_stored->project_id));
-        }
     } else if (TableWatch::tableState("Trm") == TableWatch::Loaded) {
         m_kindKnown = true;
     }
@@ -180,11 +185,11 @@ void TrmEditWidget::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-bool TrmEditWidget::runModal(QWidget* parent, int trmId, const ProjectList& projects)
+bool TrmEditWidget::runModal(QWidget* parent, int trmId)
 {
     // On the heap: should the parent go while the dialog runs, it deletes
     // the dialog as a child and the guard sees that.
-    QPointer<TrmEditWidget> dialog = new TrmEditWidget(projects, parent, trmId);
+    QPointer<TrmEditWidget> dialog = new TrmEditWidget(parent, trmId);
     const int result = dialog->exec();
     const bool accepted = dialog && result == QDialog::Accepted;
     delete dialog;
@@ -242,19 +247,19 @@ QWidget* TrmEditWidget::createPropertiesPage()
     return page;
 }
 
-void TrmEditWidget::fillProjects(const ProjectList& projects)
+void TrmEditWidget::fillProjects()
 {
-    for (const auto& project : projects)
+    const TerminalProjects* known = TerminalProjects::current();
+    m_projectCombo->clear();
+    for (const auto& project : known->projects())
         m_projectCombo->addItem(project.second, project.first);
-    // The combo made its first item current as it came: only the terminal's
-    // own project is chosen here. A terminal without one, or with one the
-    // list does not offer, is never moved into a project the user did not
-    // choose.
-    const bool hasProject = m_stored && m_stored->project_id != 0;
+    // Only the user's choice or the terminal's own project is chosen: a
+    // terminal without one, or with one the list does not offer, is never
+    // moved into a project the user did not choose.
     ShownText::fitCombo(m_projectCombo);
-    m_projectCombo->setCurrentIndex(hasProject ? m_projectCombo->findData(m_stored->project_id) : -1);
-    if (projects.isEmpty())
-        m_projectCombo->setPlaceholderText(noProjectText());
+    choose(m_projectCombo, wanted(m_projectCombo));
+    const bool none = known->state() == TerminalProjects::Loaded && known->projects().isEmpty();
+    m_projectCombo->setPlaceholderText(none ? noProjectText() : QString());
 }
 
 QString TrmEditWidget::noProjectText()
@@ -338,6 +343,8 @@ TrmEditWidget::Choice TrmEditWidget::storedChoice(const QComboBox* combo) const
 {
     if (!m_stored)
         return Choice();
+    if (combo == m_projectCombo)
+        return m_stored->project_id != 0 ? Choice(m_stored->project_id) : Choice();
     if (combo == m_orgCombo)
         return m_stored->orgId;
     if (combo == m_liabilityCombo)

@@ -5,8 +5,6 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QList>
-#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -36,21 +34,20 @@ class TrmEditWidget : public QDialog
 {
     Q_OBJECT
 public:
-    using ProjectList = QList<QPair<int, QString>>;
-
     static constexpr int NumberMaxLength = 31;
     static constexpr int AddressMaxLength = 63;
     static constexpr int DescriptionMaxLength = 255;
     static constexpr int WdhaMax = 65534;
 
-    // projects: those the user may put the terminal in; none makes a
-    // dialog that tells so and sends nothing.
-    TrmEditWidget(const ProjectList& projects, QWidget* parent, int trmId);
+    // The projects offered are those the user may put a terminal in
+    // (TerminalProjects), whoever opens the dialog; none makes a dialog
+    // that tells so and sends nothing.
+    TrmEditWidget(QWidget* parent, int trmId);
     static QString noProjectText();
 
     // Runs the editor modally and destroys it; true when the server took
     // the terminal.
-    static bool runModal(QWidget* parent, int trmId, const ProjectList& projects);
+    static bool runModal(QWidget* parent, int trmId);
 
     bool isNewTerminal() const { return !m_stored; }
     bool isWaiting() const;
@@ -92,7 +89,7 @@ private:
     using Choice = std::optional<int>;
 
     QWidget* createPropertiesPage();
-    void fillProjects(const ProjectList& projects);
+    void fillProjects();
     // Every combo of the replicated tables, from their rows now.
     void fillFromTables();
     // The terminal an edit opened on, once the terminal table holds it.

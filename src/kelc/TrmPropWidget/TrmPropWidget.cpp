@@ -55,10 +55,9 @@ bool mayRegisterTasks()
 
 } // namespace
 
-TrmPropWidget::TrmPropWidget(const ProjectList& projects, QWidget* parent, int trmId)
+TrmPropWidget::TrmPropWidget(QWidget* parent, int trmId)
     : QMainWindow(parent)
     , m_trmId(trmId)
-    , m_projects(projects)
 {
     setWindowTitle(tr("Карточка оборудования"));
     setObjectName(WindowName);
@@ -231,7 +230,7 @@ void TrmPropWidget::actionTriggeredSlot(bool checked)
 void TrmPropWidget::editTerminal()
 {
     QPointer<TrmPropWidget> self(this);
-    const bool accepted = TrmEditWidget::runModal(this, m_trmId, m_projects);
+    const bool accepted = TrmEditWidget::runModal(this, m_trmId);
     if (!self || !accepted)
         return;
     // The server brings the changed terminal with its next table (command

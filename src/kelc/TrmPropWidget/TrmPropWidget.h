@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -32,13 +31,10 @@ class TrmPropWidget : public QMainWindow, public MoxHandler
 {
     Q_OBJECT
 public:
-    using ProjectList = QList<QPair<int, QString>>;
-
-    TrmPropWidget(const ProjectList& projects, QWidget* parent, int trmId);
+    TrmPropWidget(QWidget* parent, int trmId);
     ~TrmPropWidget() override;
 
     int trmId() const { return m_trmId; }
-    const ProjectList& projects() const { return m_projects; }
 
     QTabWidget* tabWidget() const { return m_tabs; }
     TrmDescripWidget* descripWidget() const { return m_descrip; }
@@ -77,7 +73,6 @@ private:
     void editTerminal();
 
     const int m_trmId;
-    const ProjectList m_projects;
     std::function<bool(const QString&)> m_asker;
 
     QTabWidget* m_tabs = nullptr;

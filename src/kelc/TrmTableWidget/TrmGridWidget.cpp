@@ -199,7 +199,6 @@ void TrmGridWidget::viewDoubleClicked(const QModelIndex& index)
     const int trmId = model && index.isValid()
         ? model->index(index.row(), TrmGridViewModel::IdColumn).data().toInt()
         : -1;
-    // The grid knows no projects: the card opens with an empty list.
     if (trmId > 0)
         WindowOpeners::open(WindowKind::TrmCard, this, trmId, 0, Qt::ApplicationModal);
 }

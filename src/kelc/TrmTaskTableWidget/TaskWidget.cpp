@@ -62,19 +62,6 @@ QString paragraph(const QString& head, const QString& body)
     return QStringLiteral("<p><b>") + head + QStringLiteral("</b><br>") + body + QStringLiteral("</p>");
 }
 
-// The projects a terminal card offers, in dictionary order.
-WindowContext projectsContext()
-{
-    WindowContext context;
-    StaticTableModel* tables = taskTables();
-    const IssueProjectTableModel* projects = tables ? tables->issueProjectTableModel.typed() : nullptr;
-    if (projects) {
-        for (const IssueProjectTableRow* row : projects->table()->rows())
-            context.projects.append(qMakePair(int(row->id), row->name));
-    }
-    return context;
-}
-
 } // namespace
 
 TaskWidget::TaskWidget(QWidget* parent, int taskId)
@@ -465,7 +452,6 @@ void TaskWidget::openTrm()
         return;
     }
     QWidget* parent = parentWidget();
-    const WindowContext context = projectsContext();
     close();
-    WindowOpeners::open(WindowKind::TrmCard, parent, trmId, 0, Qt::WindowModal, context);
+    WindowOpeners::open(WindowKind::TrmCard, parent, trmId, 0, Qt::WindowModal);
 }

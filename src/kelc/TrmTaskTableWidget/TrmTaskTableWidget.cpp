@@ -252,10 +252,9 @@ void TrmTaskTableWidget::restoreSettings()
     const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
     if (!state.isEmpty())
         m_splitter->restoreState(state);
-    const QByteArray header = settings.value(settingsKey(QStringLiteral("headerState"))).toByteArray();
-    if (!header.isEmpty())
-        m_view->restoreHeaderState(header);
-    else
+    // Widths the header refuses (none saved, or collapsed ones) are fitted
+    // as at a first opening, never shown as defaults and kept.
+    if (!m_view->restoreHeaderState(settings.value(settingsKey(QStringLiteral("headerState"))).toByteArray()))
         m_columnFit = ColumnFit::attach(m_view, m_view->horizontalHeader()); // each column as wide as what it shows
     for (FilterComboBox* combo : storedCombos())
         combo->setText(settings.value(settingsKey(combo->objectName()), combo->text()).toString());

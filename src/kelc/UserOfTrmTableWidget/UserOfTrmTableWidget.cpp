@@ -92,11 +92,10 @@ UserOfTrmTableWidget::UserOfTrmTableWidget(QWidget* parent, Qt::WindowFlags flag
     m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &UserOfTrmTableWidget::tableViewItemCurrentChanged);
-    const QByteArray header = MoxUserSettings().value(headerKey()).toByteArray();
-    // Without saved widths each column is as wide as what it shows.
-    if (header.isEmpty())
+    // Without saved widths the header takes, each column is as wide as
+    // what it shows.
+    if (!m_view->restoreHeaderState(MoxUserSettings().value(headerKey()).toByteArray()))
         ColumnFit::attach(m_view, m_view->horizontalHeader());
-    m_view->restoreHeaderState(header);
     ShownOnce::watch(m_view);
 }
 

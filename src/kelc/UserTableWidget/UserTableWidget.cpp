@@ -93,10 +93,10 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view->setSortingEnabled(true);
 
     m_view->setColumnHidden(UserViewModel::RateColumn, true);
-    // Without saved widths each column is as wide as what it shows.
-    if (MoxUserSettings().value(headerKey()).isNull())
+    // Without saved widths the header takes, each column is as wide as
+    // what it shows.
+    if (!MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader()))
         ColumnFit::attach(m_view, m_view->horizontalHeader());
-    MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader());
     ShownOnce::watch(m_view);
 
     connect(m_view, &TableView::mouseMove, this, &UserTableWidget::slot_mouseMoveView);

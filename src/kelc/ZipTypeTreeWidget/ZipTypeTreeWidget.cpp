@@ -51,10 +51,9 @@ ZipTypeTreeWidget::ZipTypeTreeWidget(QWidget* parent, const QString& name)
     settings.restoreWidgetGeometry(this);
     settings.restoreWidgetState(this);
     ShownOnce::watch(m_view);
-    const QByteArray header = settings.value(headerKey()).toByteArray();
-    if (!header.isEmpty())
-        m_view->restoreHeaderState(header);
-    else
+    // Widths the header refuses (none saved, or collapsed ones) are fitted
+    // as at a first opening, never shown as defaults and kept.
+    if (!m_view->restoreHeaderState(settings.value(headerKey()).toByteArray()))
         ColumnFit::attach(m_view, m_view->header()); // the names whole, the numbers as narrow as they are
 
     // Application-modal, the window takes every click: it closes itself,

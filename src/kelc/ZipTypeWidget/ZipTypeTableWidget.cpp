@@ -82,10 +82,9 @@ ZipTypeTableWidget::ZipTypeTableWidget(QWidget* parent, Qt::WindowFlags flags, c
     ShownOnce::watch(m_view);
     m_splitter->setSizes({300, 1024});
     m_splitter->restoreState(settings.value(splitterKey(), m_splitter->saveState()).toByteArray());
-    const QByteArray header = settings.value(headerKey()).toByteArray();
-    if (!header.isEmpty())
-        m_view->restoreHeaderState(header);
-    else
+    // Widths the header refuses (none saved, or collapsed ones) are fitted
+    // as at a first opening, never shown as defaults and kept.
+    if (!m_view->restoreHeaderState(settings.value(headerKey()).toByteArray()))
         ColumnFit::attach(m_view, m_view->horizontalHeader()); // the names whole, the numbers as narrow as they are
 
     connect(m_categories, &ZipCategoryTableWidget::changeCurrentId, m_model, &ZipTypeTableViewModel::setZipCategoryId);

@@ -103,7 +103,8 @@ public:
 
     // Header blob, tag 26: sort order, sort section, then every section size.
     void saveHeaderState(const QString& key, QHeaderView* header);
-    void restoreHeaderState(const QString& key, QHeaderView* header);
+    // False, and the header as it was, when nothing usable is stored.
+    bool restoreHeaderState(const QString& key, QHeaderView* header);
 
     static constexpr qint32 HeaderStateTag = 26;
     static constexpr int MaxRestoredSectionSize = 1024;

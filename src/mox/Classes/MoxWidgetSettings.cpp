@@ -56,11 +56,11 @@ void MoxUserSettings::saveHeaderState(const QString& key, QHeaderView* header)
     setValue(key, blob);
 }
 
-void MoxUserSettings::restoreHeaderState(const QString& key, QHeaderView* header)
+bool MoxUserSettings::restoreHeaderState(const QString& key, QHeaderView* header)
 {
     StoredHeader stored;
     if (!readStoredHeader(*this, key, header->count(), stored))
-        return;
+        return false;
     const qint32 order = stored.order;
     const qint32 section = stored.section;
     QVector<int> sizes;
@@ -68,8 +68,9 @@ void MoxUserSettings::restoreHeaderState(const QString& key, QHeaderView* header
     for (const qint32 size : qAsConst(stored.sizes))
         sizes.append(qBound(qint32(header->minimumSectionSize()), size, qint32(MaxRestoredSectionSize)));
     if (MoxWindowFit::widthsCutTitles(header, sizes, QBitArray()))
-        return;
+        return false;
     header->setSortIndicator(section, Qt::SortOrder(order));
     for (int i = 0; i < sizes.size(); ++i)
         header->resizeSection(i, sizes.at(i));
+    return true;
 }

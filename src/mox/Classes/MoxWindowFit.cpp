@@ -105,8 +105,15 @@ bool widthsCutTitles(const QHeaderView* header, const QVector<int>& widths, cons
         if (section < hidden.size() && hidden.testBit(section))
             continue;
         const QString title = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+        // A title of several lines is as wide as its widest line: measured
+        // whole, a column fitted to what it shows (narrower than the lines
+        // side by side) was taken for a collapsed one and its widths
+        // dropped at the next opening.
+        int titleWidth = 0;
+        for (const QString& line : title.split(QLatin1Char('\n')))
+            titleWidth = qMax(titleWidth, metrics.horizontalAdvance(line));
         // A default narrower than its title is the program's own choice.
-        const int needed = qMin(metrics.horizontalAdvance(title), header->sectionSize(section));
+        const int needed = qMin(titleWidth, header->sectionSize(section));
         if (widths.at(section) < needed)
             return true;
     }

@@ -48,18 +48,18 @@ private slots:
         QVERIFY(!WindowOpeners::isRegistered(WindowKind::TaskCard));
 
         WindowContext context;
-        context.projects = {{3, QStringLiteral("Проект А")}, {8, QStringLiteral("Проект Б")}};
+        context.ids = {3, 8};
         QVERIFY(WindowOpeners::open(WindowKind::TrmCard, &parent, 42, 2, Qt::WindowModal, context));
         QCOMPARE(seenParent, &parent);
         QCOMPARE(seenId, 42);
         QCOMPARE(seenMode, 2);
         QCOMPARE(seenModality, Qt::WindowModal);
-        QCOMPARE(seenContext.projects, context.projects);
+        QCOMPARE(seenContext.ids, context.ids);
 
         // The opener's own answer is the result.
         QVERIFY(!WindowOpeners::open(WindowKind::TrmCard, &parent, 0));
         QCOMPARE(seenModality, Qt::NonModal);
-        QVERIFY(seenContext.projects.isEmpty());
+        QVERIFY(seenContext.ids.isEmpty());
 
         WindowOpeners::setOpener(WindowKind::TrmCard, nullptr);
         QVERIFY(!WindowOpeners::isRegistered(WindowKind::TrmCard));

@@ -7,6 +7,7 @@
 #include "NewIssueWidget.h"
 #include "TreeMoves.h"
 #include "TreeSessionFixture.h"
+#include "TerminalProjects.h"
 #include "WindowOpeners.h"
 
 #include <QCheckBox>
@@ -288,25 +289,23 @@ private slots:
         QCOMPARE(tabs.count(), 0);
 
         QStringList opened;
-        WindowContext trmContext;
         for (WindowKind kind : {WindowKind::TrmCard, WindowKind::TaskCard}) {
             WindowOpeners::setOpener(kind, [&, kind](QWidget* parent, int id, int, Qt::WindowModality modality,
-                                                     const WindowContext& context) {
+                                                     const WindowContext&) {
                 if (parent != &tab)
                     return false;
                 opened.append(QStringLiteral("%1:%2:%3").arg(kind == WindowKind::TrmCard ? "trm" : "task").arg(id).arg(int(modality)));
-                if (kind == WindowKind::TrmCard)
-                    trmContext = context;
                 return true;
             });
         }
         tab.slot_showTask(tab.model()->findIndex("device", 50));
         tab.slot_showTask(tab.model()->findIndex("request", 60));
         QCOMPARE(opened, (QStringList{"trm:50:0", QStringLiteral("task:60:%1").arg(int(Qt::ApplicationModal))}));
+        // The card's editor offers the projects of this tree a terminal may
+        // be put in: those the user creates in ("Закрытый" he may not).
         using Projects = QList<QPair<int, QString>>;
-        // The card offers the projects a terminal may be put in: those the
-        // user creates in ("Закрытый" he may not).
-        QCOMPARE(trmContext.projects, (Projects{{3, "Банкоматы"}, {5, "Москва"}}));
+        TerminalProjects::current()->takeTree(tab.model()->rootItems());
+        QCOMPARE(TerminalProjects::current()->projects(), (Projects{{3, "Банкоматы"}, {5, "Москва"}}));
 
         int issueOpened = 0;
         tab.setDialogRunner([&](QDialog* dialog) {

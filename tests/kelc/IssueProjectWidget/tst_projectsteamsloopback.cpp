@@ -21,6 +21,7 @@
 #include "StandinObjectTrees.h"
 #include "StandinTreeDevices.h"
 #include "TeamTableModel.h"
+#include "TerminalProjects.h"
 #include "TeamUserWidget.h"
 #include "TeamUserWindows.h"
 #include "WindowOpeners.h"
@@ -174,7 +175,7 @@ private slots:
         QTRY_VERIFY(m_issues->teamModel()->rowCount() > 0);
         QTRY_VERIFY(!m_issues->userList().isEmpty());
         QTRY_VERIFY(!m_projects->userList().isEmpty());
-        QVERIFY(!m_window->projectList().isEmpty());
+        QVERIFY(!TerminalProjects::current()->projects().isEmpty());
     }
 
     // The issues tab's project and object filters say the loads of the

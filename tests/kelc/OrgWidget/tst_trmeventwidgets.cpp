@@ -864,6 +864,9 @@ private slots:
         context.mask = 0x10;
         context.onAccepted = [&accepted] { ++accepted; };
         QVERIFY(!WindowOpeners::open(WindowKind::TetmaskCheck, &parent, 0, 2, Qt::ApplicationModal, context));
+        // Rules for nobody: nothing opens.
+        QVERIFY(!WindowOpeners::open(WindowKind::TetmaskCheck, &parent, 1001, 2, Qt::ApplicationModal));
+        QVERIFY(!parent.findChild<TetmaskCheckWidget*>());
         QVERIFY(WindowOpeners::open(WindowKind::TetmaskCheck, &parent, 1001, 2, Qt::ApplicationModal, context));
         QPointer<TetmaskCheckWidget> dialog = parent.findChild<TetmaskCheckWidget*>();
         QVERIFY(dialog);

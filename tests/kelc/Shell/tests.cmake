@@ -63,3 +63,11 @@ foreach(window IN LISTS KELC_READONCE_EDITORS)
     list(APPEND KELC_TEST_CASES_tst_readoncewindows "windowFillsOnceItsTablesCome:${window} of a removed record, demo")
 endforeach()
 kelc_add_tests(kelc/Shell/tables GUI LIBS ${KELC_PROGRAM_LIBS} standin)
+
+# Every door to the terminal card, a row each; each row logs in and builds
+# the main window, so each runs on its own.
+set(KELC_TEST_CASES_tst_trmcarddoors)
+foreach(row IN ITEMS "tile" "terminal list, double click" "terminal list, menu" "projects tree" "request card")
+    list(APPEND KELC_TEST_CASES_tst_trmcarddoors "editorShowsTheTerminalsProject:${row}")
+endforeach()
+kelc_add_tests(kelc/Shell/doors GUI LIBS ${KELC_PROGRAM_LIBS} standin)

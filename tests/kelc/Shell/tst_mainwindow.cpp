@@ -9,6 +9,7 @@
 #include "RootModel.h"
 #include "ShellRegistry.h"
 #include "TestApplication.h"
+#include "TerminalProjects.h"
 #include "TreeItem.h"
 
 #include <QApplication>
@@ -367,10 +368,13 @@ void TestMainWindow::pagesAreWiredByName()
     emit m_projects->signal_loadAll(tree);
     QCOMPARE(m_issues->loads, 1);
     using Projects = QList<QPair<int, QString>>;
-    QCOMPARE(window.projectList(), (Projects{{3, QStringLiteral("Банкоматы")}, {5, QStringLiteral("Москва")},
-                                             {7, QStringLiteral("Ремонт")}}));
+    // What the terminal editors offer, whichever window opens them.
+    TerminalProjects::current()->takeTree(tree);
+    QCOMPARE(TerminalProjects::current()->projects(),
+             (Projects{{3, QStringLiteral("Банкоматы")}, {5, QStringLiteral("Москва")}, {7, QStringLiteral("Ремонт")}}));
     emit m_projects->signal_loadAll(NodeInfoList());
-    QCOMPARE(window.projectList(), Projects());
+    TerminalProjects::current()->takeTree(NodeInfoList());
+    QCOMPARE(TerminalProjects::current()->projects(), Projects());
     emit m_teams->signal_loadUser(QMap<int, QString>{{1, QStringLiteral("a")}});
     QCOMPARE(m_issues->loads, 2);
     QCOMPARE(m_issues->userLoads, 1);
@@ -394,7 +398,6 @@ void TestMainWindow::pagesAreWiredByName()
     QCOMPARE(filters.count(), 2);
     emit m_projects->signal_loadAll(NodeInfoList());
     QCOMPARE(m_issues->loads, 3);
-    QCOMPARE(window.projectList(), Projects());
     model()->isVisibleIssueTabUsers->setValue(false, nullptr);
     QVERIFY(!m_teams);
     model()->isVisibleIssueTabUsers->setValue(true, nullptr);

@@ -47,7 +47,7 @@ private slots:
     void rebootCommandBytes()
     {
         QVERIFY((trmRights() & (1 << 3)) != 0);
-        TrmPropWidget card({}, nullptr, 7);
+        TrmPropWidget card(nullptr, 7);
         QAction* reboot = rebootAction(card);
         QVERIFY(reboot);
 
@@ -72,7 +72,7 @@ private slots:
         QTRY_VERIFY(!m_session.openConnection());
         {
             // While the connection is down the command cannot leave, and says so.
-            TrmPropWidget card({}, nullptr, 7);
+            TrmPropWidget card(nullptr, 7);
             card.show();
             QVERIFY(QTest::qWaitForWindowExposed(&card));
             card.setQuestionAsker([](const QString&) { return true; });
@@ -83,7 +83,7 @@ private slots:
         }
         QToolTip::hideText();
         login();
-        TrmPropWidget card({}, nullptr, 7);
+        TrmPropWidget card(nullptr, 7);
         card.setQuestionAsker([](const QString&) { return true; });
         const int before = m_session.server->receivedCount(5, 1);
         QAction* online = nullptr;
@@ -135,7 +135,7 @@ private slots:
         }
 
         {
-            TrmPropWidget card({}, nullptr, trmId);
+            TrmPropWidget card(nullptr, trmId);
             QVERIFY(card.logTab());
             card.tabWidget()->setCurrentWidget(card.logTab());
             card.resize(900, 600);
@@ -162,7 +162,7 @@ private slots:
 
         // The next card of a sane server shows its log as it is.
         log->script() = StandinTrmLogDevice::Script();
-        TrmPropWidget card({}, nullptr, trmId);
+        TrmPropWidget card(nullptr, trmId);
         card.tabWidget()->setCurrentWidget(card.logTab());
         card.show();
         QTRY_COMPARE_WITH_TIMEOUT(card.logTab()->model()->rowCount(), entries, 20000);
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(!watched.isEmpty());
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         {
-            TrmPropWidget card({}, nullptr, watched.first());
+            TrmPropWidget card(nullptr, watched.first());
             const auto onScreen = [&] {
                 const QRect frame = card.frameGeometry();
                 return QStringLiteral("%1,%2 %3x%4 on %5x%6")

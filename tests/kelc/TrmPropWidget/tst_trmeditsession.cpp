@@ -6,6 +6,7 @@
 #include "KmxParamsPage.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "OfferedProjects.h"
 #include "ShellRegistry.h"
 #include "StaticTableModel.h"
 #include "TrmCardWindows.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-const TrmEditWidget::ProjectList Projects{{1, QStringLiteral("Внедрение системы мониторинга")}};
+const TerminalProjects::List Projects{{1, QStringLiteral("Внедрение системы мониторинга")}};
 
 // While it lives, hands the next terminal editor that runs modally to
 // answer once; an editor still open after the deadline is closed, so that
@@ -100,7 +101,7 @@ private slots:
     {
         const int added = m_session.server->receivedCount(7, 1);
         const int tableAsked = m_session.server->receivedCount(7, 7);
-        TrmEditWidget dialog(Projects, nullptr, 0);
+        TrmEditWidget dialog(nullptr, 0);
         QVERIFY(dialog.isNewTerminal());
         // Nothing is chosen for the user, the project neither.
         QCOMPARE(dialog.projectCombo()->currentIndex(), -1);
@@ -137,7 +138,7 @@ private slots:
     {
         const std::optional<TrmTableRow> stored = editableTerminal();
         QVERIFY(stored);
-        TrmEditWidget dialog(Projects, nullptr, stored->id);
+        TrmEditWidget dialog(nullptr, stored->id);
         QVERIFY(!dialog.isNewTerminal());
         // The demo terminals have no project: the user gives one.
         choose(dialog.projectCombo(), 1);
@@ -169,7 +170,7 @@ private slots:
                 stored = *row;
         }
         QVERIFY(stored);
-        TrmEditWidget dialog(Projects, nullptr, stored->id);
+        TrmEditWidget dialog(nullptr, stored->id);
         QVERIFY(dialog.isKmxTabShown());
         auto* low = dialog.kmxPage()->findChild<QDoubleSpinBox*>(QStringLiteral("DC1_LOW"));
         QCOMPARE(low->value(), 10.50);
@@ -192,7 +193,7 @@ private slots:
     {
         const std::optional<TrmTableRow> stored = editableTerminal();
         QVERIFY(stored);
-        TrmPropWidget card(Projects, nullptr, stored->id);
+        TrmPropWidget card(nullptr, stored->id);
         QVERIFY(card.editAction());
         QCOMPARE(card.editAction()->text(), QStringLiteral("Редактировать"));
         QCOMPARE(card.editAction()->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_E));
@@ -214,7 +215,7 @@ private slots:
 
     // The editor as other families open it: the TrmEditor kind tells of an
     // accepted edit only, and the main window's tool opens a new terminal
-    // with the main window's projects.
+    // with the projects every editor offers.
     void openersRunTheEditor()
     {
         registerTrmCardWindows();
@@ -222,7 +223,6 @@ private slots:
         QVERIFY(stored);
         int accepted = 0;
         WindowContext context;
-        context.projects = Projects;
         context.onAccepted = [&accepted] { ++accepted; };
         QWidget opener;
         opener.show();
@@ -260,7 +260,7 @@ private slots:
             QVERIFY(answer.answered());
         }
         QVERIFY(asNew);
-        QCOMPARE(projects, window.projectList().size());
+        QCOMPARE(projects, Projects.size());
         WindowOpeners::clear();
         ShellRegistry::clear();
     }
@@ -272,12 +272,12 @@ private slots:
         relogin(QStringLiteral("asmirnova"));
         QVERIFY(!canEditCfgOrTrm());
         {
-            TrmPropWidget card(Projects, nullptr, stored->id);
+            TrmPropWidget card(nullptr, stored->id);
             QVERIFY(!card.editAction());
             for (QAction* action : card.actionMenu()->actions())
                 QVERIFY(action->text() != QStringLiteral("Редактировать"));
         }
-        TrmEditWidget dialog(Projects, nullptr, stored->id);
+        TrmEditWidget dialog(nullptr, stored->id);
         choose(dialog.projectCombo(), 1);
         dialog.addressEdit()->setText(QStringLiteral("ул. Кирова, д. 1"));
         dialog.show();
@@ -304,6 +304,11 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(tables()->trmTableModel->table()->size() > 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(tables()->liabilityTableModel->table()->size() > 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(tables()->cityTableModel->table()->size() > 0, 10000);
+        // The editors offer the projects of the user's tree once it is in;
+        // these rows choose among their own.
+        TerminalProjects::current()->load();
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 10000);
+        offerTerminalProjects(Projects);
     }
 
     void relogin(const QString& user)

@@ -5,6 +5,7 @@
 #include "KmxParamsPage.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "OfferedProjects.h"
 #include "ReceiveTestUtil.h"
 #include "RootModel.h"
 #include "SocketToStandin.h"
@@ -122,6 +123,7 @@ private slots:
         model.id = 5;
         model.name = QStringLiteral("NCR SelfServ 22");
         t->trmTypeTableModel->table()->append(model);
+        offerTerminalProjects(projects());
     }
 
     void cleanup()
@@ -144,7 +146,7 @@ private slots:
         // stops, and narrower than the screen.
         row.name = QStringLiteral("АО «Межрегиональный коммерческий банк»");
         tables()->orgTableModel->table()->append(row);
-        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        TrmEditWidget dialog(nullptr, NewTrm);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -188,7 +190,7 @@ private slots:
         QFETCH(bool, tab);
         QFETCH(QString, sent);
         addTerminal(storedTerminal(wdha, stored));
-        TrmEditWidget dialog(projects(), nullptr, trmId);
+        TrmEditWidget dialog(nullptr, trmId);
         QCOMPARE(dialog.isKmxTabShown(), tab);
         QCOMPARE(dialog.tabWidget()->count(), tab ? 2 : 1);
         QCOMPARE(dialog.tabWidget()->tabText(0), QStringLiteral("Свойства"));
@@ -202,7 +204,7 @@ private slots:
     void kmxValuesScaledAndRounded()
     {
         addTerminal(storedTerminal(5, QStringLiteral(",DC1_HI=1")));
-        TrmEditWidget dialog(projects(), nullptr, StoredTrm);
+        TrmEditWidget dialog(nullptr, StoredTrm);
         QVERIFY(dialog.isKmxTabShown());
         dialog.kmxPage()->findChild<QDoubleSpinBox*>(QStringLiteral("DC1_HI"))->setValue(1.10);
         dialog.kmxPage()->findChild<QDoubleSpinBox*>(QStringLiteral("DC3_TM"))->setValue(649.99);
@@ -216,7 +218,7 @@ private slots:
         // Opened again from what was sent, the same values show.
         m_root->dataModel->staticTableModel->trmTableModel->table()->clear();
         addTerminal(storedTerminal(5, text));
-        TrmEditWidget again(projects(), nullptr, StoredTrm);
+        TrmEditWidget again(nullptr, StoredTrm);
         QCOMPARE(kmxValue(again, QStringLiteral("DC1_HI")), 1.10);
         QCOMPARE(kmxValue(again, QStringLiteral("DC3_TM")), 649.99);
         QCOMPARE(kmxValue(again, QStringLiteral("AC1_HI")), 242.0);
@@ -254,7 +256,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(double, shown);
         addTerminal(storedTerminal(5, stored));
-        TrmEditWidget dialog(projects(), nullptr, StoredTrm);
+        TrmEditWidget dialog(nullptr, StoredTrm);
         QVERIFY(dialog.isKmxTabShown());
         QCOMPARE(kmxValue(dialog, key), shown);
     }
@@ -264,7 +266,7 @@ private slots:
         TrmTableRow row = storedTerminal(0, QString());
         row.blocked = true;
         addTerminal(row);
-        TrmEditWidget dialog(projects(), nullptr, StoredTrm);
+        TrmEditWidget dialog(nullptr, StoredTrm);
         QVERIFY(!dialog.isNewTerminal());
         QCOMPARE(dialog.objectName(), QStringLiteral("TrmEditWidget"));
         QCOMPARE(dialog.projectCombo()->currentData().toInt(), 8);
@@ -306,7 +308,7 @@ private slots:
         TrmTableRow stored = storedTerminal(0, QString());
         stored.project_id = storedProject;
         addTerminal(stored);
-        TrmEditWidget dialog(projects(), nullptr, trmId);
+        TrmEditWidget dialog(nullptr, trmId);
         QCOMPARE(dialog.projectCombo()->count(), 2);
         QCOMPARE(dialog.rowToSend().project_id, shownProject);
         QCOMPARE(dialog.projectCombo()->currentIndex() < 0, shownProject == 0);
@@ -320,7 +322,7 @@ private slots:
         stored.lat = -75.5f;
         stored.lon = -170.25f;
         addTerminal(stored);
-        TrmEditWidget dialog(projects(), nullptr, StoredTrm);
+        TrmEditWidget dialog(nullptr, StoredTrm);
         dialog.addressEdit()->setText(QStringLiteral("ул. Гагарина, д. 1"));
         const TrmTableRow sent = dialog.rowToSend();
         QCOMPARE(sent.id, StoredTrm);
@@ -343,7 +345,7 @@ private slots:
 
     void newTerminalRow()
     {
-        TrmEditWidget dialog(projects(), nullptr, 77);  // not in the table: a new terminal
+        TrmEditWidget dialog(nullptr, 77);  // not in the table: a new terminal
         QVERIFY(dialog.isNewTerminal());
         QCOMPARE(dialog.orgCombo()->count(), 2);
         QCOMPARE(dialog.orgCombo()->currentIndex(), -1);
@@ -368,7 +370,7 @@ private slots:
         TrmTableRow stored = storedTerminal(0, QString());
         stored.lat = sent.lat;
         addTerminal(stored);
-        TrmEditWidget again(projects(), nullptr, StoredTrm);
+        TrmEditWidget again(nullptr, StoredTrm);
         QCOMPARE(again.latitudeBox()->value(), 55.12345505);
         QCOMPARE(again.latitudeBox()->decimals(), 8);
     }
@@ -401,7 +403,8 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(int, focused);
         QFETCH(QString, tip);
-        TrmEditWidget dialog(withProjects ? projects() : TrmEditWidget::ProjectList(), nullptr, NewTrm);
+        offerTerminalProjects(withProjects ? projects() : TerminalProjects::List());
+        TrmEditWidget dialog(nullptr, NewTrm);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QApplication::setActiveWindow(&dialog);
@@ -452,7 +455,7 @@ private slots:
         stored.lat = lat;
         stored.lon = lon;
         addTerminal(stored);
-        TrmEditWidget dialog(projects(), nullptr, StoredTrm);
+        TrmEditWidget dialog(nullptr, StoredTrm);
         const auto shown = [](const CoordinateBox* box, double value) {
             return std::isnan(value) ? QString() : box->locale().toString(value, 'f', 8);
         };
@@ -482,7 +485,7 @@ private slots:
 
     void newOrganisationClearsContract()
     {
-        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        TrmEditWidget dialog(nullptr, NewTrm);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QApplication::setActiveWindow(&dialog);
@@ -516,7 +519,7 @@ private slots:
     // user chose while it is there.
     void cityTableChange()
     {
-        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        TrmEditWidget dialog(nullptr, NewTrm);
         choose(dialog.regionCombo(), 1);
         choose(dialog.cityCombo(), 31);
         addCity(33, 1, QStringLiteral("Зеленоград"));
@@ -541,7 +544,7 @@ private slots:
                                      modality = m;
                                      return true;
                                  });
-        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        TrmEditWidget dialog(nullptr, NewTrm);
         QLabel* link = nullptr;
         for (QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text() == QStringLiteral("<a href='CityTableWidget'>Город</a>"))
@@ -587,7 +590,7 @@ private slots:
         static_cast<StandinTrmTableDevice*>(m_link.server->device(7))->script().silent = true;
         const bool timeOut = dev == 0;
         comm()->rxTimeout->setValue(timeOut ? 50 : 100000, nullptr);
-        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        TrmEditWidget dialog(nullptr, NewTrm);
         chooseAll(dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -614,7 +617,7 @@ private slots:
     {
         QVERIFY(m_link.connect());
         static_cast<StandinTrmTableDevice*>(m_link.server->device(7))->script().silent = true;
-        TrmEditWidget dialog(projects(), nullptr, NewTrm);
+        TrmEditWidget dialog(nullptr, NewTrm);
         chooseAll(dialog);
         dialog.serialEdit()->setText(QStringLiteral("S1"));
         dialog.latitudeBox()->setValue(-0.5);
@@ -635,7 +638,7 @@ private:
     StaticTableModel* tables() { return m_root->dataModel->staticTableModel.typed(); }
     CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
-    static TrmEditWidget::ProjectList projects()
+    static TerminalProjects::List projects()
     {
         return {{7, QStringLiteral("Внедрение системы мониторинга")}, {8, QStringLiteral("Сервис Поволжья")}};
     }

@@ -132,7 +132,7 @@ private slots:
     {
         QFETCH(int, trmId);
         QFETCH(bool, watchdog);
-        TrmPropWidget card({}, nullptr, trmId);
+        TrmPropWidget card(nullptr, trmId);
         QCOMPARE(card.windowTitle(), QStringLiteral("Карточка оборудования"));
         QCOMPARE(card.objectName(), QStringLiteral("TrmPropWidget"));
         QVERIFY(card.descripWidget());
@@ -177,7 +177,7 @@ private slots:
         QFETCH(int, commands);
         QFETCH(bool, toolBar);
         setRights(general, trm, task);
-        TrmPropWidget card({}, nullptr, 7);
+        TrmPropWidget card(nullptr, 7);
         QCOMPARE(card.menuBar()->objectName(), QStringLiteral("mainMenuBar"));
         QStringList menus{QStringLiteral("Файл")};
         if (menu)
@@ -208,7 +208,7 @@ private slots:
     void commandItemsInGroups()
     {
         setRights(0, WdTrmCmd, Reg);
-        TrmPropWidget card({}, nullptr, 7);
+        TrmPropWidget card(nullptr, 7);
         const QStringList expected{
             QStringLiteral("Создать заявку"),
             QStringLiteral("-"),
@@ -253,7 +253,7 @@ private slots:
     void unsentCommandShowsTheError()
     {
         // No connection: the answer to OK is the error, Cancel says nothing.
-        TrmPropWidget card({}, nullptr, 7);
+        TrmPropWidget card(nullptr, 7);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QAction* reboot = card.commandActions().at(17);
@@ -274,7 +274,7 @@ private slots:
 
     void questionBoxDefaultsToCancel()
     {
-        TrmPropWidget card({}, nullptr, 7);
+        TrmPropWidget card(nullptr, 7);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QAction* offline = card.commandActions().first();
@@ -307,14 +307,14 @@ private slots:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QRect stored;
         {
-            TrmPropWidget card({}, nullptr, 7);
+            TrmPropWidget card(nullptr, 7);
             // The default rectangle, grown where the card's layout needs more.
             const QSize needed = MoxWindowFit::neededSize(&card);
             QCOMPARE(card.geometry(), MoxWindowFit::fitRect(cardGeometry(screen), needed, available));
             stored = MoxWindowFit::fitRect(QRect(30, 40, 500, 400), needed, available);
             card.setGeometry(stored);
         }
-        TrmPropWidget again({}, nullptr, 7);
+        TrmPropWidget again(nullptr, 7);
         QCOMPARE(again.geometry(), stored);
     }
 
@@ -336,7 +336,7 @@ private slots:
         QFETCH(int, current);
         MoxUserSettings().setValue(QStringLiteral("tabWidgetCurrentIndex"), saved);
         {
-            TrmPropWidget card({}, nullptr, trmId);
+            TrmPropWidget card(nullptr, trmId);
             QCOMPARE(card.tabWidget()->currentIndex(), current);
             card.tabWidget()->setCurrentIndex(1);
         }
@@ -347,7 +347,7 @@ private slots:
 
     void escapeCloses()
     {
-        auto* card = new TrmPropWidget({}, nullptr, 7);
+        auto* card = new TrmPropWidget(nullptr, 7);
         card->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<TrmPropWidget> guard(card);
         card->show();
@@ -372,15 +372,12 @@ private slots:
         registerTrmCardWindows();
         QWidget opener;
         opener.show();
-        WindowContext context;
-        context.projects = {{3, QStringLiteral("Банкоматы")}, {4, QStringLiteral("Терминалы")}};
         QVERIFY(!WindowOpeners::open(WindowKind::TrmCard, &opener, 0));
-        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, &opener, 7, 0, Qt::WindowModality(modality), context));
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, &opener, 7, 0, Qt::WindowModality(modality)));
         const QList<TrmPropWidget*> cards = opener.findChildren<TrmPropWidget*>();
         QCOMPARE(cards.size(), 1);
         QPointer<TrmPropWidget> card(cards.first());
         QCOMPARE(card->trmId(), 7);
-        QCOMPARE(card->projects(), context.projects);
         QCOMPARE(int(card->windowModality()), modality);
         QVERIFY(card->isWindow());
         QVERIFY(card->isVisible());

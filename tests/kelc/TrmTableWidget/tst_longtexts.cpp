@@ -133,7 +133,7 @@ private slots:
     // The card's description label: bounded, with the start of the address.
     void terminalCard()
     {
-        TrmPropWidget card({}, nullptr, m_trmId);
+        TrmPropWidget card(nullptr, m_trmId);
         const QString text = card.descripWidget()->label()->text();
         QVERIFY(text.contains(AddressStart));
         // The other fields and the table markup take far less than this.

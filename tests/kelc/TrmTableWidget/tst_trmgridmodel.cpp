@@ -423,13 +423,11 @@ private slots:
 
         QList<int> asked;
         QList<Qt::WindowModality> modalities;
-        QList<int> projectCounts;
         QPointer<QWidget> card;
         WindowOpeners::setOpener(WindowKind::TrmCard, [&](QWidget* parent, int trmId, int, Qt::WindowModality modality,
-                                                          const WindowContext& context) {
+                                                          const WindowContext&) {
             asked.append(trmId);
             modalities.append(modality);
-            projectCounts.append(context.projects.size());
             card = new QWidget(parent, Qt::Window);
             card->setAttribute(Qt::WA_DeleteOnClose);
             card->setWindowModality(modality);
@@ -442,7 +440,6 @@ private slots:
         page.viewDoubleClicked(page.model()->index(1, 10));
         QCOMPARE(asked, QList<int>{2});
         QCOMPARE(modalities, QList<Qt::WindowModality>{Qt::ApplicationModal});
-        QCOMPARE(projectCounts, QList<int>{0});
         QVERIFY(card);
         QCOMPARE(card->parentWidget(), &page);
         card->close();

@@ -16,6 +16,7 @@
 #include "SettlementsViewModel.h"
 #include "TeamTableModel.h"
 #include "TeamUserWidget.h"
+#include "TerminalProjects.h"
 #include "UserTableWidget.h"
 #include "UserWindows.h"
 #include "ProjectTreeWindows.h"
@@ -99,7 +100,13 @@ QAction* entry(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
-bool offers(const TrmEditWidget::ProjectList& projects, int id)
+// The projects every terminal editor offers now.
+const TerminalProjects::List& offeredProjects()
+{
+    return TerminalProjects::current()->projects();
+}
+
+bool offers(const TerminalProjects::List& projects, int id)
 {
     for (const auto& project : projects) {
         if (project.first == id)
@@ -152,9 +159,8 @@ private slots:
         // nested ones too; the editors get every one of them.
         for (int id : {TeamProject, BankProject, SubProject}) {
             QVERIFY2(projectIndex(list, id).isValid(), qPrintable(QString::number(id)));
-            QVERIFY(offers(list->projectList(), id));
+            QVERIFY(offers(offeredProjects(), id));
         }
-        QCOMPARE(m_window->projectList(), list->projectList());
 
         const int terminal = terminalOfWatchdog();
         QVERIFY(terminal > 0);
@@ -182,8 +188,8 @@ private slots:
             QVERIFY(edit && edit->isEnabled());
             edit->trigger();
             QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
-            QCOMPARE(offered, list->projectList().size());
-            QCOMPARE(shown, offers(list->projectList(), before) ? before : 0);
+            QCOMPARE(offered, offeredProjects().size());
+            QCOMPARE(shown, offers(offeredProjects(), before) ? before : 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, first, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(projectShownInList(list, terminal), projectName(first), 30000);
@@ -214,7 +220,7 @@ private slots:
             });
             QTimer::singleShot(0, card->editAction(), &QAction::trigger);
             QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
-            QCOMPARE(offered, list->projectList().size());
+            QCOMPARE(offered, offeredProjects().size());
         }
         QTRY_COMPARE_WITH_TIMEOUT(trmRow(terminal)->project_id, BankProject, 30000);
         // It leaves the list filtered by its old project, and shows under
@@ -528,8 +534,8 @@ private slots:
     {
         TrmTableWidget* list = openMainWindow(QStringLiteral("tnovikova"));
         QVERIFY(list);
-        QVERIFY(list->projectList().isEmpty());
-        QVERIFY(m_window->projectList().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QVERIFY(offeredProjects().isEmpty());
 
         const int added = m_session.server->receivedCount(7, 1);
         QString tip;

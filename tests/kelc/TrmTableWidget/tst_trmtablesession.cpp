@@ -2,6 +2,7 @@
 // editor against the stand-in over loopback.
 #include "CurrentUser.h"
 #include "LoopbackSession.h"
+#include "TerminalProjects.h"
 #include "WireBytes.h"
 #include "ShellRegistry.h"
 #include "StandinConnection.h"
@@ -751,6 +752,11 @@ private:
             nodes.append(NodeInfo(project, nullptr));
         }
         window.slot_startLoad(nodes);
+        // The editors offer these in place of the user's tree, once that
+        // is in.
+        TerminalProjects::current()->load();
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        TerminalProjects::current()->takeTree(nodes);
     }
 
     void waitLoaded(TrmTableWidget* window)

@@ -275,8 +275,6 @@ private slots:
         nodes.append(NodeInfo(info(9, QStringLiteral("Инженеры"), "team"), nullptr));
         window.slot_startLoad(nodes);
 
-        QCOMPARE(window.projectList(), (TrmTableWidget::ProjectList{{5, QStringLiteral("Банкоматы Москвы")},
-                                                                    {6, QStringLiteral("Центр")}}));
         QAbstractItemModel* tree = window.projectTree()->model();
         QCOMPARE(tree->rowCount(), 2);
         QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("Все проекты"));
@@ -415,14 +413,12 @@ private slots:
         QTRY_COMPARE(m_opened.size(), 4);
         QCOMPARE(m_opened.at(0).kind, WindowKind::TrmCard);
         QCOMPARE(m_opened.at(0).id, 12);
-        QCOMPARE(m_opened.at(0).context.projects, window.projectList());
         QCOMPARE(m_opened.at(1).kind, WindowKind::TaskNew);
         QCOMPARE(m_opened.at(1).id, 12);
         QCOMPARE(m_opened.at(2).kind, WindowKind::TrmEditor);
         QCOMPARE(m_opened.at(2).id, 12);
         QCOMPARE(m_opened.at(3).kind, WindowKind::TrmEditor);
         QCOMPARE(m_opened.at(3).id, 0);
-        QCOMPARE(m_opened.at(3).context.projects.size(), 1);
         QCOMPARE(m_link.server->receivedCount(7, 9), loads);
 
         m_opened.at(2).context.onAccepted();

@@ -296,14 +296,12 @@ private slots:
             QWidget* parent = nullptr;
             int id = 0;
             Qt::WindowModality modality = Qt::NonModal;
-            int projects = -1;
         } asked;
         WindowOpeners::setOpener(WindowKind::TrmCard, [&asked](QWidget* p, int id, int, Qt::WindowModality m,
-                                                              const WindowContext& context) {
+                                                              const WindowContext&) {
             asked.parent = p;
             asked.id = id;
             asked.modality = m;
-            asked.projects = context.projects.size();
             return true;
         });
         auto* card = new TaskWidget(&parent, r->id);
@@ -316,7 +314,6 @@ private slots:
         QCOMPARE(asked.id, r->trmId);
         QCOMPARE(asked.parent, &parent);
         QCOMPARE(asked.modality, Qt::WindowModal);
-        QCOMPARE(asked.projects, m_fixture.tables()->issueProjectTableModel->table()->size());
         QTRY_VERIFY(!guard);
     }
 

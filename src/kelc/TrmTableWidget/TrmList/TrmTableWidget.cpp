@@ -20,6 +20,7 @@
 #include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TableView.h"
+#include "TerminalProjects.h"
 #include "TipLabel.h"
 #include "TrmListModel.h"
 #include "TrmTableCvdh.h"
@@ -58,6 +59,8 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(WindowName);
+    // "Добавить" says at once when no project is open to the user.
+    TerminalProjects::current()->load();
     StaticTableModel* dictionaries = tables();
 
     MoxWidgetCreator page(this, 0, 1);
@@ -212,10 +215,9 @@ void TrmTableWidget::restoreSettings()
     const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
     if (!state.isEmpty())
         m_paneSized = m_splitter->restoreState(state);
-    const QByteArray header = settings.value(objectName() + QStringLiteral("/headerState")).toByteArray();
-    if (!header.isEmpty())
-        m_view->restoreHeaderState(header);
-    else
+    // Widths the header refuses (none saved, or collapsed ones) are fitted
+    // as at a first opening, never shown as defaults and kept.
+    if (!m_view->restoreHeaderState(settings.value(objectName() + QStringLiteral("/headerState")).toByteArray()))
         ColumnFit::attach(m_view, m_view->horizontalHeader()); // each column as wide as what it shows
     bool ok = false;
     int index = settings.value(settingsKey(m_blockedCombo->objectName()), DefaultBlockedIndex).toInt(&ok);
@@ -363,8 +365,7 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
 {
     // The server's projects tree starts with organisations and teams, which
     // hand their rights down: the projects inside them make the filter, each
-    // with its sub-projects, and the editor offers those a terminal may go in.
-    m_projects = terminalProjectsOf(nodes);
+    // with its sub-projects.
     NodeInfoList projects;
     for (const NodeInfo& node : nodes) {
         NodeInfo copy = node;
@@ -459,9 +460,7 @@ void TrmTableWidget::openCard(int id)
 {
     if (id <= 0)
         return;
-    WindowContext context;
-    context.projects = m_projects;
-    WindowOpeners::open(WindowKind::TrmCard, this, id, 0, Qt::NonModal, context);
+    WindowOpeners::open(WindowKind::TrmCard, this, id, 0, Qt::NonModal);
 }
 
 void TrmTableWidget::openLog(int id)
@@ -473,7 +472,6 @@ void TrmTableWidget::openLog(int id)
 void TrmTableWidget::openEditor(int id)
 {
     WindowContext context;
-    context.projects = m_projects;
     // The list shows what its last load brought: an accepted change loads
     // it again.
     QPointer<TrmTableWidget> self(this);
@@ -631,7 +629,8 @@ QString TrmTableWidget::addRefusal() const
     if (!canEditCfgOrTrm())
         return tr("Нет прав на добавление оборудования");
     // Known once the projects tree is in.
-    if (m_projectModel && m_projects.isEmpty())
+    const TerminalProjects* projects = TerminalProjects::current();
+    if (projects->state() == TerminalProjects::Loaded && projects->projects().isEmpty())
         return noTerminalProjectText();
     return QString();
 }

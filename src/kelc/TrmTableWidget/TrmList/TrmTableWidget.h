@@ -9,7 +9,6 @@
 #include "TrmTableViewModel.h"
 
 #include <QList>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -38,8 +37,6 @@ class TrmTableWidget : public QWidget, public MoxHandler
 {
     Q_OBJECT
 public:
-    using ProjectList = QList<QPair<int, QString>>;
-
     explicit TrmTableWidget(QWidget* parent = nullptr);
     ~TrmTableWidget() override;
 
@@ -56,7 +53,6 @@ public:
     CheckIdLists checkLists() const;
 
     const TrmTableFilter& filter() const { return m_filter; }
-    const ProjectList& projectList() const { return m_projects; }
     int currentId() const { return m_currentId; }
     QString titleText() const;
     // What the list says of its load in the corner of the window: empty
@@ -130,7 +126,6 @@ private:
 
     int m_currentId = -1;
     TrmTableFilter m_filter;
-    ProjectList m_projects;
     // Restoring the settings sets several fields; the filter is applied
     // once, after all of them.
     bool m_restoring = false;

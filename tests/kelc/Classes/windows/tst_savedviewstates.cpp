@@ -207,6 +207,9 @@ private slots:
         // Opened again: fitted as at a first start, not restored from defaults.
         std::unique_ptr<QWidget> window(open());
         QCOMPARE(window->findChildren<ColumnFit*>().size(), fitted);
+        // Wide enough for every title: narrower widths are refused when
+        // restored, and the columns fitted again.
+        window->resize(1400, 600);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(widenFirstParts(window.get()) > 0);
@@ -234,7 +237,7 @@ private slots:
         QTest::addColumn<int>("reply");
         const QString requests = QStringLiteral("TaskTableView");
         QTest::newRow("terminal card: requests")
-            << Factory([] { return new TrmPropWidget({}, nullptr, Terminal); }) << requests << 11 << 10;
+            << Factory([] { return new TrmPropWidget(nullptr, Terminal); }) << requests << 11 << 10;
         QTest::newRow("request list") << Factory([] {
             return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
         }) << requests << 11 << 10;
@@ -306,6 +309,73 @@ private slots:
         QCOMPARE(shownWidths(columnsOf(view)), fitted);
     }
 
+    // Every fitted view whose saved widths its header refuses (collapsed
+    // ones, narrower than the titles): opened again, it fits the columns as
+    // a first opening does, instead of showing the header's defaults and
+    // keeping those at its close as if the user had chosen them.
+    void refusedWidthsAreFitted_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::addColumn<QString>("viewName");
+        const QString requests = QStringLiteral("TaskTableView");
+        QTest::newRow("terminal card: requests")
+            << Factory([] { return new TrmPropWidget(nullptr, Terminal); }) << requests;
+        QTest::newRow("request list") << Factory([] {
+            return new TrmTaskTableWidget(nullptr, QStringLiteral("TrmTaskTableWidget"), 0);
+        }) << requests;
+        QTest::newRow("terminal card: users") << Factory([]() -> QWidget* {
+            return new UserOfTrmTableWidget(nullptr, Qt::WindowFlags(), QStringLiteral("UserOfTrmTableWidget"), Terminal);
+        }) << UserOfTrmTableWidget::ViewName;
+        QTest::newRow("terminal list") << Factory([] { return new TrmTableWidget; }) << QString();
+        QTest::newRow("users") << Factory([] { return new UserTableWidget; }) << UserTableWidget::ViewName;
+        QTest::newRow("cities") << Factory([] { return new CityTableWidget; }) << QString();
+        QTest::newRow("organisation: contracts") << Factory([] { return new ContractWidget(nullptr, 1); }) << QString();
+        QTest::newRow("spare part types") << Factory([] {
+            return new ZipTypeTableWidget(nullptr, Qt::Dialog, QStringLiteral("ZipTypeTableWidget"));
+        }) << QStringLiteral("ZipTypeTableView");
+        QTest::newRow("spare part tree") << Factory([] {
+            return new ZipTypeTreeWidget(nullptr, QStringLiteral("ZipTypeTreeWidget"));
+        }) << QStringLiteral("_view");
+    }
+
+    void refusedWidthsAreFitted()
+    {
+        QFETCH(Factory, open);
+        QFETCH(QString, viewName);
+        clearSettings();
+        const auto fittedView = [&viewName](QWidget* window) -> QAbstractItemView* {
+            for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+                if ((viewName.isEmpty() || view->objectName() == viewName)
+                    && view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
+                    return view;
+            }
+            return nullptr;
+        };
+
+        // Collapsed on the screen and closed: the widths are kept.
+        std::unique_ptr<QWidget> window(open());
+        window->resize(1100, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QAbstractItemView* view = fittedView(window.get());
+        QVERIFY2(view, "fitted at a first opening");
+        QHeaderView* header = columnsOf(view);
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (!header->isSectionHidden(logical))
+                header->resizeSection(logical, header->minimumSectionSize());
+        }
+        window.reset();
+        QVERIFY(!savedHeaderKeys().isEmpty());
+
+        // Opened again: the header refuses those widths, and the columns
+        // are fitted.
+        window.reset(open());
+        window->resize(1100, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY2(fittedView(window.get()), "the refused widths are fitted");
+    }
+
     // The terminal card closed on its first tab: the tabs behind it were
     // never laid out and keep nothing, so the users tab of the next card
     // fits the names instead of cutting them at default widths.
@@ -313,7 +383,7 @@ private slots:
     {
         clearSettings();
         {
-            TrmPropWidget card({}, nullptr, Terminal);
+            TrmPropWidget card(nullptr, Terminal);
             card.show();
             QVERIFY(QTest::qWaitForWindowExposed(&card));
             QCOMPARE(card.findChild<QTabWidget*>()->currentIndex(), 0);
@@ -322,7 +392,7 @@ private slots:
         QVERIFY2(!saved.contains(QStringLiteral("UserOfTrmTableWidget/headerState")), qPrintable(saved.join(' ')));
         QVERIFY2(!saved.contains(QStringLiteral("TrmLogWidget/headerState8")), qPrintable(saved.join(' ')));
 
-        TrmPropWidget card({}, nullptr, Terminal);
+        TrmPropWidget card(nullptr, Terminal);
         auto* users = card.findChild<UserOfTrmTableWidget*>();
         QVERIFY(users);
         QVERIFY(users->findChild<ColumnFit*>());

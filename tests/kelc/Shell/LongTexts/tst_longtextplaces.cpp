@@ -459,9 +459,9 @@ private:
         all.insert(QStringLiteral("new request dialog"),
                    {[this] { return new TaskNewWidget(nullptr, m_trmId); }, always});
         all.insert(QStringLiteral("terminal card"),
-                   {[this] { return new TrmPropWidget({}, nullptr, m_trmId); }, always});
+                   {[this] { return new TrmPropWidget(nullptr, m_trmId); }, always});
         all.insert(QStringLiteral("terminal edit dialog"),
-                   {[this] { return new TrmEditWidget({}, nullptr, m_trmId); }, always});
+                   {[this] { return new TrmEditWidget(nullptr, m_trmId); }, always});
         all.insert(QStringLiteral("organisation card"),
                    {[this] { return new OrgPropWidget(nullptr, m_orgId); }, always});
         all.insert(QStringLiteral("user dialog"), {[this] {

@@ -141,9 +141,6 @@ int chosenId(const QComboBox* combo)
     return combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
 }
 
-// A project to put the terminal in: the editor's projects are no table.
-const TrmEditWidget::ProjectList EditorProjects = {{1, QStringLiteral("Проект")}};
-
 // What a label reads as: its text without markup and without the
 // zero-width breaks long values get. The label shows server text: it is
 // read in a document that loads nothing a tag names.
@@ -563,7 +560,7 @@ private slots:
         }
         case Window::TerminalCard: {
             QVERIFY2(trmId > 0, "no terminal with a watchdog unit and a term in the user's reach");
-            TrmPropWidget card({}, nullptr, trmId);
+            TrmPropWidget card(nullptr, trmId);
             card.show();
             QVERIFY(saysItWaits(card.descripWidget()->tables()->shownTip()));
             releaseTables();
@@ -784,7 +781,7 @@ private slots:
         case Window::NewTerminal: {
             QVERIFY2(trmId > 0, "no terminal with a watchdog unit and a term in the user's reach");
             const bool edit = window == Window::TerminalEditor;
-            TrmEditWidget dialog(EditorProjects, nullptr, edit ? trmId : 0);
+            TrmEditWidget dialog(nullptr, edit ? trmId : 0);
             dialog.show();
             QVERIFY(saysItWaits(dialog.tables()->shownTip()));
             QVERIFY(!dialog.okButton()->isEnabled());
