@@ -186,8 +186,8 @@ private:
         // The double click as the grid reports it to its page.
         emit grid->view()->doubleClicked(tile());
         TrmPropWidget* card = nullptr;
-        QTest::qWaitFor([&] { return (card = m_window->findChild<TrmPropWidget*>()) != nullptr; }, 30000);
-        if (!card || !QTest::qWaitForWindowExposed(card))
+        if (!QTest::qWaitFor([&] { return (card = m_window->findChild<TrmPropWidget*>()) != nullptr; }, 30000)
+            || !QTest::qWaitForWindowExposed(card))
             return nullptr;
         return card;
     }
