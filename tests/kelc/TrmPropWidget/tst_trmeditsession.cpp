@@ -3,6 +3,7 @@
 // server pushes, an edit keeps what the form does not show, and a user
 // without the editing rights is refused and not offered the entry.
 #include "CurrentUser.h"
+#include "EditorAnswer.h"
 #include "KmxParamsPage.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
@@ -36,43 +37,6 @@
 namespace {
 
 const TerminalProjects::List Projects{{1, QStringLiteral("Внедрение системы мониторинга")}};
-
-// While it lives, hands the next terminal editor that runs modally to
-// answer once; an editor still open after the deadline is closed, so that
-// a test never hangs on it.
-class EditorAnswer
-{
-public:
-    explicit EditorAnswer(std::function<void(TrmEditWidget*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_poll.start(10);
-        m_deadline.setSingleShot(true);
-        QObject::connect(&m_deadline, &QTimer::timeout, [] {
-            if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
-        m_deadline.start(kelctest::testTimeout(20000));
-    }
-
-    bool answered() const { return m_answered; }
-
-private:
-    void poll()
-    {
-        auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget());
-        if (!editor || m_answered)
-            return;
-        m_answered = true;
-        m_poll.stop();
-        m_answer(editor);
-    }
-
-    std::function<void(TrmEditWidget*)> m_answer;
-    QTimer m_poll;
-    QTimer m_deadline;
-    bool m_answered = false;
-};
 
 void choose(QComboBox* combo, int id)
 {

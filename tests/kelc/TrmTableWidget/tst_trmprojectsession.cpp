@@ -7,6 +7,7 @@
 #include "DictionaryWindows.h"
 #include "DropTableView.h"
 #include "DropTreeView.h"
+#include "EditorAnswer.h"
 #include "IssueProjectTreeWidget.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
@@ -53,43 +54,6 @@ constexpr int Watchdog = 5001;
 constexpr int TeamProject = 4;
 constexpr int BankProject = 3;
 constexpr int SubProject = 101;
-
-// While it lives, hands the next terminal editor that runs modally to
-// answer once; an editor still open after the deadline is closed, so that
-// a test never hangs on it.
-class EditorAnswer
-{
-public:
-    explicit EditorAnswer(std::function<void(TrmEditWidget*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_poll.start(10);
-        m_deadline.setSingleShot(true);
-        QObject::connect(&m_deadline, &QTimer::timeout, [] {
-            if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
-        m_deadline.start(kelctest::testTimeout(30000));
-    }
-
-    bool answered() const { return m_answered; }
-
-private:
-    void poll()
-    {
-        auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget());
-        if (!editor || m_answered)
-            return;
-        m_answered = true;
-        m_poll.stop();
-        m_answer(editor);
-    }
-
-    std::function<void(TrmEditWidget*)> m_answer;
-    QTimer m_poll;
-    QTimer m_deadline;
-    bool m_answered = false;
-};
 
 QAction* entry(const QMenu* menu, const QString& text)
 {

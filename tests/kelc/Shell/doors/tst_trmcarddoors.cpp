@@ -6,6 +6,7 @@
 #include "CurrentUser.h"
 #include "DictionaryWindows.h"
 #include "DropTreeView.h"
+#include "EditorAnswer.h"
 #include "IssueProjectTreeModel.h"
 #include "IssueProjectTreeWidget.h"
 #include "IssueTableWindows.h"
@@ -54,43 +55,6 @@ namespace {
 constexpr int Terminal = 1001;
 
 enum class Door { Tile, ListDoubleClick, ListMenu, ProjectTree, RequestCard };
-
-// Answers the next editor that runs modally once it may send (its choices
-// and projects came); an editor still open after the deadline is closed,
-// so that a test never hangs on it.
-class EditorAnswer
-{
-public:
-    explicit EditorAnswer(std::function<void(TrmEditWidget*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_poll.start(10);
-        m_deadline.setSingleShot(true);
-        QObject::connect(&m_deadline, &QTimer::timeout, [] {
-            if (auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
-        m_deadline.start(kelctest::testTimeout(30000));
-    }
-
-    bool answered() const { return m_answered; }
-
-private:
-    void poll()
-    {
-        auto* editor = qobject_cast<TrmEditWidget*>(QApplication::activeModalWidget());
-        if (!editor || m_answered || !editor->okButton()->isEnabled())
-            return;
-        m_answered = true;
-        m_poll.stop();
-        m_answer(editor);
-    }
-
-    std::function<void(TrmEditWidget*)> m_answer;
-    QTimer m_poll;
-    QTimer m_deadline;
-    bool m_answered = false;
-};
 
 QAction* entry(const QMenu* menu, const QString& text)
 {
@@ -181,7 +145,7 @@ private slots:
                 offered = editor->projectCombo()->count();
                 placeholder = editor->projectCombo()->placeholderText();
                 editor->okButton()->click();
-            });
+            }, EditorAnswer::When::OnceItMaySend);
             // "Действие" -> "Редактировать", as the menu triggers it.
             QTimer::singleShot(0, card->editAction(), &QAction::trigger);
             QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
