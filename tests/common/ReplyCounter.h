@@ -5,6 +5,9 @@
 #include "MoxModel.h"
 #include "MoxValueModels.h"
 
+#include <QByteArray>
+#include <QList>
+
 // Counts the messages of one device and command the client has read: once
 // the count moves, every window has read the message.
 class ReplyCounter : public MoxHandler
@@ -23,6 +26,8 @@ public:
     ReplyCounter& operator=(const ReplyCounter&) = delete;
 
     int count = 0;
+    // Their bodies, in the order read.
+    QList<QByteArray> bodies;
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override
@@ -31,10 +36,16 @@ protected:
         if (event->type != MOX_MODEL_CHANGED || !buf || !(event->model == m_rxBuf))
             return;
         const RxCommMsg message(&buf->buffer());
-        count += message.devId() == m_dev && message.msgId() == m_cmd;
+        if (message.devId() != m_dev || message.msgId() != m_cmd)
+            return;
+        ++count;
+        const MoxFixedBuf& bytes = buf->buffer();
+        if (int(bytes.len) >= HeaderSize)
+            bodies.append(QByteArray(bytes.data.constData() + HeaderSize, int(bytes.len) - HeaderSize));
     }
 
 private:
+    static constexpr int HeaderSize = 8;
     MoxModelPtr m_rxBuf;
     int m_dev;
     int m_cmd;

@@ -1,13 +1,18 @@
 #include <algorithm>
 #include <QtTest>
 
+#include "CommClientModel.h"
 #include "CompoBoxTreeModel.h"
 #include "IssueProjectTreeModel.h"
+#include "ReceiveTestUtil.h"
+#include "ReplyCounter.h"
+#include "StandinConnection.h"
 #include "TeamTableModel.h"
 #include "TreeSessionFixture.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QScopeGuard>
 
 namespace {
 
@@ -645,6 +650,79 @@ private slots:
             QVERIFY2(error.at(0).toString().isEmpty(), qPrintable(error.at(0).toString()));
         QVERIFY(load(asker));
         QVERIFY(askerSays.last().at(0).toString().isEmpty());
+    }
+
+    // Two trees of one device asking for different nodes at once, the
+    // later request answered first: a node's children name the node, so
+    // they answer the request for that node, and the refusal that follows
+    // answers the other tree's request, which that tree says. The replies
+    // are the stand-in's own, given to the client in the order the test
+    // sets (the stand-in's answers of the device dropped meanwhile).
+    void outOfOrderChildrenLeaveTheRefusalWithItsAsker()
+    {
+        ReplyCounter replies(f.comm()->rxBuf, 31, 2);
+        {
+            TeamTableModel reference(nullptr, 31);
+            QVERIFY(load(reference));
+            StandinTreeDevice::Script script;
+            script.kind = StandinTreeDevice::Script::Status;
+            script.status = 3005;
+            script.text = "Сбой";
+            script.times = 1;
+            f.treeDevice(31)->setScript(1, script);
+            reference.reloadTree();
+            QTRY_VERIFY_WITH_TIMEOUT(!reference.isLoading(), 10000);
+            QCOMPARE(reference.loadState(), TeamTableModel::Refused);
+            f.treeDevice(31)->clearScripts();
+        }
+        // The root's children, the first two nodes asked, the refusal.
+        QVERIFY(replies.bodies.size() >= 4);
+        const QByteArray root = replies.bodies.at(0);
+        const QByteArray first = replies.bodies.at(1);
+        const QByteArray second = replies.bodies.at(2);
+        const QByteArray refusal = replies.bodies.last();
+        QVERIFY(first != second);
+
+        StandinConnection* connection = f.openConnection();
+        QVERIFY(connection);
+        connection->setDropped(31, true);
+        const auto undrop = qScopeGuard([connection] { connection->setDropped(31, false); });
+        const auto answer = [this](const QByteArray& body) { wire::announceReply(f.comm(), 31, 2, body); };
+        TeamTableModel a(nullptr, 31);
+        TeamTableModel b(nullptr, 31);
+        const int before = f.server->receivedCount(CommMsgHeader::DevId(31), CommMsgHeader::MsgId(1));
+        const auto asked = [this, before] {
+            return f.server->receivedCount(CommMsgHeader::DevId(31), CommMsgHeader::MsgId(1)) - before;
+        };
+        // Both ask for the root and read its children; the first node's
+        // request of a is refused, and a asks anew, so that b goes on alone.
+        a.reloadTree();
+        b.reloadTree();
+        QTRY_COMPARE(asked(), 2);
+        answer(root);
+        answer(root);
+        QTRY_COMPARE(asked(), 4);
+        answer(refusal);
+        QCOMPARE(a.loadState(), TeamTableModel::Refused);
+        QCOMPARE(b.loadState(), TeamTableModel::Loading);
+        a.reloadTree();
+        QTRY_COMPARE(asked(), 5);
+        // b reads the first node and asks for the second; a reads the root
+        // and asks for the first node: b's request is the older.
+        answer(first);
+        QTRY_COMPARE(asked(), 6);
+        answer(root);
+        QTRY_COMPARE(asked(), 7);
+        // The later request answered first.
+        answer(first);
+        QTRY_COMPARE(asked(), 8);
+        QCOMPARE(a.loadState(), TeamTableModel::Loading);
+        QCOMPARE(b.loadState(), TeamTableModel::Loading);
+        // b's request for the second node is the oldest still out: the
+        // refusal is b's.
+        answer(refusal);
+        QCOMPARE(b.loadState(), TeamTableModel::Refused);
+        QCOMPARE(a.loadState(), TeamTableModel::Loading);
     }
 
     void filterCopiesShowAFixedTree()

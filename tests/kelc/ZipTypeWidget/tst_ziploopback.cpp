@@ -352,6 +352,73 @@ private slots:
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
     }
 
+    // Two editors of a kind open for different rows, the server answering
+    // the second's row before the first's: each reply names its row, so each
+    // editor shows its own row, the first still loading until its own comes.
+    void twoEditorsAnsweredOutOfOrder_data()
+    {
+        QTest::addColumn<bool>("type");
+        QTest::newRow("type") << true;
+        QTest::newRow("category") << false;
+    }
+
+    void twoEditorsAnsweredOutOfOrder()
+    {
+        QFETCH(bool, type);
+        login(QStringLiteral("demo"));
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        const quint8 device = type ? 21 : 23;
+
+        struct Editor
+        {
+            std::unique_ptr<QDialog> dialog;
+            std::function<QString()> tip;
+            QLineEdit* name = nullptr;
+            QString expected;
+            bool shows() const { return name->text() == expected && name->isEnabled() && tip().isEmpty(); }
+        };
+        const auto open = [this, type](int n) {
+            Editor editor;
+            if (type) {
+                const StandinZipCatalog::Type& row = catalog().types.at(n);
+                auto* edit = new ZipTypeEditWidget(nullptr, row.id);
+                editor.dialog.reset(edit);
+                editor.tip = [edit] { return edit->loadTipText(); };
+                editor.name = edit->nameField();
+                editor.expected = row.name;
+            } else {
+                const auto& row = catalog().categories.at(n);
+                auto* edit = new ZipCategoryEditWidget(nullptr, row.id);
+                editor.dialog.reset(edit);
+                editor.tip = [edit] { return edit->loadTipText(); };
+                editor.name = edit->nameField();
+                editor.expected = row.name;
+            }
+            editor.dialog->show();
+            return editor;
+        };
+
+        // The first editor's row held until the second's has come.
+        connection->holdReplies(device, 4, 1);
+        Editor first = open(0);
+        QTRY_COMPARE_WITH_TIMEOUT(connection->heldReplies(), 1, 10000);
+        Editor second = open(1);
+        QVERIFY(first.expected != second.expected);
+        QTRY_VERIFY_WITH_TIMEOUT(second.shows(), 10000);
+        QCOMPARE(first.tip(), QStringLiteral("Загрузка ..."));
+        QVERIFY(!first.name->isEnabled());
+
+        connection->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(first.shows(), 10000);
+        QVERIFY(second.shows());
+
+        for (Editor* editor : {&second, &first}) {
+            QTest::keyClick(editor->dialog.get(), Qt::Key_Escape);
+            QTRY_VERIFY(!editor->dialog->isVisible());
+        }
+    }
+
     // After a drop and a new login the window loads again by itself.
     void reloadsAfterADrop()
     {
