@@ -17,6 +17,7 @@
 #include "StaticTableModel.h"
 #include "TableView.h"
 #include "TaskWindows.h"
+#include "TerminalTile.h"
 #include "TeamUserWindows.h"
 #include "TrmCardWindows.h"
 #include "TrmGridView.h"
@@ -169,22 +170,8 @@ private:
     // The card of the terminal's tile, opened by a double click on it.
     TrmPropWidget* openFromTile()
     {
-        QDockWidget* dock = m_window->monitoringDock();
-        auto* grid = dock ? qobject_cast<TrmGridWidget*>(dock->widget()) : nullptr;
-        if (!grid)
+        if (!doubleClickTileOf(m_window.get(), Terminal))
             return nullptr;
-        const auto tile = [grid] {
-            const QAbstractItemModel* tiles = grid->model();
-            for (int row = 0; tiles && row < tiles->rowCount(); ++row) {
-                if (tiles->index(row, TrmGridViewModel::IdColumn).data().toInt() == Terminal)
-                    return tiles->index(row, 0);
-            }
-            return QModelIndex();
-        };
-        if (!QTest::qWaitFor([&tile] { return tile().isValid(); }, 30000))
-            return nullptr;
-        // The double click as the grid reports it to its page.
-        emit grid->view()->doubleClicked(tile());
         TrmPropWidget* card = nullptr;
         if (!QTest::qWaitFor([&] { return (card = m_window->findChild<TrmPropWidget*>()) != nullptr; }, 30000)
             || !QTest::qWaitForWindowExposed(card))

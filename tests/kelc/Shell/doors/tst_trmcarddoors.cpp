@@ -21,6 +21,7 @@
 #include "TaskWidget.h"
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
+#include "TerminalTile.h"
 #include "TrmCardWindows.h"
 #include "TrmEditWidget.h"
 #include "TrmGridView.h"
@@ -236,23 +237,8 @@ private:
 
     TrmPropWidget* fromTile()
     {
-        QDockWidget* dock = m_window->monitoringDock();
-        auto* grid = dock ? qobject_cast<TrmGridWidget*>(dock->widget()) : nullptr;
-        if (!grid)
+        if (!doubleClickTileOf(m_window.get(), Terminal))
             return nullptr;
-        const auto tile = [grid] {
-            const QAbstractItemModel* tiles = grid->model();
-            for (int row = 0; tiles && row < tiles->rowCount(); ++row) {
-                if (tiles->index(row, TrmGridViewModel::IdColumn).data().toInt() == Terminal)
-                    return tiles->index(row, 0);
-            }
-            return QModelIndex();
-        };
-        if (!QTest::qWaitFor([&tile] { return tile().isValid(); }, 30000))
-            return nullptr;
-        // The tiles are laid out as they are painted: the tile is there
-        // once the grid holds it.
-        emit grid->view()->doubleClicked(tile());
         return waitForCard();
     }
 
