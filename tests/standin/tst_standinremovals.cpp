@@ -7,7 +7,6 @@
 // session whose terminal reach the removal changed is told, with the list a
 // fresh question gives.
 #include "StandinBranchDevice.h"
-#include "StandinConnection.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinIssueDevices.h"
 #include "StandinIssueStore.h"
@@ -29,8 +28,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include "StandinSessionFrames.h"
 #include "StreamTestUtil.h"
-#include "WireTestUtil.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -64,16 +63,6 @@ const Person BankSpecialist{"plebedev", 15};
 const Person Observer{"tnovikova", 16};
 const Person OtherBankSpecialist{"mfedorova", 18};
 const Person Witnesses[] = {Dispatcher, Engineer, OtherEngineer, BankSpecialist, Observer, OtherBankSpecialist};
-
-QByteArray loginRequest(const QString& login)
-{
-    return frame(2, 1, hex("12 00") + text(login) + text(QStringLiteral("demo")));
-}
-
-qint32 int32At(const QByteArray& body, int offset = 0)
-{
-    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
-}
 
 bool readTerminals(const QByteArray& record, TrmTable* table)
 {
@@ -136,7 +125,7 @@ private slots:
 
     void cleanup()
     {
-        m_clients.clear();
+        m_sessions.clear();
         m_server.reset();
     }
 
@@ -314,7 +303,7 @@ private slots:
         for (auto it = witnesses.cbegin(); it != witnesses.cend(); ++it)
             reachBefore.insert(it.key(), tableIds(*it.value()));
         for (RawClient* c : witnesses) {
-            settle(*c);
+            QVERIFY(settle(*c));
             c->frames().clear();
         }
         demo->frames().clear();
@@ -391,8 +380,8 @@ private slots:
         int changed = 0;
         for (auto it = witnesses.cbegin(); it != witnesses.cend(); ++it) {
             RawClient* c = it.value();
-            settle(*c);
-            const int notices = countOf(*c, 7, 11);
+            QVERIFY(settle(*c));
+            const int notices = framesOf(*c, 7, 11).size();
             const QList<Frame> rows = framesOf(*c, 4, 4);
             c->frames().clear();
             const QSet<int> now = tableIds(*c);
@@ -407,7 +396,7 @@ private slots:
                     QVERIFY(readTerminals(recordOf(rows.last().body, &name), &held));
                     QCOMPARE(idsOf(held), now);
                     QCOMPARE(held.checksum(),
-                             m_server->tableData()->checksum(serverSide(*bank), QByteArrayLiteral("Trm")));
+                             m_server->tableData()->checksum(serverSide(*m_server, *bank), QByteArrayLiteral("Trm")));
                 }
             } else if (!trmRows) {
                 QVERIFY2(notices == 0, qPrintable(who));
@@ -568,11 +557,11 @@ private slots:
             QCOMPARE(ids.contains(id), added);
             QCOMPARE(bool(status->live(id)), added);
         } else if (holder == QLatin1String("state pushes (3/5)")) {
-            settle(*demo);
+            QVERIFY(settle(*demo));
             demo->frames().clear();
             const int other = status->terminalIds().first();
             status->pushRecords({id, other});
-            settle(*demo);
+            QVERIFY(settle(*demo));
             const QList<Frame> pushes = framesOf(*demo, 3, 5);
             QCOMPARE(pushes.size(), 1);
             QCOMPARE(statusIds(pushes.first().body), QList<int>{other});
@@ -582,10 +571,10 @@ private slots:
             QCOMPARE(int32At(reply, 4), 0);
             QCOMPARE(int32At(reply, 12) > 0, added);
         } else if (holder == QLatin1String("log notices (6/3)")) {
-            settle(*demo);
+            QVERIFY(settle(*demo));
             demo->frames().clear();
             log->appendCommand(id, 21001, Demo.id);
-            settle(*demo);
+            QVERIFY(settle(*demo));
             for (const Frame& f : framesOf(*demo, 6, 3))
                 QVERIFY(int32At(f.body) != id);
         } else if (holder == QLatin1String("commands (5/1)")) {
@@ -868,53 +857,7 @@ private slots:
 private:
     RawClient* logIn(const char* login)
     {
-        m_clients.emplace_back(new RawClient);
-        RawClient* client = m_clients.back().get();
-        if (!client->connectTo(m_server->serverPort()))
-            return nullptr;
-        client->send(loginRequest(QString::fromLatin1(login)));
-        if (!waitFor([client] { return heard(*client, 2, 2); }))
-            return nullptr;
-        take(*client, 2, 2);
-        return client;
-    }
-
-    static bool heard(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        return countOf(client, dev, cmd) > 0;
-    }
-
-    static int countOf(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        return framesOf(client, dev, cmd).size();
-    }
-
-    static QList<Frame> framesOf(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        QList<Frame> found;
-        for (const Frame& f : client.frames()) {
-            if (f.dev == dev && f.cmd == cmd)
-                found.append(f);
-        }
-        return found;
-    }
-
-    static Frame take(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        QList<Frame>& frames = client.frames();
-        for (int i = 0; i < frames.size(); ++i) {
-            if (frames.at(i).dev == dev && frames.at(i).cmd == cmd)
-                return frames.takeAt(i);
-        }
-        return Frame();
-    }
-
-    // Everything the server sent before the answer to a keepalive sent now.
-    static void settle(RawClient& client)
-    {
-        client.send(frame(1, 10));
-        QTRY_VERIFY(heard(client, 1, 11));
-        take(client, 1, 11);
+        return m_sessions.logIn(m_server->serverPort(), QString::fromLatin1(login));
     }
 
     static QByteArray recordOf(const QByteArray& body, QByteArray* name)
@@ -971,17 +914,8 @@ private:
         return keys;
     }
 
-    StandinConnection* serverSide(const RawClient& client) const
-    {
-        for (StandinConnection* c : m_server->connections()) {
-            if (c->peerPort() == client.socket.localPort())
-                return c;
-        }
-        return nullptr;
-    }
-
     std::unique_ptr<StandinServer> m_server;
-    std::vector<std::unique_ptr<RawClient>> m_clients;
+    StandinSessions m_sessions;
 };
 
 QTEST_GUILESS_MAIN(tst_StandinRemovals)

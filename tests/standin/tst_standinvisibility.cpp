@@ -5,7 +5,6 @@
 // login ends the connection's subscriptions; and a file's source path
 // reaches other users as the file's name alone.
 #include "StandinBranchDevice.h"
-#include "StandinConnection.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
@@ -24,8 +23,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include "StandinSessionFrames.h"
 #include "StreamTestUtil.h"
-#include "WireTestUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,16 +53,6 @@ constexpr int BankSpecialistId = 15;
 // holds project 3.
 constexpr int EngineersProject = 1;
 constexpr int BanksProject = 3;
-
-QByteArray loginRequest(const QString& login, const QString& password = QStringLiteral("demo"))
-{
-    return frame(2, 1, hex("12 00") + text(login) + text(password));
-}
-
-qint32 int32At(const QByteArray& body, int offset = 0)
-{
-    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
-}
 
 QJsonValue jsonOf(const QByteArray& body)
 {
@@ -185,7 +174,7 @@ private slots:
 
     void cleanup()
     {
-        m_clients.clear();
+        m_sessions.clear();
         m_server.reset();
     }
 
@@ -665,7 +654,7 @@ private slots:
             demoHears = {0};
         }
         QTRY_COMPARE(heardIds(*demo, dev, cmd), demoHears);
-        settle(*bank);
+        QVERIFY(settle(*bank));
         QList<int> bankHears;
         for (int id : demoHears) {
             if (own && (id == 0 || id == trmId))
@@ -812,7 +801,7 @@ private slots:
         QCOMPARE(table.rowById(paid.id)->paidUp, quint8(1));
         QTRY_VERIFY(heard(*demo, 4, 4));
         take(*demo, 4, 4);
-        settle(*bank);
+        QVERIFY(settle(*bank));
         QVERIFY(!heard(*bank, 4, 4));
     }
 
@@ -843,7 +832,7 @@ private slots:
         change(table, 1);
         QTRY_VERIFY(heard(*witness, 4, 4));
         take(*witness, 4, 4);
-        settle(*client);
+        QVERIFY(settle(*client));
         QVERIFY(!heard(*client, 4, 4));
 
         client->send(loginRequest(Demo));
@@ -936,7 +925,7 @@ private slots:
             TrmTableRow changed = *away;
             changed.descrip = QStringLiteral("Переставлен к входу");
             QVERIFY(m_server->putRow("Trm", changed));
-            settle(*client);
+            QVERIFY(settle(*client));
             QCOMPARE(heard(*client, 4, 4), admin);
             client->frames().clear();
             changed = *own;
@@ -1182,7 +1171,7 @@ private slots:
 
         for (bool widen : {true, false}) {
             for (RawClient* c : {bank, demo, dispatcher}) {
-                settle(*c);
+                QVERIFY(settle(*c));
                 c->frames().clear();
             }
             change(widen);
@@ -1196,7 +1185,7 @@ private slots:
             QCOMPARE(name, QByteArray("Trm"));
             const QSet<int> now = idsOf(held);
             QCOMPARE(now, tableIds(*bank));
-            QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*bank), "Trm"));
+            QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*m_server, *bank), "Trm"));
             if (widen) {
                 QVERIFY(now.contains(target) || how == QLatin1String("31/11") || how == QLatin1String("32/11")
                         || how == QLatin1String("10/13"));
@@ -1207,11 +1196,11 @@ private slots:
             }
             // One push and one notice; the administrator and the
             // dispatcher reach everything before and after.
-            settle(*bank);
+            QVERIFY(settle(*bank));
             QCOMPARE(heardIds(*bank, 4, 4).size(), 0);
             QCOMPARE(heardIds(*bank, 7, 11).size(), 0);
             for (RawClient* c : {demo, dispatcher}) {
-                settle(*c);
+                QVERIFY(settle(*c));
                 QCOMPARE(heardIds(*c, 7, 11).size(), 0);
             }
         }
@@ -1316,7 +1305,7 @@ private:
         QTRY_VERIFY(heard(*bank, 4, 6));
         const QSet<int> before = tableIds(*bank);
         for (RawClient* c : {bank, demo, dispatcher}) {
-            settle(*c);
+            QVERIFY(settle(*c));
             c->frames().clear();
         }
 
@@ -1339,7 +1328,7 @@ private:
 
         QTRY_VERIFY(heard(*bank, 4, 4));
         QTRY_VERIFY(heard(*bank, 7, 11));
-        settle(*bank);
+        QVERIFY(settle(*bank));
         QCOMPARE(heardIds(*bank, 4, 4).size(), 1);
         QCOMPARE(heardIds(*bank, 7, 11).size(), 1);
         TrmTable held;
@@ -1348,7 +1337,7 @@ private:
         QCOMPARE(name, QByteArray("Trm"));
         const QSet<int> now = idsOf(held);
         QCOMPARE(now, tableIds(*bank));
-        QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*bank), "Trm"));
+        QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*m_server, *bank), "Trm"));
         if (widens) {
             QVERIFY(now.contains(before));
             QVERIFY(now.size() > before.size());
@@ -1359,50 +1348,20 @@ private:
         if (how.startsWith(QLatin1String("8/"))) {
             // He reaches everything; the terminals of a removed project are
             // left in none, which is one change of terminals to him.
-            settle(*demo);
+            QVERIFY(settle(*demo));
             QCOMPARE(heardIds(*demo, 7, 11).size(), how == QLatin1String("8/15 no heir") ? 1 : 0);
             QTRY_VERIFY(heard(*dispatcher, 2, 4));
             QVERIFY(dispatcher->waitClosed(kelctest::testTimeout(10000)));
         } else {
             // Her organisation stays.
-            settle(*dispatcher);
+            QVERIFY(settle(*dispatcher));
             QCOMPARE(heardIds(*dispatcher, 4, 4).size(), 0);
         }
     }
 
     RawClient* logIn(const QString& login)
     {
-        m_clients.emplace_back(new RawClient);
-        RawClient* client = m_clients.back().get();
-        if (!client->connectTo(m_server->serverPort()))
-            return nullptr;
-        client->send(loginRequest(login));
-        if (!waitFor([client] { return heard(*client, 2, 2); }))
-            return nullptr;
-        take(*client, 2, 2);
-        return client;
-    }
-
-    // Whether a frame of the device and command has come.
-    static bool heard(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        for (const Frame& f : client.frames()) {
-            if (f.dev == dev && f.cmd == cmd)
-                return true;
-        }
-        return false;
-    }
-
-    // Takes the first frame of the device and command that has come; an
-    // empty frame when none has.
-    static Frame take(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        QList<Frame>& frames = client.frames();
-        for (int i = 0; i < frames.size(); ++i) {
-            if (frames.at(i).dev == dev && frames.at(i).cmd == cmd)
-                return frames.takeAt(i);
-        }
-        return Frame();
+        return m_sessions.logIn(m_server->serverPort(), login);
     }
 
     // The terminal ids that the pushes of that kind received so far name,
@@ -1421,15 +1380,6 @@ private:
                 ids.append(0);
         }
         return ids;
-    }
-
-    // Everything the server sent the client before the answer to a
-    // keepalive sent now has arrived.
-    static void settle(RawClient& client)
-    {
-        client.send(frame(1, 10));
-        QTRY_VERIFY(heard(client, 1, 11));
-        take(client, 1, 11);
     }
 
     // The ids of the client's terminal table (7/7 → 7/8).
@@ -1466,16 +1416,6 @@ private:
         return ids;
     }
 
-    // The server's end of the client's connection.
-    StandinConnection* serverSide(const RawClient& client) const
-    {
-        for (StandinConnection* c : m_server->connections()) {
-            if (c->peerPort() == client.socket.localPort())
-                return c;
-        }
-        return nullptr;
-    }
-
     // The node a 30/1 question about it gives, with its children.
     QJsonObject treeNode(RawClient& client, const QString& type, int id, const char* desc)
     {
@@ -1501,7 +1441,7 @@ private:
     }
 
     std::unique_ptr<StandinServer> m_server;
-    std::vector<std::unique_ptr<RawClient>> m_clients;
+    StandinSessions m_sessions;
 };
 
 QTEST_GUILESS_MAIN(tst_StandinVisibility)
