@@ -29,7 +29,7 @@
 #include "UserTable.h"
 
 #include "StandinSessionFrames.h"
-#include "StreamTestUtil.h"
+#include "StandinTerminalRecords.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -64,22 +64,6 @@ const Person Observer{"tnovikova", 16};
 const Person OtherBankSpecialist{"mfedorova", 18};
 const Person Witnesses[] = {Dispatcher, Engineer, OtherEngineer, BankSpecialist, Observer, OtherBankSpecialist};
 
-bool readTerminals(const QByteArray& record, TrmTable* table)
-{
-    MoxFixedBuf buf = bufferOf(record);
-    MoxIStream in(&buf, 0);
-    bool complete = false;
-    return table->readList(in, &complete) && complete;
-}
-
-QSet<int> idsOf(const TrmTable& table)
-{
-    QSet<int> ids;
-    for (const TrmTableRow* row : table.rows())
-        ids.insert(row->id);
-    return ids;
-}
-
 QByteArray treeRequest(const QJsonObject& node)
 {
     return bytes(QJsonDocument(node).toJson(QJsonDocument::Compact));
@@ -88,15 +72,6 @@ QByteArray treeRequest(const QJsonObject& node)
 QJsonObject treeNode(const QString& type, int id, const QJsonArray& children = {})
 {
     return QJsonObject{{"type", type}, {"id", id}, {"children", children}};
-}
-
-// The terminal ids of a status set or reply (after the 4-byte stamp).
-QList<int> statusIds(const QByteArray& body)
-{
-    QList<int> ids;
-    for (int at = 4; at + StandinTrmStatusDevice::RecordSize <= body.size(); at += StandinTrmStatusDevice::RecordSize)
-        ids.append(qFromLittleEndian<qint32>(body.constData() + at));
-    return ids;
 }
 
 // Device 25's row of a new issue in a project for an executor.
@@ -241,7 +216,7 @@ private slots:
         } else if (how == QLatin1String("10/5")) {
             // A branch with terminals he reaches no other way, which he is
             // bound to.
-            const QSet<int> reached = tableIds(*bank);
+            const QSet<int> reached = terminalIds(*bank);
             for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
                 const QVector<int> ids = branches->terminalsOf(branch->id);
                 if (!removedBranch && std::any_of(ids.cbegin(), ids.cend(), [&](int id) { return !reached.contains(id); }))
@@ -301,7 +276,7 @@ private slots:
         }
         QHash<int, QSet<int>> reachBefore;
         for (auto it = witnesses.cbegin(); it != witnesses.cend(); ++it)
-            reachBefore.insert(it.key(), tableIds(*it.value()));
+            reachBefore.insert(it.key(), terminalIds(*it.value()));
         for (RawClient* c : witnesses) {
             QVERIFY(settle(*c));
             c->frames().clear();
@@ -384,7 +359,7 @@ private slots:
             const int notices = framesOf(*c, 7, 11).size();
             const QList<Frame> rows = framesOf(*c, 4, 4);
             c->frames().clear();
-            const QSet<int> now = tableIds(*c);
+            const QSet<int> now = terminalIds(*c);
             const QString who = QString::number(it.key());
             if (now != reachBefore.value(it.key())) {
                 ++changed;
@@ -393,7 +368,7 @@ private slots:
                     QVERIFY2(!rows.isEmpty(), qPrintable(who));
                     TrmTable held;
                     QByteArray name;
-                    QVERIFY(readTerminals(recordOf(rows.last().body, &name), &held));
+                    QVERIFY(readRecord(recordOf(rows.last().body, &name), &held));
                     QCOMPARE(idsOf(held), now);
                     QCOMPARE(held.checksum(),
                              m_server->tableData()->checksum(serverSide(*m_server, *bank), QByteArrayLiteral("Trm")));
@@ -695,7 +670,7 @@ private slots:
             QCOMPARE(int(m_server->data().tableSet()->trmTableModel->table()->rowById(terminal)->project_id), 0);
             RawClient* engineer = logIn(Engineer.login);
             QVERIFY(engineer);
-            const QSet<int> before = tableIds(*engineer);
+            const QSet<int> before = terminalIds(*engineer);
             QVERIFY(!before.contains(terminal));
             QJsonObject created = treeNode("project", 0);
             created.insert("title", QStringLiteral("Новый"));
@@ -705,7 +680,7 @@ private slots:
                 QJsonDocument::fromJson(take(*engineer, 30, 7).body.mid(4)).object().value("data").toObject();
             QVERIFY(node.value("id").toInt() > project);
             QCOMPARE(trees->object(Key("project", node.value("id").toInt()))->ownerId, Engineer.id);
-            QCOMPARE(tableIds(*engineer), before);
+            QCOMPARE(terminalIds(*engineer), before);
         } else if (how == QLatin1String("12")) {
             demo->send(frame(12, 5, le32(13)));
             QCOMPARE(done(12, 6), 0);
@@ -858,23 +833,6 @@ private:
     RawClient* logIn(const char* login)
     {
         return m_sessions.logIn(m_server->serverPort(), QString::fromLatin1(login));
-    }
-
-    static QByteArray recordOf(const QByteArray& body, QByteArray* name)
-    {
-        MoxFixedBuf buf = bufferOf(body);
-        MoxIStream in(&buf, 0);
-        in.readByteArray(*name);
-        return body.mid(in.pos());
-    }
-
-    // The ids of the client's terminal table (7/7 → 7/8).
-    QSet<int> tableIds(RawClient& client)
-    {
-        client.send(frame(7, 7));
-        [&] { QTRY_VERIFY(heard(client, 7, 8)); }();
-        TrmTable table;
-        return readTerminals(take(client, 7, 8).body, &table) ? idsOf(table) : QSet<int>();
     }
 
     QList<TrmTableRow*> terminalRows() const

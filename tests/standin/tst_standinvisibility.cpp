@@ -24,6 +24,7 @@
 #include "UserTable.h"
 
 #include "StandinSessionFrames.h"
+#include "StandinTerminalRecords.h"
 #include "StreamTestUtil.h"
 
 #include <QJsonArray>
@@ -62,34 +63,6 @@ QJsonValue jsonOf(const QByteArray& body)
     QJsonValue data;
     JsonHandler::parseReply(error, in, data);
     return data;
-}
-
-// A terminal table page (7/8) or table record (4/4, 4/6 after the name).
-template<class Table>
-bool readRecord(const QByteArray& record, Table* table)
-{
-    MoxFixedBuf buf = bufferOf(record);
-    MoxIStream in(&buf, 0);
-    bool complete = false;
-    return table->readList(in, &complete) && complete;
-}
-
-// The name of a table record, and the record after it.
-QByteArray recordOf(const QByteArray& body, QByteArray* name)
-{
-    MoxFixedBuf buf = bufferOf(body);
-    MoxIStream in(&buf, 0);
-    in.readByteArray(*name);
-    return body.mid(in.pos());
-}
-
-// The terminal ids of a status set (3/4, 3/5).
-QList<int> statusIds(const QByteArray& body)
-{
-    QList<int> ids;
-    for (int at = 4; at + StandinTrmStatusDevice::RecordSize <= body.size(); at += StandinTrmStatusDevice::RecordSize)
-        ids.append(qFromLittleEndian<qint32>(body.constData() + at));
-    return ids;
 }
 
 // 11/7 with an empty filter: all the requests the user sees, one page.
@@ -290,7 +263,7 @@ private slots:
         RawClient* bank = logIn(BankSpecialist);
         RawClient* demo = logIn(Demo);
         QVERIFY(bank && demo);
-        QCOMPARE(tableIds(*bank).contains(targetId), from == ReadProject);
+        QCOMPARE(terminalIds(*bank).contains(targetId), from == ReadProject);
 
         TrmTableRow moved = *target;
         moved.project_id = to;
@@ -302,7 +275,7 @@ private slots:
         QCOMPARE(m_server->data().tableSet()->trmTableModel->table()->rowById(targetId)->project_id, to);
 
         const bool reached = to == ReadProject;
-        QCOMPARE(tableIds(*bank).contains(targetId), reached);
+        QCOMPARE(terminalIds(*bank).contains(targetId), reached);
         QSet<int> listed;
         const QJsonObject node = treeNode(*demo, QStringLiteral("project"), ReadProject, "device");
         for (const QJsonValue& kid : node.value(QLatin1String("children")).toArray())
@@ -338,7 +311,7 @@ private slots:
         QVERIFY(target);
         RawClient* engineer = logIn(Engineer);
         QVERIFY(engineer);
-        QVERIFY(!tableIds(*engineer).contains(target->id));
+        QVERIFY(!terminalIds(*engineer).contains(target->id));
         if (QTest::currentTestFailed())
             return;
 
@@ -371,7 +344,7 @@ private slots:
                 QCOMPARE(int32At(done.body), 0);
             }
         }
-        const QSet<int> after = tableIds(*engineer);
+        const QSet<int> after = terminalIds(*engineer);
         QVERIFY(after.contains(target->id));
         QVERIFY(after.contains(before));
     }
@@ -1017,7 +990,7 @@ private slots:
             const Frame answer = take(*client, 32, 12);
             QCOMPARE(QJsonDocument::fromJson(answer.body.mid(4)).object().value(QLatin1String("status")).toInt(-1), 0);
             QVERIFY(trees->hasPending(quintptr(m_server->connections().last())));
-            got = tableIds(*client);
+            got = terminalIds(*client);
         }
         // The row tells something: the list has terminals out of reach.
         if (!admin)
@@ -1184,7 +1157,7 @@ private slots:
             QVERIFY(readRecord(recordOf(take(*bank, 4, 4).body, &name), &held));
             QCOMPARE(name, QByteArray("Trm"));
             const QSet<int> now = idsOf(held);
-            QCOMPARE(now, tableIds(*bank));
+            QCOMPARE(now, terminalIds(*bank));
             QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*m_server, *bank), "Trm"));
             if (widen) {
                 QVERIFY(now.contains(target) || how == QLatin1String("31/11") || how == QLatin1String("32/11")
@@ -1303,7 +1276,7 @@ private:
         bank->send(frame(4, 1, bytes("Trm")));
         bank->send(frame(4, 3, bytes("Trm")));
         QTRY_VERIFY(heard(*bank, 4, 6));
-        const QSet<int> before = tableIds(*bank);
+        const QSet<int> before = terminalIds(*bank);
         for (RawClient* c : {bank, demo, dispatcher}) {
             QVERIFY(settle(*c));
             c->frames().clear();
@@ -1336,7 +1309,7 @@ private:
         QVERIFY(readRecord(recordOf(take(*bank, 4, 4).body, &name), &held));
         QCOMPARE(name, QByteArray("Trm"));
         const QSet<int> now = idsOf(held);
-        QCOMPARE(now, tableIds(*bank));
+        QCOMPARE(now, terminalIds(*bank));
         QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*m_server, *bank), "Trm"));
         if (widens) {
             QVERIFY(now.contains(before));
@@ -1382,38 +1355,16 @@ private:
         return ids;
     }
 
-    // The ids of the client's terminal table (7/7 → 7/8).
-    QSet<int> tableIds(RawClient& client)
-    {
-        QSet<int> ids;
-        client.send(frame(7, 7));
-        [&] { QTRY_VERIFY(heard(client, 7, 8)); }();
-        const Frame page = take(client, 7, 8);
-        TrmTable table;
-        return readRecord(page.body, &table) ? idsOf(table) : ids;
-    }
-
     // The terminal ids of a "Trm" record (4/4, 4/6) and the hash of its
     // rows; none when it is no such record.
     static QSet<int> trmIdsOf(const Frame& f, int* checksum)
     {
-        QSet<int> ids;
         QByteArray name;
         TrmTable table;
         if (!readRecord(recordOf(f.body, &name), &table) || name != "Trm")
-            return ids;
-        for (const TrmTableRow* row : table.rows())
-            ids.insert(row->id);
+            return QSet<int>();
         *checksum = table.checksum();
-        return ids;
-    }
-
-    static QSet<int> idsOf(const TrmTable& table)
-    {
-        QSet<int> ids;
-        for (const TrmTableRow* row : table.rows())
-            ids.insert(row->id);
-        return ids;
+        return idsOf(table);
     }
 
     // The node a 30/1 question about it gives, with its children.
