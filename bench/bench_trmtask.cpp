@@ -4,6 +4,7 @@
 // texts, colours and fonts ready-made. The pages come from the stand-in
 // server through a real session, once, before the timing.
 
+#include "BenchSupport.h"
 #include "CredentialStore.h"
 #include "KelcClientHandler.h"
 #include "MoxApplication.h"
@@ -14,13 +15,11 @@
 #include "TrmTaskTableViewModel.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -35,18 +34,6 @@ public:
     bool askForUpdate() override { return false; }
     void openUrl(const QUrl&) override {}
 };
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The session, the stand-in and a model holding the first screen.
 struct Fixture
@@ -74,11 +61,11 @@ struct Fixture
         comm->login->setValue(QStringLiteral("demo"), nullptr);
         comm->password->setValue(QStringLiteral("demo"), nullptr);
         comm->isEnable->setValue(true, nullptr);
-        if (!waitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }))
+        if (!waitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, 20000))
             return false;
         StaticTableModel* tables = root->dataModel->staticTableModel.typed();
         if (!waitFor([tables] { return tables->taskStateTableModel->table()->size() > 0
-                                       && tables->userTableModel->table()->size() > 0; }))
+                                       && tables->userTableModel->table()->size() > 0; }, 20000))
             return false;
         // The terminals come from the server's data (their device is not
         // part of this build).
@@ -88,7 +75,7 @@ struct Fixture
         model.reset(new TrmTaskTableViewModel);
         model->setPageSize(ScreenRows);
         model->fetchMore(QModelIndex());
-        if (!waitFor([this] { return model->rowCount() >= ScreenRows; }))
+        if (!waitFor([this] { return model->rowCount() >= ScreenRows; }, 20000))
             return false;
 
         ready.setRowCount(ScreenRows);
@@ -146,11 +133,7 @@ int main(int argc, char** argv)
     if (!f.start())
         return 2;
     fixture = &f;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = runBenchmarks(&argc, argv);
     fixture = nullptr;
-    return 0;
+    return ran ? 0 : 1;
 }
