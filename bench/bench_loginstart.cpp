@@ -9,8 +9,8 @@
 
 #include "BenchSupport.h"
 #include "CacheFixture.h"
+#include "ProgramScope.h"
 
-#include "CredentialStore.h"
 #include "CurrentUser.h"
 #include "DictionaryWindows.h"
 #include "FileManagerWindows.h"
@@ -176,11 +176,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     useScratchHome(home);
     QApplication app(argc, argv);
-    MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
-    MemoryCredentialStore store;
-    CredentialStore::setInstance(&store);
-    WidgetSessionUi ui;
-    SessionUi::setInstance(&ui);
+    ProgramScope<WidgetSessionUi> program;
     // The windows the program registers, so that the main window is built
     // with the pages it has in use.
     initSharedTypes();
@@ -189,8 +185,5 @@ int main(int argc, char** argv)
     registerIssueListWindows();
     registerFileManagerWindows();
 
-    const bool ran = runBenchmarks(&argc, argv);
-    SessionUi::setInstance(nullptr);
-    CredentialStore::setInstance(nullptr);
-    return ran ? 0 : 1;
+    return runBenchmarks(&argc, argv) ? 0 : 1;
 }

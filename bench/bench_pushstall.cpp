@@ -10,11 +10,9 @@
 #include "AbstractTable.h"
 #include "BenchSupport.h"
 #include "CommMsg.h"
-#include "CredentialStore.h"
 #include "KelcClientHandler.h"
-#include "MoxApplication.h"
+#include "ProgramScope.h"
 #include "RootModel.h"
-#include "SessionUi.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -41,14 +39,6 @@
 #include <memory>
 
 namespace {
-
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
 
 // The stand-in on its own thread; everything of it is made, used and
 // destroyed there.
@@ -324,14 +314,6 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     useScratchHome(home);
     QApplication app(argc, argv);
-    MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
-    MemoryCredentialStore store;
-    CredentialStore::setInstance(&store);
-    QuietSessionUi ui;
-    SessionUi::setInstance(&ui);
-
-    const bool ran = runBenchmarks(&argc, argv);
-    SessionUi::setInstance(nullptr);
-    CredentialStore::setInstance(nullptr);
-    return ran ? 0 : 1;
+    ProgramScope<> program;
+    return runBenchmarks(&argc, argv) ? 0 : 1;
 }

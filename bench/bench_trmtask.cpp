@@ -5,11 +5,9 @@
 // server through a real session, once, before the timing.
 
 #include "BenchSupport.h"
-#include "CredentialStore.h"
 #include "KelcClientHandler.h"
-#include "MoxApplication.h"
+#include "ProgramScope.h"
 #include "RootModel.h"
-#include "SessionUi.h"
 #include "StandinServer.h"
 #include "StaticTableModel.h"
 #include "TrmTaskTableViewModel.h"
@@ -27,20 +25,10 @@ namespace {
 constexpr int ScreenRows = 40;
 constexpr int Roles[] = {Qt::DisplayRole, Qt::BackgroundRole, Qt::FontRole};
 
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
-
 // The session, the stand-in and a model holding the first screen.
 struct Fixture
 {
-    MoxApplication app{QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717};
-    MemoryCredentialStore store;
-    QuietSessionUi ui;
+    ProgramScope<> program;
     StandinServer server;
     std::unique_ptr<RootModel> root;
     std::unique_ptr<KelcClientHandler> handler;
@@ -49,8 +37,6 @@ struct Fixture
 
     bool start()
     {
-        CredentialStore::setInstance(&store);
-        SessionUi::setInstance(&ui);
         if (!server.data().loadFile(StandinData::demoPath()) || !server.listen())
             return false;
         root.reset(new RootModel);
