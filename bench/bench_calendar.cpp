@@ -5,6 +5,7 @@
 // model's real reply path; the model's requests go to a stand-in whose
 // calendar device stays silent.
 
+#include "BenchSupport.h"
 #include "CalendarTable.h"
 #include "IssueCalendarView.h"
 #include "IssueCalendarViewModel.h"
@@ -140,11 +141,7 @@ int main(int argc, char** argv)
     if (!s.start({33}))
         return 1;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = runBenchmarks(&argc, argv);
     s.stop();
-    return 0;
+    return ran ? 0 : 1;
 }

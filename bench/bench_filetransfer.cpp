@@ -34,7 +34,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -60,18 +59,6 @@ QTemporaryDir& workDir()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 // A logged-in session against the stand-in with its own file manager.
@@ -313,29 +300,20 @@ BENCHMARK(BM_Md5OneMegabyteReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChunkChecksum);
 BENCHMARK(BM_ZlibCrc32);
 
-void printRatio(const RatioReporter& reporter, const char* what, const char* a, const char* b, double target)
-{
-    const double x = reporter.bytesPerSecond(a);
-    const double y = reporter.bytesPerSecond(b);
-    if (x > 0 && y > 0)
-        std::printf("%s: %.2f (target %.2f)\n", what, x / y, target);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "file manager upload / plain copy", "BM_FileManagerUpload", "BM_PlainStopAndWait", 0.7);
-    printRatio(reporter, "file manager download / plain copy", "BM_FileManagerDownload", "BM_PlainStopAndWait", 0.7);
-    printRatio(reporter, "fileMd5Hex / 1 MB reads", "BM_FileMd5Hex", "BM_Md5OneMegabyteReads", 0.9);
-    printRatio(reporter, "chunk CRC / zlib crc32", "BM_ChunkChecksum", "BM_ZlibCrc32", 0.5);
-    benchmark::Shutdown();
+    if (!runBenchmarks(&argc, argv, &reporter))
+        return 1;
+    printRatio("file manager upload / plain copy",
+               reporter.throughputRatio("BM_FileManagerUpload", "BM_PlainStopAndWait"), "0.70");
+    printRatio("file manager download / plain copy",
+               reporter.throughputRatio("BM_FileManagerDownload", "BM_PlainStopAndWait"), "0.70");
+    printRatio("fileMd5Hex / 1 MB reads", reporter.throughputRatio("BM_FileMd5Hex", "BM_Md5OneMegabyteReads"), "0.90");
+    printRatio("chunk CRC / zlib crc32", reporter.throughputRatio("BM_ChunkChecksum", "BM_ZlibCrc32"), "0.50");
     return 0;
 }

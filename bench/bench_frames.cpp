@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -60,6 +59,21 @@ QTcpSocket* acceptPeer(QTcpServer& server, QAbstractSocket* client)
     return peer;
 }
 
+// Each iteration the peer writes the payload and the event loop runs until
+// the reader, which counts what it has into received (and sums its bytes
+// into checksum, so that the reads are not optimised away), quits it.
+template<class Count>
+void measureReceiving(benchmark::State& state, QTcpSocket& peer, QEventLoop& loop, Count& received, quint64& checksum)
+{
+    for (auto _ : state) {
+        received = 0;
+        peer.write(payload());
+        loop.exec();
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.SetBytesProcessed(int64_t(state.iterations()) * payload().size());
+}
+
 void BM_CommTcpSocketRecv(benchmark::State& state)
 {
     MoxRootModel root;
@@ -86,13 +100,7 @@ void BM_CommTcpSocketRecv(benchmark::State& state)
         if (++received == messageCount)
             loop.quit();
     });
-    for (auto _ : state) {
-        received = 0;
-        peer->write(payload());
-        loop.exec();
-    }
-    benchmark::DoNotOptimize(checksum);
-    state.SetBytesProcessed(int64_t(state.iterations()) * payload().size());
+    measureReceiving(state, *peer, loop, received, checksum);
 }
 
 void BM_BareTcpSocketRecv(benchmark::State& state)
@@ -122,13 +130,7 @@ void BM_BareTcpSocketRecv(benchmark::State& state)
         if (received == payload().size())
             loop.quit();
     });
-    for (auto _ : state) {
-        received = 0;
-        peer->write(payload());
-        loop.exec();
-    }
-    benchmark::DoNotOptimize(checksum);
-    state.SetBytesProcessed(int64_t(state.iterations()) * payload().size());
+    measureReceiving(state, *peer, loop, received, checksum);
 }
 
 BENCHMARK(BM_CommTcpSocketRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -138,16 +140,6 @@ BENCHMARK(BM_BareTcpSocketRecv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double framed = reporter.bytesPerSecond("BM_CommTcpSocketRecv");
-    const double bare = reporter.bytesPerSecond("BM_BareTcpSocketRecv");
-    if (framed > 0 && bare > 0)
-        std::printf("CommTcpSocket / bare QTcpSocket throughput: %.2f (target 0.70)\n", framed / bare);
-    benchmark::Shutdown();
-    return 0;
+    return runPairBenchmarks(argc, argv, "CommTcpSocket / bare QTcpSocket throughput", "BM_CommTcpSocketRecv",
+                             "BM_BareTcpSocketRecv", "0.70");
 }

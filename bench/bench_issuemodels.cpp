@@ -13,6 +13,7 @@
 // The model's requests go through a real socket to a stand-in whose issue
 // device stays silent; the replies are put into the receive buffer.
 
+#include "BenchSupport.h"
 #include "CurrentUser.h"
 #include "IssueListDelegate.h"
 #include "IssueRowLooks.h"
@@ -325,10 +326,7 @@ int main(int argc, char** argv)
     for (int page = 0; page < PageCount; ++page)
         s.pages.push_back(listReply(page * PageRows, PageRows));
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const bool ran = runBenchmarks(&argc, argv);
     s.stop();
-    return 0;
+    return ran ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // and without TZ to compare:
 //   env -u TZ bin/bench/bench_issuerows;  TZ=Europe/Moscow bin/bench/bench_issuerows
 
+#include "BenchSupport.h"
 #include "IssueTable.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,5 @@ BENCHMARK(BM_DecodeIssueRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks(&argc, argv) ? 0 : 1;
 }

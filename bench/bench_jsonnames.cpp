@@ -8,12 +8,9 @@
 #include "JsonNames.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -73,17 +70,8 @@ BENCHMARK(BM_QtJsonParse)->Arg(20)->Arg(5000);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double check = reporter.bytesPerSecond("BM_RepeatedNameCheck");
-    const double parse = reporter.bytesPerSecond("BM_QtJsonParse");
-    if (check > 0 && parse > 0)
-        std::printf("repeated-name check time / QJsonDocument::fromJson time: %.2f (target under 0.50)\n",
-                    parse / check);
-    benchmark::Shutdown();
-    return 0;
+    // Both read the same bytes: the time ratio is that of the throughputs
+    // the other way round.
+    return runPairBenchmarks(argc, argv, "repeated-name check time / QJsonDocument::fromJson time",
+                             "BM_QtJsonParse", "BM_RepeatedNameCheck", "under 0.50");
 }

@@ -7,9 +7,10 @@
 // registered, so the main window has its pages (the terminal grid shows the
 // 60,000 cached terminals).
 
+#include "BenchSupport.h"
 #include "CacheFixture.h"
+#include "ProgramScope.h"
 
-#include "CredentialStore.h"
 #include "CurrentUser.h"
 #include "DictionaryWindows.h"
 #include "FileManagerWindows.h"
@@ -118,19 +119,6 @@ public:
         QCoreApplication::processEvents();
     }
 
-    template<class Condition>
-    static bool waitFor(Condition done, int msecs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > msecs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-
 private:
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<RootModel> m_root;
@@ -185,17 +173,10 @@ BENCHMARK(BM_LoginToMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    useScratchHome(home);
     QApplication app(argc, argv);
-    MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
-    MemoryCredentialStore store;
-    CredentialStore::setInstance(&store);
-    WidgetSessionUi ui;
-    SessionUi::setInstance(&ui);
+    ProgramScope<WidgetSessionUi> program;
     // The windows the program registers, so that the main window is built
     // with the pages it has in use.
     initSharedTypes();
@@ -204,11 +185,5 @@ int main(int argc, char** argv)
     registerIssueListWindows();
     registerFileManagerWindows();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    SessionUi::setInstance(nullptr);
-    CredentialStore::setInstance(nullptr);
-    return 0;
+    return runBenchmarks(&argc, argv) ? 0 : 1;
 }

@@ -8,12 +8,11 @@
 // as the push-storm test sends) and the whole group table.
 
 #include "AbstractTable.h"
+#include "BenchSupport.h"
 #include "CommMsg.h"
-#include "CredentialStore.h"
 #include "KelcClientHandler.h"
-#include "MoxApplication.h"
+#include "ProgramScope.h"
 #include "RootModel.h"
-#include "SessionUi.h"
 #include "StandinConnection.h"
 #include "StandinData.h"
 #include "StandinServer.h"
@@ -40,27 +39,6 @@
 #include <memory>
 
 namespace {
-
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
-
-template<class Condition>
-bool waitFor(Condition done, int msecs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > msecs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The stand-in on its own thread; everything of it is made, used and
 // destroyed there.
@@ -333,23 +311,9 @@ BENCHMARK(BM_TablePushStorm)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    useScratchHome(home);
     QApplication app(argc, argv);
-    MoxApplication moxApp(QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717);
-    MemoryCredentialStore store;
-    CredentialStore::setInstance(&store);
-    QuietSessionUi ui;
-    SessionUi::setInstance(&ui);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    SessionUi::setInstance(nullptr);
-    CredentialStore::setInstance(nullptr);
-    return 0;
+    ProgramScope<> program;
+    return runBenchmarks(&argc, argv) ? 0 : 1;
 }

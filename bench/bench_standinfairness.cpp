@@ -34,6 +34,7 @@
 // with issues, requests and terminals (30/1): 196 ms (median 63 ms, idle
 // 9.5 ms, ratio 21).
 
+#include "BenchSupport.h"
 #include "StandinData.h"
 #include "StandinRequestLists.h"
 #include "StandinServer.h"
@@ -600,10 +601,5 @@ BENCHMARK(BM_PingBesideListAtCap)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(&argc, argv) ? 0 : 1;
 }

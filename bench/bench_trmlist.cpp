@@ -51,8 +51,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -626,16 +626,6 @@ BENCHMARK(BM_SortByOrg60k_StableSortPreparedKeys)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SortByAddress60k_TrmTableViewModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByAddress60k_StableSortPreparedKeys)->Unit(benchmark::kMillisecond);
 
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& base,
-                double target = 2)
-{
-    const double a = reporter.bytesPerSecond(ours);
-    const double b = reporter.bytesPerSecond(base);
-    // A time ratio: how much longer ours took.
-    if (a > 0 && b > 0)
-        std::printf("%s: %.2f (target at most %g)\n", what, b / a, target);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -649,23 +639,27 @@ int main(int argc, char** argv)
         return 1;
     s.fill();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(&argc, argv, &reporter))
+        return 1;
 
-    printRatio(reporter, "local pass and sort by organisation, model / QSortFilterProxyModel",
-               "BM_LocalPassSortByOrg_TrmTableViewModel", "BM_LocalPassSortByOrg_SortFilterProxy");
-    printRatio(reporter, "2000 status records with the list shown, model / plain QTableView",
-               "BM_StatusRecords_TrmTableViewModel", "BM_StatusRecords_PlainTableView");
-    printRatio(reporter, "40 pages of 500 terminals, model / QJsonDocument::fromJson",
-               "BM_Pages_TrmTableViewModel", "BM_Pages_FromJson");
-    printRatio(reporter, "60000 terminals sorted by organisation, model / stable_sort over prepared keys",
-               "BM_SortByOrg60k_TrmTableViewModel", "BM_SortByOrg60k_StableSortPreparedKeys", 3);
-    printRatio(reporter, "60000 terminals sorted by address, model / stable_sort over prepared keys",
-               "BM_SortByAddress60k_TrmTableViewModel", "BM_SortByAddress60k_StableSortPreparedKeys", 3);
+    // Time ratios, how much longer the model took, from the throughputs
+    // of the same work.
+    const auto timeRatio = [&reporter](const std::string& ours, const std::string& base) {
+        return reporter.throughputRatio(base, ours);
+    };
+    printRatio("local pass and sort by organisation, model / QSortFilterProxyModel",
+               timeRatio("BM_LocalPassSortByOrg_TrmTableViewModel", "BM_LocalPassSortByOrg_SortFilterProxy"),
+               "at most 2");
+    printRatio("2000 status records with the list shown, model / plain QTableView",
+               timeRatio("BM_StatusRecords_TrmTableViewModel", "BM_StatusRecords_PlainTableView"), "at most 2");
+    printRatio("40 pages of 500 terminals, model / QJsonDocument::fromJson",
+               timeRatio("BM_Pages_TrmTableViewModel", "BM_Pages_FromJson"), "at most 2");
+    printRatio("60000 terminals sorted by organisation, model / stable_sort over prepared keys",
+               timeRatio("BM_SortByOrg60k_TrmTableViewModel", "BM_SortByOrg60k_StableSortPreparedKeys"), "at most 3");
+    printRatio("60000 terminals sorted by address, model / stable_sort over prepared keys",
+               timeRatio("BM_SortByAddress60k_TrmTableViewModel", "BM_SortByAddress60k_StableSortPreparedKeys"),
+               "at most 3");
     s.stop();
     session = nullptr;
     return 0;

@@ -2,6 +2,7 @@
 // announced by TrmLogViewModel (model reset), against filling a
 // QStandardItemModel with the same 200 x 27 values already decoded.
 
+#include "BenchSupport.h"
 #include "MoxApplication.h"
 #include "RTableView.h"
 #include "RootModel.h"
@@ -149,11 +150,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Fixture f;
     fixture = &f;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = runBenchmarks(&argc, argv);
     fixture = nullptr;
-    return 0;
+    return ran ? 0 : 1;
 }

@@ -4,23 +4,20 @@
 // texts, colours and fonts ready-made. The pages come from the stand-in
 // server through a real session, once, before the timing.
 
-#include "CredentialStore.h"
+#include "BenchSupport.h"
 #include "KelcClientHandler.h"
-#include "MoxApplication.h"
+#include "ProgramScope.h"
 #include "RootModel.h"
-#include "SessionUi.h"
 #include "StandinServer.h"
 #include "StaticTableModel.h"
 #include "TrmTaskTableViewModel.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -28,32 +25,10 @@ namespace {
 constexpr int ScreenRows = 40;
 constexpr int Roles[] = {Qt::DisplayRole, Qt::BackgroundRole, Qt::FontRole};
 
-class QuietSessionUi : public SessionUi
-{
-public:
-    void showServerError(const QString&) override {}
-    bool askForUpdate() override { return false; }
-    void openUrl(const QUrl&) override {}
-};
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // The session, the stand-in and a model holding the first screen.
 struct Fixture
 {
-    MoxApplication app{QStringLiteral("Brevantor"), QStringLiteral("1.4.2"), QStringLiteral("Ulmar"), "UTF8", 6717};
-    MemoryCredentialStore store;
-    QuietSessionUi ui;
+    ProgramScope<> program;
     StandinServer server;
     std::unique_ptr<RootModel> root;
     std::unique_ptr<KelcClientHandler> handler;
@@ -62,8 +37,6 @@ struct Fixture
 
     bool start()
     {
-        CredentialStore::setInstance(&store);
-        SessionUi::setInstance(&ui);
         if (!server.data().loadFile(StandinData::demoPath()) || !server.listen())
             return false;
         root.reset(new RootModel);
@@ -74,11 +47,11 @@ struct Fixture
         comm->login->setValue(QStringLiteral("demo"), nullptr);
         comm->password->setValue(QStringLiteral("demo"), nullptr);
         comm->isEnable->setValue(true, nullptr);
-        if (!waitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }))
+        if (!waitFor([] { return appState() == APPSTATE_LOGIN_SUCCESS; }, 20000))
             return false;
         StaticTableModel* tables = root->dataModel->staticTableModel.typed();
         if (!waitFor([tables] { return tables->taskStateTableModel->table()->size() > 0
-                                       && tables->userTableModel->table()->size() > 0; }))
+                                       && tables->userTableModel->table()->size() > 0; }, 20000))
             return false;
         // The terminals come from the server's data (their device is not
         // part of this build).
@@ -88,7 +61,7 @@ struct Fixture
         model.reset(new TrmTaskTableViewModel);
         model->setPageSize(ScreenRows);
         model->fetchMore(QModelIndex());
-        if (!waitFor([this] { return model->rowCount() >= ScreenRows; }))
+        if (!waitFor([this] { return model->rowCount() >= ScreenRows; }, 20000))
             return false;
 
         ready.setRowCount(ScreenRows);
@@ -146,11 +119,7 @@ int main(int argc, char** argv)
     if (!f.start())
         return 2;
     fixture = &f;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = runBenchmarks(&argc, argv);
     fixture = nullptr;
-    return 0;
+    return ran ? 0 : 1;
 }

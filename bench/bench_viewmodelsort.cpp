@@ -12,6 +12,7 @@
 // The page's own requests go through a real socket to a stand-in whose
 // users device stays silent.
 
+#include "BenchSupport.h"
 #include "DropTableView.h"
 #include "JsonHandler.h"
 #include "SilentStandinSession.h"
@@ -28,10 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -212,66 +210,18 @@ BENCHMARK(BM_StableSortPreparedKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UsersReplyShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UsersReplyParsed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios; with
-// repetitions the median stands for the benchmark.
-class TimeReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                last[name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    double timeOf(const std::string& name) const
-    {
-        const auto median = medians.find(name);
-        if (median != medians.end())
-            return median->second;
-        const auto it = last.find(name);
-        return it != last.end() ? it->second : 0.0;
-    }
-
-    void printRatio(const char* what, const char* a, const char* b, double target) const
-    {
-        const double x = timeOf(a);
-        const double y = timeOf(b);
-        if (x <= 0 || y <= 0)
-            return;
-        if (target > 0)
-            std::printf("%s: %.2f (target at most %.2f)\n", what, x / y, target);
-        else
-            std::printf("%s: %.2f\n", what, x / y);
-    }
-
-private:
-    std::map<std::string, double> medians;
-    std::map<std::string, double> last;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    RatioReporter reporter;
+    if (!runBenchmarks(&argc, argv, &reporter))
         return 1;
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("viewModelSortOrder / stable_sort over prepared keys", "BM_ViewModelSortOrder",
-                        "BM_StableSortPreparedKeys", 3.0);
-    reporter.printRatio("users reply shown in the page / reply parsed into a vector", "BM_UsersReplyShown",
-                        "BM_UsersReplyParsed", 0);
-    benchmark::Shutdown();
+    printRatio("viewModelSortOrder / stable_sort over prepared keys",
+               reporter.timeRatio("BM_ViewModelSortOrder", "BM_StableSortPreparedKeys"), "at most 3.00");
+    printRatio("users reply shown in the page / reply parsed into a vector",
+               reporter.timeRatio("BM_UsersReplyShown", "BM_UsersReplyParsed"));
     return 0;
 }

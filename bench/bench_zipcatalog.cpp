@@ -20,11 +20,9 @@
 #include "ZipTypeTableViewModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -32,6 +30,8 @@ namespace {
 constexpr int LargeCatalogue = 100000;
 constexpr int SmallCatalogue = 100;
 constexpr int PageRows = 50;
+// How long a reply or a connection may take before the run is given up.
+constexpr int ReplyTimeoutMs = 60000;
 
 struct Client
 {
@@ -59,7 +59,7 @@ struct Client
         QObject::connect(socket.get(), &CommTcpSocket::recvPacket,
                          [comm] { comm->rxBuf->emitChanged(nullptr); });
         socket->connectToHost(QStringLiteral("127.0.0.1"), server->serverPort(), 1000);
-        if (!waitFor([this] { return socket->isConnected(); }))
+        if (!waitFor([this] { return socket->isConnected(); }, ReplyTimeoutMs))
             return false;
         setCommSocket(socket.get());
         setAppState(APPSTATE_LOGIN_SUCCESS, nullptr);
@@ -75,18 +75,6 @@ struct Client
         static_cast<StandinZipDevice*>(server->device(21))->catalog().select(0x0040, 0, 0, QString());
         catalogue = types;
     }
-
-    static bool waitFor(const std::function<bool()>& done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
-    }
 };
 
 Client* client = nullptr;
@@ -97,7 +85,7 @@ void firstPage(benchmark::State& state, int types)
     for (auto _ : state) {
         ZipTypeTableViewModel model;
         model.fetchMore(QModelIndex());
-        if (!Client::waitFor([&model] { return model.rowCount() >= PageRows; })) {
+        if (!waitFor([&model] { return model.rowCount() >= PageRows; }, ReplyTimeoutMs)) {
             state.SkipWithError("no first page");
             return;
         }
@@ -124,7 +112,7 @@ void BM_ScrollModel(benchmark::State& state)
         while (model.canFetchMore(QModelIndex())) {
             const int before = model.rowCount();
             model.fetchMore(QModelIndex());
-            if (!Client::waitFor([&model, before] { return model.rowCount() > before; })) {
+            if (!waitFor([&model, before] { return model.rowCount() > before; }, ReplyTimeoutMs)) {
                 state.SkipWithError("a page did not come");
                 return;
             }
@@ -160,7 +148,7 @@ void BM_ScrollPlainSocket(benchmark::State& state)
     client->useCatalogue(LargeCatalogue);
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), client->server->serverPort());
-    if (!Client::waitFor([&socket] { return socket.state() == QAbstractSocket::ConnectedState; })) {
+    if (!waitFor([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, ReplyTimeoutMs)) {
         state.SkipWithError("no connection");
         return;
     }
@@ -169,7 +157,7 @@ void BM_ScrollPlainSocket(benchmark::State& state)
         for (qint32 offset = 0; offset < LargeCatalogue; offset += PageRows) {
             socket.write(pageRequest(offset));
             bool whole = false;
-            Client::waitFor([&] {
+            waitFor([&] {
                 pending += socket.readAll();
                 if (pending.size() < 8)
                     return false;
@@ -178,7 +166,7 @@ void BM_ScrollPlainSocket(benchmark::State& state)
                 if (whole)
                     pending.remove(0, int(length));
                 return whole;
-            });
+            }, ReplyTimeoutMs);
             if (!whole) {
                 state.SkipWithError("a reply did not come");
                 return;
@@ -204,20 +192,16 @@ int main(int argc, char** argv)
     if (!c.start())
         return 1;
 
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(&argc, argv, &reporter))
+        return 1;
 
-    auto ratio = [&reporter](const std::string& slow, const std::string& fast) {
-        const double s = reporter.bytesPerSecond(slow);
-        return s > 0 ? reporter.bytesPerSecond(fast) / s : 0.0;
-    };
-    // Time ratios: how much longer the first of each pair took.
-    std::printf("first page, 100000 types / 100 types: %.2f (target at most 1.5)\n",
-                ratio("BM_FirstPageLarge", "BM_FirstPageSmall"));
-    std::printf("scrolling, model / plain socket: %.2f (target at most 2)\n",
-                ratio("BM_ScrollModel", "BM_ScrollPlainSocket"));
+    // Time ratios, how much longer the first of each pair took, from the
+    // throughputs of the same work.
+    printRatio("first page, 100000 types / 100 types",
+               reporter.throughputRatio("BM_FirstPageSmall", "BM_FirstPageLarge"), "at most 1.5");
+    printRatio("scrolling, model / plain socket", reporter.throughputRatio("BM_ScrollPlainSocket", "BM_ScrollModel"),
+               "at most 2");
     c.server->close();
     return 0;
 }

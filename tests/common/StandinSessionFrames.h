@@ -5,16 +5,45 @@
 // demo user) and the frames they hear, for tests that speak the protocol
 // by hand.
 
+#include "StandinConnection.h"
+#include "StandinServer.h"
 #include "WireTestUtil.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
 namespace wire {
+
+// The login request (2/1) of a user.
+inline QByteArray loginRequest(const QString& login, const QString& password = QStringLiteral("demo"))
+{
+    return frame(2, 1, hex("12 00") + text(login) + text(password));
+}
+
+// The int32 at the offset of a body, the code of most answers at 0; -1
+// when the body is too short to hold it.
+inline qint32 int32At(const QByteArray& body, int offset = 0)
+{
+    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
+}
+
+// The frames of the device and command that have come, in order, left
+// where they are.
+inline QList<Frame> framesOf(RawClient& client, quint8 dev, quint8 cmd)
+{
+    QList<Frame> found;
+    for (const Frame& f : client.frames()) {
+        if (f.dev == dev && f.cmd == cmd)
+            found.append(f);
+    }
+    return found;
+}
 
 // Whether a frame of the device and command has come.
 inline bool heard(RawClient& client, quint8 dev, quint8 cmd)
@@ -38,15 +67,21 @@ inline Frame take(RawClient& client, quint8 dev, quint8 cmd)
     return Frame();
 }
 
+// Waits for a frame of the device and command and takes it; an empty frame
+// when none came in time.
+inline Frame awaitFrame(RawClient& client, quint8 dev, quint8 cmd)
+{
+    if (!waitFor([&] { return heard(client, dev, cmd); }))
+        return Frame();
+    return take(client, dev, cmd);
+}
+
 // Waits until everything the server sent before now has come: the answer
 // to a keepalive sent now comes after it.
 inline bool settle(RawClient& client)
 {
     client.send(frame(1, 10));
-    if (!waitFor([&client] { return heard(client, 1, 11); }))
-        return false;
-    take(client, 1, 11);
-    return true;
+    return awaitFrame(client, 1, 11).dev == 1;
 }
 
 // Sends a request and takes its answer, the frame of the reply command;
@@ -54,9 +89,17 @@ inline bool settle(RawClient& client)
 inline Frame ask(RawClient& client, quint8 dev, quint8 cmd, const QByteArray& body, quint8 replyCmd)
 {
     client.send(frame(dev, cmd, body));
-    if (!waitFor([&] { return heard(client, dev, replyCmd); }))
-        return Frame();
-    return take(client, dev, replyCmd);
+    return awaitFrame(client, dev, replyCmd);
+}
+
+// The stand-in's end of the client's connection; null when it has none.
+inline StandinConnection* serverSide(const StandinServer& server, const RawClient& client)
+{
+    for (StandinConnection* c : server.connections()) {
+        if (c->peerPort() == client.socket.localPort())
+            return c;
+    }
+    return nullptr;
 }
 
 // The sessions of one test, each logged in with the demo password.
@@ -70,7 +113,7 @@ public:
         RawClient* client = m_clients.back().get();
         if (!client->connectTo(port))
             return nullptr;
-        client->send(frame(2, 1, hex("12 00") + text(login) + text(QStringLiteral("demo"))));
+        client->send(loginRequest(login));
         if (!waitFor([client] { return heard(*client, 2, 2) || heard(*client, 2, 3); }) || !heard(*client, 2, 2))
             return nullptr;
         take(*client, 2, 2);

@@ -17,8 +17,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include "StandinSessionFrames.h"
 #include "StreamTestUtil.h"
-#include "WireTestUtil.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,18 +28,12 @@
 
 #include <limits>
 #include <memory>
-#include <vector>
 
 using namespace wire;
 
 namespace {
 
 constexpr int Top = std::numeric_limits<int>::max();
-
-qint32 int32At(const QByteArray& body, int offset = 0)
-{
-    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
-}
 
 QByteArray treeRequest(const QJsonObject& node)
 {
@@ -63,7 +57,7 @@ class tst_StandinIds : public QObject
 private slots:
     void cleanup()
     {
-        m_clients.clear();
+        m_sessions.clear();
         m_server.reset();
     }
 
@@ -119,36 +113,16 @@ private:
 
     RawClient* logIn(const QString& login)
     {
-        m_clients.emplace_back(new RawClient);
-        RawClient* client = m_clients.back().get();
-        if (!client->connectTo(m_server->serverPort()))
-            return nullptr;
-        client->send(frame(2, 1, hex("12 00") + text(login) + text(QStringLiteral("demo"))));
-        if (!client->waitFrames(1) || client->frames().at(0).dev != 2 || client->frames().at(0).cmd != 2)
-            return nullptr;
-        client->frames().clear();
-        return client;
+        return m_sessions.logIn(m_server->serverPort(), login);
     }
 
     // The answer's code (the status of a tree's answer), -1 when none came.
-    int answer(RawClient& client, quint8 dev, quint8 cmd)
+    static int answer(RawClient& client, quint8 dev, quint8 cmd)
     {
-        Frame found;
-        const bool came = waitFor([&] {
-            QList<Frame>& frames = client.frames();
-            for (int i = 0; i < frames.size(); ++i) {
-                if (frames.at(i).dev == dev && frames.at(i).cmd == cmd) {
-                    found = frames.takeAt(i);
-                    return true;
-                }
-            }
-            return false;
-        });
-        if (!came)
-            return -1;
+        const QByteArray body = awaitFrame(client, dev, cmd).body;
         if (dev >= 30)
-            return QJsonDocument::fromJson(found.body.mid(4)).object().value("status").toInt(-1);
-        return int32At(found.body);
+            return QJsonDocument::fromJson(body.mid(4)).object().value("status").toInt(-1);
+        return int32At(body);
     }
 
     const StaticTableModel* tables() const { return m_server->data().tableSet(); }
@@ -249,7 +223,7 @@ private:
     }
 
     std::unique_ptr<StandinServer> m_server;
-    std::vector<std::unique_ptr<RawClient>> m_clients;
+    StandinSessions m_sessions;
 };
 
 QTEST_GUILESS_MAIN(tst_StandinIds)

@@ -60,11 +60,6 @@ const Namer Namers[] = {
     {Requests, "executorId", "User"},
 };
 
-qint32 int32At(const QByteArray& body, int offset = 0)
-{
-    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
-}
-
 QByteArray treeRequest(const QString& type, int id)
 {
     const QJsonObject node{{"type", type}, {"id", id}, {"children", QJsonArray()}};

@@ -7,7 +7,6 @@
 // session whose terminal reach the removal changed is told, with the list a
 // fresh question gives.
 #include "StandinBranchDevice.h"
-#include "StandinConnection.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinIssueDevices.h"
 #include "StandinIssueStore.h"
@@ -29,8 +28,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
-#include "StreamTestUtil.h"
-#include "WireTestUtil.h"
+#include "StandinSessionFrames.h"
+#include "StandinTerminalRecords.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -65,32 +64,6 @@ const Person Observer{"tnovikova", 16};
 const Person OtherBankSpecialist{"mfedorova", 18};
 const Person Witnesses[] = {Dispatcher, Engineer, OtherEngineer, BankSpecialist, Observer, OtherBankSpecialist};
 
-QByteArray loginRequest(const QString& login)
-{
-    return frame(2, 1, hex("12 00") + text(login) + text(QStringLiteral("demo")));
-}
-
-qint32 int32At(const QByteArray& body, int offset = 0)
-{
-    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
-}
-
-bool readTerminals(const QByteArray& record, TrmTable* table)
-{
-    MoxFixedBuf buf = bufferOf(record);
-    MoxIStream in(&buf, 0);
-    bool complete = false;
-    return table->readList(in, &complete) && complete;
-}
-
-QSet<int> idsOf(const TrmTable& table)
-{
-    QSet<int> ids;
-    for (const TrmTableRow* row : table.rows())
-        ids.insert(row->id);
-    return ids;
-}
-
 QByteArray treeRequest(const QJsonObject& node)
 {
     return bytes(QJsonDocument(node).toJson(QJsonDocument::Compact));
@@ -99,15 +72,6 @@ QByteArray treeRequest(const QJsonObject& node)
 QJsonObject treeNode(const QString& type, int id, const QJsonArray& children = {})
 {
     return QJsonObject{{"type", type}, {"id", id}, {"children", children}};
-}
-
-// The terminal ids of a status set or reply (after the 4-byte stamp).
-QList<int> statusIds(const QByteArray& body)
-{
-    QList<int> ids;
-    for (int at = 4; at + StandinTrmStatusDevice::RecordSize <= body.size(); at += StandinTrmStatusDevice::RecordSize)
-        ids.append(qFromLittleEndian<qint32>(body.constData() + at));
-    return ids;
 }
 
 // Device 25's row of a new issue in a project for an executor.
@@ -136,7 +100,7 @@ private slots:
 
     void cleanup()
     {
-        m_clients.clear();
+        m_sessions.clear();
         m_server.reset();
     }
 
@@ -252,7 +216,7 @@ private slots:
         } else if (how == QLatin1String("10/5")) {
             // A branch with terminals he reaches no other way, which he is
             // bound to.
-            const QSet<int> reached = tableIds(*bank);
+            const QSet<int> reached = terminalIds(*bank);
             for (const BranchorgTableRow* branch : m_server->data().tableSet()->branchorgTableModel->table()->rows()) {
                 const QVector<int> ids = branches->terminalsOf(branch->id);
                 if (!removedBranch && std::any_of(ids.cbegin(), ids.cend(), [&](int id) { return !reached.contains(id); }))
@@ -312,9 +276,9 @@ private slots:
         }
         QHash<int, QSet<int>> reachBefore;
         for (auto it = witnesses.cbegin(); it != witnesses.cend(); ++it)
-            reachBefore.insert(it.key(), tableIds(*it.value()));
+            reachBefore.insert(it.key(), terminalIds(*it.value()));
         for (RawClient* c : witnesses) {
-            settle(*c);
+            QVERIFY(settle(*c));
             c->frames().clear();
         }
         demo->frames().clear();
@@ -391,11 +355,11 @@ private slots:
         int changed = 0;
         for (auto it = witnesses.cbegin(); it != witnesses.cend(); ++it) {
             RawClient* c = it.value();
-            settle(*c);
-            const int notices = countOf(*c, 7, 11);
+            QVERIFY(settle(*c));
+            const int notices = framesOf(*c, 7, 11).size();
             const QList<Frame> rows = framesOf(*c, 4, 4);
             c->frames().clear();
-            const QSet<int> now = tableIds(*c);
+            const QSet<int> now = terminalIds(*c);
             const QString who = QString::number(it.key());
             if (now != reachBefore.value(it.key())) {
                 ++changed;
@@ -404,10 +368,10 @@ private slots:
                     QVERIFY2(!rows.isEmpty(), qPrintable(who));
                     TrmTable held;
                     QByteArray name;
-                    QVERIFY(readTerminals(recordOf(rows.last().body, &name), &held));
+                    QVERIFY(readRecord(recordOf(rows.last().body, &name), &held));
                     QCOMPARE(idsOf(held), now);
                     QCOMPARE(held.checksum(),
-                             m_server->tableData()->checksum(serverSide(*bank), QByteArrayLiteral("Trm")));
+                             m_server->tableData()->checksum(serverSide(*m_server, *bank), QByteArrayLiteral("Trm")));
                 }
             } else if (!trmRows) {
                 QVERIFY2(notices == 0, qPrintable(who));
@@ -568,11 +532,11 @@ private slots:
             QCOMPARE(ids.contains(id), added);
             QCOMPARE(bool(status->live(id)), added);
         } else if (holder == QLatin1String("state pushes (3/5)")) {
-            settle(*demo);
+            QVERIFY(settle(*demo));
             demo->frames().clear();
             const int other = status->terminalIds().first();
             status->pushRecords({id, other});
-            settle(*demo);
+            QVERIFY(settle(*demo));
             const QList<Frame> pushes = framesOf(*demo, 3, 5);
             QCOMPARE(pushes.size(), 1);
             QCOMPARE(statusIds(pushes.first().body), QList<int>{other});
@@ -582,10 +546,10 @@ private slots:
             QCOMPARE(int32At(reply, 4), 0);
             QCOMPARE(int32At(reply, 12) > 0, added);
         } else if (holder == QLatin1String("log notices (6/3)")) {
-            settle(*demo);
+            QVERIFY(settle(*demo));
             demo->frames().clear();
             log->appendCommand(id, 21001, Demo.id);
-            settle(*demo);
+            QVERIFY(settle(*demo));
             for (const Frame& f : framesOf(*demo, 6, 3))
                 QVERIFY(int32At(f.body) != id);
         } else if (holder == QLatin1String("commands (5/1)")) {
@@ -706,7 +670,7 @@ private slots:
             QCOMPARE(int(m_server->data().tableSet()->trmTableModel->table()->rowById(terminal)->project_id), 0);
             RawClient* engineer = logIn(Engineer.login);
             QVERIFY(engineer);
-            const QSet<int> before = tableIds(*engineer);
+            const QSet<int> before = terminalIds(*engineer);
             QVERIFY(!before.contains(terminal));
             QJsonObject created = treeNode("project", 0);
             created.insert("title", QStringLiteral("Новый"));
@@ -716,7 +680,7 @@ private slots:
                 QJsonDocument::fromJson(take(*engineer, 30, 7).body.mid(4)).object().value("data").toObject();
             QVERIFY(node.value("id").toInt() > project);
             QCOMPARE(trees->object(Key("project", node.value("id").toInt()))->ownerId, Engineer.id);
-            QCOMPARE(tableIds(*engineer), before);
+            QCOMPARE(terminalIds(*engineer), before);
         } else if (how == QLatin1String("12")) {
             demo->send(frame(12, 5, le32(13)));
             QCOMPARE(done(12, 6), 0);
@@ -868,70 +832,7 @@ private slots:
 private:
     RawClient* logIn(const char* login)
     {
-        m_clients.emplace_back(new RawClient);
-        RawClient* client = m_clients.back().get();
-        if (!client->connectTo(m_server->serverPort()))
-            return nullptr;
-        client->send(loginRequest(QString::fromLatin1(login)));
-        if (!waitFor([client] { return heard(*client, 2, 2); }))
-            return nullptr;
-        take(*client, 2, 2);
-        return client;
-    }
-
-    static bool heard(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        return countOf(client, dev, cmd) > 0;
-    }
-
-    static int countOf(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        return framesOf(client, dev, cmd).size();
-    }
-
-    static QList<Frame> framesOf(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        QList<Frame> found;
-        for (const Frame& f : client.frames()) {
-            if (f.dev == dev && f.cmd == cmd)
-                found.append(f);
-        }
-        return found;
-    }
-
-    static Frame take(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        QList<Frame>& frames = client.frames();
-        for (int i = 0; i < frames.size(); ++i) {
-            if (frames.at(i).dev == dev && frames.at(i).cmd == cmd)
-                return frames.takeAt(i);
-        }
-        return Frame();
-    }
-
-    // Everything the server sent before the answer to a keepalive sent now.
-    static void settle(RawClient& client)
-    {
-        client.send(frame(1, 10));
-        QTRY_VERIFY(heard(client, 1, 11));
-        take(client, 1, 11);
-    }
-
-    static QByteArray recordOf(const QByteArray& body, QByteArray* name)
-    {
-        MoxFixedBuf buf = bufferOf(body);
-        MoxIStream in(&buf, 0);
-        in.readByteArray(*name);
-        return body.mid(in.pos());
-    }
-
-    // The ids of the client's terminal table (7/7 → 7/8).
-    QSet<int> tableIds(RawClient& client)
-    {
-        client.send(frame(7, 7));
-        [&] { QTRY_VERIFY(heard(client, 7, 8)); }();
-        TrmTable table;
-        return readTerminals(take(client, 7, 8).body, &table) ? idsOf(table) : QSet<int>();
+        return m_sessions.logIn(m_server->serverPort(), QString::fromLatin1(login));
     }
 
     QList<TrmTableRow*> terminalRows() const
@@ -971,17 +872,8 @@ private:
         return keys;
     }
 
-    StandinConnection* serverSide(const RawClient& client) const
-    {
-        for (StandinConnection* c : m_server->connections()) {
-            if (c->peerPort() == client.socket.localPort())
-                return c;
-        }
-        return nullptr;
-    }
-
     std::unique_ptr<StandinServer> m_server;
-    std::vector<std::unique_ptr<RawClient>> m_clients;
+    StandinSessions m_sessions;
 };
 
 QTEST_GUILESS_MAIN(tst_StandinRemovals)

@@ -5,7 +5,6 @@
 // login ends the connection's subscriptions; and a file's source path
 // reaches other users as the file's name alone.
 #include "StandinBranchDevice.h"
-#include "StandinConnection.h"
 #include "StandinFileManagerDevice.h"
 #include "StandinServer.h"
 #include "StandinTableDataDevice.h"
@@ -24,8 +23,9 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include "StandinSessionFrames.h"
+#include "StandinTerminalRecords.h"
 #include "StreamTestUtil.h"
-#include "WireTestUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,16 +55,6 @@ constexpr int BankSpecialistId = 15;
 constexpr int EngineersProject = 1;
 constexpr int BanksProject = 3;
 
-QByteArray loginRequest(const QString& login, const QString& password = QStringLiteral("demo"))
-{
-    return frame(2, 1, hex("12 00") + text(login) + text(password));
-}
-
-qint32 int32At(const QByteArray& body, int offset = 0)
-{
-    return body.size() >= offset + 4 ? qFromLittleEndian<qint32>(body.constData() + offset) : -1;
-}
-
 QJsonValue jsonOf(const QByteArray& body)
 {
     MoxFixedBuf buf = bufferOf(body);
@@ -73,34 +63,6 @@ QJsonValue jsonOf(const QByteArray& body)
     QJsonValue data;
     JsonHandler::parseReply(error, in, data);
     return data;
-}
-
-// A terminal table page (7/8) or table record (4/4, 4/6 after the name).
-template<class Table>
-bool readRecord(const QByteArray& record, Table* table)
-{
-    MoxFixedBuf buf = bufferOf(record);
-    MoxIStream in(&buf, 0);
-    bool complete = false;
-    return table->readList(in, &complete) && complete;
-}
-
-// The name of a table record, and the record after it.
-QByteArray recordOf(const QByteArray& body, QByteArray* name)
-{
-    MoxFixedBuf buf = bufferOf(body);
-    MoxIStream in(&buf, 0);
-    in.readByteArray(*name);
-    return body.mid(in.pos());
-}
-
-// The terminal ids of a status set (3/4, 3/5).
-QList<int> statusIds(const QByteArray& body)
-{
-    QList<int> ids;
-    for (int at = 4; at + StandinTrmStatusDevice::RecordSize <= body.size(); at += StandinTrmStatusDevice::RecordSize)
-        ids.append(qFromLittleEndian<qint32>(body.constData() + at));
-    return ids;
 }
 
 // 11/7 with an empty filter: all the requests the user sees, one page.
@@ -185,7 +147,7 @@ private slots:
 
     void cleanup()
     {
-        m_clients.clear();
+        m_sessions.clear();
         m_server.reset();
     }
 
@@ -301,7 +263,7 @@ private slots:
         RawClient* bank = logIn(BankSpecialist);
         RawClient* demo = logIn(Demo);
         QVERIFY(bank && demo);
-        QCOMPARE(tableIds(*bank).contains(targetId), from == ReadProject);
+        QCOMPARE(terminalIds(*bank).contains(targetId), from == ReadProject);
 
         TrmTableRow moved = *target;
         moved.project_id = to;
@@ -313,7 +275,7 @@ private slots:
         QCOMPARE(m_server->data().tableSet()->trmTableModel->table()->rowById(targetId)->project_id, to);
 
         const bool reached = to == ReadProject;
-        QCOMPARE(tableIds(*bank).contains(targetId), reached);
+        QCOMPARE(terminalIds(*bank).contains(targetId), reached);
         QSet<int> listed;
         const QJsonObject node = treeNode(*demo, QStringLiteral("project"), ReadProject, "device");
         for (const QJsonValue& kid : node.value(QLatin1String("children")).toArray())
@@ -349,7 +311,7 @@ private slots:
         QVERIFY(target);
         RawClient* engineer = logIn(Engineer);
         QVERIFY(engineer);
-        QVERIFY(!tableIds(*engineer).contains(target->id));
+        QVERIFY(!terminalIds(*engineer).contains(target->id));
         if (QTest::currentTestFailed())
             return;
 
@@ -382,7 +344,7 @@ private slots:
                 QCOMPARE(int32At(done.body), 0);
             }
         }
-        const QSet<int> after = tableIds(*engineer);
+        const QSet<int> after = terminalIds(*engineer);
         QVERIFY(after.contains(target->id));
         QVERIFY(after.contains(before));
     }
@@ -665,7 +627,7 @@ private slots:
             demoHears = {0};
         }
         QTRY_COMPARE(heardIds(*demo, dev, cmd), demoHears);
-        settle(*bank);
+        QVERIFY(settle(*bank));
         QList<int> bankHears;
         for (int id : demoHears) {
             if (own && (id == 0 || id == trmId))
@@ -812,7 +774,7 @@ private slots:
         QCOMPARE(table.rowById(paid.id)->paidUp, quint8(1));
         QTRY_VERIFY(heard(*demo, 4, 4));
         take(*demo, 4, 4);
-        settle(*bank);
+        QVERIFY(settle(*bank));
         QVERIFY(!heard(*bank, 4, 4));
     }
 
@@ -843,7 +805,7 @@ private slots:
         change(table, 1);
         QTRY_VERIFY(heard(*witness, 4, 4));
         take(*witness, 4, 4);
-        settle(*client);
+        QVERIFY(settle(*client));
         QVERIFY(!heard(*client, 4, 4));
 
         client->send(loginRequest(Demo));
@@ -936,7 +898,7 @@ private slots:
             TrmTableRow changed = *away;
             changed.descrip = QStringLiteral("Переставлен к входу");
             QVERIFY(m_server->putRow("Trm", changed));
-            settle(*client);
+            QVERIFY(settle(*client));
             QCOMPARE(heard(*client, 4, 4), admin);
             client->frames().clear();
             changed = *own;
@@ -1028,7 +990,7 @@ private slots:
             const Frame answer = take(*client, 32, 12);
             QCOMPARE(QJsonDocument::fromJson(answer.body.mid(4)).object().value(QLatin1String("status")).toInt(-1), 0);
             QVERIFY(trees->hasPending(quintptr(m_server->connections().last())));
-            got = tableIds(*client);
+            got = terminalIds(*client);
         }
         // The row tells something: the list has terminals out of reach.
         if (!admin)
@@ -1182,7 +1144,7 @@ private slots:
 
         for (bool widen : {true, false}) {
             for (RawClient* c : {bank, demo, dispatcher}) {
-                settle(*c);
+                QVERIFY(settle(*c));
                 c->frames().clear();
             }
             change(widen);
@@ -1195,8 +1157,8 @@ private slots:
             QVERIFY(readRecord(recordOf(take(*bank, 4, 4).body, &name), &held));
             QCOMPARE(name, QByteArray("Trm"));
             const QSet<int> now = idsOf(held);
-            QCOMPARE(now, tableIds(*bank));
-            QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*bank), "Trm"));
+            QCOMPARE(now, terminalIds(*bank));
+            QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*m_server, *bank), "Trm"));
             if (widen) {
                 QVERIFY(now.contains(target) || how == QLatin1String("31/11") || how == QLatin1String("32/11")
                         || how == QLatin1String("10/13"));
@@ -1207,11 +1169,11 @@ private slots:
             }
             // One push and one notice; the administrator and the
             // dispatcher reach everything before and after.
-            settle(*bank);
+            QVERIFY(settle(*bank));
             QCOMPARE(heardIds(*bank, 4, 4).size(), 0);
             QCOMPARE(heardIds(*bank, 7, 11).size(), 0);
             for (RawClient* c : {demo, dispatcher}) {
-                settle(*c);
+                QVERIFY(settle(*c));
                 QCOMPARE(heardIds(*c, 7, 11).size(), 0);
             }
         }
@@ -1314,9 +1276,9 @@ private:
         bank->send(frame(4, 1, bytes("Trm")));
         bank->send(frame(4, 3, bytes("Trm")));
         QTRY_VERIFY(heard(*bank, 4, 6));
-        const QSet<int> before = tableIds(*bank);
+        const QSet<int> before = terminalIds(*bank);
         for (RawClient* c : {bank, demo, dispatcher}) {
-            settle(*c);
+            QVERIFY(settle(*c));
             c->frames().clear();
         }
 
@@ -1339,7 +1301,7 @@ private:
 
         QTRY_VERIFY(heard(*bank, 4, 4));
         QTRY_VERIFY(heard(*bank, 7, 11));
-        settle(*bank);
+        QVERIFY(settle(*bank));
         QCOMPARE(heardIds(*bank, 4, 4).size(), 1);
         QCOMPARE(heardIds(*bank, 7, 11).size(), 1);
         TrmTable held;
@@ -1347,8 +1309,8 @@ private:
         QVERIFY(readRecord(recordOf(take(*bank, 4, 4).body, &name), &held));
         QCOMPARE(name, QByteArray("Trm"));
         const QSet<int> now = idsOf(held);
-        QCOMPARE(now, tableIds(*bank));
-        QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*bank), "Trm"));
+        QCOMPARE(now, terminalIds(*bank));
+        QCOMPARE(held.checksum(), m_server->tableData()->checksum(serverSide(*m_server, *bank), "Trm"));
         if (widens) {
             QVERIFY(now.contains(before));
             QVERIFY(now.size() > before.size());
@@ -1359,50 +1321,20 @@ private:
         if (how.startsWith(QLatin1String("8/"))) {
             // He reaches everything; the terminals of a removed project are
             // left in none, which is one change of terminals to him.
-            settle(*demo);
+            QVERIFY(settle(*demo));
             QCOMPARE(heardIds(*demo, 7, 11).size(), how == QLatin1String("8/15 no heir") ? 1 : 0);
             QTRY_VERIFY(heard(*dispatcher, 2, 4));
             QVERIFY(dispatcher->waitClosed(kelctest::testTimeout(10000)));
         } else {
             // Her organisation stays.
-            settle(*dispatcher);
+            QVERIFY(settle(*dispatcher));
             QCOMPARE(heardIds(*dispatcher, 4, 4).size(), 0);
         }
     }
 
     RawClient* logIn(const QString& login)
     {
-        m_clients.emplace_back(new RawClient);
-        RawClient* client = m_clients.back().get();
-        if (!client->connectTo(m_server->serverPort()))
-            return nullptr;
-        client->send(loginRequest(login));
-        if (!waitFor([client] { return heard(*client, 2, 2); }))
-            return nullptr;
-        take(*client, 2, 2);
-        return client;
-    }
-
-    // Whether a frame of the device and command has come.
-    static bool heard(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        for (const Frame& f : client.frames()) {
-            if (f.dev == dev && f.cmd == cmd)
-                return true;
-        }
-        return false;
-    }
-
-    // Takes the first frame of the device and command that has come; an
-    // empty frame when none has.
-    static Frame take(RawClient& client, quint8 dev, quint8 cmd)
-    {
-        QList<Frame>& frames = client.frames();
-        for (int i = 0; i < frames.size(); ++i) {
-            if (frames.at(i).dev == dev && frames.at(i).cmd == cmd)
-                return frames.takeAt(i);
-        }
-        return Frame();
+        return m_sessions.logIn(m_server->serverPort(), login);
     }
 
     // The terminal ids that the pushes of that kind received so far name,
@@ -1423,57 +1355,16 @@ private:
         return ids;
     }
 
-    // Everything the server sent the client before the answer to a
-    // keepalive sent now has arrived.
-    static void settle(RawClient& client)
-    {
-        client.send(frame(1, 10));
-        QTRY_VERIFY(heard(client, 1, 11));
-        take(client, 1, 11);
-    }
-
-    // The ids of the client's terminal table (7/7 → 7/8).
-    QSet<int> tableIds(RawClient& client)
-    {
-        QSet<int> ids;
-        client.send(frame(7, 7));
-        [&] { QTRY_VERIFY(heard(client, 7, 8)); }();
-        const Frame page = take(client, 7, 8);
-        TrmTable table;
-        return readRecord(page.body, &table) ? idsOf(table) : ids;
-    }
-
     // The terminal ids of a "Trm" record (4/4, 4/6) and the hash of its
     // rows; none when it is no such record.
     static QSet<int> trmIdsOf(const Frame& f, int* checksum)
     {
-        QSet<int> ids;
         QByteArray name;
         TrmTable table;
         if (!readRecord(recordOf(f.body, &name), &table) || name != "Trm")
-            return ids;
-        for (const TrmTableRow* row : table.rows())
-            ids.insert(row->id);
+            return QSet<int>();
         *checksum = table.checksum();
-        return ids;
-    }
-
-    static QSet<int> idsOf(const TrmTable& table)
-    {
-        QSet<int> ids;
-        for (const TrmTableRow* row : table.rows())
-            ids.insert(row->id);
-        return ids;
-    }
-
-    // The server's end of the client's connection.
-    StandinConnection* serverSide(const RawClient& client) const
-    {
-        for (StandinConnection* c : m_server->connections()) {
-            if (c->peerPort() == client.socket.localPort())
-                return c;
-        }
-        return nullptr;
+        return idsOf(table);
     }
 
     // The node a 30/1 question about it gives, with its children.
@@ -1501,7 +1392,7 @@ private:
     }
 
     std::unique_ptr<StandinServer> m_server;
-    std::vector<std::unique_ptr<RawClient>> m_clients;
+    StandinSessions m_sessions;
 };
 
 QTEST_GUILESS_MAIN(tst_StandinVisibility)
