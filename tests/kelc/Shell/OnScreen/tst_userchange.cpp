@@ -22,7 +22,7 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -41,12 +41,8 @@ public:
     {
         if (xcb_connection_has_error(m_connection))
             return;
-        static const char extension[] = "XTEST";
-        xcb_query_extension_reply_t* found = xcb_query_extension_reply(
-            m_connection, xcb_query_extension(m_connection, sizeof extension - 1, extension), nullptr);
-        if (found && found->present)
-            m_opcode = found->major_opcode;
-        std::free(found);
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_test_id);
+        m_hasTestExtension = extension && extension->present;
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
         m_firstKeycode = setup->min_keycode;
         const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -66,7 +62,7 @@ public:
     ServerKeyboard(const ServerKeyboard&) = delete;
     ServerKeyboard& operator=(const ServerKeyboard&) = delete;
 
-    bool isReady() const { return m_opcode != 0 && m_perKeycode > 0; }
+    bool isReady() const { return m_hasTestExtension && m_perKeycode > 0; }
 
     // Presses the keys in their order and lets them go in the reverse one,
     // a pause between each as a hand makes; false if a key has no keycode.
@@ -98,18 +94,7 @@ private:
 
     void fakeKey(quint8 type, xcb_keycode_t code)
     {
-        // The extension's FakeInput request, nine words long.
-        quint8 request[36] = {};
-        request[1] = 2;
-        request[4] = type;
-        request[5] = code;
-        struct iovec parts[4];
-        parts[2].iov_base = request;
-        parts[2].iov_len = sizeof request;
-        parts[3].iov_base = nullptr;
-        parts[3].iov_len = 0;
-        xcb_protocol_request_t kind = {1, nullptr, m_opcode, 1};
-        xcb_send_request(m_connection, 0, parts + 2, &kind);
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         // The server has taken the key before the next one, then a short
         // pause: the program reads its events in between.
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -117,7 +102,7 @@ private:
     }
 
     xcb_connection_t* m_connection;
-    quint8 m_opcode = 0;
+    bool m_hasTestExtension = false;
     int m_firstKeycode = 0;
     int m_perKeycode = 0;
     std::vector<xcb_keysym_t> m_symbols;
