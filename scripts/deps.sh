@@ -4,7 +4,7 @@
 
 KELC_PACKAGES="cmake make ninja-build g++ pkg-config ccache clang libclang-rt-14-dev lld \
 qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5webkit5-dev qt5keychain-dev \
-libbenchmark-dev zlib1g-dev libicu-dev tzdata xvfb xauth qttranslations5-l10n"
+libbenchmark-dev zlib1g-dev libicu-dev libxcb-xtest0-dev tzdata xvfb xauth qttranslations5-l10n"
 
 kelc_install_deps() {
     missing=""
