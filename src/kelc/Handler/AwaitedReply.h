@@ -57,8 +57,8 @@ class RxCommMsg;
 //   26/11 members of an issue project: code, project (refusal: nothing)
 //   25/14 an issue: code, issue (refusal: nothing)
 //   11/12 a service request's log: code, request (refusal: nothing)
-//   30/2, 31/2 children of a project or team tree node: JSON, the node
-//       (the root's and a refusal: nothing)
+//   30/2, 31/2, 32/2 children of a project, team or rights tree node:
+//       JSON, the node or the root (a refusal: nothing)
 //   32/14 a rights slice: JSON, its user and slice (a refusal: nothing)
 class AwaitedReply
 {

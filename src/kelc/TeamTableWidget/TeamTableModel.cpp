@@ -24,9 +24,23 @@ const char* const NoConnectionText = QT_TRANSLATE_NOOP("TeamTableModel", "Нет
 
 AwaitedReply::Name TeamTableModel::nameOfChildren(RxCommMsg message)
 {
-    // A node's children name the node; the root's, and a refusal, nothing.
+    // A node's children name the node, the root's the root: a good reply
+    // answers the request for what it names, whichever tree sent it and in
+    // whatever order. A refusal names nothing.
     TreeItem reply;
-    return reply.readJson(message) == 0 ? AwaitedReply::Name::of(reply.info.id) : AwaitedReply::Name::nothing();
+    if (reply.readJson(message) != 0)
+        return AwaitedReply::Name::nothing();
+    return AwaitedReply::Name::of(reply.info.id != 0 ? qint64(reply.info.id) : RootRecord);
+}
+
+bool TeamTableModel::answersNode(const TreeItem& reply, const NodeInfo* node, bool rootPending)
+{
+    if (rootPending)
+        return reply.info.id == 0;
+    // An answer for another node is one a repeated request made late: the
+    // node it answers has been read already.
+    return node && reply.info.id != 0 && reply.info.id == node->info.id
+           && (reply.info.type.isEmpty() || reply.info.type == node->info.type);
 }
 
 QRecursiveMutex& TeamTableModel::treeMutex()
@@ -62,6 +76,9 @@ void TeamTableModel::forgetLostSession()
 {
     m_awaitedReplies.clear();
     m_probing = false;
+    // Its answer, if it comes, is the lost session's.
+    QMutexLocker locker(&treeMutex());
+    m_refusedLoad = RefusedLoad();
 }
 
 TeamTableModel::~TeamTableModel()
@@ -259,12 +276,21 @@ void TeamTableModel::setTree(NodeInfoList&& tree)
         m_rootPending = false;
         m_replyTimer.stop();
         m_awaited.end();
+        m_refusedLoad = RefusedLoad();
         m_tree = std::move(tree);
         m_previous.clear();
         NodeInfo::rebuildParents(m_tree);
     }
     restoreCursor();
     setLoadState(Loaded);
+}
+
+void TeamTableModel::showWaitCursor()
+{
+    if (!m_waitCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_waitCursor = true;
+    }
 }
 
 void TeamTableModel::restoreCursor()
@@ -433,6 +459,7 @@ void TeamTableModel::reloadTree()
     QMutexLocker locker(&treeMutex());
     if (m_loading)
         return;
+    m_refusedLoad = RefusedLoad();
     // The views keep pointing at these very nodes until the reset at the
     // end: the list is moved, never copied.
     m_previous = std::move(m_tree);
@@ -440,10 +467,7 @@ void TeamTableModel::reloadTree()
     m_loading = true;
     m_pending = nullptr;
     m_rootPending = true;
-    if (!m_waitCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        m_waitCursor = true;
-    }
+    showWaitCursor();
     if (!requestPending()) {
         // The caller may still be connecting to our signals (a model that
         // loads from its constructor): the error follows from the event loop.
@@ -493,7 +517,7 @@ bool TeamTableModel::askAgain()
     const bool root = m_rootPending || !m_pending;
     const bool sent = m_awaited.ask(
         [&] { return root ? sendReqChildren(QString(), 0) : sendReqChildren(m_pending->info.type, m_pending->info.id); },
-        root ? 0 : m_pending->info.id);
+        root ? RootRecord : m_pending->info.id);
     if (!sent)
         return false;
     ++m_attempts;
@@ -511,6 +535,13 @@ void TeamTableModel::abortLoad(const QString& error, int status, bool deferSigna
         m_replyTimer.stop();
         m_awaited.giveUp();
         m_loading = false;
+        m_refusedLoad = RefusedLoad();
+        if (status != 0) {
+            m_refusedLoad.kept = true;
+            m_refusedLoad.tree = std::move(m_tree);
+            m_refusedLoad.pending = m_pending;
+            m_refusedLoad.rootPending = m_rootPending;
+        }
         m_pending = nullptr;
         m_rootPending = false;
         m_tree = std::move(m_previous);
@@ -604,22 +635,17 @@ void TeamTableModel::handleChildren(const TreeItem& reply)
     // for the request it is waiting for; anything else (a late reply after
     // a time-out, another model's reply) would graft nodes onto a tree the
     // views already show.
-    if (!m_loading)
+    if (!m_loading && !resumeRefusedLoad(reply))
+        return;
+    if (!answersNode(reply, m_pending, m_rootPending))
         return;
     if (reply.info.id == 0) {
-        if (!m_rootPending)
-            return;
         m_rootPending = false;
         for (const TreeItem& child : reply.children)
             m_tree.append(NodeInfo(child.info, nullptr));
         if (!m_tree.isEmpty())
             m_tree.sortSiblings();
     } else {
-        // An answer for another node is one a repeated request made
-        // late: the node it answers has been read already.
-        if (!m_pending || reply.info.id != m_pending->info.id
-            || (!reply.info.type.isEmpty() && reply.info.type != m_pending->info.type))
-            return;
         NodeInfo* pending = m_pending;
         m_pending = nullptr;
         int depth = 1;
@@ -639,6 +665,31 @@ void TeamTableModel::handleChildren(const TreeItem& reply)
     }
     m_replyTimer.stop();
     requestNextOrFinish();
+}
+
+bool TeamTableModel::resumeRefusedLoad(const TreeItem& reply)
+{
+    // The refusal said answered the oldest request of the device by order,
+    // perhaps another one than this load's; the children of the node the
+    // load asked for are its answer whichever request they answer, and
+    // they replace the refusal.
+    if (!m_refusedLoad.kept || !answersNode(reply, m_refusedLoad.pending, m_refusedLoad.rootPending)
+        || !m_awaited.undoesRefusal())
+        return false;
+    m_awaited.answered();
+    {
+        QMutexLocker locker(&treeMutex());
+        // The views go on showing the same nodes, now as the previous tree.
+        m_previous = std::move(m_tree);
+        m_tree = std::move(m_refusedLoad.tree);
+        m_pending = m_refusedLoad.pending;
+        m_rootPending = m_refusedLoad.rootPending;
+        m_refusedLoad = RefusedLoad();
+        m_loading = true;
+    }
+    showWaitCursor();
+    setLoadState(Loading);
+    return true;
 }
 
 void TeamTableModel::requestNextOrFinish()

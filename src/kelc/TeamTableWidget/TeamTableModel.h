@@ -140,6 +140,7 @@ private:
     // status other than 0 is the server's refusal, 0 a reply that never came.
     void abortLoad(const QString& error, int status = 0, bool deferSignal = false);
     void setLoadState(LoadState state, int refusal = 0);
+    void showWaitCursor();
     void restoreCursor();
     // A new login: the previous login's tree goes at once, also from the
     // load's view of it, and a tree that was loaded loads anew.
@@ -157,11 +158,33 @@ private:
     bool takeAwaitedReply(int command);
     void emitChangeError(const QString& text);
 
+    // Whether a children reply answers the node (the root while
+    // rootPending) a load asked for.
+    static bool answersNode(const TreeItem& reply, const NodeInfo* node, bool rootPending);
+    // After a refusal ended the load: the tree's own answer, naming the node
+    // the load asked for, takes the load up where the refusal stopped it;
+    // false when the reply is no such answer.
+    bool resumeRefusedLoad(const TreeItem& reply);
+
     int m_device;
     // A refused children request names no node: the tree that has waited
     // longest takes the refusal.
     AwaitedReply m_awaited;
+    // The root's children name the root by a record no node's id can be.
+    static constexpr qint64 RootRecord = qint64(1) << 32;
     static AwaitedReply::Name nameOfChildren(RxCommMsg message);
+    // A load a refusal ended, as it stood. The refusal names no node: it may
+    // have answered by order another request of the device, one given up at
+    // its time-out, so the tree's own answer may still come. Kept until
+    // that answer resumes the load or another load starts.
+    struct RefusedLoad
+    {
+        bool kept = false;
+        NodeInfoList tree;
+        NodeInfo* pending = nullptr;
+        bool rootPending = false;
+    };
+    RefusedLoad m_refusedLoad;
     bool m_loading = false;
     QList<QPair<QString, int>> m_expanded;
     NodeInfo* m_pending = nullptr;

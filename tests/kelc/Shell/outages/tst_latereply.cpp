@@ -9,7 +9,10 @@
 // rights dialog's chain goes on with it). Each window is opened through
 // the app's own door and closed by Escape: the issue card from the issues
 // tab with the pane off, the request card through its opener, "Доступные
-// объекты" from the users page's menu.
+// объекты" from the users page's menu. The project and team trees of the
+// main window's tabs load again from their menus' "Обновить"; the
+// "Проекты" tab is closed and opened again from the "Окно" menu (nothing
+// closes the teams tab).
 
 #include "../../OrgWidget/DictionaryTestUtil.h"
 #include "CommClientModel.h"
@@ -26,7 +29,10 @@
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "IssueProjectTreeModel.h"
+#include "IssueProjectTreeWidget.h"
 #include "PermTableModel.h"
+#include "ProjectTreeWindows.h"
 #include "ReplyCounter.h"
 #include "ShellRegistry.h"
 #include "ShellResources.h"
@@ -38,6 +44,9 @@
 #include "TaskTableCvdh.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
+#include "TeamTableModel.h"
+#include "TeamUserWidget.h"
+#include "TeamUserWindows.h"
 #include "TipLabel.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
@@ -46,7 +55,10 @@
 #include "WindowOpeners.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -81,6 +93,31 @@ void pressEscape(QWidget* window)
 }
 
 enum class Card { Issue, Request };
+enum class Tree { Projects, Teams };
+
+// The action of a menu with that text, or null.
+QAction* actionOf(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* action : actions) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// Every node of a tree, depth first, as type, id and title.
+QStringList nodesOf(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex())
+{
+    QStringList nodes;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        nodes.append(QStringLiteral("%1 %2 %3")
+                         .arg(index.data(TeamTableModel::TypeRole).toString(),
+                              index.data(TeamTableModel::IdRole).toString(), index.data().toString()));
+        nodes.append(nodesOf(model, index));
+    }
+    return nodes;
+}
 
 // A card as a row drives it: what it says and whether it shows its record.
 struct CardView
@@ -93,6 +130,7 @@ struct CardView
 } // namespace
 
 Q_DECLARE_METATYPE(Card)
+Q_DECLARE_METATYPE(Tree)
 
 class TestLateReply : public QObject
 {
@@ -231,6 +269,80 @@ private:
         return all;
     }
 
+    // A tree tab of the main window as a row drives it.
+    struct TreeTab
+    {
+        QPointer<QWidget> page;
+        TeamTableModel* model = nullptr;
+        std::function<QString()> tip;
+        std::function<QMenu*()> menu;
+    };
+
+    template<class Page>
+    static TreeTab tabOf(Page* page)
+    {
+        TreeTab tab;
+        if (!page)
+            return tab;
+        tab.page = page;
+        tab.model = page->model();
+        tab.tip = [page] { return page->loadTipText(); };
+        tab.menu = [page] { return page->createContextMenu(QModelIndex()); };
+        return tab;
+    }
+
+    TreeTab treeTab(Tree tree) const
+    {
+        if (tree == Tree::Projects)
+            return tabOf(qobject_cast<IssueProjectTreeWidget*>(m_window->page(ShellPage::IssueProjectTree)));
+        return tabOf(qobject_cast<TeamUserWidget*>(m_window->page(ShellPage::TeamUser)));
+    }
+
+    static bool loaded(const TreeTab& tab)
+    {
+        return tab.page && tab.model->loadState() == TeamTableModel::Loaded && !tab.model->isLoading()
+               && tab.model->rowCount() > 0 && tab.tip().isEmpty();
+    }
+
+    // "Обновить" from the tree's menu.
+    static void reload(const TreeTab& tab)
+    {
+        std::unique_ptr<QMenu> menu(tab.menu());
+        QAction* refresh = actionOf(menu->actions(), QStringLiteral("Обновить"));
+        QVERIFY(refresh);
+        refresh->trigger();
+    }
+
+    // The stand-in leaves one children request of the tree device
+    // unanswered, the one after those it answers first; false without the
+    // device.
+    bool silenceChildrenRequest(quint8 dev, int answeredFirst)
+    {
+        auto* device = dynamic_cast<StandinTreeDevice*>(m_session.server->device(dev));
+        if (!device)
+            return false;
+        StandinTreeDevice::Script silence;
+        silence.kind = StandinTreeDevice::Script::Silence;
+        silence.after = answeredFirst;
+        silence.times = 1;
+        device->setScript(TeamTableModel::CmdChildren, silence);
+        return true;
+    }
+
+    // "Окно" > "Проекты": the tab goes, or comes.
+    void toggleProjectsTab()
+    {
+        QMenu* windows = nullptr;
+        for (QAction* entry : m_window->menuBar()->actions()) {
+            if (entry->text() == QStringLiteral("Окно"))
+                windows = entry->menu();
+        }
+        QVERIFY(windows);
+        QAction* projects = actionOf(windows->actions(), QStringLiteral("Проекты"));
+        QVERIFY(projects);
+        projects->trigger();
+    }
+
     // The stand-in answers a request of its rights device that is no slice:
     // the slice it holds back (a Late script) follows that answer.
     void answerAnotherRightsRequest()
@@ -250,6 +362,8 @@ private slots:
         registerIssueTableWindows();
         registerTaskWindows();
         registerUserWindows();
+        registerProjectTreeWindows();
+        registerTeamUserWindows();
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         // The issue opens in a window of its own, as with the pane off.
@@ -264,6 +378,14 @@ private slots:
         }
         QVERIFY(m_issues);
         tabs->setCurrentWidget(m_issues);
+        // The trees in, the teams tab's first load not waited for.
+        QVERIFY(treeTab(Tree::Projects).page);
+        if (auto* teams = qobject_cast<TeamUserWidget*>(m_window->page(ShellPage::TeamUser))) {
+            teams->firstLoadTimer()->stop();
+            teams->model()->reloadTree();
+        }
+        QVERIFY(treeTab(Tree::Teams).page);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(treeTab(Tree::Projects)) && loaded(treeTab(Tree::Teams)), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_issues->model()->rowCount() > 0 && !m_issues->model()->isReloadPending(), 20000);
         m_connection = m_session.openConnection();
         QVERIFY(m_connection);
@@ -282,6 +404,11 @@ private slots:
         m_session.comm()->rxTimeout->setValue(LoopbackSession::ReplyTimeout, nullptr);
         m_connection->holdReplies(25, IssueTableCvdh::ResGet, 0);
         m_connection->holdReplies(KelcDev::TaskTable, TaskTableCvdh::ResLog, 0);
+        for (quint8 dev : {quint8(30), quint8(31)}) {
+            m_connection->holdReplies(dev, TeamTableModel::CmdChildrenReply, 0);
+            if (auto* device = dynamic_cast<StandinTreeDevice*>(m_session.server->device(dev)))
+                device->clearScripts();
+        }
         m_connection->releaseHeld();
         if (StandinTreeDevice* rights = rightsDevice())
             rights->clearScripts();
@@ -432,6 +559,102 @@ private slots:
             QCOMPARE(titles(b), shownB);
             QCOMPARE(b->loadTipText(), QString());
         });
+    }
+
+    // A tree's children request, of the root or of its first node, is not
+    // answered within the tree's reply time-out: the tree gives it up and
+    // asks again. The given-up request's refusal (naming no node) comes
+    // late, before the answer to the request asked again: by order it
+    // answers that request and the tree says it. Its own answer, naming the
+    // node it asked for (the root's naming the root), then takes the load
+    // up again: the load ends as any load does, the tree whole, nothing said.
+    void treesLateRefusal_data()
+    {
+        QTest::addColumn<Tree>("tree");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("projects tree, the root given up at its time-out") << Tree::Projects << 0;
+        QTest::newRow("projects tree, a node given up at its time-out") << Tree::Projects << 1;
+        QTest::newRow("teams tree, the root given up at its time-out") << Tree::Teams << 0;
+        QTest::newRow("teams tree, a node given up at its time-out") << Tree::Teams << 1;
+    }
+
+    void treesLateRefusal()
+    {
+        QFETCH(Tree, tree);
+        QFETCH(int, asked);
+        const quint8 dev = tree == Tree::Projects ? quint8(30) : quint8(31);
+        const quint8 reply = TeamTableModel::CmdChildrenReply;
+        const TreeTab tab = treeTab(tree);
+        QVERIFY(loaded(tab));
+        const QStringList shown = nodesOf(tab.model);
+        // The request asked-th of the load goes unanswered: its answer is
+        // the refusal the test sends late.
+        QVERIFY(silenceChildrenRequest(dev, asked));
+        m_session.comm()->rxTimeout->setValue(ShortReplyTimeout, nullptr);
+        const int before = received(dev, TeamTableModel::CmdChildren);
+        QSignalSpy ends(tab.model, &TeamTableModel::signal_loadAll);
+        reload(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(received(dev, TeamTableModel::CmdChildren), before + asked + 1, 10000);
+        // The answer to the request asked again, held back by the relay;
+        // that request waits long.
+        m_connection->holdReplies(dev, reply, 1);
+        m_session.comm()->rxTimeout->setValue(LongReplyTimeout, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 1, 20000);
+        QCOMPARE(received(dev, TeamTableModel::CmdChildren), before + asked + 2);
+        QCOMPARE(tab.model->loadState(), TeamTableModel::Loading);
+
+        ReplyCounter read(m_session.comm()->rxBuf, dev, reply);
+        QVERIFY(m_connection->send(dev, reply, jsonRefusal()));
+        QTRY_COMPARE_WITH_TIMEOUT(read.count, 1, 10000);
+        // The given-up request is gone: nothing tells the refusal from an
+        // answer to the tree's request asked again, the oldest of the kind.
+        QCOMPARE(tab.model->loadState(), TeamTableModel::Refused);
+        QCOMPARE(tab.tip(), m_refused);
+
+        // The tree's own answer, and the load goes on to its end.
+        m_connection->releaseHeld();
+        QTRY_VERIFY2_WITH_TIMEOUT(loaded(tab), qPrintable(tab.tip()), 20000);
+        QCOMPARE(ends.count(), 1);
+        // Past the node answered, the load asked for the next ones.
+        QVERIFY(received(dev, TeamTableModel::CmdChildren) > before + asked + 2);
+        QCOMPARE(nodesOf(tab.model), shown);
+    }
+
+    // The "Проекты" tab closed from the "Окно" menu while its tree's root
+    // request is out, and opened again: the closed tree's request keeps its
+    // place, so its late refusal is said by no tree, and the new tab's tree
+    // loads from its own answer.
+    void closedTreeLateRefusal()
+    {
+        const quint8 dev = 30;
+        const quint8 reply = TeamTableModel::CmdChildrenReply;
+        m_session.comm()->rxTimeout->setValue(LongReplyTimeout, nullptr);
+        TreeTab first = treeTab(Tree::Projects);
+        QVERIFY(loaded(first));
+        const QStringList shown = nodesOf(first.model);
+        QVERIFY(silenceChildrenRequest(dev, 0));
+        const int before = received(dev, TeamTableModel::CmdChildren);
+        reload(first);
+        QTRY_COMPARE_WITH_TIMEOUT(received(dev, TeamTableModel::CmdChildren), before + 1, 10000);
+        toggleProjectsTab();
+        QTRY_VERIFY_WITH_TIMEOUT(first.page.isNull(), 10000);
+
+        m_connection->holdReplies(dev, reply, 1);
+        toggleProjectsTab();
+        const TreeTab second = treeTab(Tree::Projects);
+        QVERIFY(second.page);
+        QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 1, 10000);
+        QCOMPARE(received(dev, TeamTableModel::CmdChildren), before + 2);
+
+        ReplyCounter read(m_session.comm()->rxBuf, dev, reply);
+        QVERIFY(m_connection->send(dev, reply, jsonRefusal()));
+        QTRY_COMPARE_WITH_TIMEOUT(read.count, 1, 10000);
+        QCOMPARE(second.model->loadState(), TeamTableModel::Loading);
+        QVERIFY2(second.tip() != m_refused, qPrintable(second.tip()));
+
+        m_connection->releaseHeld();
+        QTRY_VERIFY2_WITH_TIMEOUT(loaded(second), qPrintable(second.tip()), 20000);
+        QCOMPARE(nodesOf(second.model), shown);
     }
 };
 
