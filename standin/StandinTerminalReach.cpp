@@ -16,6 +16,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 
@@ -89,16 +91,6 @@ StandinTerminalReach::StandinTerminalReach(StandinServer* server, int userId, qu
     }
 }
 
-quint64 StandinTerminalReach::terminalsVisited()
-{
-    return s_terminalsVisited.load(std::memory_order_relaxed);
-}
-
-void StandinTerminalReach::visit(quint64 terminals)
-{
-    s_terminalsVisited.fetch_add(terminals, std::memory_order_relaxed);
-}
-
 const TrmTableRow* StandinTerminalReach::rowOf(int trmId) const
 {
     const StaticTableModel* set = m_server ? m_server->data().tableSet() : nullptr;
@@ -112,7 +104,7 @@ bool StandinTerminalReach::reaches(int trmId)
     const auto known = m_known.constFind(trmId);
     if (known != m_known.constEnd())
         return known.value();
-    visit();
+    ++m_visited;
     // Only a terminal that has a row: "every terminal" is every one there
     // is, never one removed or not yet added.
     const TrmTableRow* trm = rowOf(trmId);
@@ -125,7 +117,7 @@ bool StandinTerminalReach::reachesBesidesRights(int trmId) const
 {
     if (!m_server || (m_userId <= 0 && !m_all))
         return false;
-    visit();
+    ++m_visited;
     const TrmTableRow* trm = rowOf(trmId);
     return trm && reachesBesidesRights(*trm);
 }
@@ -166,6 +158,16 @@ bool StandinTerminalReach::treesGrant(int trmId)
     return granted;
 }
 
+quint64 StandinReachChange::terminalsVisited()
+{
+    return s_terminalsVisited.load(std::memory_order_relaxed);
+}
+
+void StandinReachChange::visit(quint64 terminals)
+{
+    s_terminalsVisited.fetch_add(terminals, std::memory_order_relaxed);
+}
+
 StandinReachChange::StandinReachChange(StandinServer* server, const Scope& scope)
     : m_server(server)
     , m_scope(scope)
@@ -198,6 +200,7 @@ StandinReachChange::Noted StandinReachChange::notedOf(int userId) const
 {
     Noted noted;
     StandinTerminalReach reach(m_server, userId);
+    const auto counted = qScopeGuard([&reach] { visit(reach.visited()); });
     if (reach.reachesAll()) {
         noted.terminals = {-1};
         return noted;
@@ -265,7 +268,7 @@ bool StandinReachChange::rightsChangeReach(int userId, const QHash<int, bool>& b
             break;
         }
     }
-    StandinTerminalReach::visit(visited);
+    visit(visited + reach.visited());
     return changed;
 }
 

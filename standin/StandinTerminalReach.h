@@ -45,15 +45,11 @@ public:
     // Whether the terminal is reached some other way than by the rights
     // the trees give on its project.
     bool reachesBesidesRights(int trmId) const;
-
-    // Terminals whose reach was worked out since the process started, by
-    // every server: what reach work costs is told by counting, not timing
-    // (tests take differences).
-    static quint64 terminalsVisited();
+    // Terminals whose reach this one has worked out.
+    quint64 visited() const { return m_visited; }
 
 private:
     struct Everything {};
-    static void visit(quint64 terminals = 1);
     StandinTerminalReach(StandinServer* server, Everything);
 
     const TrmTableRow* rowOf(int trmId) const;
@@ -71,6 +67,7 @@ private:
     QSet<int> m_branchTerminals;
     QHash<int, bool> m_known;
     QHash<StandinObjectTrees::Key, bool> m_holders;
+    mutable quint64 m_visited = 0;
 };
 
 // A change that may change which terminals users reach: a binding (devices
@@ -117,6 +114,11 @@ public:
 
     explicit StandinReachChange(StandinServer* server, const Scope& scope = Scope::everything());
 
+    // Terminals whose reach the changes of every server have worked out,
+    // before and after, since the process started: what a change costs is
+    // told by counting, not timing (tests take differences).
+    static quint64 terminalsVisited();
+
     // Returns how many sessions were told of their reach. The sessions of
     // terminalsChanged (whose terminals' rows the same change changed) get
     // the one notice too, so that nobody hears of one change twice.
@@ -139,6 +141,7 @@ private:
 
     QHash<int, Noted> noted() const;
     Noted notedOf(int userId) const;
+    static void visit(quint64 terminals);
     // Whether a user whose project rights went from before to after
     // reaches other terminals: only those of a project whose read changed,
     // not reached some other way, count.
