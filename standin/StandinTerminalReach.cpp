@@ -158,6 +158,34 @@ bool StandinTerminalReach::treesGrant(int trmId)
     return granted;
 }
 
+StandinReachChange::Scope StandinReachChange::Scope::everything()
+{
+    Scope scope;
+    scope.m_everything = true;
+    return scope;
+}
+
+StandinReachChange::Scope StandinReachChange::Scope::terminals(const QSet<int>& trmIds)
+{
+    Scope scope;
+    scope.m_terminals = trmIds;
+    return scope;
+}
+
+StandinReachChange::Scope StandinReachChange::Scope::users(const QSet<int>& userIds)
+{
+    Scope scope;
+    scope.m_users = userIds;
+    return scope;
+}
+
+StandinReachChange::Scope StandinReachChange::Scope::rights()
+{
+    Scope scope;
+    scope.m_rights = true;
+    return scope;
+}
+
 quint64 StandinReachChange::terminalsVisited()
 {
     return s_terminalsVisited.load(std::memory_order_relaxed);
@@ -189,7 +217,7 @@ QHash<int, StandinReachChange::Noted> StandinReachChange::noted() const
         if (!auth->isLoggedIn(connection))
             continue;
         const int userId = auth->userId(connection);
-        if (noted.contains(userId) || (m_scope.kind == Scope::Users && !m_scope.ids.contains(userId)))
+        if (noted.contains(userId) || !m_scope.concerns(userId))
             continue;
         noted.insert(userId, notedOf(userId));
     }
@@ -205,18 +233,14 @@ StandinReachChange::Noted StandinReachChange::notedOf(int userId) const
         noted.terminals = {-1};
         return noted;
     }
-    switch (m_scope.kind) {
-    case Scope::Terminals: {
-        QVector<int> ids(m_scope.ids.cbegin(), m_scope.ids.cend());
+    if (!m_scope.whole(userId)) {
+        QVector<int> ids(m_scope.m_terminals.cbegin(), m_scope.m_terminals.cend());
         std::sort(ids.begin(), ids.end());
         for (int id : qAsConst(ids)) {
             if (reach.reaches(id))
                 noted.terminals.append(id);
         }
-        return noted;
-    }
-    case Scope::Rights: {
-        StandinObjectTrees* trees = standinObjectTrees(m_server);
+        StandinObjectTrees* trees = m_scope.m_rights ? standinObjectTrees(m_server) : nullptr;
         if (!trees)
             return noted;
         if (!trees->isBuilt())
@@ -229,10 +253,6 @@ StandinReachChange::Noted StandinReachChange::notedOf(int userId) const
         for (const StandinObjectTrees::Key& project : trees->keysOfType(QStringLiteral("project")))
             noted.projectsRead.insert(project.second, reads(project));
         return noted;
-    }
-    case Scope::Everything:
-    case Scope::Users:
-        break;
     }
     const auto terminals = m_server->data().tableSet()->trmTableModel->table()->rows();
     for (const TrmTableRow* trm : terminals) {
@@ -263,7 +283,7 @@ bool StandinReachChange::rightsChangeReach(int userId, const QHash<int, bool>& b
         ++visited;
         const int project = trm->project_id;
         if (before.value(project, wholeBefore) != after.value(project, wholeAfter)
-            && !reach.reachesBesidesRights(*trm)) {
+            && !m_scope.m_terminals.contains(trm->id) && !reach.reachesBesidesRights(*trm)) {
             changed = true;
             break;
         }
@@ -287,7 +307,7 @@ int StandinReachChange::tell(const QSet<StandinConnection*>& terminalsChanged)
         if (!auth->isLoggedIn(connection))
             continue;
         const int userId = auth->userId(connection);
-        if (m_scope.kind == Scope::Users && !m_scope.ids.contains(userId))
+        if (!m_scope.concerns(userId))
             continue;
         auto known = changedOf.constFind(userId);
         if (known == changedOf.constEnd()) {

@@ -88,28 +88,37 @@ public:
     class Scope
     {
     public:
-        // Anything (a group's rights, a removal with its cascade).
-        static Scope everything() { return Scope(Everything); }
+        // Anything (a group's rights, a user's removal with its cascade).
+        static Scope everything();
         // These terminals, for every user: their rows, their bindings to
         // users or branches.
-        static Scope terminals(const QSet<int>& trmIds) { return Scope(Terminals, trmIds); }
+        static Scope terminals(const QSet<int>& trmIds);
         // Everything these users reach: their group, organisation or
         // branches.
-        static Scope users(const QSet<int>& userIds) { return Scope(Users, userIds); }
+        static Scope users(const QSet<int>& userIds);
         // The rights the trees give on projects (members, moves, committed
-        // rights), never a terminal's row or binding.
-        static Scope rights() { return Scope(Rights); }
+        // rights, nodes removed), never a terminal's row or binding.
+        static Scope rights();
+
+        // The terminals as well.
+        Scope& andTerminals(const QSet<int>& trmIds)
+        {
+            m_terminals += trmIds;
+            return *this;
+        }
 
     private:
         friend class StandinReachChange;
-        enum Kind { Everything, Terminals, Users, Rights };
-        explicit Scope(Kind kind, const QSet<int>& ids = {})
-            : kind(kind)
-            , ids(ids)
-        {
-        }
-        Kind kind;
-        QSet<int> ids;
+        Scope() = default;
+        // Whether what the user reaches may change at all, and whether all
+        // of it may.
+        bool concerns(int userId) const { return whole(userId) || m_rights || !m_terminals.isEmpty(); }
+        bool whole(int userId) const { return m_everything || m_users.contains(userId); }
+
+        bool m_everything = false;
+        bool m_rights = false;
+        QSet<int> m_terminals;
+        QSet<int> m_users;
     };
 
     explicit StandinReachChange(StandinServer* server, const Scope& scope = Scope::everything());
@@ -144,7 +153,8 @@ private:
     static void visit(quint64 terminals);
     // Whether a user whose project rights went from before to after
     // reaches other terminals: only those of a project whose read changed,
-    // not reached some other way, count.
+    // not reached some other way, count (those the scope names are
+    // compared one by one).
     bool rightsChangeReach(int userId, const QHash<int, bool>& before, const QHash<int, bool>& after) const;
 
     StandinServer* m_server;
