@@ -275,15 +275,22 @@ bool StandinReachChange::rightsChangeReach(int userId, const QHash<int, bool>& b
     // when its project is not in the trees.
     const bool wholeBefore = before.value(0);
     const bool wholeAfter = after.value(0);
+    // A project removed from the trees leaves its terminals to the whole
+    // tree's rights: only a project read otherwise than before counts.
+    const auto readChanged = [&](int project) {
+        return before.value(project, wholeBefore) != after.value(project, wholeAfter);
+    };
+    const QList<int> projects = before.keys() + after.keys();
+    if (std::none_of(projects.cbegin(), projects.cend(), readChanged))
+        return false;
     StandinTerminalReach reach(m_server, userId);
     const auto terminals = set->trmTableModel->table()->rows();
     quint64 visited = 0;
     bool changed = false;
     for (const TrmTableRow* trm : terminals) {
         ++visited;
-        const int project = trm->project_id;
-        if (before.value(project, wholeBefore) != after.value(project, wholeAfter)
-            && !m_scope.m_terminals.contains(trm->id) && !reach.reachesBesidesRights(*trm)) {
+        if (readChanged(trm->project_id) && !m_scope.m_terminals.contains(trm->id)
+            && !reach.reachesBesidesRights(*trm)) {
             changed = true;
             break;
         }

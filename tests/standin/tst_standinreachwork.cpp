@@ -28,6 +28,8 @@ const QStringList Narrow{QStringLiteral("ikuznetsov"), QStringLiteral("plebedev"
 // A person nobody is logged in as.
 constexpr int Absent = 13;
 constexpr int FirstTerminal = 1001;
+// A project with some of the terminals (the banks').
+constexpr int SomeBanksProject = 4;
 
 QByteArray treeFrame(quint8 dev, const QJsonObject& node)
 {
@@ -54,11 +56,12 @@ private slots:
 
     void cleanup() { m_demo.stop(); }
 
-    // Each change is sent by the administrator and changes nobody's reach
-    // who is logged in; the reach work it causes is counted. Old and new
-    // reach of each session are worked out for what the change names:
-    // one terminal or none per session, against every terminal of the
-    // network twice over when each change worked out every reach whole.
+    // Each change is sent by the administrator; the reach work it causes is
+    // counted. Old and new reach of each session are worked out for what
+    // the change names (one terminal, a removed project's terminals) or,
+    // for a user nobody is logged in as, nothing: against every terminal
+    // of the network twice over when each change worked out every reach
+    // whole.
     void changeWorksOutWhatItNames_data()
     {
         QTest::addColumn<QString>("how");
@@ -68,6 +71,8 @@ private slots:
         QTest::newRow("an absent user to a branch (10/13)") << "10/13";
         QTest::newRow("rights of an absent user, committed (32/11)") << "32/11";
         QTest::newRow("an absent user into a team (31/11)") << "31/11";
+        QTest::newRow("a team removed (31/8)") << "31/8";
+        QTest::newRow("a project removed, its terminals left in none (30/8)") << "30/8";
     }
 
     void changeWorksOutWhatItNames()
@@ -120,8 +125,25 @@ private slots:
                                                 treeNode(QString(), 0, 0)}));
             dev = 31;
             answer = 12;
+        } else if (how == QLatin1String("31/8")) {
+            requests << frame(31, 8, bytes(QByteArray("{\"type\":\"\",\"id\":0,\"children\":[{\"type\":\"team\",\"id\":5}]}")));
+            dev = 31;
+            answer = 9;
+        } else if (how == QLatin1String("30/8")) {
+            requests << frame(30, 8, bytes(QByteArray("{\"type\":\"\",\"id\":0,\"children\":[{\"type\":\"project\",\"id\":" + QByteArray::number(SomeBanksProject) + "}]}")));
+            dev = 30;
+            answer = 9;
         }
         QVERIFY(dev);
+
+        // What the change names: one terminal, or a project's terminals.
+        int named = 1;
+        if (how == QLatin1String("30/8")) {
+            named = 0;
+            for (const TrmTableRow* row : m_demo.server()->data().tableSet()->trmTableModel->table()->rows())
+                named += row->project_id == SomeBanksProject;
+            QVERIFY(named > 0 && named < terminals / 2);
+        }
 
         const quint64 before = StandinReachChange::terminalsVisited();
         for (const QByteArray& request : qAsConst(requests))
@@ -135,8 +157,9 @@ private slots:
             }
         }
         const quint64 visited = StandinReachChange::terminalsVisited() - before;
-        // Before and after, the one terminal named, for each narrow session.
-        QVERIFY2(visited <= quint64(2 * Narrow.size()),
+
+        // Before and after, the terminals named, for each narrow session.
+        QVERIFY2(visited <= quint64(2 * Narrow.size() * named),
                  qPrintable(QStringLiteral("%1 terminals visited of %2").arg(visited).arg(terminals)));
     }
 
