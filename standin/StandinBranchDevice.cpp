@@ -237,13 +237,21 @@ void StandinBranchDevice::change(StandinConnection* connection, CommMsgHeader::M
         replyCode(connection, request, Done);
         return;
     }
-    StandinReachChange reachChange(server());
     // By sets: each id of the lists costs one look-up, whatever the
     // branch holds.
     QVector<int>& ids = (*bound)[branchId];
-    const QSet<int> gone(removed.cbegin(), removed.cend());
-    ids.erase(std::remove_if(ids.begin(), ids.end(), [&gone](int id) { return gone.contains(id); }), ids.end());
     QSet<int> present(ids.cbegin(), ids.cend());
+    const QSet<int> gone = QSet<int>(removed.cbegin(), removed.cend()) & present;
+    // What is bound or unbound indeed: the reach of nothing else changes.
+    QSet<int> touched = gone;
+    for (int id : added) {
+        if (!present.contains(id) || gone.contains(id))
+            touched.insert(id);
+    }
+    StandinReachChange reachChange(server(), terminals ? StandinReachChange::Scope::terminals(touched)
+                                                       : StandinReachChange::Scope::users(touched));
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&gone](int id) { return gone.contains(id); }), ids.end());
+    present.subtract(gone);
     for (int id : added) {
         if (!present.contains(id)) {
             ids.append(id);

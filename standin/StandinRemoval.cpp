@@ -17,6 +17,7 @@
 #include "StandinTrmUserDevice.h"
 
 #include "StaticTableModel.h"
+#include "TrmTable.h"
 #include "UserTable.h"
 
 namespace {
@@ -76,8 +77,35 @@ QString nameOf(const StandinData& data, const QByteArray& table, int id)
 
 StandinRemoval::StandinRemoval(StandinServer* server)
     : m_server(server)
-    , m_reach(server)
 {
+}
+
+void StandinRemoval::noteReach(const StandinReachChange::Scope& scope)
+{
+    if (!m_reach)
+        m_reach.emplace(m_server, scope);
+}
+
+StandinReachChange::Scope StandinRemoval::reachScopeOf(const QList<Key>& keys) const
+{
+    const StandinObjectTrees* trees = standinBuiltObjectTrees(m_server);
+    const QList<Key> taken = (trees ? trees->cascadeOf(keys) : QList<Key>()) + keys;
+    QSet<int> projects;
+    for (const Key& key : taken) {
+        if (key.first == QLatin1String("user") || key.first == QLatin1String("org"))
+            return StandinReachChange::Scope::everything();
+        if (key.first == QLatin1String("project"))
+            projects.insert(key.second);
+    }
+    QSet<int> terminals;
+    const StaticTableModel* set = m_server->data().tableSet();
+    if (!projects.isEmpty() && set && set->trmTableModel) {
+        for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
+            if (projects.contains(trm->project_id))
+                terminals.insert(trm->id);
+        }
+    }
+    return StandinReachChange::Scope::rights().andTerminals(terminals);
 }
 
 StandinRemoval::~StandinRemoval()
@@ -178,6 +206,7 @@ void StandinRemoval::rewriteField(const Reference& reference, const QSet<int>& i
 
 void StandinRemoval::removeUser(int userId, int heirId)
 {
+    noteReach(StandinReachChange::Scope::everything());
     StandinData& data = m_server->data();
     // The branches' bindings are dealt at their first use: dealt now, from
     // the data before the removal, they lose the user like any binding.
@@ -217,6 +246,7 @@ void StandinRemoval::removeTreeObject(const Key& key)
 
 void StandinRemoval::removeTreeObjects(const QList<Key>& keys)
 {
+    noteReach(reachScopeOf(keys));
     StandinObjectTrees* trees = standinBuiltObjectTrees(m_server);
     QList<Key> removed;
     for (const Key& key : keys) {
@@ -234,6 +264,7 @@ void StandinRemoval::removeTreeObjects(const QList<Key>& keys)
 
 void StandinRemoval::removeOrg(int orgId)
 {
+    noteReach(StandinReachChange::Scope::everything());
     const Key org(QStringLiteral("org"), orgId);
     StandinObjectTrees* trees = standinBuiltObjectTrees(m_server);
     if (trees && trees->contains(org))
@@ -245,6 +276,7 @@ void StandinRemoval::removeOrg(int orgId)
 void StandinRemoval::removeProject(int projectId)
 {
     const Key project(QStringLiteral("project"), projectId);
+    noteReach(reachScopeOf({project}));
     StandinObjectTrees* trees = standinBuiltObjectTrees(m_server);
     if (trees && trees->contains(project))
         treeObjectsRemoved(trees->remove(project));
@@ -254,6 +286,7 @@ void StandinRemoval::removeProject(int projectId)
 
 void StandinRemoval::removeTerminal(int trmId)
 {
+    noteReach(StandinReachChange::Scope::terminals({trmId}));
     if (auto* terminals = dynamic_cast<StandinTrmTableDevice*>(m_server->device(7)))
         m_terminalsTold += terminals->reachersOf({trmId});
     if (StandinTrmUserDevice* users = StandinTrmUserDevice::of(m_server))
@@ -269,6 +302,10 @@ bool StandinRemoval::removeRow(const QByteArray& table, int id)
 {
     if (m_server->data().indexOfId(table, id) < 0)
         return false;
+    // A group's accounts, a branch's bindings, a term's terminals: any
+    // row but those that note their own.
+    if (table != UserRows && table != OrgRows && table != ProjectRows && table != TrmRows)
+        noteReach(StandinReachChange::Scope::everything());
     if (table == UserRows) {
         removeUser(id, 0);
     } else if (table == OrgRows) {
@@ -390,5 +427,5 @@ int StandinRemoval::finish()
         else
             it = m_terminalsTold.erase(it);
     }
-    return m_reach.tell(m_terminalsTold);
+    return m_reach ? m_reach->tell(m_terminalsTold) : 0;
 }

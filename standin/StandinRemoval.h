@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSet>
 
+#include <optional>
+
 class StandinConnection;
 class StandinServer;
 
@@ -89,7 +91,16 @@ private:
     void endSessionsOfRemovedUsers();
 
     StandinServer* m_server;
-    StandinReachChange m_reach;
+    // Notes, at the first step and before anything changes, what the
+    // removal may change of users' reach (later steps are that step's
+    // cascade).
+    void noteReach(const StandinReachChange::Scope& scope);
+    // What removing the nodes may change: the rights on the projects they
+    // take and those projects' terminals, or anything when users or
+    // organisations go with them.
+    StandinReachChange::Scope reachScopeOf(const QList<Key>& keys) const;
+
+    std::optional<StandinReachChange> m_reach;
     // The sessions that reached, before or after, a terminal whose row the
     // removal changed or removed: told with the reach, once.
     QSet<StandinConnection*> m_terminalsTold;

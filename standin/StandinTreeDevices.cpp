@@ -438,7 +438,7 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
             refuse(connection, 11, StatusRefused, StandinAdministrators::refusalText());
             return;
         }
-        StandinReachChange reachChange(server());
+        StandinReachChange reachChange(server(), StandinReachChange::Scope::rights());
         for (const auto& pair : leaving)
             m_store->unlink(pair.first, pair.second);
         reply(connection, 11, rootJson());
@@ -512,7 +512,7 @@ void StandinTreeDevice::move(StandinConnection* connection, const QJsonObject& r
         }
     }
     // A member of a team, a project or a terminal moved takes other rights.
-    StandinReachChange reachChange(server());
+    StandinReachChange reachChange(server(), StandinReachChange::Scope::rights());
     for (const auto& mv : moves) {
         if (!mv.second.first.isEmpty())
             m_store->unlink(mv.first, mv.second);
@@ -575,7 +575,7 @@ void StandinTreeDevice::changeRights(StandinConnection* connection, const QJsonO
                 return;
             }
         }
-        StandinReachChange reachChange(server());
+        StandinReachChange reachChange(server(), StandinReachChange::Scope::rights());
         m_store->commit(session);
         reply(connection, 11, rootJson(16));
         reachChange.tell();

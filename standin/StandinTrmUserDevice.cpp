@@ -235,7 +235,9 @@ void StandinTrmUserDevice::setTrmsOfUser(StandinConnection* c, MoxIStream& body)
         replyCode(c, 3, Done);
         return;
     }
-    StandinReachChange reachChange(server());
+    StandinReachChange reachChange(
+        server(), StandinReachChange::Scope::terminals(QSet<int>(removed.cbegin(), removed.cend())
+                                                       + QSet<int>(added.cbegin(), added.cend())));
     for (int trmId : removed) {
         QVector<Binding> list = bindings(trmId);
         const int at = indexOfUser(list, userId);
@@ -308,7 +310,7 @@ void StandinTrmUserDevice::setUsersOfTrm(StandinConnection* c, MoxIStream& body)
         replyCode(c, 7, Done);
         return;
     }
-    StandinReachChange reachChange(server());
+    StandinReachChange reachChange(server(), StandinReachChange::Scope::terminals({trmId}));
     QVector<Binding> list = bindings(trmId);
     for (int userId : removed) {
         const int at = indexOfUser(list, userId);

@@ -326,7 +326,7 @@ qint32 StandinUserCommands::edit(int sessionUser, MoxIStream& body)
             return LoginTaken;
     }
     // A user's group and organisation decide which terminals he reaches.
-    StandinReachChange reachChange(m_server);
+    StandinReachChange reachChange(m_server, StandinReachChange::Scope::users({id}));
     if (!m_server->putRow(UserTableName, row.bytes))
         return Invalid;
     if (login != previousLogin)
