@@ -306,8 +306,11 @@ void StandinTaskDevice::generate(int count, quint64 seed)
     static const QVector<int> states{100, 100, 200, 200, 300, 300, 400, 400, 500, 505, 510, 550, 600, 600,
                                      700, 710, 750, 750, 800, 800, 800, 800, 800, 800, 900, 900};
     StandinRandom rnd(seed);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime start = now.addDays(-120);
+    // The times are worked out in UTC: the same instants as in local time,
+    // without a look-up of the time zone at every step. Only what is told
+    // in local terms (a day's working hours, days ahead) goes through it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime start = now.toLocalTime().addDays(-120);
     for (int i = 0; i < count; ++i) {
         Request r;
         r.id = 1001 + i;
@@ -319,8 +322,8 @@ void StandinTaskDevice::generate(int count, quint64 seed)
         r.liabilityId = terminal(r.trmId)->liabilityId;
         r.projectId = !projects.isEmpty() && rnd.below(4) == 0 ? rnd.pick(projects) : 0;
         // Spread over four months, newer ids later, in working hours.
-        QDateTime t = start.addSecs(qint64(i) * 120 * 86400 / qMax(1, count));
-        t = QDateTime(t.date(), QTime(8 + rnd.below(10), rnd.below(60)));
+        const QDate day = start.addSecs(qint64(i) * 120 * 86400 / qMax(1, count)).date();
+        QDateTime t = QDateTime(day, QTime(8 + rnd.below(10), rnd.below(60))).toUTC();
         r.registered = t;
         r.executorId = 1;
         const int finalState = rnd.pick(states);
@@ -345,7 +348,7 @@ void StandinTaskDevice::generate(int count, quint64 seed)
                 e.text = QStringLiteral("Назначена исполнителю");
                 break;
             case 400:
-                e.planned = t.addDays(1 + rnd.below(3));
+                e.planned = t.toLocalTime().addDays(1 + rnd.below(3));
                 e.text = QStringLiteral("Выезд согласован с банком");
                 break;
             case 700:
