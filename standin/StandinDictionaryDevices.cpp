@@ -338,15 +338,12 @@ void StandinLiabilityDevice::sendTrms(StandinConnection* connection, MoxIStream&
     const bool known = good && data()->indexOfId(QByteArrayLiteral("Liability"), termId) >= 0;
     out.writeInt32(known ? Done : Invalid);
     out.writeInt32(script.foreignId ? termId + 1 : termId);
-    QVector<StandinSchema::Values> terminals;
-    const StandinSchema::Table* trm = StandinSchema::find(QByteArrayLiteral("Trm"));
-    if (known && trm && standinTableValues(data(), QByteArrayLiteral("Trm"), &terminals)) {
-        const int liability = StandinSchema::fieldIndex(*trm, QStringLiteral("liabilityId"));
+    if (known) {
         // The terminals the user reaches, no others.
         StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
-        for (const StandinSchema::Values& row : qAsConst(terminals)) {
-            if (row.at(liability).toInt() == termId && reach.reaches(row.at(0).toInt()))
-                out.writeInt32(row.at(0).toInt());
+        for (int id : standinRowsNaming(data(), QByteArrayLiteral("Trm"), QStringLiteral("liabilityId"), {termId})) {
+            if (reach.reaches(id))
+                out.writeInt32(id);
         }
     }
     answer(connection, ReqTrms, bytesOf(out));

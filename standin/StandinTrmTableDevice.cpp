@@ -129,6 +129,34 @@ bool standinRowValues(const StandinData* data, const QByteArray& name, int id, S
     return !row->isEmpty();
 }
 
+QList<int> standinRowsNaming(const StandinData* data, const QByteArray& name, const QString& field,
+                             const QSet<int>& values)
+{
+    QList<int> ids;
+    const StandinSchema::Table* schema = StandinSchema::find(name);
+    const AbstractTable* table = data->table(name);
+    const int index = schema ? StandinSchema::fieldIndex(*schema, field) : -1;
+    if (!table || index < 0 || values.isEmpty())
+        return ids;
+    // Page by page: never the whole-table record, which would be hashed.
+    constexpr int PageRows = 1024;
+    for (int first = 0; first < table->size(); first += PageRows) {
+        MoxOStream out;
+        if (!table->writeList(out, first, PageRows, -1))
+            return ids;
+        MoxIStream in(out.buffer(), RecordHeaderSize);
+        const int last = qMin(table->size(), first + PageRows);
+        for (int i = first; i < last; ++i) {
+            qint32 value = 0;
+            if (!StandinSchema::readInt32Field(*schema, in, index, &value))
+                return ids;
+            if (values.contains(value))
+                ids.append(table->idAt(i));
+        }
+    }
+    return ids;
+}
+
 void registerStandinTerminalRows(StandinServer* server)
 {
     StandinTableDataDevice* tables = server ? server->tableData() : nullptr;

@@ -156,6 +156,10 @@ QHash<int, StandinSchema::Values> standinRowValues(const StandinData* data, cons
                                                    const QSet<int>& ids);
 // The one row with the id; false when there is none.
 bool standinRowValues(const StandinData* data, const QByteArray& name, int id, StandinSchema::Values* row);
+// The ids of the rows of the table whose Int32 field names one of values,
+// in table order; the rows are read no further than that field.
+QList<int> standinRowsNaming(const StandinData* data, const QByteArray& name, const QString& field,
+                             const QSet<int>& values);
 
 // The replicated terminal table (device 4's "Trm") of a session holds the
 // terminals its user reaches, as 7/8 gives them.

@@ -1131,6 +1131,8 @@ private slots:
         QTest::newRow("17/9 a terminal put on a term") << "17/9";
         QTest::newRow("17/9 a terminal taken off its term") << "17/9 off";
         QTest::newRow("7/3 a terminal edited") << "7/3";
+        QTest::newRow("17/7 the terminals on a term") << "17/7";
+        QTest::newRow("30/8 a project its terminals name removed") << "30/8";
     }
 
     void namedRowsReadAlone()
@@ -1156,8 +1158,32 @@ private slots:
             }
         }
         QVERIFY(termId);
+        // The project most terminals name.
+        QHash<int, int> named;
+        for (const TrmTableRow* row : terminals)
+            ++named[row->project_id];
+        named.remove(0);
+        int projectId = 0;
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            if (!projectId || it.value() > named.value(projectId))
+                projectId = it.key();
+        }
         const quint64 readBefore = StandinLookups::rowsRead();
-        if (what.startsWith(QLatin1String("17/9"))) {
+        // Beside the rows named, those a request reads whole.
+        int rewritten = 0;
+        if (what == QLatin1String("17/7")) {
+            demo->send(frame(17, 7, le32(terminal.liabilityId)));
+            const QByteArray body = reply(*demo, 17, 8).body;
+            QCOMPARE(int32At(body), 0);
+            QVERIFY(body.size() > 12);
+        } else if (what == QLatin1String("30/8")) {
+            QVERIFY(projectId);
+            rewritten = named.value(projectId);
+            demo->send(frame(30, 8, treeRequest(node(QString(), 0, 0, {node("project", projectId)}))));
+            QCOMPARE(treeStatus(reply(*demo, 30, 9).body), 0);
+            for (const TrmTableRow* row : terminals)
+                QVERIFY(row->project_id != projectId);
+        } else if (what.startsWith(QLatin1String("17/9"))) {
             if (what == QLatin1String("17/9 off"))
                 termId = terminal.liabilityId;
             const QByteArray named = le32(terminal.id) + le32(0);
@@ -1174,7 +1200,8 @@ private slots:
             QCOMPARE(set->trmTableModel->table()->rowById(terminal.id)->srnum, QStringLiteral("SN-EDITED"));
         }
         const quint64 read = StandinLookups::rowsRead() - readBefore;
-        QVERIFY2(read < 10, qPrintable(QStringLiteral("%1 rows read of %2").arg(read).arg(terminals.size())));
+        QVERIFY2(read < quint64(10 + rewritten),
+                 qPrintable(QStringLiteral("%1 rows read of %2 (%3 rewritten)").arg(read).arg(terminals.size()).arg(rewritten)));
     }
 
     // Somebody is always left who can hand out rights: an account of the
