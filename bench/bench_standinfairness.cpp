@@ -513,6 +513,14 @@ constexpr int CappedIdlePings = 100;
 // request costs with 20,000 terminals whatever its list (the reach of
 // every session worked out again after a change, the terminal table read
 // whole, a project's removal).
+// Then, at load 5-13, with the requests reading only the rows they name
+// and the demo's requests and issues made without a time-zone look-up at
+// every step, at the cap / with one item: 17/9 7-11 / 1-2 (50-54 / 42-56
+// before, same run), 11/9 6-8 / 4-20 (46-57 / 33-56), 30/1 7-15 / 8-12
+// (50-66 / 40-59), 30/8 29-49 / 38-53 (75-87 / 76-91), 30/8 of 1 MB
+// 27-54 / 27-39 (50-101 / 64-125); idle maximum 0.2-7.7 ms. The rows
+// still near 20-45 ms (10/9, 10/13, 20/3, 20/7, 30/11, 31/11, 30/8) spend
+// it on the reach after a change.
 void BM_PingBesideListAtCap(benchmark::State& state)
 {
     ServerThread server;

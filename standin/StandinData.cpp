@@ -323,19 +323,15 @@ const StandinData::Account* StandinData::account(const QString& login) const
 
 int StandinData::indexOfId(const QByteArray& name, int id) const
 {
-    AbstractTable* t = table(name);
+    const AbstractTable* t = table(name);
     if (!t)
         return -1;
-    MoxOStream out;
-    int found = -1;
-    for (int i = 0; i < t->size(); ++i) {
-        out.buffer()->len = 0;
-        if (!t->writeList(out, i, 1, -1) || out.buffer()->len < RecordHeaderSize + 4)
-            continue;
-        if (qFromLittleEndian<qint32>(out.buffer()->constData() + RecordHeaderSize) == id)
-            found = i; // the last of several, as the id index finds it
+    // The last of several, as the id index finds it.
+    for (int i = t->size() - 1; i >= 0; --i) {
+        if (t->idAt(i) == id)
+            return i;
     }
-    return found;
+    return -1;
 }
 
 bool StandinData::putRow(const QByteArray& name, const QByteArray& rowBytes, int* index)
@@ -373,12 +369,9 @@ bool StandinData::putRows(const QByteArray& name, const QByteArrayList& rows, QV
         return false;
     // Every row's place by its id, the last of several as indexOfId.
     QHash<int, int> indexOf;
-    MoxOStream out;
-    for (int i = 0; i < t->size(); ++i) {
-        out.buffer()->len = 0;
-        if (t->writeList(out, i, 1, -1) && out.buffer()->len >= RecordHeaderSize + 4)
-            indexOf.insert(qFromLittleEndian<qint32>(out.buffer()->constData() + RecordHeaderSize), i);
-    }
+    indexOf.reserve(t->size());
+    for (int i = 0; i < t->size(); ++i)
+        indexOf.insert(t->idAt(i), i);
     StandinReachCache::inputsChanged();
     for (const QByteArray& rowBytes : rows) {
         MoxFixedBuf buf;

@@ -16,6 +16,7 @@
 #include "StandinTreeDevices.h"
 #include "StandinTrmTableDevice.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <QPointer>
@@ -337,15 +338,12 @@ void StandinLiabilityDevice::sendTrms(StandinConnection* connection, MoxIStream&
     const bool known = good && data()->indexOfId(QByteArrayLiteral("Liability"), termId) >= 0;
     out.writeInt32(known ? Done : Invalid);
     out.writeInt32(script.foreignId ? termId + 1 : termId);
-    QVector<StandinSchema::Values> terminals;
-    const StandinSchema::Table* trm = StandinSchema::find(QByteArrayLiteral("Trm"));
-    if (known && trm && standinTableValues(data(), QByteArrayLiteral("Trm"), &terminals)) {
-        const int liability = StandinSchema::fieldIndex(*trm, QStringLiteral("liabilityId"));
+    if (known) {
         // The terminals the user reaches, no others.
         StandinTerminalReach reach = StandinTerminalReach::of(server(), connection);
-        for (const StandinSchema::Values& row : qAsConst(terminals)) {
-            if (row.at(liability).toInt() == termId && reach.reaches(row.at(0).toInt()))
-                out.writeInt32(row.at(0).toInt());
+        for (int id : standinRowsNaming(data(), QByteArrayLiteral("Trm"), QStringLiteral("liabilityId"), {termId})) {
+            if (reach.reaches(id))
+                out.writeInt32(id);
         }
     }
     answer(connection, ReqTrms, bytesOf(out));
@@ -372,53 +370,45 @@ qint32 StandinLiabilityDevice::setTrms(StandinConnection* connection, MoxIStream
         return Invalid;
     if (!mayChange(connection))
         return Refused;
-    QVector<StandinSchema::Values> terms;
-    standinTableValues(data(), QByteArrayLiteral("Liability"), &terms);
+    // Only the rows named are read: a request about a few terminals costs
+    // a few, whatever the network's size.
+    StandinSchema::Values term;
     const StandinSchema::Table* termSchema = StandinSchema::find(QByteArrayLiteral("Liability"));
-    int contractId = -1;
-    for (const StandinSchema::Values& term : qAsConst(terms)) {
-        if (term.at(0).toInt() == termId)
-            contractId = term.at(StandinSchema::fieldIndex(*termSchema, QStringLiteral("contractId"))).toInt();
-    }
-    if (contractId < 0)
+    if (!termSchema || !standinRowValues(data(), QByteArrayLiteral("Liability"), termId, &term))
         return Invalid;
-    QVector<StandinSchema::Values> contracts;
-    standinTableValues(data(), QByteArrayLiteral("Contract"), &contracts);
+    const int contractId = term.at(StandinSchema::fieldIndex(*termSchema, QStringLiteral("contractId"))).toInt();
+    StandinSchema::Values contract;
     const StandinSchema::Table* contractSchema = StandinSchema::find(QByteArrayLiteral("Contract"));
-    int orgId = -1;
-    for (const StandinSchema::Values& contract : qAsConst(contracts)) {
-        if (contract.at(0).toInt() == contractId)
-            orgId = contract.at(StandinSchema::fieldIndex(*contractSchema, QStringLiteral("orgId"))).toInt();
-    }
+    const int orgId = contractSchema && standinRowValues(data(), QByteArrayLiteral("Contract"), contractId, &contract)
+        ? contract.at(StandinSchema::fieldIndex(*contractSchema, QStringLiteral("orgId"))).toInt()
+        : -1;
 
     const StandinSchema::Table* trm = StandinSchema::find(QByteArrayLiteral("Trm"));
-    QVector<StandinSchema::Values> terminals;
-    if (!trm || !standinTableValues(data(), QByteArrayLiteral("Trm"), &terminals))
+    if (!trm)
         return Invalid;
     const int liability = StandinSchema::fieldIndex(*trm, QStringLiteral("liabilityId"));
     const int org = StandinSchema::fieldIndex(*trm, QStringLiteral("orgId"));
-    QHash<int, int> indexOf;
-    for (int i = 0; i < terminals.size(); ++i)
-        indexOf.insert(terminals.at(i).at(0).toInt(), i);
+    QHash<int, StandinSchema::Values> terminals =
+        standinRowValues(data(), QByteArrayLiteral("Trm"), added + removed);
     // Everything is checked before anything changes.
     for (int id : qAsConst(added)) {
-        if (!indexOf.contains(id) || terminals.at(indexOf.value(id)).at(org).toInt() != orgId)
+        if (!terminals.contains(id) || terminals.value(id).at(org).toInt() != orgId)
             return Invalid;
     }
     for (int id : qAsConst(removed)) {
-        if (!indexOf.contains(id))
+        if (!terminals.contains(id))
             return Invalid;
     }
     QList<int> changed;
     for (int id : qAsConst(removed)) {
-        StandinSchema::Values& row = terminals[indexOf.value(id)];
+        StandinSchema::Values& row = terminals[id];
         if (row.at(liability).toInt() == termId && !added.contains(id)) {
             row[liability] = 0;
             changed.append(id);
         }
     }
     for (int id : qAsConst(added)) {
-        StandinSchema::Values& row = terminals[indexOf.value(id)];
+        StandinSchema::Values& row = terminals[id];
         if (row.at(liability).toInt() != termId) {
             row[liability] = termId;
             changed.append(id);
@@ -428,7 +418,7 @@ qint32 StandinLiabilityDevice::setTrms(StandinConnection* connection, MoxIStream
     QByteArrayList rows;
     for (int id : qAsConst(changed)) {
         MoxOStream out;
-        StandinSchema::writeRow(*trm, terminals.at(indexOf.value(id)), out);
+        StandinSchema::writeRow(*trm, terminals.value(id), out);
         rows.append(bytesOf(out));
     }
     if (!rows.isEmpty() && !server()->putRows(QByteArrayLiteral("Trm"), rows))

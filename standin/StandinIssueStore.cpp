@@ -7,6 +7,7 @@
 #include "UserTable.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <limits>
@@ -162,8 +163,11 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
         m_members.insert(projectId, members);
     }
 
-    const QDateTime dayStart(today, QTime(0, 0));
-    const qint64 now = dayStart.toMSecsSinceEpoch() + 10 * 3600 * 1000LL;
+    // Local times through the system's zone, whose rules are read once: a
+    // time in Qt's local time asks the C library at every use.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const qint64 dayStart = QDateTime(today, QTime(0, 0), zone).toMSecsSinceEpoch();
+    const qint64 now = dayStart + 10 * 3600 * 1000LL;
     const qint64 day = 24 * 3600 * 1000LL;
     const qint32 states[] = {101, 200, 300, 401, 500, 600, 800, 900};
     const qint32 priorities[] = {20, 30, 30, 30, 40, 50, 60};
@@ -194,15 +198,15 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
             issue.deadline = 0;
             break;
         case 1: // past, last year
-            issue.deadline = QDateTime(QDate(today.year() - 1, 1 + pick(12), 1 + pick(28)), QTime(18, 0))
+            issue.deadline = QDateTime(QDate(today.year() - 1, 1 + pick(12), 1 + pick(28)), QTime(18, 0), zone)
                                  .toMSecsSinceEpoch();
             break;
         case 2: // this year
-            issue.deadline = QDateTime(QDate(today.year(), 1 + pick(12), 1 + pick(28)), QTime(18, 0))
+            issue.deadline = QDateTime(QDate(today.year(), 1 + pick(12), 1 + pick(28)), QTime(18, 0), zone)
                                  .toMSecsSinceEpoch();
             break;
         default: // next year
-            issue.deadline = QDateTime(QDate(today.year() + 1, 1 + pick(12), 1 + pick(28)), QTime(18, 0))
+            issue.deadline = QDateTime(QDate(today.year() + 1, 1 + pick(12), 1 + pick(28)), QTime(18, 0), zone)
                                  .toMSecsSinceEpoch();
             break;
         }
@@ -253,7 +257,7 @@ void StandinIssueStore::generate(const StandinData& data, int count, quint32 see
         // The plan: issues at work, in the weeks around today.
         if (planned < plannedWanted && issue.isOpen() && issue.state != 101 && pick(2) == 0) {
             issue.plan.planned = true;
-            issue.plan.start = dayStart.toMSecsSinceEpoch() + qint64(pick(49) - 21) * day + qint64(8 + pick(8)) * 3600000;
+            issue.plan.start = dayStart + qint64(pick(49) - 21) * day + qint64(8 + pick(8)) * 3600000;
             issue.plan.end = issue.plan.start + qint64(2 + pick(96)) * 3600000;
             if (pick(4) == 0)
                 issue.plan.endLimit = issue.plan.end + qint64(1 + pick(3)) * day;

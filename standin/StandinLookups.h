@@ -17,8 +17,14 @@ public:
     // Since the process started; tests take differences.
     static quint64 total() { return s_total.load(std::memory_order_relaxed); }
 
+    // Rows of a replicated table read into values (StandinSchema::Values):
+    // a request that names a few rows reads those, not the whole table.
+    static void countRowsRead(int rows) { s_rowsRead.fetch_add(quint64(qMax(0, rows)), std::memory_order_relaxed); }
+    static quint64 rowsRead() { return s_rowsRead.load(std::memory_order_relaxed); }
+
 private:
     static inline std::atomic<quint64> s_total{0};
+    static inline std::atomic<quint64> s_rowsRead{0};
 };
 
 #endif // STANDINLOOKUPS_H

@@ -20,6 +20,8 @@
 #include "TrmTable.h"
 #include "UserTable.h"
 
+#include <QHash>
+
 namespace {
 
 const QByteArray UserRows = QByteArrayLiteral("User");
@@ -42,19 +44,7 @@ using StandinReferences::Reference;
 // The ids of the rows of the holder whose field names one of ids.
 QList<int> holdersOf(const StandinData& data, const Reference& reference, const QSet<int>& ids)
 {
-    QList<int> holders;
-    const StandinSchema::Table* schema = StandinSchema::find(reference.holder);
-    QVector<StandinSchema::Values> rows;
-    if (!schema || !standinTableValues(&data, reference.holder, &rows))
-        return holders;
-    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(reference.field));
-    if (index < 0)
-        return holders;
-    for (const StandinSchema::Values& row : qAsConst(rows)) {
-        if (ids.contains(row.at(index).toInt()))
-            holders.append(row.at(0).toInt());
-    }
-    return holders;
+    return standinRowsNaming(&data, reference.holder, QLatin1String(reference.field), ids);
 }
 
 // The name a row of the table carries (a user's, for an owner's name
@@ -62,15 +52,10 @@ QList<int> holdersOf(const StandinData& data, const Reference& reference, const 
 QString nameOf(const StandinData& data, const QByteArray& table, int id)
 {
     const StandinSchema::Table* schema = StandinSchema::find(table);
-    QVector<StandinSchema::Values> rows;
-    if (id == 0 || !schema || !standinTableValues(&data, table, &rows))
+    StandinSchema::Values row;
+    if (id == 0 || !schema || !standinRowValues(&data, table, id, &row))
         return QString();
-    const int name = StandinSchema::fieldIndex(*schema, QStringLiteral("name"));
-    for (const StandinSchema::Values& row : qAsConst(rows)) {
-        if (row.at(0).toInt() == id)
-            return row.value(name).toString();
-    }
-    return QString();
+    return row.value(StandinSchema::fieldIndex(*schema, QStringLiteral("name"))).toString();
 }
 
 } // namespace
@@ -159,28 +144,32 @@ void StandinRemoval::rewriteField(const Reference& reference, const QSet<int>& i
 {
     const QByteArray table = reference.holder;
     const StandinSchema::Table* schema = StandinSchema::find(table);
-    QVector<StandinSchema::Values> rows;
-    if (!schema || !standinTableValues(&m_server->data(), table, &rows))
-        return;
-    const int index = StandinSchema::fieldIndex(*schema, QLatin1String(reference.field));
+    const int index = schema ? StandinSchema::fieldIndex(*schema, QLatin1String(reference.field)) : -1;
     if (index < 0)
         return;
     const int nameIndex =
         reference.nameField ? StandinSchema::fieldIndex(*schema, QLatin1String(reference.nameField)) : -1;
     const QString name = nameIndex >= 0 ? nameOf(m_server->data(), reference.target, value) : QString();
-    // The rows that name one of ids, as they are to be.
+    // The rows that name one of ids, as they are to be: only those are
+    // read whole.
+    const QList<int> holders = holdersOf(m_server->data(), reference, ids);
+    QHash<int, StandinSchema::Values> rows =
+        standinRowValues(&m_server->data(), table, QSet<int>(holders.cbegin(), holders.cend()));
     QList<QByteArray> rewritten;
     QList<int> touched;
-    for (StandinSchema::Values& row : rows) {
-        if (!ids.contains(row.at(index).toInt()))
+    for (int id : holders) {
+        auto row = rows.find(id);
+        // Of several rows with one id, the one a put replaces, once.
+        if (row == rows.end() || row->isEmpty())
             continue;
-        row[index] = value;
+        (*row)[index] = value;
         if (nameIndex >= 0)
-            row[nameIndex] = name;
+            (*row)[nameIndex] = name;
         MoxOStream out;
-        StandinSchema::writeRow(*schema, row, out);
+        StandinSchema::writeRow(*schema, *row, out);
         rewritten.append(bytesOf(out));
-        touched.append(row.at(0).toInt());
+        touched.append(id);
+        row->clear();
     }
     if (rewritten.isEmpty())
         return;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonValue>
+#include <QtEndian>
 
 #include <cmath>
 #include <limits>
@@ -207,7 +208,13 @@ bool encode(const Table& table, const QJsonObject& row, MoxOStream& out, QString
 
 bool skipRow(const Table& table, MoxIStream& in)
 {
-    for (const Field& f : table.fields) {
+    return readInt32Field(table, in, -1, nullptr);
+}
+
+bool readInt32Field(const Table& table, MoxIStream& in, int index, qint32* value)
+{
+    for (int i = 0; i < table.fields.size(); ++i) {
+        const Field& f = table.fields.at(i);
         int width = 0;
         switch (f.type) {
         case T::Int32:
@@ -225,9 +232,14 @@ bool skipRow(const Table& table, MoxIStream& in)
         }
         if (in.remaining() < width)
             return false;
+        if (i == index) {
+            if (f.type != T::Int32)
+                return false;
+            *value = qFromLittleEndian<qint32>(in.buffer()->constData() + in.pos());
+        }
         in.setPos(in.pos() + width);
     }
-    return true;
+    return index < table.fields.size();
 }
 
 int fieldIndex(const Table& table, const QString& key)

@@ -40,6 +40,10 @@ bool encode(const Table& table, const QJsonObject& row, MoxOStream& out, QString
 
 // Steps over one row; false when the bytes do not hold a whole row.
 bool skipRow(const Table& table, MoxIStream& in);
+// Steps over one row, reading the Int32 field at index on the way, without
+// decoding the others; false when the bytes do not hold a whole row or the
+// field is no Int32.
+bool readInt32Field(const Table& table, MoxIStream& in, int index, qint32* value);
 
 // A row as values in field order: Int32 int, UInt8 uint, UInt64 qulonglong,
 // Float32 float, String QString, DateTime qint64 milliseconds (0 = none).

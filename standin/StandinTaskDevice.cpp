@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -306,8 +307,13 @@ void StandinTaskDevice::generate(int count, quint64 seed)
     static const QVector<int> states{100, 100, 200, 200, 300, 300, 400, 400, 500, 505, 510, 550, 600, 600,
                                      700, 710, 750, 750, 800, 800, 800, 800, 800, 800, 900, 900};
     StandinRandom rnd(seed);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime start = now.addDays(-120);
+    // Local time through the system's zone, whose rules are read once (a
+    // time in Qt's local time asks the C library at every step, which may
+    // read the zone's file each time), and only where it counts: a day's
+    // working hours, days ahead. The steps in between add seconds in UTC.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime start = now.toTimeZone(zone).addDays(-120);
     for (int i = 0; i < count; ++i) {
         Request r;
         r.id = 1001 + i;
@@ -320,7 +326,7 @@ void StandinTaskDevice::generate(int count, quint64 seed)
         r.projectId = !projects.isEmpty() && rnd.below(4) == 0 ? rnd.pick(projects) : 0;
         // Spread over four months, newer ids later, in working hours.
         QDateTime t = start.addSecs(qint64(i) * 120 * 86400 / qMax(1, count));
-        t = QDateTime(t.date(), QTime(8 + rnd.below(10), rnd.below(60)));
+        t = QDateTime(t.date(), QTime(8 + rnd.below(10), rnd.below(60)), zone).toUTC();
         r.registered = t;
         r.executorId = 1;
         const int finalState = rnd.pick(states);
@@ -345,7 +351,7 @@ void StandinTaskDevice::generate(int count, quint64 seed)
                 e.text = QStringLiteral("Назначена исполнителю");
                 break;
             case 400:
-                e.planned = t.addDays(1 + rnd.below(3));
+                e.planned = t.toTimeZone(zone).addDays(1 + rnd.below(3));
                 e.text = QStringLiteral("Выезд согласован с банком");
                 break;
             case 700:

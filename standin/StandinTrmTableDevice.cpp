@@ -4,6 +4,7 @@
 #include "JsonHandler.h"
 #include "StandinBytes.h"
 #include "StandinConnection.h"
+#include "StandinLookups.h"
 #include "StandinReferences.h"
 #include "StandinRemoval.h"
 #include "StandinData.h"
@@ -63,6 +64,7 @@ bool tableValues(const StandinData* data, const QByteArray& name, QVector<Standi
         return false;
     MoxIStream in(out.buffer(), RecordHeaderSize);
     rows->reserve(table->size());
+    StandinLookups::countRowsRead(table->size());
     for (int i = 0; i < table->size(); ++i) {
         StandinSchema::Values values;
         if (!StandinSchema::readRow(*schema, in, &values))
@@ -75,13 +77,8 @@ bool tableValues(const StandinData* data, const QByteArray& name, QVector<Standi
 // The row of a small dictionary with the id; empty when there is none.
 StandinSchema::Values rowById(const StandinData* data, const QByteArray& name, int id)
 {
-    QVector<StandinSchema::Values> rows;
-    tableValues(data, name, &rows);
     StandinSchema::Values found;
-    for (const StandinSchema::Values& row : rows) {
-        if (!row.isEmpty() && row.at(0).toInt() == id)
-            found = row;
-    }
+    standinRowValues(data, name, id, &found);
     return found;
 }
 
@@ -96,6 +93,68 @@ QVariant field(const QByteArray& table, const StandinSchema::Values& row, const 
 bool standinTableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows)
 {
     return tableValues(data, name, rows);
+}
+
+QHash<int, StandinSchema::Values> standinRowValues(const StandinData* data, const QByteArray& name,
+                                                   const QSet<int>& ids)
+{
+    QHash<int, StandinSchema::Values> rows;
+    const StandinSchema::Table* schema = StandinSchema::find(name);
+    const AbstractTable* table = data->table(name);
+    if (!schema || !table || ids.isEmpty())
+        return rows;
+    // From the end: of several rows with one id the last counts.
+    QHash<int, int> indexOf;
+    for (int i = table->size() - 1; i >= 0 && indexOf.size() < ids.size(); --i) {
+        const int id = table->idAt(i);
+        if (ids.contains(id) && !indexOf.contains(id))
+            indexOf.insert(id, i);
+    }
+    StandinLookups::countRowsRead(indexOf.size());
+    for (auto it = indexOf.cbegin(); it != indexOf.cend(); ++it) {
+        MoxOStream out;
+        StandinSchema::Values values;
+        if (!table->writeList(out, it.value(), 1, -1))
+            continue;
+        MoxIStream in(out.buffer(), RecordHeaderSize);
+        if (StandinSchema::readRow(*schema, in, &values))
+            rows.insert(it.key(), values);
+    }
+    return rows;
+}
+
+bool standinRowValues(const StandinData* data, const QByteArray& name, int id, StandinSchema::Values* row)
+{
+    *row = standinRowValues(data, name, QSet<int>{id}).value(id);
+    return !row->isEmpty();
+}
+
+QList<int> standinRowsNaming(const StandinData* data, const QByteArray& name, const QString& field,
+                             const QSet<int>& values)
+{
+    QList<int> ids;
+    const StandinSchema::Table* schema = StandinSchema::find(name);
+    const AbstractTable* table = data->table(name);
+    const int index = schema ? StandinSchema::fieldIndex(*schema, field) : -1;
+    if (!table || index < 0 || values.isEmpty())
+        return ids;
+    // Page by page: never the whole-table record, which would be hashed.
+    constexpr int PageRows = 1024;
+    for (int first = 0; first < table->size(); first += PageRows) {
+        MoxOStream out;
+        if (!table->writeList(out, first, PageRows, -1))
+            return ids;
+        MoxIStream in(out.buffer(), RecordHeaderSize);
+        const int last = qMin(table->size(), first + PageRows);
+        for (int i = first; i < last; ++i) {
+            qint32 value = 0;
+            if (!StandinSchema::readInt32Field(*schema, in, index, &value))
+                return ids;
+            if (values.contains(value))
+                ids.append(table->idAt(i));
+        }
+    }
+    return ids;
 }
 
 void registerStandinTerminalRows(StandinServer* server)

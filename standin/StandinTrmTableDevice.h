@@ -149,6 +149,17 @@ private:
 // The rows of a replicated table of the data as values, read through the
 // table's field list; false for an unknown table.
 bool standinTableValues(const StandinData* data, const QByteArray& name, QVector<StandinSchema::Values>* rows);
+// The rows of the table with the ids (of several with one id the last) as
+// values by id, the table's other rows left unread: the table is searched
+// once for all of them. An id no row has is left out.
+QHash<int, StandinSchema::Values> standinRowValues(const StandinData* data, const QByteArray& name,
+                                                   const QSet<int>& ids);
+// The one row with the id; false when there is none.
+bool standinRowValues(const StandinData* data, const QByteArray& name, int id, StandinSchema::Values* row);
+// The ids of the rows of the table whose Int32 field names one of values,
+// in table order; the rows are read no further than that field.
+QList<int> standinRowsNaming(const StandinData* data, const QByteArray& name, const QString& field,
+                             const QSet<int>& values);
 
 // The replicated terminal table (device 4's "Trm") of a session holds the
 // terminals its user reaches, as 7/8 gives them.

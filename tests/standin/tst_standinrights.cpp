@@ -18,9 +18,11 @@
 #include "StandinZipDevices.h"
 
 #include "BranchorgTable.h"
+#include "ContractTable.h"
 #include "GroupTable.h"
 #include "IssueProjectTable.h"
 #include "JsonHandler.h"
+#include "LiabilityTables.h"
 #include "OrgTable.h"
 #include "StaticTableModel.h"
 #include "TrmTable.h"
@@ -1118,6 +1120,88 @@ private slots:
         }
         const quint64 lookups = StandinLookups::total() - lookupsBefore;
         QVERIFY2(lookups < quint64(Times / 10), qPrintable(QStringLiteral("%1 look-ups").arg(lookups)));
+    }
+
+    // A request about a few terminals reads those terminals' rows, not the
+    // whole table: what it costs the other sessions does not grow with the
+    // network (measured by bench_standinfairness).
+    void namedRowsReadAlone_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("17/9 a terminal put on a term") << "17/9";
+        QTest::newRow("17/9 a terminal taken off its term") << "17/9 off";
+        QTest::newRow("7/3 a terminal edited") << "7/3";
+        QTest::newRow("17/7 the terminals on a term") << "17/7";
+        QTest::newRow("30/8 a project its terminals name removed") << "30/8";
+    }
+
+    void namedRowsReadAlone()
+    {
+        QFETCH(QString, what);
+        const StaticTableModel* set = m_server->data().tableSet();
+        const QList<TrmTableRow*>& terminals = set->trmTableModel->table()->rows();
+        QVERIFY(terminals.size() > 100);
+        RawClient* demo = loggedIn(Demo);
+        QVERIFY(demo);
+        // A terminal in the organisation of a term's contract, on another
+        // term (or on none).
+        int termId = 0;
+        TrmTableRow terminal;
+        for (const LiabilityTableRow* term : set->liabilityTableModel->table()->rows()) {
+            const ContractTableRow* contract = set->contractTableModel->table()->rowById(term->contractId);
+            for (const TrmTableRow* row : terminals) {
+                if (!termId && contract && row->orgId == contract->orgId && row->liabilityId != 0
+                    && row->liabilityId != term->id) {
+                    termId = term->id;
+                    terminal = *row;
+                }
+            }
+        }
+        QVERIFY(termId);
+        // The project most terminals name.
+        QHash<int, int> named;
+        for (const TrmTableRow* row : terminals)
+            ++named[row->project_id];
+        named.remove(0);
+        int projectId = 0;
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            if (!projectId || it.value() > named.value(projectId))
+                projectId = it.key();
+        }
+        const quint64 readBefore = StandinLookups::rowsRead();
+        // Beside the rows named, those a request reads whole.
+        int rewritten = 0;
+        if (what == QLatin1String("17/7")) {
+            demo->send(frame(17, 7, le32(terminal.liabilityId)));
+            const QByteArray body = reply(*demo, 17, 8).body;
+            QCOMPARE(int32At(body), 0);
+            QVERIFY(body.size() > 12);
+        } else if (what == QLatin1String("30/8")) {
+            QVERIFY(projectId);
+            rewritten = named.value(projectId);
+            demo->send(frame(30, 8, treeRequest(node(QString(), 0, 0, {node("project", projectId)}))));
+            QCOMPARE(treeStatus(reply(*demo, 30, 9).body), 0);
+            for (const TrmTableRow* row : terminals)
+                QVERIFY(row->project_id != projectId);
+        } else if (what.startsWith(QLatin1String("17/9"))) {
+            if (what == QLatin1String("17/9 off"))
+                termId = terminal.liabilityId;
+            const QByteArray named = le32(terminal.id) + le32(0);
+            demo->send(frame(17, 9, le32(termId) + (what == QLatin1String("17/9 off") ? named + le32(0) : le32(0) + named)));
+            QCOMPARE(int32At(reply(*demo, 17, 10).body), 0);
+            QCOMPARE(set->trmTableModel->table()->rowById(terminal.id)->liabilityId,
+                     what == QLatin1String("17/9 off") ? 0 : termId);
+        } else {
+            terminal.srnum = QStringLiteral("SN-EDITED");
+            MoxOStream out;
+            terminal.writeDataTo(out);
+            demo->send(frame(7, 3, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+            QCOMPARE(int32At(reply(*demo, 7, 4).body), 0);
+            QCOMPARE(set->trmTableModel->table()->rowById(terminal.id)->srnum, QStringLiteral("SN-EDITED"));
+        }
+        const quint64 read = StandinLookups::rowsRead() - readBefore;
+        QVERIFY2(read < quint64(10 + rewritten),
+                 qPrintable(QStringLiteral("%1 rows read of %2 (%3 rewritten)").arg(read).arg(terminals.size()).arg(rewritten)));
     }
 
     // Somebody is always left who can hand out rights: an account of the

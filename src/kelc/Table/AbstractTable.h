@@ -28,6 +28,9 @@ public:
 
     virtual const QByteArray& name() const = 0;
     virtual int size() const = 0;
+    // The id of the row at index (every row starts with one); 0 outside the
+    // table. Finds rows without encoding them.
+    virtual int idAt(int index) const = 0;
 
     // 28-bit hash of the whole-table record, the value the server's table
     // stamps are compared with; computed when none is cached. 0 for an empty

@@ -27,6 +27,10 @@ public:
 
     const QByteArray& name() const override { return m_name; }
     int size() const override { return m_rows.size(); }
+    int idAt(int index) const override
+    {
+        return index >= 0 && index < m_rows.size() ? m_rows.at(index)->id : 0;
+    }
     bool isEmpty() const { return m_rows.isEmpty(); }
 
     // Read in place; the table owns the rows.
