@@ -46,12 +46,10 @@ void NewLogin::changeModelEvent(MoxChangeModelEvent* event)
 {
     if (!(event->model == m_appState))
         return;
+    // Nothing needs telling when a session is lost: no reply of it is read
+    // any more, and the next login empties the model before any of its own.
     if (appState() != APPSTATE_LOGIN_SUCCESS) {
-        if (m_loggedIn) {
-            m_loggedIn = false;
-            if (m_lost)
-                m_lost();
-        }
+        m_loggedIn = false;
         return;
     }
     if (m_loggedIn)

@@ -34,10 +34,6 @@ public:
     NewLogin(Scope scope, std::function<void()> empty);
     ~NewLogin() override;
 
-    // Called when the session a login of this watch's time opened is lost:
-    // nothing asked on it is answered any more.
-    void setLost(std::function<void()> lost) { m_lost = std::move(lost); }
-
     // No more logins are told: a model that shows a fixed copy.
     void stop();
 
@@ -49,7 +45,6 @@ protected:
 
 private:
     std::function<void()> m_empty;
-    std::function<void()> m_lost;
     MoxModelPtr m_appState;
     Scope m_scope = EveryLogin;
     bool m_afterLogin = false;

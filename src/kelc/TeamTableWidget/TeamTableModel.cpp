@@ -67,9 +67,6 @@ TeamTableModel::TeamTableModel(QObject* parent, int device)
     attach(m_appState);
     attach(m_userId);
     attach(m_rxBuf);
-    // Nothing asked on a lost connection is answered: a later change reply
-    // belongs to whoever asked on the new one.
-    m_newLogin.setLost([this] { forgetLostSession(); });
 }
 
 void TeamTableModel::forgetLostSession()

@@ -202,7 +202,8 @@ private:
     MoxModelPtr m_userId;
     MoxModelPtr m_rxBuf;
     NewLogin m_newLogin;
-    // Its change requests and probe belong to a session that is gone.
+    // Its change requests and probe belong to a session that is gone: a
+    // change reply of the new one is another tree's.
     void forgetLostSession();
     // Change requests of this model not yet answered, by reply command.
     QHash<int, int> m_awaitedReplies;

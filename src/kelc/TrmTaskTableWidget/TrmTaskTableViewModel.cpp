@@ -184,7 +184,10 @@ Qt::ItemFlags TrmTaskTableViewModel::flags(const QModelIndex& index) const
 
 bool TrmTaskTableViewModel::canFetchMore(const QModelIndex& parent) const
 {
-    if (parent.isValid() || m_gaveUp)
+    // While a reload waits, its timer asks for the first page: a view that
+    // asked meanwhile would have that page in when the timer fires, and the
+    // timer would then ask for the next one, unasked by the user.
+    if (parent.isValid() || m_gaveUp || m_reloadTimer != 0)
         return false;
     return m_total < 0 || m_loaded < m_total;
 }

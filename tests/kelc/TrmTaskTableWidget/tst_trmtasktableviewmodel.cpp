@@ -571,6 +571,11 @@ private slots:
         second.taskStateIds = {-1};
         m_model->setFilters(first);
         m_model->setFilters(second);
+        // A view that asks while the reload waits asks nothing: the reload
+        // asks for the first page itself, and for no page more after it.
+        if (m_model->canFetchMore(QModelIndex()))
+            m_model->fetchMore(QModelIndex());
+        QVERIFY(!m_model->isRequestPending());
         QCOMPARE(m_model->filters().taskStateIds, QList<qint32>{-1});
         QCOMPARE(m_session.server->receivedCount(11, 9), before);
         QTRY_VERIFY(m_model->rowCount() > 0 && !m_model->isRequestPending());

@@ -200,7 +200,6 @@ TrmTableViewModel::TrmTableViewModel(QObject* parent)
     m_headers = QStringList{tr("#"), tr("Добавлен"), tr("Организация"), tr("Проект"), tr("УВР"), tr("Создатель"),
                             tr("Модель"), tr("СР №"), tr("ПЦ №"), tr("Область"), tr("Город"), tr("Адрес"),
                             tr("WDHA"), tr("Состояние"), tr("Активность"), tr("t°")};
-    m_newLogin.setLost([this] { m_probing = false; });
     if (DataModel* data = dataModel()) {
         m_tables = data->staticTableModel;
         m_trmList = data->trmListModelPtr;

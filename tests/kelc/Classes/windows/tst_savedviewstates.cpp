@@ -12,10 +12,12 @@
 #include "IssueListWidget.h"
 #include "IssueTableWidget.h"
 #include "JobWidget.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MoxSettings.h"
 #include "RootModel.h"
 #include "StandinConnection.h"
+#include "TableDataCvdh.h"
 #include "TreeWidget.h"
 #include "TrmEventWidget.h"
 #include "TrmGridWidget.h"
@@ -28,8 +30,12 @@
 #include "ZipTypeTableWidget.h"
 #include "ZipTypeTreeWidget.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
+#include <QPair>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -131,6 +137,31 @@ bool hasRows(const QAbstractItemView* view)
     return view->model() && view->model()->rowCount(view->rootIndex()) > 0;
 }
 
+// Whether the view stands with its rows as the user sees them once the
+// event loop has caught up: the layouts that the rows and the window's lists
+// asked for are done (a filter beside the list widens as its lists come,
+// and the list narrows), the rows are laid out, and each scroll bar is shown
+// exactly when its range calls for it, which Qt does on a later pass. The
+// room the columns are fitted in is known only then: fitted before, a
+// column as wide as two thirds of the view takes the room of a scroll bar
+// that is still to come.
+bool laidOut(QAbstractItemView* view)
+{
+    if (!hasRows(view))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    view->indexAt(QPoint()); // lays out the rows now, as painting would
+    const QList<QPair<QScrollBar*, Qt::ScrollBarPolicy>> bars{
+        {view->horizontalScrollBar(), view->horizontalScrollBarPolicy()},
+        {view->verticalScrollBar(), view->verticalScrollBarPolicy()}};
+    for (const auto& bar : bars) {
+        if (bar.second == Qt::ScrollBarAsNeeded
+            && bar.first->isVisibleTo(view) != (bar.first->maximum() > bar.first->minimum()))
+            return false;
+    }
+    return true;
+}
+
 QStringList savedHeaderKeys()
 {
     return savedViewStates().keys().filter(QStringLiteral("/headerState"));
@@ -157,6 +188,11 @@ private slots:
         LOOPBACK_START(m_session);
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState() >= APPSTATE_LOGIN_SUCCESS, true, 20000);
+        // The dictionaries the windows' filters list: come during a first
+        // opening, they widen a filter beside a list and narrow the list.
+        QTRY_VERIFY_WITH_TIMEOUT(TableDataCvdh::sessionRound()
+                                     && TableDataCvdh::sessionRound()->state() == ListLoad::Loaded,
+                                 30000);
     }
 
     void cleanupTestCase() { m_session.stop(); }
@@ -278,7 +314,7 @@ private slots:
         clearSettings();
         QVERIFY(showAgain());
         QVERIFY(view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly));
-        QTRY_VERIFY(hasRows(view));
+        QTRY_VERIFY(laidOut(view));
         fitWithRows();
         const QList<int> fitted = shownWidths(columnsOf(view));
         window.reset();
@@ -304,7 +340,7 @@ private slots:
         QCOMPARE(savedHeaderKeys(), QStringList());
         QVERIFY(showAgain());
         QVERIFY2(view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly), "the columns are fitted again");
-        QTRY_VERIFY(hasRows(view));
+        QTRY_VERIFY(laidOut(view));
         fitWithRows();
         QCOMPARE(shownWidths(columnsOf(view)), fitted);
     }
