@@ -182,16 +182,11 @@ inline void readAll(const QAbstractItemModel& model)
 // again when an input spoke to them: what they sent reaches the far end
 // and is dropped there, renew() makes them again, and the entries of those
 // that went are dropped from the models they observed, so that the input
-// ends with as many allocations as it freed. A window that closes leaves
-// its requests awaited until their time-out, so the run's requests are
-// first put on an old connection: the windows made again ask on the new
-// one, which forgets the old one's requests of their kinds in this same
-// input, not at an hour the clock decides.
+// ends with as many allocations as it freed.
 template<class Renew>
 void endRun(RootModel* root, Renew renew)
 {
     settle();
-    newConnection();
     renew();
     settle();
     dropDeadObservers(root);

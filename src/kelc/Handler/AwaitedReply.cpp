@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QList>
+#include <QVector>
 
 #include <algorithm>
 
@@ -33,7 +33,10 @@ struct Entry
 struct KindQueue
 {
     AwaitedReply::Namer namer = nullptr;
-    QList<Entry> pending;
+    // Held in place, not one allocation per entry as a QList of a type
+    // this large would: requests come and go with every reply, and what
+    // a queue holds at a time stays within the capacity it grew to.
+    QVector<Entry> pending;
     quint64 sent = 0;
     quint32 generation = 0;
     // The message the decision below is about (rxMessageSerial()).
