@@ -6,9 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QVector>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -36,7 +36,7 @@ struct KindQueue
     // Held in place, not one allocation per entry as a QList of a type
     // this large would: requests come and go with every reply, and what
     // a queue holds at a time stays within the capacity it grew to.
-    QVector<Entry> pending;
+    std::vector<Entry> pending;
     quint64 sent = 0;
     quint32 generation = 0;
     // The message the decision below is about (rxMessageSerial()).
@@ -101,8 +101,8 @@ void forgetLost(KindQueue& queue)
                                            return entry.timeout > 0 && entry.sent.hasExpired(entry.timeout);
                                        }),
                         queue.pending.end());
-    while (queue.pending.size() > MaxPending)
-        queue.pending.removeFirst();
+    if (queue.pending.size() > size_t(MaxPending))
+        queue.pending.erase(queue.pending.begin(), queue.pending.end() - MaxPending);
 }
 
 } // namespace
@@ -179,7 +179,7 @@ void AwaitedReply::messageSent(quint8 devId, quint8 msgId, quint32 generation)
         if (g_claim.window->m_timeout > 0)
             entry.timeout = g_claim.window->m_timeout;
     }
-    queue->pending.append(entry);
+    queue->pending.push_back(entry);
 }
 
 void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
@@ -198,7 +198,7 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     if (name.what == Name::NoReply)
         return;
     int answered = -1;
-    for (int i = 0; i < queue->pending.size(); ++i) {
+    for (int i = 0; i < int(queue->pending.size()); ++i) {
         const Entry& entry = queue->pending.at(i);
         // A reply naming nothing answers the oldest request; one naming a
         // record, the oldest that asked for it.
@@ -210,7 +210,8 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     }
     if (answered < 0)
         return;
-    const Entry entry = queue->pending.takeAt(answered);
+    const Entry entry = queue->pending.at(answered);
+    queue->pending.erase(queue->pending.begin() + answered);
     if (entry.owner && (entry.owner->m_waiting || entry.recordShown)) {
         queue->taker = entry.owner;
         // A late answer to the window's earlier request leaves it waiting
