@@ -1,31 +1,21 @@
 #include "FindComboBox.h"
 
 #include "FindFieldButtons.h"
-#include "MoxWidgetCreator.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QToolButton>
 
 const QString FindComboBox::HistorySeparator = QStringLiteral("<sep>");
 
 FindComboBox::FindComboBox(QWidget* parent)
     : QWidget(parent)
+    , m_comboBox(new QComboBox(this))
 {
-    MoxWidgetCreator creator(this, -1, 10);
-    creator.setContentsMargins(0, 0, 0, 0);
-    creator.setSpacing(0);
-    creator.create(m_comboBox);
-    m_comboBox->setObjectName(QStringLiteral("_findTextWidget"));
     m_comboBox->setEditable(true);
     m_comboBox->setDuplicatesEnabled(false);
     // find() keeps the history itself: trimmed, most recent first.
     m_comboBox->setInsertPolicy(QComboBox::NoInsert);
-    connect(m_comboBox->lineEdit(), &QLineEdit::returnPressed, this, &FindComboBox::find);
-
-    const FindFieldButtons::Buttons buttons = FindFieldButtons::add(creator);
-    connect(buttons.clear, &QToolButton::clicked, this, &FindComboBox::clear);
-    connect(buttons.find, &QToolButton::clicked, this, &FindComboBox::find);
+    FindFieldButtons::layOut(this, m_comboBox, m_comboBox->lineEdit(), [this] { find(); }, [this] { clear(); });
 }
 
 FindComboBox::~FindComboBox() = default;

@@ -3,6 +3,7 @@
 #include "MoxWidgetCreator.h"
 
 #include <QIcon>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace FindFieldButtons {
@@ -20,12 +21,20 @@ QToolButton* addButton(MoxWidgetCreator& creator, const char* objectName, const 
 
 } // namespace
 
-Buttons add(MoxWidgetCreator& creator)
+void layOut(QWidget* owner, QWidget* field, QLineEdit* edit,
+            const std::function<void()>& find, const std::function<void()>& clear)
 {
-    Buttons buttons;
-    buttons.clear = addButton(creator, "_clearButtonWidget", ":/Icon/clear.png");
-    buttons.find = addButton(creator, "_findButtonWidget", ":/Icon/search.png");
-    return buttons;
+    MoxWidgetCreator creator(owner, -1, 10);
+    creator.setContentsMargins(0, 0, 0, 0);
+    creator.setSpacing(0);
+    creator.addWidget(field);
+    field->setObjectName(QStringLiteral("_findTextWidget"));
+    QObject::connect(edit, &QLineEdit::returnPressed, owner, find);
+
+    QToolButton* clearButton = addButton(creator, "_clearButtonWidget", ":/Icon/clear.png");
+    QToolButton* findButton = addButton(creator, "_findButtonWidget", ":/Icon/search.png");
+    QObject::connect(clearButton, &QToolButton::clicked, owner, clear);
+    QObject::connect(findButton, &QToolButton::clicked, owner, find);
 }
 
 } // namespace FindFieldButtons

@@ -1,19 +1,20 @@
 #ifndef FINDFIELDBUTTONS_H
 #define FINDFIELDBUTTONS_H
 
-class MoxWidgetCreator;
-class QToolButton;
+#include <functional>
 
-// The clear and find buttons that follow the edit field of both find widgets.
+class QLineEdit;
+class QWidget;
+
+// The row both find widgets are: the edit field, then its clear and find
+// buttons.
 namespace FindFieldButtons {
 
-struct Buttons
-{
-    QToolButton* clear;
-    QToolButton* find;
-};
-
-Buttons add(MoxWidgetCreator& creator);
+// Lays `owner` out as that row around `field` (a child of `owner`) and
+// names the field and the buttons. Return in `edit` (the field's line edit)
+// and the find button call `find`; the clear button calls `clear`.
+void layOut(QWidget* owner, QWidget* field, QLineEdit* edit,
+            const std::function<void()>& find, const std::function<void()>& clear);
 
 } // namespace FindFieldButtons
 

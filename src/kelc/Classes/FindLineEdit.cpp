@@ -1,24 +1,14 @@
 #include "FindLineEdit.h"
 
 #include "FindFieldButtons.h"
-#include "MoxWidgetCreator.h"
 
 #include <QLineEdit>
-#include <QToolButton>
 
 FindLineEdit::FindLineEdit(QWidget* parent)
     : QWidget(parent)
+    , m_lineEdit(new QLineEdit(this))
 {
-    MoxWidgetCreator creator(this, -1, 10);
-    creator.setContentsMargins(0, 0, 0, 0);
-    creator.setSpacing(0);
-    creator.create(m_lineEdit);
-    m_lineEdit->setObjectName(QStringLiteral("_findTextWidget"));
-    connect(m_lineEdit, &QLineEdit::returnPressed, this, &FindLineEdit::find);
-
-    const FindFieldButtons::Buttons buttons = FindFieldButtons::add(creator);
-    connect(buttons.clear, &QToolButton::clicked, this, &FindLineEdit::clear);
-    connect(buttons.find, &QToolButton::clicked, this, &FindLineEdit::find);
+    FindFieldButtons::layOut(this, m_lineEdit, m_lineEdit, [this] { find(); }, [this] { clear(); });
 }
 
 FindLineEdit::~FindLineEdit() = default;

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class QLineEdit;
-class QToolButton;
 
 // Free-text search field with clear and find buttons; the owning window
 // filters on changed().

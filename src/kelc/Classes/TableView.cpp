@@ -1,9 +1,7 @@
 #include "TableView.h"
 
-#include "HeaderColumnMenu.h"
-#include "KeyMatcher.h"
+#include "ColumnViewParts.h"
 #include "SelectionText.h"
-#include "ShownTextViews.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,9 +12,7 @@
 TableView::TableView(QWidget* parent, const QString& objectName)
     : QTableView(parent)
 {
-    setObjectName(objectName);
-    setItemDelegate(new ShownTextDelegate(this));
-    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    ColumnViewParts::setUp(this, horizontalHeader(), objectName);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested,
             this, &TableView::headerViewCustomContextMenuRequested);
 }
@@ -55,11 +51,8 @@ void TableView::headerViewCustomContextMenuRequested(const QPoint& pos)
 {
     // Other models (proxies included) get no menu: their columns may not be
     // what the header shows.
-    const auto* tableModel = qobject_cast<const QAbstractTableModel*>(model());
-    if (!tableModel || tableModel->columnCount() == 0)
-        return;
-    HeaderColumnMenu menu(tableModel, horizontalHeader(), &m_columns, this);
-    menu.exec(horizontalHeader()->mapToGlobal(pos));
+    ColumnViewParts::execColumnMenu(qobject_cast<const QAbstractTableModel*>(model()), horizontalHeader(),
+                                    &m_columns, this, pos);
 }
 
 void TableView::mousePressEvent(QMouseEvent* event)
@@ -83,15 +76,8 @@ void TableView::mouseMoveEvent(QMouseEvent* event)
 void TableView::keyPressEvent(QKeyEvent* event)
 {
     emit keyPress(event);
-    if (!event->isAccepted())
-        return;
-    if (isCopyKeyEvent(event)) {
-        copySelection();
-        // Let the window see the shortcut too.
-        event->ignore();
-        return;
-    }
-    QTableView::keyPressEvent(event);
+    if (ColumnViewParts::keyLeftToView(event, [this] { copySelection(); }))
+        QTableView::keyPressEvent(event);
 }
 
 int compareVariants(const QVariant& a, const QVariant& b)

@@ -1,9 +1,7 @@
 #include "TreeView.h"
 
-#include "HeaderColumnMenu.h"
-#include "KeyMatcher.h"
+#include "ColumnViewParts.h"
 #include "SelectionText.h"
-#include "ShownTextViews.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,9 +11,7 @@
 TreeView::TreeView(QWidget* parent, const QString& objectName)
     : QTreeView(parent)
 {
-    setObjectName(objectName);
-    setItemDelegate(new ShownTextDelegate(this));
-    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    ColumnViewParts::setUp(this, header(), objectName);
     connect(header(), &QWidget::customContextMenuRequested,
             this, &TreeView::headerViewCustomContextMenuRequested);
 }
@@ -53,10 +49,7 @@ void TreeView::copySelection()
 
 void TreeView::headerViewCustomContextMenuRequested(const QPoint& pos)
 {
-    if (!model() || model()->columnCount() == 0)
-        return;
-    HeaderColumnMenu menu(model(), header(), &m_columns, this);
-    menu.exec(header()->mapToGlobal(pos));
+    ColumnViewParts::execColumnMenu(model(), header(), &m_columns, this, pos);
 }
 
 void TreeView::mousePressEvent(QMouseEvent* event)
@@ -68,12 +61,6 @@ void TreeView::mousePressEvent(QMouseEvent* event)
 void TreeView::keyPressEvent(QKeyEvent* event)
 {
     emit keyPress(event);
-    if (!event->isAccepted())
-        return;
-    if (isCopyKeyEvent(event)) {
-        copySelection();
-        event->ignore();
-        return;
-    }
-    QTreeView::keyPressEvent(event);
+    if (ColumnViewParts::keyLeftToView(event, [this] { copySelection(); }))
+        QTreeView::keyPressEvent(event);
 }

@@ -1,6 +1,5 @@
 #include "FileListWidget.h"
 
-#include "CommMsg.h"
 #include "FileTransferReplies.h"
 #include "FileTransferRequests.h"
 #include "ListLoad.h"
@@ -123,46 +122,44 @@ void FileListWidget::showTip(const QString& text)
 
 void FileListWidget::recvFileEvent()
 {
-    MoxFixedBuf* buf = fileTransferMessage(m_rxBuf);
-    if (!buf)
+    FileTransferReply reply;
+    if (!readFileTransferReply(m_rxBuf, reply))
         return;
-    RxCommMsg msg(buf);
 
-    switch (msg.msgId()) {
+    switch (reply.cmd) {
     case FileOpenReply::Cmd: {
-        FileOpenReply reply;
-        if (!reply.read(msg) || reply.requester != m_requester)
+        const FileOpenReply& open = reply.open;
+        if (open.requester != m_requester)
             return;
         if (m_step != Step::Open) {
             // The late answer to an open made again: its handle goes back.
-            if (reply.error == 0 && reply.handle != -1 && reply.handle != m_handle)
-                sendReqFileClose(reply.handle);
+            if (open.error == 0 && open.handle != -1 && open.handle != m_handle)
+                sendReqFileClose(open.handle);
             return;
         }
-        if (reply.error != 0) {
-            showTip(QStringLiteral("Err: %1").arg(reply.error));
+        if (open.error != 0) {
+            showTip(QStringLiteral("Err: %1").arg(open.error));
             m_step = Step::None;
-            m_load->refused(reply.error);
+            m_load->refused(open.error);
             return;
         }
-        m_handle = reply.handle;
+        m_handle = open.handle;
         m_offset = 0;
         m_requestSize = ReadSize;
         askStep(Step::Read);
         return;
     }
     case FileReadReply::Cmd: {
-        FileReadReply reply;
+        const FileReadReply& read = reply.read;
         // Only the piece asked for: a piece asked for again may be
         // answered twice.
-        if (!reply.read(msg) || m_step != Step::Read || m_handle == -1 || reply.handle != m_handle
-            || reply.offset != m_offset)
+        if (m_step != Step::Read || m_handle == -1 || read.handle != m_handle || read.offset != m_offset)
             return;
-        if (reply.error != 0)
-            showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
+        if (read.error != 0)
+            showTip(QStringLiteral("ReadData Err: %1").arg(read.error));
         // Only what was asked for is taken: the next request goes on from
         // there, and a paragraph of the view stays short.
-        const QByteArray data = reply.data.left(m_requestSize);
+        const QByteArray data = read.data.left(m_requestSize);
         m_requestSize = ReadSize;
         if (data.isEmpty()) {
             askStep(Step::Check);
@@ -181,11 +178,11 @@ void FileListWidget::recvFileEvent()
         return;
     }
     case FileCheckReply::Cmd: {
-        FileCheckReply reply;
-        if (!reply.read(msg) || m_step != Step::Check || m_handle == -1 || reply.handle != m_handle)
+        const FileCheckReply& check = reply.check;
+        if (m_step != Step::Check || m_handle == -1 || check.handle != m_handle)
             return;
-        if (reply.error != 0)
-            showTip(QStringLiteral("ReadData Err: %1").arg(reply.error));
+        if (check.error != 0)
+            showTip(QStringLiteral("ReadData Err: %1").arg(check.error));
         endRead();
         return;
     }

@@ -1,20 +1,30 @@
 #include "FileTransferReplies.h"
 
 #include "CommMsg.h"
-#include "FileTransferRequests.h"
 #include "MoxValueModels.h"
 #include "VirtualDevHandler.h"
 
 #include <QFile>
 
-MoxFixedBuf* fileTransferMessage(const MoxModelPtr& rxBuf)
+bool readFileTransferReply(const MoxModelPtr& rxBuf, FileTransferReply& reply)
 {
     auto* buf = dynamic_cast<MoxFixedBufModel*>(rxBuf.get());
     if (!buf)
-        return nullptr;
-    if (RxCommMsg(&buf->buffer()).devId() != KelcDev::FileTransfer)
-        return nullptr;
-    return &buf->buffer();
+        return false;
+    RxCommMsg msg(&buf->buffer());
+    if (msg.devId() != KelcDev::FileTransfer)
+        return false;
+    reply.cmd = msg.msgId();
+    switch (reply.cmd) {
+    case FileOpenReply::Cmd:
+        return reply.open.read(msg);
+    case FileCheckReply::Cmd:
+        return reply.check.read(msg);
+    case FileReadReply::Cmd:
+        return reply.read.read(msg);
+    default:
+        return false;
+    }
 }
 
 void finishFileRead(QFile& file, qint32& handle)

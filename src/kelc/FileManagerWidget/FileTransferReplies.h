@@ -1,18 +1,28 @@
 #ifndef FILETRANSFERREPLIES_H
 #define FILETRANSFERREPLIES_H
 
+#include "FileTransferRequests.h"
 #include "MoxModel.h"
 
 class QByteArray;
 class QFile;
-struct MoxFixedBuf;
 
 // Steps the device-27 readers share: the file window and both kinds of
 // download.
 
-// The receive buffer when the message in it is the file transfer device's;
-// null otherwise.
-MoxFixedBuf* fileTransferMessage(const MoxModelPtr& rxBuf);
+// A reply of the file transfer device, read whole: `cmd` says which of the
+// three it is, and that one holds its fields.
+struct FileTransferReply
+{
+    quint8 cmd = 0;
+    FileOpenReply open;
+    FileCheckReply check;
+    FileReadReply read;
+};
+
+// Reads the message in the receive buffer; false when it is not an open,
+// check or read reply of the file transfer device, or does not read whole.
+bool readFileTransferReply(const MoxModelPtr& rxBuf, FileTransferReply& reply);
 
 // Closes the local file and hands the server's handle back; the handle is
 // -1 from then on, so late replies to it are ignored.

@@ -1,11 +1,7 @@
 #include "FileTransferWidget.h"
 
-#include "CommMsg.h"
-#include "FileTransferReplies.h"
-#include "FileTransferRequests.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
-#include "RootModel.h"
 #include "ShownTextViews.h"
 
 #include <QCloseEvent>
@@ -20,9 +16,7 @@ QPointer<FileTransferListWidget> g_list;
 
 FileTransferWidget::FileTransferWidget(QWidget* parent, const QString& name, const QString& localPath)
     : QWidget(parent)
-    , m_name(name)
-    , m_requester(nextFileRequesterCookie())
-    , m_file(localPath)
+    , m_download(name, localPath)
 {
     MoxWidgetCreator creator(this, 0, 1);
     creator.setContentsMargins(3, 3, 3, 3);
@@ -41,16 +35,13 @@ FileTransferWidget::FileTransferWidget(QWidget* parent, const QString& name, con
     ShownText::wrapLabel(m_nameLabel);
     m_statusLabel->setTextFormat(Qt::PlainText);
 
-    if (!m_file.open(QIODevice::WriteOnly))
+    connect(&m_download, &FileDownload::refused, this, &FileTransferWidget::showRefusal);
+    connect(&m_download, &FileDownload::changed, this, &FileTransferWidget::updateProgress);
+    if (!m_download.start())
         return;
-    if (CommClientModel* comm = commClientModel()) {
-        m_rxBuf = MoxModelPtr(comm->rxBuf);
-        attach(m_rxBuf);
-    }
     FileTransferListWidget::instance()->addWidget(this);
-    m_nameLabel->setText(ShownText::wrappable(m_name));
+    m_nameLabel->setText(ShownText::wrappable(name));
     m_statusLabel->setText(tr("Начало загрузки"));
-    sendReqFileOpen(m_requester, m_name, 1);
 }
 
 QString FileTransferWidget::statusText() const
@@ -63,57 +54,15 @@ int FileTransferWidget::progress() const
     return m_progress->value();
 }
 
-void FileTransferWidget::updateProgress()
+void FileTransferWidget::showRefusal(qint32 error)
 {
-    m_progress->setValue(m_size > 0 ? int(qint64(m_offset) * 100 / m_size) : 0);
+    m_statusLabel->setText(QStringLiteral("Err: %1").arg(error));
 }
 
-void FileTransferWidget::changeModelEvent(MoxChangeModelEvent* event)
+void FileTransferWidget::updateProgress()
 {
-    if (!(event->model == m_rxBuf))
-        return;
-    MoxFixedBuf* buf = fileTransferMessage(m_rxBuf);
-    if (!buf)
-        return;
-    RxCommMsg msg(buf);
-    switch (msg.msgId()) {
-    case FileOpenReply::Cmd: {
-        FileOpenReply reply;
-        if (!reply.read(msg) || reply.requester != m_requester)
-            return;
-        if (reply.error != 0)
-            m_statusLabel->setText(QStringLiteral("Err: %1").arg(reply.error));
-        m_handle = reply.handle;
-        m_offset = 0;
-        sendReqFileCheck(m_handle, 0, 0);
-        break;
-    }
-    case FileCheckReply::Cmd: {
-        FileCheckReply reply;
-        if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
-            return;
-        if (reply.error != 0) {
-            m_statusLabel->setText(QStringLiteral("Err: %1").arg(reply.error));
-        } else {
-            m_size = reply.fileSize();
-            sendReqFileRead(m_handle, m_offset, -1);
-        }
-        break;
-    }
-    case FileReadReply::Cmd: {
-        FileReadReply reply;
-        if (!reply.read(msg) || m_handle == -1 || reply.handle != m_handle)
-            return;
-        if (reply.error != 0)
-            m_statusLabel->setText(QStringLiteral("Err: %1").arg(reply.error));
-        else
-            takeFileChunk(m_file, m_handle, m_offset, reply.data);
-        break;
-    }
-    default:
-        return;
-    }
-    updateProgress();
+    const qint32 size = m_download.size();
+    m_progress->setValue(size > 0 ? int(qint64(m_download.offset()) * 100 / size) : 0);
 }
 
 FileTransferListWidget* FileTransferListWidget::instance()

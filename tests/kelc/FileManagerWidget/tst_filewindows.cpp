@@ -341,10 +341,22 @@ private slots:
         delete list;
     }
 
+    // A refused open ends the download: nothing more is asked of the
+    // server, for the panel as for the download without a window.
     void panelShowsErrors()
     {
         auto* panel = new FileTransferWidget(nullptr, QStringLiteral("нет такого"), m_dir->path() + QStringLiteral("/n"));
         QTRY_COMPARE_WITH_TIMEOUT(panel->statusText(), QStringLiteral("Err: 2"), 10000);
+        QCOMPARE(panel->progress(), 0);
+        // Whatever the refused panel asked went out before this open, on
+        // the same socket: once the server has the open, it has all of it.
+        auto* transfer = new FileTransfer(nullptr, QStringLiteral("нет такого"), m_dir->path() + QStringLiteral("/m"));
+        QSignalSpy changed(transfer, &FileTransfer::changed);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileTransfer, 5), 2);
+        QCOMPARE(transfer->handle(), -1);
+        QCOMPARE(m_session.server->receivedCount(KelcDev::FileTransfer, 9), 0);
+        delete transfer;
         delete FileTransferListWidget::instance();
     }
 
