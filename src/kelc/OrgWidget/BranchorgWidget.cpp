@@ -9,10 +9,11 @@
 #include "MoxWidgetCreator.h"
 #include "WindowOpeners.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
+
+#include <utility>
 
 const QString BranchorgWidget::ObjectName = QStringLiteral("BranchorgWidget");
 const QString BranchorgWidget::WindowTitle = QStringLiteral("Подразделения");
@@ -22,13 +23,6 @@ namespace {
 std::optional<BranchorgTableRow> branchById(int id)
 {
     return DictionaryRows::copyById(DictionaryRows::tableModel(&StaticTableModel::branchorgTableModel), id);
-}
-
-QAction* addEntry(QMenu* menu, const QString& text, BranchorgWidget::MenuAction action)
-{
-    QAction* entry = menu->addAction(text);
-    entry->setData(int(action));
-    return entry;
 }
 
 } // namespace
@@ -44,15 +38,7 @@ BranchorgWidget::BranchorgWidget(QWidget* parent, Qt::WindowFlags flags)
     m_model = new BranchorgViewModel;
     m_view->setModel(m_model);
 
-    m_view->setAlternatingRowColors(true);
-    m_view->verticalHeader()->hide();
-    if (m_view->verticalHeader()->minimumSectionSize() > RowHeight)
-        m_view->verticalHeader()->setMinimumSectionSize(RowHeight);
-    m_view->verticalHeader()->setDefaultSectionSize(RowHeight);
-    m_view->setShowGrid(false);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setTabKeyNavigation(false);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    DictionaryPage::setUpView(m_view, RowHeight);
     m_view->setColumnWidth(0, 60);
     m_view->setColumnWidth(1, 260);
     m_view->setColumnWidth(2, 200);
@@ -82,13 +68,13 @@ std::unique_ptr<QMenu> BranchorgWidget::createContextMenu(const QPoint& pos)
         return nullptr;
     const auto branch = branchAt(m_view->indexAt(pos));
     std::unique_ptr<QMenu> menu(new QMenu(this));
-    addEntry(menu.get(), tr("Добавить"), AddAction);
+    DictionaryPage::addAction(menu.get(), tr("Добавить"), AddAction);
     menu->addSeparator();
-    QAction* edit = addEntry(menu.get(), tr("Редактировать"), EditAction);
-    QAction* remove = addEntry(menu.get(), tr("Удалить"), DeleteAction);
+    QAction* edit = DictionaryPage::addAction(menu.get(), tr("Редактировать"), EditAction);
+    QAction* remove = DictionaryPage::addAction(menu.get(), tr("Удалить"), DeleteAction);
     menu->addSeparator();
-    QAction* terminals = addEntry(menu.get(), tr("Оборудование"), TerminalsAction);
-    QAction* users = addEntry(menu.get(), tr("Пользователи"), UsersAction);
+    QAction* terminals = DictionaryPage::addAction(menu.get(), tr("Оборудование"), TerminalsAction);
+    QAction* users = DictionaryPage::addAction(menu.get(), tr("Пользователи"), UsersAction);
 
     const bool onBranch = branch.has_value();
     edit->setVisible(onBranch);
@@ -106,9 +92,9 @@ void BranchorgWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
     if (!menu)
         return;
     const int branchId = menu->property("branchId").toInt();
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (chosen)
-        runMenuAction(chosen->data().toInt(), branchId);
+    // 0 also when the page went while the menu ran.
+    if (const int action = DictionaryPage::execMenu(std::move(menu), m_view, pos))
+        runMenuAction(action, branchId);
 }
 
 void BranchorgWidget::runMenuAction(int action, int branchId)

@@ -7,25 +7,20 @@
 #include "DictionaryPage.h"
 #include "DictionaryRows.h"
 #include "MoxSettings.h"
-#include "MoxWidgetCreator.h"
 #include "ShellHelpers.h"
-#include "ShownOnce.h"
 #include "TableView.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <utility>
+
 const QString CityTableWidget::ObjectName = QStringLiteral("CityTableWidget");
 const QString CityTableWidget::WindowTitle = QStringLiteral("Населенные пункты");
 const QString CityTableWidget::ViewName = QStringLiteral("CityTableView");
 
 namespace {
-
-QString headerKey()
-{
-    return CityTableWidget::ViewName + QLatin1String("/headerState");
-}
 
 bool mayEditCities()
 {
@@ -35,29 +30,17 @@ bool mayEditCities()
 } // namespace
 
 CityTableWidget::CityTableWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+    : DictionaryTablePage(parent, flags, ObjectName, WindowTitle, ViewName, 3)
+    , m_model(new CityTableViewModel)
 {
-    setObjectName(ObjectName);
-    setWindowTitle(WindowTitle);
+    takeModel(m_model, RowHeight);
+    view()->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    view()->setSortingEnabled(true);
 
-    MoxWidgetCreator grid(this, 0, 1);
-    m_view = new TableView(this, ViewName);
-    grid.addWidget(m_view);
-    m_model = new CityTableViewModel;
-    m_view->setModel(m_model);
-
-    DictionaryPage::setUpView(m_view, RowHeight);
-    m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    m_view->setSortingEnabled(true);
-
-    connect(m_view, &QWidget::customContextMenuRequested, this, &CityTableWidget::tableViewCustomContextMenuRequested);
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &CityTableWidget::tableViewDoubleClicked);
-    connect(m_view, &TableView::keyPress, this, &CityTableWidget::tableViewKeyPress);
-
-    m_view->setColumnWidth(0, 60);
-    m_view->setColumnWidth(1, 255);
-    m_view->setColumnWidth(2, 255);
-    DictionaryPage::restoreOrFitColumns(m_view, headerKey());
+    view()->setColumnWidth(0, 60);
+    view()->setColumnWidth(1, 255);
+    view()->setColumnWidth(2, 255);
+    DictionaryPage::restoreOrFitColumns(view(), headerKey());
 
     if (isWindowPage()) {
         const QRect desktop = desktopRect();
@@ -69,13 +52,8 @@ CityTableWidget::CityTableWidget(QWidget* parent, Qt::WindowFlags flags)
 
 CityTableWidget::~CityTableWidget()
 {
-    MoxUserSettings settings;
     if (isWindowPage())
-        settings.saveWidgetGeometry(this);
-    if (ShownOnce::keepsWhatItShows(m_view))
-        settings.saveHeaderState(headerKey(), m_view->horizontalHeader());
-    m_view->setModel(nullptr);
-    delete m_model;
+        MoxUserSettings().saveWidgetGeometry(this);
 }
 
 bool CityTableWidget::isWindowPage() const
@@ -112,7 +90,7 @@ void CityTableWidget::editRow(const QModelIndex& index)
 
 std::unique_ptr<QMenu> CityTableWidget::createContextMenu(const QPoint& pos)
 {
-    const auto city = rowAt(m_view->indexAt(pos));
+    const auto city = rowAt(view()->indexAt(pos));
     const bool overCity = city && city->id > 0;
     const bool mayEdit = mayEditCities();
     if (!overCity && !mayEdit)
@@ -139,10 +117,8 @@ void CityTableWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
         return;
     // Only the id is kept across the menu's run; the row is looked up again.
     const int cityId = menu->property("cityId").toInt();
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
+    // 0 also when the page went while the menu ran.
+    switch (DictionaryPage::execMenu(std::move(menu), view(), pos)) {
     case DictionaryPage::AddAction:
         runEditDialog(0, CityEditWidget::AddMode);
         break;
@@ -178,18 +154,13 @@ void CityTableWidget::tableViewKeyPress(QKeyEvent* event)
 {
     switch (DictionaryPage::pageKey(event)) {
     case DictionaryPage::Key::Open:
-        viewRow(m_view->currentIndex());
+        viewRow(view()->currentIndex());
         break;
     case DictionaryPage::Key::Edit:
-        if (const auto city = rowAt(m_view->currentIndex()))
+        if (const auto city = rowAt(view()->currentIndex()))
             runEditDialog(city->id, CityEditWidget::EditMode);
         break;
     case DictionaryPage::Key::Other:
         break;
     }
-}
-
-void CityTableWidget::keyPressEvent(QKeyEvent* event)
-{
-    Q_UNUSED(event)
 }

@@ -2,20 +2,18 @@
 #define CITYTABLEWIDGET_H
 
 #include "CityTable.h"
-
-#include <QWidget>
+#include "DictionaryTablePage.h"
 
 #include <memory>
 #include <optional>
 
 class CityTableViewModel;
 class QMenu;
-class TableView;
 
 // The city page "Населенные пункты": the cities with their regions, opened,
 // added, changed and deleted from its menu and keys. A page of the system
 // parameters window, or a window of its own.
-class CityTableWidget : public QWidget
+class CityTableWidget : public DictionaryTablePage
 {
     Q_OBJECT
 
@@ -28,7 +26,6 @@ public:
     explicit CityTableWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CityTableWidget() override;
 
-    TableView* view() const { return m_view; }
     CityTableViewModel* viewModel() const { return m_model; }
 
     // A copy of the replicated city shown in the index's row; none when the
@@ -45,20 +42,15 @@ public:
     std::unique_ptr<QMenu> createContextMenu(const QPoint& pos);
 
 public slots:
-    void tableViewCustomContextMenuRequested(const QPoint& pos);
-    void tableViewDoubleClicked(const QModelIndex& index);
-    void tableViewKeyPress(QKeyEvent* event);
-
-protected:
-    // Keys that reach the page stop here.
-    void keyPressEvent(QKeyEvent* event) override;
+    void tableViewCustomContextMenuRequested(const QPoint& pos) override;
+    void tableViewDoubleClicked(const QModelIndex& index) override;
+    void tableViewKeyPress(QKeyEvent* event) override;
 
 private:
     void runEditDialog(int cityId, int mode);
     void deleteCity(int cityId);
     bool isWindowPage() const;
 
-    TableView* m_view = nullptr;
     CityTableViewModel* m_model = nullptr;
 };
 

@@ -11,10 +11,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTableView>
 
 #include <algorithm>
 
-void DictionaryPage::setUpView(TableView* view, int rowHeight)
+void DictionaryPage::setUpRows(QTableView* view, int rowHeight)
 {
     view->setAlternatingRowColors(true);
     view->verticalHeader()->hide();
@@ -23,9 +25,14 @@ void DictionaryPage::setUpView(TableView* view, int rowHeight)
         view->verticalHeader()->setMinimumSectionSize(rowHeight);
     view->verticalHeader()->setDefaultSectionSize(rowHeight);
     view->setShowGrid(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void DictionaryPage::setUpView(QTableView* view, int rowHeight)
+{
+    setUpRows(view, rowHeight);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setTabKeyNavigation(false);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void DictionaryPage::restoreOrFitColumns(TableView* view, const QString& headerKey)
@@ -43,20 +50,25 @@ int DictionaryPage::idAt(const QModelIndex& index)
     return index.sibling(index.row(), 0).data(Qt::DisplayRole).toInt();
 }
 
-QAction* DictionaryPage::addAction(QMenu* menu, const QString& text, Action action)
+QAction* DictionaryPage::addAction(QMenu* menu, const QString& text, int action)
 {
     QAction* entry = menu->addAction(text);
-    entry->setData(int(action));
+    entry->setData(action);
+    return entry;
+}
+
+QAction* DictionaryPage::addBoldAction(QMenu* menu, const QString& text, int action)
+{
+    QAction* entry = addAction(menu, text, action);
+    QFont font = entry->font();
+    font.setWeight(QFont::Bold);
+    entry->setFont(font);
     return entry;
 }
 
 QAction* DictionaryPage::addPropertiesAction(QMenu* menu)
 {
-    QAction* entry = addAction(menu, QObject::tr("Свойства"), PropertiesAction);
-    QFont font = entry->font();
-    font.setWeight(QFont::Bold);
-    entry->setFont(font);
-    return entry;
+    return addBoldAction(menu, QObject::tr("Свойства"), PropertiesAction);
 }
 
 bool DictionaryPage::hasVisibleEntry(const QMenu* menu)
@@ -64,6 +76,17 @@ bool DictionaryPage::hasVisibleEntry(const QMenu* menu)
     const QList<QAction*> actions = menu->actions();
     return std::any_of(actions.begin(), actions.end(),
                        [](const QAction* a) { return a->isVisible() && !a->isSeparator(); });
+}
+
+int DictionaryPage::execMenu(std::unique_ptr<QMenu> menu, QAbstractItemView* view, const QPoint& pos)
+{
+    QPointer<QMenu> alive(menu.get());
+    const QAction* chosen = menu->exec(view->viewport()->mapToGlobal(pos));
+    if (!alive) {
+        (void)menu.release();
+        return 0;
+    }
+    return chosen ? chosen->data().toInt() : 0;
 }
 
 bool DictionaryPage::confirmDelete(QWidget* parent, const QString& name, bool cancelByDefault)

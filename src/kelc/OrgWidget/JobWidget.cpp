@@ -1,37 +1,21 @@
 #include "JobWidget.h"
 
-#include "CurrentUser.h"
 #include "DictionaryPage.h"
 #include "DictionaryRows.h"
 #include "JobEditWidget.h"
 #include "JobTableCvdh.h"
 #include "JobViewModel.h"
-#include "MoxSettings.h"
-#include "MoxWidgetCreator.h"
-#include "ShellHelpers.h"
-#include "ShownOnce.h"
 #include "TableView.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMenuBar>
+
+#include <utility>
 
 const QString JobWidget::ObjectName = QStringLiteral("JobWidget");
 const QString JobWidget::WindowTitle = QStringLiteral("Должности");
-const QString JobWidget::ViewName = QStringLiteral("UserTableView");
 
 namespace {
-
-QString headerKey()
-{
-    return JobWidget::ObjectName + QLatin1String("/headerState");
-}
-
-bool hasCfgEdit()
-{
-    return generalRights() & 0x2;
-}
 
 bool isEditable(const std::optional<JobTableRow>& job)
 {
@@ -41,47 +25,10 @@ bool isEditable(const std::optional<JobTableRow>& job)
 } // namespace
 
 JobWidget::JobWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+    : DictionaryWindowPage(parent, flags, ObjectName, WindowTitle)
+    , m_model(new JobViewModel)
 {
-    setObjectName(ObjectName);
-    setWindowTitle(WindowTitle);
-    setGeometry(centeredDesktopRect());
-
-    MoxWidgetCreator grid(this, 0, 1);
-    grid.setContentsMargins(1, 1, 1, 1);
-    m_menuBar = grid.create<QMenuBar>();
-    QMenu* file = m_menuBar->addMenu(tr("Файл"));
-    m_closeAction = file->addAction(tr("Закрыть"));
-    connect(m_closeAction, &QAction::triggered, this, &QWidget::close);
-    m_menuBar->setVisible((windowFlags() & Qt::Window) && hasCfgEdit());
-
-    m_view = new TableView(this, ViewName);
-    grid.addWidget(m_view);
-    m_model = new JobViewModel;
-    m_view->setModel(m_model);
-
-    DictionaryPage::setUpView(m_view, RowHeight);
-    m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    // No sort indicator: the rows keep the model's first order, by name.
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_view->setSortingEnabled(true);
-
-    connect(m_view, &QWidget::customContextMenuRequested, this, &JobWidget::tableViewCustomContextMenuRequested);
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &JobWidget::tableViewDoubleClicked);
-    connect(m_view, &TableView::keyPress, this, &JobWidget::tableViewKeyPress);
-
-    m_view->setColumnWidth(0, 50);
-    m_view->setColumnWidth(1, 256);
-    m_view->restoreHeaderState(MoxUserSettings().value(headerKey()).toByteArray());
-    ShownOnce::watch(m_view);
-}
-
-JobWidget::~JobWidget()
-{
-    MoxUserSettings settings;
-    ShownOnce::saveIfShown(settings, headerKey(), m_view, m_view->saveHeaderState());
-    m_view->setModel(nullptr);
-    delete m_model;
+    setUpModel(m_model, {50, 256});
 }
 
 std::optional<JobTableRow> JobWidget::rowAt(const QModelIndex& index) const
@@ -99,7 +46,7 @@ std::unique_ptr<QMenu> JobWidget::createContextMenu(const QPoint& pos)
 {
     if (!hasCfgEdit())
         return nullptr;
-    const auto job = rowAt(m_view->indexAt(pos));
+    const auto job = rowAt(view()->indexAt(pos));
     std::unique_ptr<QMenu> menu(new QMenu(this));
     menu->addSeparator();
     DictionaryPage::addAction(menu.get(), tr("Добавить"), DictionaryPage::AddAction);
@@ -119,10 +66,8 @@ void JobWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
     if (!menu)
         return;
     const int jobId = menu->property("jobId").toInt();
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
+    // 0 also when the page went while the menu ran.
+    switch (DictionaryPage::execMenu(std::move(menu), view(), pos)) {
     case DictionaryPage::AddAction:
         runEditDialog(0, JobEditWidget::AddMode);
         break;
@@ -157,7 +102,7 @@ void JobWidget::tableViewDoubleClicked(const QModelIndex& index)
 
 void JobWidget::tableViewKeyPress(QKeyEvent* event)
 {
-    const QModelIndex current = m_view->currentIndex();
+    const QModelIndex current = view()->currentIndex();
     switch (DictionaryPage::pageKey(event)) {
     case DictionaryPage::Key::Open:
         // Anyone may look at any listed title.
@@ -171,9 +116,4 @@ void JobWidget::tableViewKeyPress(QKeyEvent* event)
     case DictionaryPage::Key::Other:
         break;
     }
-}
-
-void JobWidget::keyPressEvent(QKeyEvent* event)
-{
-    Q_UNUSED(event)
 }

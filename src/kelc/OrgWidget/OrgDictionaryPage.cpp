@@ -2,15 +2,13 @@
 
 #include "CurrentUser.h"
 #include "DictionaryPage.h"
-#include "MoxSettings.h"
-#include "ShownOnce.h"
 #include "TableView.h"
 
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -20,53 +18,24 @@ const char RowIdProperty[] = "rowId";
 
 OrgDictionaryPage::OrgDictionaryPage(QWidget* parent, int orgId, const QString& objectName,
                                      const QString& title, const QString& viewName)
-    : QWidget(parent)
+    : DictionaryTablePage(parent, Qt::WindowFlags(), objectName, title, viewName, 1)
     , m_orgId(orgId)
 {
-    setObjectName(objectName);
-    setWindowTitle(title);
-
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    m_view = new TableView(this, viewName);
-    layout->addWidget(m_view, 0, 0);
-}
-
-OrgDictionaryPage::~OrgDictionaryPage()
-{
-    if (m_model && ShownOnce::keepsWhatItShows(m_view))
-        MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
-    m_view->setModel(nullptr);
-    delete m_model;
-}
-
-QString OrgDictionaryPage::headerKey() const
-{
-    return m_view->objectName() + QLatin1String("/headerState");
 }
 
 void OrgDictionaryPage::setUpModel(QAbstractItemModel* model, bool sortable)
 {
-    m_model = model;
-    m_view->setModel(model);
-
-    DictionaryPage::setUpView(m_view, RowHeight);
-    m_view->setColumnWidth(0, 60);
+    takeModel(model, RowHeight);
+    view()->setColumnWidth(0, 60);
     for (int column = 1; column < model->columnCount(); ++column)
-        m_view->setColumnWidth(column, 160);
+        view()->setColumnWidth(column, 160);
     if (sortable) {
         // The indicator the model starts from, so that turning sorting on
         // (which sorts at once) does not pick Qt's default, descending.
-        m_view->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-        m_view->setSortingEnabled(true);
+        view()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+        view()->setSortingEnabled(true);
     }
-
-    connect(m_view, &QWidget::customContextMenuRequested, this,
-            &OrgDictionaryPage::tableViewCustomContextMenuRequested);
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &OrgDictionaryPage::tableViewDoubleClicked);
-    connect(m_view, &TableView::keyPress, this, &OrgDictionaryPage::tableViewKeyPress);
-
-    DictionaryPage::restoreOrFitColumns(m_view, headerKey());
+    DictionaryPage::restoreOrFitColumns(view(), headerKey());
 }
 
 void OrgDictionaryPage::editRow(const QModelIndex& index)
@@ -83,15 +52,11 @@ void OrgDictionaryPage::editRowId(int id)
 std::unique_ptr<QMenu> OrgDictionaryPage::createContextMenu(const QPoint& pos)
 {
     const bool right = canEditCfgOrTrm();
-    const int id = rowIdAt(m_view->indexAt(pos));
+    const int id = rowIdAt(view()->indexAt(pos));
     std::unique_ptr<QMenu> menu(new QMenu(this));
     DictionaryPage::addAction(menu.get(), tr("Добавить"), DictionaryPage::AddAction)->setVisible(right);
     menu->addSeparator();
-    QAction* edit = DictionaryPage::addAction(menu.get(), tr("Редактировать"), DictionaryPage::EditAction);
-    QFont bold = edit->font();
-    bold.setWeight(QFont::Bold);
-    edit->setFont(bold);
-    edit->setVisible(right && id);
+    DictionaryPage::addBoldAction(menu.get(), tr("Редактировать"), DictionaryPage::EditAction)->setVisible(right && id);
     DictionaryPage::addAction(menu.get(), tr("Удалить"), DictionaryPage::DeleteAction)->setVisible(right && id);
     addRowActions(menu.get(), right && id);
     if (id)
@@ -117,16 +82,10 @@ void OrgDictionaryPage::tableViewCustomContextMenuRequested(const QPoint& pos)
     // The row is the one under the pointer when the menu opened: a table
     // change while the menu is open may move another row to its index.
     const int id = menu->property(RowIdProperty).toInt();
-    QPointer<OrgDictionaryPage> self(this);
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!self) {
-        // The menu went with the page, its parent.
-        (void)menu.release();
+    switch (const int action = DictionaryPage::execMenu(std::move(menu), view(), pos)) {
+    case 0:
+        // Nothing chosen, or the page is gone.
         return;
-    }
-    if (!chosen)
-        return;
-    switch (const int action = chosen->data().toInt()) {
     case DictionaryPage::AddAction:
         runEditDialog(0);
         break;
@@ -152,12 +111,7 @@ void OrgDictionaryPage::tableViewDoubleClicked(const QModelIndex& index)
 void OrgDictionaryPage::tableViewKeyPress(QKeyEvent* event)
 {
     if (DictionaryPage::pageKey(event) == DictionaryPage::Key::Open)
-        editRow(m_view->currentIndex());
-}
-
-void OrgDictionaryPage::keyPressEvent(QKeyEvent* event)
-{
-    Q_UNUSED(event)
+        editRow(view()->currentIndex());
 }
 
 void OrgDictionaryPage::changeModelEvent(MoxChangeModelEvent* event)

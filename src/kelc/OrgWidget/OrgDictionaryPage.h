@@ -1,32 +1,27 @@
 #ifndef ORGDICTIONARYPAGE_H
 #define ORGDICTIONARYPAGE_H
 
+#include "DictionaryTablePage.h"
 #include "MoxModel.h"
-
-#include <QWidget>
 
 #include <memory>
 
 class QAbstractItemModel;
 class QMenu;
-class TableView;
 
 // What the pages of an organisation's service dictionaries (contracts,
 // service-level terms) share: every row (organisation 0) or those of one
 // organisation on its card; users with cfgEdit or trmEdit add, edit and
 // delete rows, others only look. Return and a double click edit the current
 // row; the header's state is kept under the view's name.
-class OrgDictionaryPage : public QWidget, public MoxHandler
+class OrgDictionaryPage : public DictionaryTablePage, public MoxHandler
 {
     Q_OBJECT
 
 public:
     static constexpr int RowHeight = 20;
 
-    ~OrgDictionaryPage() override;
-
     int orgId() const { return m_orgId; }
-    TableView* view() const { return m_view; }
 
     // Always a menu: "Добавить", "Редактировать" (bold), "Удалить" and what
     // the page adds; all but the first only over a row, none of them
@@ -36,9 +31,9 @@ public:
 public slots:
     // Opens the row's dialog for a user with the right.
     void editRow(const QModelIndex& index);
-    void tableViewCustomContextMenuRequested(const QPoint& pos);
-    void tableViewDoubleClicked(const QModelIndex& index);
-    void tableViewKeyPress(QKeyEvent* event);
+    void tableViewCustomContextMenuRequested(const QPoint& pos) override;
+    void tableViewDoubleClicked(const QModelIndex& index) override;
+    void tableViewKeyPress(QKeyEvent* event) override;
 
 protected:
     OrgDictionaryPage(QWidget* parent, int orgId, const QString& objectName, const QString& title,
@@ -58,16 +53,12 @@ protected:
     // A chosen entry the shared ones do not handle.
     virtual void runRowAction(int action, int id);
 
-    void keyPressEvent(QKeyEvent* event) override;
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
-    QString headerKey() const;
     void editRowId(int id);
 
     int m_orgId;
-    TableView* m_view = nullptr;
-    QAbstractItemModel* m_model = nullptr;
 };
 
 #endif // ORGDICTIONARYPAGE_H

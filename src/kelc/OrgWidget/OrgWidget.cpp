@@ -20,7 +20,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPointer>
+
+#include <utility>
 
 const QString OrgWidget::ObjectName = QStringLiteral("OrgWidget");
 const QString OrgWidget::WindowTitle = QStringLiteral("Организации");
@@ -97,10 +98,7 @@ std::unique_ptr<QMenu> OrgWidget::createContextMenu(const QPoint& pos)
     const bool write = mayWrite(index);
     if (write) {
         menu->addSeparator();
-        QAction* edit = DictionaryPage::addAction(menu.get(), tr("Редактировать"), DictionaryPage::EditAction);
-        QFont bold = edit->font();
-        bold.setWeight(QFont::Bold);
-        edit->setFont(bold);
+        DictionaryPage::addBoldAction(menu.get(), tr("Редактировать"), DictionaryPage::EditAction);
         DictionaryPage::addAction(menu.get(), tr("Удалить"), DictionaryPage::DeleteAction);
     }
     DictionaryPage::addAction(menu.get(), tr("Права доступа"), DictionaryPage::RightsAction);
@@ -114,16 +112,8 @@ void OrgWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
     std::unique_ptr<QMenu> menu = createContextMenu(pos);
     const int orgId = menu->property("orgId").toInt();
     const bool write = menu->property("mayWrite").toBool();
-    QPointer<OrgWidget> self(this);
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!self) {
-        // The menu went with the page, its parent.
-        (void)menu.release();
-        return;
-    }
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
+    // 0 also when the page went while the menu ran.
+    switch (DictionaryPage::execMenu(std::move(menu), m_view, pos)) {
     case DictionaryPage::RefreshAction:
         m_model->refresh();
         break;

@@ -11,21 +11,17 @@
 #include "TrmEventEditWidget.h"
 #include "TrmEventViewModel.h"
 
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include <utility>
 
 const QString TrmEventWidget::ObjectName = QStringLiteral("TrmEventWidget");
 const QString TrmEventWidget::WindowTitle = QStringLiteral("АТМ События");
 const QString TrmEventWidget::ViewName = QStringLiteral("TrmEventTableView");
 
 namespace {
-
-QString headerKey()
-{
-    return TrmEventWidget::ViewName + QLatin1String("/headerState");
-}
 
 bool mayEditEvents()
 {
@@ -40,38 +36,17 @@ MoxTModelPtr<TrmEventTableModel> eventTable()
 } // namespace
 
 TrmEventWidget::TrmEventWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+    : DictionaryTablePage(parent, flags, ObjectName, WindowTitle, ViewName, 1)
+    , m_model(new TrmEventViewModel)
 {
-    setObjectName(ObjectName);
-    setWindowTitle(WindowTitle);
-
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(1, 1, 1, 1);
-    m_view = new TableView(this, ViewName);
-    grid->addWidget(m_view, 0, 0);
-    m_model = new TrmEventViewModel;
-    m_view->setModel(m_model);
-
     // The rows keep the server's order: no sorting.
-    DictionaryPage::setUpView(m_view, RowHeight);
+    takeModel(m_model, RowHeight);
 
-    connect(m_view, &QWidget::customContextMenuRequested, this, &TrmEventWidget::tableViewCustomContextMenuRequested);
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &TrmEventWidget::tableViewDoubleClicked);
-    connect(m_view, &TableView::keyPress, this, &TrmEventWidget::tableViewKeyPress);
-
-    m_view->setColumnWidth(0, 60);
+    view()->setColumnWidth(0, 60);
     for (int column = 1; column <= 7; ++column)
-        m_view->setColumnWidth(column, 160);
-    MoxUserSettings().restoreHeaderState(headerKey(), m_view->horizontalHeader());
-    ShownOnce::watch(m_view);
-}
-
-TrmEventWidget::~TrmEventWidget()
-{
-    if (ShownOnce::keepsWhatItShows(m_view))
-        MoxUserSettings().saveHeaderState(headerKey(), m_view->horizontalHeader());
-    m_view->setModel(nullptr);
-    delete m_model;
+        view()->setColumnWidth(column, 160);
+    MoxUserSettings().restoreHeaderState(headerKey(), view()->horizontalHeader());
+    ShownOnce::watch(view());
 }
 
 std::optional<TrmEventTableRow> TrmEventWidget::rowAt(const QModelIndex& index) const
@@ -90,16 +65,12 @@ void TrmEventWidget::editRow(const QModelIndex& index)
 
 std::unique_ptr<QMenu> TrmEventWidget::createContextMenu(const QPoint& pos)
 {
-    const auto event = rowAt(m_view->indexAt(pos));
+    const auto event = rowAt(view()->indexAt(pos));
     const bool mayEdit = mayEditEvents();
     std::unique_ptr<QMenu> menu(new QMenu(this));
     DictionaryPage::addAction(menu.get(), tr("Добавить"), DictionaryPage::AddAction)->setVisible(mayEdit);
     menu->addSeparator();
-    QAction* edit = DictionaryPage::addAction(menu.get(), tr("Редактировать"), DictionaryPage::EditAction);
-    QFont bold = edit->font();
-    bold.setWeight(QFont::Bold);
-    edit->setFont(bold);
-    edit->setVisible(mayEdit && event);
+    DictionaryPage::addBoldAction(menu.get(), tr("Редактировать"), DictionaryPage::EditAction)->setVisible(mayEdit && event);
     DictionaryPage::addAction(menu.get(), tr("Удалить"), DictionaryPage::DeleteAction)->setVisible(mayEdit && event);
     if (event)
         menu->setProperty("eventId", event->id);
@@ -113,10 +84,8 @@ void TrmEventWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
     if (!DictionaryPage::hasVisibleEntry(menu.get()))
         return;
     const int eventId = menu->property("eventId").toInt();
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
+    // 0 also when the page went while the menu ran.
+    switch (DictionaryPage::execMenu(std::move(menu), view(), pos)) {
     case DictionaryPage::AddAction: {
         TrmEventEditWidget dialog(this, nullptr, true);
         dialog.exec();
@@ -156,10 +125,5 @@ void TrmEventWidget::tableViewDoubleClicked(const QModelIndex& index)
 void TrmEventWidget::tableViewKeyPress(QKeyEvent* event)
 {
     if (isReturnKeyEvent(event))
-        editRow(m_view->currentIndex());
-}
-
-void TrmEventWidget::keyPressEvent(QKeyEvent* event)
-{
-    Q_UNUSED(event)
+        editRow(view()->currentIndex());
 }

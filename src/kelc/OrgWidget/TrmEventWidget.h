@@ -1,21 +1,19 @@
 #ifndef TRMEVENTWIDGET_H
 #define TRMEVENTWIDGET_H
 
+#include "DictionaryTablePage.h"
 #include "TrmEventTable.h"
-
-#include <QWidget>
 
 #include <memory>
 #include <optional>
 
 class QMenu;
-class TableView;
 class TrmEventViewModel;
 
 // The terminal event page "АТМ События", a page of the system parameters
 // window. Everybody may open an event; the dialog opens locked for a user
 // who may not change the configuration.
-class TrmEventWidget : public QWidget
+class TrmEventWidget : public DictionaryTablePage
 {
     Q_OBJECT
 
@@ -26,9 +24,7 @@ public:
     static constexpr int RowHeight = 20;
 
     explicit TrmEventWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-    ~TrmEventWidget() override;
 
-    TableView* view() const { return m_view; }
     TrmEventViewModel* viewModel() const { return m_model; }
 
     // A copy of the replicated event shown in the index's row.
@@ -42,17 +38,13 @@ public:
     std::unique_ptr<QMenu> createContextMenu(const QPoint& pos);
 
 public slots:
-    void tableViewCustomContextMenuRequested(const QPoint& pos);
-    void tableViewDoubleClicked(const QModelIndex& index);
-    void tableViewKeyPress(QKeyEvent* event);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void tableViewCustomContextMenuRequested(const QPoint& pos) override;
+    void tableViewDoubleClicked(const QModelIndex& index) override;
+    void tableViewKeyPress(QKeyEvent* event) override;
 
 private:
     void deleteEvent(int eventId);
 
-    TableView* m_view = nullptr;
     TrmEventViewModel* m_model = nullptr;
 };
 

@@ -1,38 +1,22 @@
 #include "GroupWidget.h"
 
-#include "CurrentUser.h"
 #include "DictionaryPage.h"
 #include "DictionaryRows.h"
 #include "GroupEditWidget.h"
 #include "GroupTableCvdh.h"
 #include "GroupViewModel.h"
-#include "MoxSettings.h"
-#include "MoxWidgetCreator.h"
-#include "ShellHelpers.h"
-#include "ShownOnce.h"
 #include "TableView.h"
 
-#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMenuBar>
+
+#include <utility>
 
 const QString GroupWidget::ObjectName = QStringLiteral("GroupWidget");
 const QString GroupWidget::WindowTitle = QStringLiteral("Группы");
-const QString GroupWidget::ViewName = QStringLiteral("UserTableView");
 
 namespace {
-
-QString groupHeaderKey()
-{
-    return GroupWidget::ObjectName + QLatin1String("/headerState");
-}
-
-// Groups grant rights: changing them takes cfgEdit, never trmEdit.
-bool hasCfgEdit()
-{
-    return generalRights() & 0x2;
-}
 
 bool isEditable(const std::optional<GroupTableRow>& group)
 {
@@ -47,50 +31,12 @@ MoxTModelPtr<GroupTableModel> groupRows()
 } // namespace
 
 GroupWidget::GroupWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+    : DictionaryWindowPage(parent, flags, ObjectName, WindowTitle)
+    , m_model(new GroupViewModel)
 {
-    setObjectName(ObjectName);
-    setWindowTitle(WindowTitle);
-    setGeometry(centeredDesktopRect());
-
-    MoxWidgetCreator grid(this, 0, 1);
-    grid.setContentsMargins(1, 1, 1, 1);
-    m_menuBar = grid.create<QMenuBar>();
-    QMenu* file = m_menuBar->addMenu(tr("Файл"));
-    m_closeAction = file->addAction(tr("Закрыть"));
-    connect(m_closeAction, &QAction::triggered, this, &QWidget::close);
-    m_menuBar->setVisible((windowFlags() & Qt::Window) && hasCfgEdit());
-
-    m_view = new TableView(this, ViewName);
-    grid.addWidget(m_view);
-    m_model = new GroupViewModel;
-    m_view->setModel(m_model);
-
-    DictionaryPage::setUpView(m_view, RowHeight);
-    m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    // No sort indicator: the rows keep the model's first order, by name.
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_view->setSortingEnabled(true);
-
-    connect(m_view, &QWidget::customContextMenuRequested, this, &GroupWidget::tableViewCustomContextMenuRequested);
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &GroupWidget::tableViewDoubleClicked);
-    connect(m_view, &TableView::keyPress, this, &GroupWidget::tableViewKeyPress);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    setUpModel(m_model, {50, 256, 512});
+    connect(view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &GroupWidget::tableViewItemCurrentChanged);
-
-    m_view->setColumnWidth(0, 50);
-    m_view->setColumnWidth(1, 256);
-    m_view->setColumnWidth(2, 512);
-    m_view->restoreHeaderState(MoxUserSettings().value(groupHeaderKey(), m_view->saveHeaderState()).toByteArray());
-    ShownOnce::watch(m_view);
-}
-
-GroupWidget::~GroupWidget()
-{
-    MoxUserSettings settings;
-    ShownOnce::saveIfShown(settings, groupHeaderKey(), m_view, m_view->saveHeaderState());
-    m_view->setModel(nullptr);
-    delete m_model;
 }
 
 void GroupWidget::actionTriggered(bool checked)
@@ -138,7 +84,7 @@ void GroupWidget::viewRow(const QModelIndex& index)
 std::unique_ptr<QMenu> GroupWidget::createContextMenu(const QPoint& pos)
 {
     const bool mayEdit = hasCfgEdit();
-    const auto group = rowAt(m_view->indexAt(pos));
+    const auto group = rowAt(view()->indexAt(pos));
     const bool editable = mayEdit && isEditable(group);
     std::unique_ptr<QMenu> menu(new QMenu(this));
     menu->addSeparator();
@@ -159,10 +105,8 @@ void GroupWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
     if (!DictionaryPage::hasVisibleEntry(menu.get()))
         return;
     const int groupId = menu->property("groupId").toInt();
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
+    // 0 also when the page went while the menu ran.
+    switch (DictionaryPage::execMenu(std::move(menu), view(), pos)) {
     case DictionaryPage::AddAction:
         runEditDialog(0, GroupEditWidget::AddMode);
         break;
@@ -193,7 +137,7 @@ void GroupWidget::tableViewDoubleClicked(const QModelIndex& index)
 
 void GroupWidget::tableViewKeyPress(QKeyEvent* event)
 {
-    const QModelIndex current = m_view->currentIndex();
+    const QModelIndex current = view()->currentIndex();
     switch (DictionaryPage::pageKey(event)) {
     case DictionaryPage::Key::Open:
         viewRow(current);
@@ -206,9 +150,4 @@ void GroupWidget::tableViewKeyPress(QKeyEvent* event)
     case DictionaryPage::Key::Other:
         break;
     }
-}
-
-void GroupWidget::keyPressEvent(QKeyEvent* event)
-{
-    Q_UNUSED(event)
 }

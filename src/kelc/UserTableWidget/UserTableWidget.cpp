@@ -2,6 +2,7 @@
 
 #include "ColumnFit.h"
 #include "CurrentUser.h"
+#include "DictionaryPage.h"
 #include "DropTableView.h"
 #include "EnableObjectWidget.h"
 #include "KeyMatcher.h"
@@ -31,6 +32,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <utility>
+
 const QString UserTableWidget::ObjectName = QStringLiteral("UserTableWidget");
 const QString UserTableWidget::WindowTitle = QStringLiteral("Пользователи");
 const QString UserTableWidget::ViewName = QStringLiteral("UserTableView");
@@ -40,13 +43,6 @@ namespace {
 QString headerKey()
 {
     return UserTableWidget::ViewName + QLatin1String("/headerState");
-}
-
-QAction* addEntry(QMenu* menu, const QString& text, UserTableWidget::MenuAction action)
-{
-    QAction* entry = menu->addAction(text);
-    entry->setData(int(action));
-    return entry;
 }
 
 } // namespace
@@ -66,14 +62,7 @@ UserTableWidget::UserTableWidget(QWidget* parent, Qt::WindowFlags flags)
     m_view = new DropTableView(this, ViewName);
     grid.addWidget(m_view);
 
-    m_view->setAlternatingRowColors(true);
-    m_view->verticalHeader()->hide();
-    // The style's minimum follows the font and would round the rows up.
-    if (m_view->verticalHeader()->minimumSectionSize() > RowHeight)
-        m_view->verticalHeader()->setMinimumSectionSize(RowHeight);
-    m_view->verticalHeader()->setDefaultSectionSize(RowHeight);
-    m_view->setShowGrid(false);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    DictionaryPage::setUpRows(m_view, RowHeight);
     // The view stays drag-enabled, so that a press on a selected row keeps
     // the selection for the drag; the page starts the drag itself, and the
     // view's own finds no data to carry.
@@ -246,15 +235,11 @@ std::unique_ptr<QMenu> UserTableWidget::createContextMenu(const QPoint& pos)
 {
     const UserTableRow* row = m_model->rowAt(m_view->indexAt(pos));
     std::unique_ptr<QMenu> menu(new QMenu(this));
-    addEntry(menu.get(), tr("Обновить"), RefreshAction);
-    if (row) {
-        QAction* properties = addEntry(menu.get(), tr("Свойства"), PropertiesAction);
-        QFont font = properties->font();
-        font.setWeight(75);
-        properties->setFont(font);
-    }
+    DictionaryPage::addAction(menu.get(), tr("Обновить"), RefreshAction);
+    if (row)
+        DictionaryPage::addBoldAction(menu.get(), tr("Свойства"), PropertiesAction);
     menu->addSeparator();
-    refuseAction(addEntry(menu.get(), tr("Добавить"), AddAction),
+    refuseAction(DictionaryPage::addAction(menu.get(), tr("Добавить"), AddAction),
                  canAddUsers() ? QString() : tr("Нет прав на добавление пользователей"));
     menu->addSeparator();
     if (!row)
@@ -268,29 +253,29 @@ std::unique_ptr<QMenu> UserTableWidget::createContextMenu(const QPoint& pos)
     const Permission permission(row->permission);
     if (mayWrite(row)) {
         const bool listed = isListed(row);
-        addEntry(menu.get(), tr("Редактировать\tAlt+E"), EditAction)->setVisible(listed);
-        addEntry(menu.get(), tr("Изменить пароль"), PasswordAction);
-        addEntry(menu.get(), tr("Удалить\tDel"), DeleteAction)->setVisible(listed);
+        DictionaryPage::addAction(menu.get(), tr("Редактировать\tAlt+E"), EditAction)->setVisible(listed);
+        DictionaryPage::addAction(menu.get(), tr("Изменить пароль"), PasswordAction);
+        DictionaryPage::addAction(menu.get(), tr("Удалить\tDel"), DeleteAction)->setVisible(listed);
     }
     menu->addSeparator();
-    addEntry(menu.get(), tr("Права доступа"), RightsAction);
+    DictionaryPage::addAction(menu.get(), tr("Права доступа"), RightsAction);
     // Binding terminals edits the user and the terminals alike.
     if (isListed(row) && mayWrite(row) && canEditCfgOrTrm())
-        addEntry(menu.get(), tr("Оборудование"), TerminalsAction);
+        DictionaryPage::addAction(menu.get(), tr("Оборудование"), TerminalsAction);
     if (permission.has(Permission::Owner))
-        addEntry(menu.get(), tr("Доступные объекты"), ObjectsAction);
+        DictionaryPage::addAction(menu.get(), tr("Доступные объекты"), ObjectsAction);
     return menu;
 }
 
 void UserTableWidget::tableViewCustomContextMenuRequested(const QPoint& pos)
 {
     std::unique_ptr<QMenu> menu = createContextMenu(pos);
-    QPointer<UserTableWidget> self(this);
-    const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(pos));
-    if (!self || !chosen)
-        return;
-    runMenuChoice(chosen->data().toInt(), menu->property("userId").toInt(), menu->property("userName").toString(),
-                  menu->property("permission").value<quint64>());
+    const int userId = menu->property("userId").toInt();
+    const QString name = menu->property("userName").toString();
+    const quint64 permission = menu->property("permission").value<quint64>();
+    // 0 also when the page went while the menu ran.
+    if (const int action = DictionaryPage::execMenu(std::move(menu), m_view, pos))
+        runMenuChoice(action, userId, name, permission);
 }
 
 void UserTableWidget::runMenuChoice(int action, int userId, const QString& name, quint64 permission)

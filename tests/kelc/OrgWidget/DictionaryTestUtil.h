@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace DictionaryTest {
 
@@ -124,6 +125,33 @@ private:
 
 // While it lives, chooses the entry whose action data is action in the next
 // context menu that pops up; whileOpen runs first, with the menu open.
+// Opens the page's context menu over the top left of its view and, while
+// the menu runs, destroys the page the way an ending session closes its
+// windows. True when the menu opened and neither the page nor a menu is
+// left afterwards (and nothing crashed on the way out).
+inline bool pageGoesWhileMenuRuns(std::unique_ptr<QWidget> owner)
+{
+    QPointer<QWidget> page(owner.get());
+    page->resize(600, 400);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page))
+        return false;
+    bool menuShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return;
+        poll.stop();
+        menuShown = true;
+        owner.reset();
+    });
+    poll.start(5);
+    if (!QMetaObject::invokeMethod(page, "tableViewCustomContextMenuRequested", Qt::DirectConnection,
+                                   Q_ARG(QPoint, QPoint(10, 10))))
+        return false;
+    return menuShown && !page && !QApplication::activePopupWidget();
+}
+
 class MenuChooser
 {
 public:

@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include "BranchorgWidget.h"
 #include "CityEditWidget.h"
 #include "CityTableViewModel.h"
 #include "CheckPickerRecorder.h"
 #include "CityTableWidget.h"
 #include "ComboBox.h"
 #include "CommTcpSocket.h"
+#include "ContractWidget.h"
 #include "DictionaryPage.h"
 #include "DictionaryTestUtil.h"
 #include "DictionaryWindows.h"
@@ -22,6 +24,7 @@
 #include "WindowOpeners.h"
 #include "MoxApplication.h"
 #include "MoxSettings.h"
+#include "OrgWidget.h"
 #include "ReplyWaiter.h"
 #include "ShellHelpers.h"
 #include "SocketToStandin.h"
@@ -29,9 +32,13 @@
 #include "StreamTestUtil.h"
 #include "TableView.h"
 #include "TestApplication.h"
+#include "TrmEventWidget.h"
 #include "ViewModelSort.h"
 #include "WidgetTips.h"
 #include "WireTestUtil.h"
+
+#include <memory>
+#include <utility>
 
 using namespace DictionaryTest;
 
@@ -824,6 +831,39 @@ private slots:
         JobWidget again;
         QCOMPARE(again.view()->columnWidth(1), 180);
         QCOMPARE(idsOf(again.viewModel()), (Ids{12, 11}));
+    }
+
+    // ---- every page --------------------------------------------------------
+
+    // The session that ends closes its windows, also one whose menu runs.
+    void pageGoneWhileMenuOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind :
+             {"JobWidget", "CityTableWidget", "TrmEventWidget", "BranchorgWidget", "OrgWidget", "ContractWidget"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void pageGoneWhileMenuOpen()
+    {
+        QFETCH(QString, kind);
+        setRights(CfgEdit, TrmEdit);
+        std::unique_ptr<QWidget> page;
+        if (kind == QLatin1String("JobWidget"))
+            page = std::make_unique<JobWidget>();
+        else if (kind == QLatin1String("CityTableWidget"))
+            page = std::make_unique<CityTableWidget>();
+        else if (kind == QLatin1String("TrmEventWidget"))
+            page = std::make_unique<TrmEventWidget>();
+        else if (kind == QLatin1String("BranchorgWidget"))
+            page = std::make_unique<BranchorgWidget>();
+        else if (kind == QLatin1String("OrgWidget"))
+            page = std::make_unique<OrgWidget>();
+        else
+            page = std::make_unique<ContractWidget>();
+        // Over empty space every one of these pages offers at least
+        // "Добавить" or "Обновить" to a user with both rights.
+        QVERIFY(pageGoesWhileMenuRuns(std::move(page)));
     }
 
 private:

@@ -22,6 +22,8 @@
 #include "TestApplication.h"
 #include "WireTestUtil.h"
 
+#include <memory>
+
 using namespace DictionaryTest;
 
 namespace {
@@ -289,6 +291,9 @@ private slots:
         QCOMPARE(again.view()->columnWidth(2), 300);
         QCOMPARE(idsOf(again.viewModel()), (Ids{15, 2}));
     }
+
+    // The session that ends closes its windows, also one whose menu runs.
+    void pageGoneWhileMenuOpen() { QVERIFY(pageGoesWhileMenuRuns(std::make_unique<GroupWidget>())); }
 
 private:
     void connectSocket() { QVERIFY(m_link.connect()); }

@@ -30,6 +30,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <memory>
+
 using namespace DictionaryTest;
 using namespace wire;
 
@@ -108,6 +110,12 @@ private slots:
         m_root.reset();
         rootModelPtr = nullptr;
         MoxUserSettings().settings()->clear();
+    }
+
+    // The session that ends closes its windows, also one whose menu runs.
+    void pageGoneWhileMenuOpen()
+    {
+        QVERIFY(DictionaryTest::pageGoesWhileMenuRuns(std::make_unique<UserTableWidget>()));
     }
 
     // Column 9 stays hidden, the rows start by name, and the header comes
