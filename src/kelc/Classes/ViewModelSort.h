@@ -26,6 +26,22 @@
 // unless two texts differ only past their keys.
 QVector<int> viewModelSortOrder(const QVector<QVariant>& cells, int order);
 
+// A view model's rows sorted in place by one column in that order:
+// cellAt(row) gives the cell of the row at that index, all read before any
+// row moves.
+template<class Row, class CellAt>
+void sortRowsByCells(QVector<Row>& rows, int order, CellAt cellAt)
+{
+    QVector<QVariant> cells(rows.size());
+    for (int row = 0; row < rows.size(); ++row)
+        cells[row] = cellAt(row);
+    QVector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (int index : viewModelSortOrder(cells, order))
+        sorted.append(rows.at(index));
+    rows.swap(sorted);
+}
+
 // The term table's comparison: two ints by value; two texts 0 only when
 // exactly equal, else by case-sensitive QString order (texts that differ
 // only in case are not equal); any other pair, an empty cell included, 0.

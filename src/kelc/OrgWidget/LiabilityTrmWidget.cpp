@@ -2,23 +2,16 @@
 
 #include "CardGeometry.h"
 #include "CheckIdLists.h"
-#include "CommTcpSocket.h"
+#include "CommMsg.h"
 #include "DictionaryRows.h"
 #include "LiabilityCvdh.h"
-#include "ListLoad.h"
-#include "MoxSettings.h"
-#include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
-#include "TableView.h"
-#include "TipLabel.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
-#include "WidgetTips.h"
+#include "VirtualDevHandler.h"
 
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QScreen>
+#include <QSize>
 
 const QList<int> LiabilityTrmWidget::HiddenColumns{TrmTableViewModel::WdhaColumn, TrmTableViewModel::StateColumn,
                                                    TrmTableViewModel::LastConnectColumn,
@@ -44,158 +37,48 @@ int organisationOfTerm(int liabilityId)
 } // namespace
 
 LiabilityTrmWidget::LiabilityTrmWidget(QWidget* parent, int liabilityId)
-    : QDialog(parent)
-    , m_liabilityId(liabilityId)
-    , m_waiter(new ReplyWaiter(this))
+    : TrmCheckDialog(parent, liabilityId,
+                     {KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability, LiabilityCvdh::ResSetTrmsOfLiability})
 {
     m_orgId = organisationOfTerm(liabilityId);
     if (m_orgId < 1)
         return;
-
-    setObjectName(QStringLiteral("LiabilityTrmWidget"));
-    resize(CardMaxWidth, CardMaxHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(cardGeometry(screen->geometry()));
-
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* listPlace = outer.create<QWidget>();
-    listPlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    MoxWidgetCreator listGrid(listPlace, 0, 1);
-    m_terminals = new TrmTableWidget(listPlace);
-    listGrid.addWidget(m_terminals);
-    for (int column : HiddenColumns)
-        m_terminals->view()->setColumnHidden(column, true);
-    m_terminals->setOrgFilter(m_orgId);
-
-    auto* buttons = outer.create<QWidget>();
-    MoxWidgetCreator row(buttons, 0, 10);
-    row.addSpacer();
-    m_okButton = row.addPushButton(tr("&ОК"));
-    m_okButton->setDefault(true);
-    QPushButton* close = row.addPushButton(tr("&Закрыть"));
-    connect(m_okButton, &QPushButton::clicked, this, &LiabilityTrmWidget::request);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-
-    m_waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
-    m_waiter->setResend(ReplyWaiter::Resend::RestartDeadline);
+    build(QStringLiteral("LiabilityTrmWidget"), QSize(CardMaxWidth, CardMaxHeight), HiddenColumns);
+    terminalList()->setOrgFilter(m_orgId);
+    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::Fixed);
     // Any answer 10 ends the wait, even one too short to say how it went.
-    m_waiter->setShortReply(ReplyWaiter::ShortReply::EndWait);
-    connect(m_waiter, &ReplyWaiter::replied, this, &LiabilityTrmWidget::takeResultCode);
-    connect(m_waiter, &ReplyWaiter::repliedEmpty, this, &LiabilityTrmWidget::stopWaiting);
-    connect(m_waiter, &ReplyWaiter::timedOut, this, [this] {
-        showErrorCodeTip(this, 2);
-        stopWaiting();
-    });
-
-    m_load = new ListLoad([this] { return LiabilityCvdh::sendReqTrmsOfLiability(m_liabilityId); }, this);
-    m_load->setReplyKind(KelcDev::Liability, LiabilityCvdh::ResTrmsOfLiability, &AwaitedReply::codeThenRecord,
-                         [this] { return m_liabilityId; });
-    TipLabel::followLoad(m_load, this, m_terminals->view(), m_loadTip);
-    if (CommClientModel* comm = commClientModel())
-        m_rxBuf = comm->rxBuf;
-
-    MoxUserSettings().restoreWidgetGeometry(this);
-
+    waiter()->setShortReply(ReplyWaiter::ShortReply::EndWait);
     askAnew();
 }
 
 void LiabilityTrmWidget::askAnew()
 {
-    if (!m_terminals)
+    if (!terminalList())
         return;
     stopWaiting();
     // Check mode from the start, nothing ticked until the answer comes.
     CheckIdLists lists;
     lists.off = false;
-    m_terminals->setCheckLists(lists);
-    m_loaded = false;
-    if (!m_listening && m_rxBuf) {
-        m_listening = true;
-        attach(m_rxBuf);
-    }
-    m_load->start();
+    terminalList()->setCheckLists(lists);
+    ask();
 }
 
-QString LiabilityTrmWidget::loadTipText() const
+bool LiabilityTrmWidget::sendListRequest()
 {
-    return TipLabel::shownText(m_loadTip);
+    return LiabilityCvdh::sendReqTrmsOfLiability(liabilityId());
 }
 
-LiabilityTrmWidget::~LiabilityTrmWidget()
+bool LiabilityTrmWidget::sendChanges(const CheckIdLists& lists)
 {
-    stopListening();
-    if (m_orgId > 0)
-        MoxUserSettings().saveWidgetGeometry(this);
+    return LiabilityCvdh::sendReqSetTrmsOfLiability(liabilityId(), lists);
 }
 
-void LiabilityTrmWidget::stopListening()
-{
-    if (m_listening) {
-        m_listening = false;
-        detach(m_rxBuf);
-    }
-}
-
-void LiabilityTrmWidget::changeModelEvent(MoxChangeModelEvent* event)
-{
-    if (event->type != MOX_MODEL_CHANGED || !m_listening || !(event->model == m_rxBuf))
-        return;
-    auto* buf = dynamic_cast<MoxFixedBufModel*>(m_rxBuf.get());
-    if (!buf)
-        return;
-    RxCommMsg msg(&buf->buffer());
-    if (msg.devId() == KelcDev::Liability && msg.msgId() == LiabilityCvdh::ResTrmsOfLiability)
-        readCovered(msg);
-}
-
-void LiabilityTrmWidget::readCovered(RxCommMsg& msg)
+void LiabilityTrmWidget::readList(RxCommMsg& msg)
 {
     QList<int> ids;
     qint32 refusal = 0;
-    if (!LiabilityCvdh::readTrmsOfLiability(msg, m_liabilityId, &ids, &refusal)) {
-        // A refusal is the window's whose request it answers, by the term
-        // it names or else by order (AwaitedReply). Read on: a later list
-        // still ticks.
-        if (refusal != 0 && m_load->takesRefusal())
-            m_load->refused(refusal);
-        return;
-    }
-    CheckIdLists lists;
-    lists.off = false;
-    lists.ids = ids;
-    m_terminals->setCheckLists(lists);
-    m_loaded = true;
-    m_load->answered();
-    // Only the first answer counts: a later one (another window asking for
-    // the same term) would wipe what the user has ticked since.
-    stopListening();
-}
-
-void LiabilityTrmWidget::request()
-{
-    if (!m_terminals || m_waiter->isWaiting())
-        return;
-    const CheckIdLists lists = m_terminals->checkLists();
-    if (!lists.hasChanges()) {
-        accept();
-        return;
-    }
-    m_waiter->wait(LiabilityCvdh::sendReqSetTrmsOfLiability(m_liabilityId, lists), KelcDev::Liability,
-                   {LiabilityCvdh::ResSetTrmsOfLiability});
-    setEnabled(false);
-}
-
-void LiabilityTrmWidget::takeResultCode(int code)
-{
-    stopWaiting();
-    if (code == 0)
-        accept();
+    if (LiabilityCvdh::readTrmsOfLiability(msg, liabilityId(), &ids, &refusal))
+        tick(ids);
     else
-        showReplyErrorTip(this, code);
-}
-
-void LiabilityTrmWidget::stopWaiting()
-{
-    m_waiter->stop();
-    setEnabled(true);
+        refused(refusal);
 }

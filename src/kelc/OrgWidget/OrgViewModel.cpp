@@ -1,7 +1,9 @@
 #include "OrgViewModel.h"
 
 #include "AppState.h"
+#include "ColumnHeader.h"
 #include "DictionaryRows.h"
+#include "JsonNumbers.h"
 #include "OrgTableCvdh.h"
 #include "RequestCoalescer.h"
 #include "RootModel.h"
@@ -11,25 +13,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// A whole number within the int32 range; anything else reads as 0.
-qint32 int32Of(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < double(std::numeric_limits<qint32>::min())
-        || number > double(std::numeric_limits<qint32>::max()))
-        return 0;
-    return qint32(number);
-}
-
-} // namespace
 
 OrgViewModel::OrgViewModel()
     : JsonListModel(KelcDev::OrgTable, OrgTableCvdh::ResList, [] { return OrgTableCvdh::sendReqList(); })
@@ -87,11 +70,7 @@ QVariant OrgViewModel::data(const QModelIndex& index, int role) const
 
 QVariant OrgViewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-    if (section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QStringLiteral("%1").arg(section + 1);
+    return columnHeader(m_headers, section, orientation, role);
 }
 
 Qt::ItemFlags OrgViewModel::flags(const QModelIndex& index) const
@@ -137,14 +116,14 @@ void OrgViewModel::takeList(const QJsonArray& list)
 OrgTableRow OrgViewModel::rowFromJson(const QJsonObject& object)
 {
     OrgTableRow row;
-    row.id = int32Of(object.value(QLatin1String("id")));
+    row.id = jsonWholeInt32(object.value(QLatin1String("id")));
     row.name = object.value(QLatin1String("name")).toString();
     row.phone = object.value(QLatin1String("phone")).toString();
     row.email = object.value(QLatin1String("email")).toString();
     // A 32-bit word widened with its sign, as the server's int is.
-    row.permission = qint64(int32Of(object.value(QLatin1String("permission"))));
+    row.permission = qint64(jsonWholeInt32(object.value(QLatin1String("permission"))));
     row.ownerName = object.value(QLatin1String("owner_name")).toString();
-    row.ownerId = int32Of(object.value(QLatin1String("owner_id")));
+    row.ownerId = jsonWholeInt32(object.value(QLatin1String("owner_id")));
     row.site = object.value(QLatin1String("site")).toString();
     return row;
 }

@@ -1,5 +1,7 @@
 #include "SettlementsViewModel.h"
 
+#include "ColumnHeader.h"
+#include "JsonNumbers.h"
 #include "RequestCoalescer.h"
 #include "RootModel.h"
 #include "SettlementsTableCvdh.h"
@@ -7,29 +9,17 @@
 #include "TableDataCvdh.h"
 #include "VirtualDevHandler.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 
 const QString SettlementsViewModel::ListDateFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
 const QString SettlementsViewModel::ShownDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 namespace {
-
-// A JSON number with a whole value that an int32 holds; 0 otherwise, so
-// that 2.5 hours read as none rather than as 2.
-qint32 wholeNumber(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (std::floor(number) != number || number < double(INT_MIN) || number > double(INT_MAX))
-        return 0;
-    return qint32(number);
-}
 
 // A JSON number as float32; one past the float range reads as 0 instead of
 // an undefined conversion.
@@ -118,11 +108,7 @@ QVariant SettlementsViewModel::data(const QModelIndex& index, int role) const
 
 QVariant SettlementsViewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-    if (section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QString::number(section + 1);
+    return columnHeader(m_headers, section, orientation, role);
 }
 
 Qt::ItemFlags SettlementsViewModel::flags(const QModelIndex& index) const
@@ -140,11 +126,11 @@ void SettlementsViewModel::sort(int column, Qt::SortOrder order)
 SettlementsTableRow SettlementsViewModel::rowFromJson(const QJsonObject& object)
 {
     SettlementsTableRow row;
-    row.id = wholeNumber(object.value(QLatin1String("id")));
-    row.userId = wholeNumber(object.value(QLatin1String("userId")));
+    row.id = jsonWholeInt32(object.value(QLatin1String("id")));
+    row.userId = jsonWholeInt32(object.value(QLatin1String("userId")));
     row.userName = object.value(QLatin1String("userName")).toString();
-    row.taskId = wholeNumber(object.value(QLatin1String("taskId")));
-    row.hours = wholeNumber(object.value(QLatin1String("hours")));
+    row.taskId = jsonWholeInt32(object.value(QLatin1String("taskId")));
+    row.hours = jsonWholeInt32(object.value(QLatin1String("hours")));
     row.ratePerHour = floatNumber(object.value(QLatin1String("ratePerHour")));
     row.paidAmount = floatNumber(object.value(QLatin1String("paidAmount")));
     const QJsonValue date = object.value(QLatin1String("createDate"));

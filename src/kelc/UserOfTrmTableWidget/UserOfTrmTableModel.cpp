@@ -1,30 +1,13 @@
 #include "UserOfTrmTableModel.h"
 
+#include "ColumnHeader.h"
 #include "CommTcpSocket.h"
+#include "DictionaryNames.h"
+#include "DictionaryRows.h"
 #include "RootModel.h"
 #include "ShownText.h"
 #include "TrmUserTableCvdh.h"
 #include "ViewModelSort.h"
-
-namespace {
-
-template<class M>
-QString nameIn(const MoxTModelPtr<M>& model, int id)
-{
-    const M* typed = model.typed();
-    if (!typed)
-        return QString();
-    const auto* row = typed->table()->rowById(id);
-    return row ? QString(row->name) : QString();
-}
-
-StaticTableModel* tables()
-{
-    DataModel* data = dataModel();
-    return data ? data->staticTableModel.typed() : nullptr;
-}
-
-} // namespace
 
 UserOfTrmTableModel::UserOfTrmTableModel()
     : m_titles({QAbstractTableModel::tr("#"), QAbstractTableModel::tr("ФИО"), QAbstractTableModel::tr("Организация"),
@@ -41,7 +24,7 @@ UserOfTrmTableModel::UserOfTrmTableModel()
         m_commClient = MoxTModelPtr<CommClientModel>(comm);
         m_rxBuf = comm->rxBuf;
     }
-    if (StaticTableModel* set = tables()) {
+    if (StaticTableModel* set = DictionaryRows::programTables()) {
         m_userTable = set->userTableModel;
         m_groupTable = set->groupTableModel;
     }
@@ -120,13 +103,13 @@ QVariant UserOfTrmTableModel::cellData(int row, int column) const
     const UserTableRow* user = userAt(row);
     if (!user)
         return QVariant();
-    const StaticTableModel* set = tables();
+    const StaticTableModel* set = DictionaryRows::programTables();
     switch (column) {
     case IdColumn: return user->id;
     case NameColumn: return user->name;
-    case OrgColumn: return set ? nameIn(set->orgTableModel, user->orgId) : QString();
-    case JobColumn: return set ? nameIn(set->jobTableModel, user->job_id) : QString();
-    case CityColumn: return set ? nameIn(set->cityTableModel, user->city_id) : QString();
+    case OrgColumn: return set ? dictionaryName(set->orgTableModel, user->orgId) : QString();
+    case JobColumn: return set ? dictionaryName(set->jobTableModel, user->job_id) : QString();
+    case CityColumn: return set ? dictionaryName(set->cityTableModel, user->city_id) : QString();
     case PhoneColumn: return user->phone;
     case EmailColumn: return user->email;
     case SmsColumn:
@@ -167,11 +150,7 @@ QVariant UserOfTrmTableModel::data(const QModelIndex& index, int role) const
 
 QVariant UserOfTrmTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-    if (section >= 0 && section < m_titles.size())
-        return m_titles.at(section);
-    return QString::number(section + 1);
+    return columnHeader(m_titles, section, orientation, role);
 }
 
 Qt::ItemFlags UserOfTrmTableModel::flags(const QModelIndex& index) const
@@ -192,14 +171,7 @@ void UserOfTrmTableModel::sort(int column, Qt::SortOrder order)
 
 void UserOfTrmTableModel::sortRows()
 {
-    QVector<QVariant> cells(m_users.size());
-    for (int row = 0; row < m_users.size(); ++row)
-        cells[row] = cellData(row, m_sortColumn);
-    QVector<UserTableRow> sorted;
-    sorted.reserve(m_users.size());
-    for (int index : viewModelSortOrder(cells, m_sortOrder))
-        sorted.append(m_users.at(index));
-    m_users.swap(sorted);
+    sortRowsByCells(m_users, m_sortOrder, [this](int row) { return cellData(row, m_sortColumn); });
 }
 
 void UserOfTrmTableModel::rebuild()

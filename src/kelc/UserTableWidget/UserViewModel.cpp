@@ -1,6 +1,9 @@
 #include "UserViewModel.h"
 
+#include "ColumnHeader.h"
 #include "CommMsg.h"
+#include "DictionaryNames.h"
+#include "DictionaryRows.h"
 #include "GroupTable.h"
 #include "Permission.h"
 #include "RequestCoalescer.h"
@@ -20,25 +23,9 @@
 
 namespace {
 
-StaticTableModel* tables()
-{
-    DataModel* data = dataModel();
-    return data ? data->staticTableModel.typed() : nullptr;
-}
-
-template<class M>
-QString nameIn(const MoxTModelPtr<M>& model, int id)
-{
-    const M* typed = model.typed();
-    if (!typed)
-        return QString();
-    const auto* row = typed->table()->rowById(id);
-    return row ? QString(row->name) : QString();
-}
-
 const CityTableRow* cityRow(int id)
 {
-    StaticTableModel* set = tables();
+    StaticTableModel* set = DictionaryRows::programTables();
     const CityTableModel* cities = set ? set->cityTableModel.typed() : nullptr;
     return cities ? cities->table()->rowById(id) : nullptr;
 }
@@ -53,7 +40,7 @@ UserViewModel::UserViewModel()
     // The group and online pushes ask for the same list.
     setPushKind(RequestCoalescer::pushKind(KelcDev::TableData, TableDataCvdh::PushChanged, "User"));
     m_boldFont.setWeight(75);
-    if (StaticTableModel* set = tables()) {
+    if (StaticTableModel* set = DictionaryRows::programTables()) {
         m_users = set->userTableModel;
         m_groups = set->groupTableModel;
     }
@@ -98,15 +85,15 @@ QVariant UserViewModel::cellData(int row, int column) const
     const UserTableRow* user = rowAt(row);
     if (!user)
         return QVariant();
-    const StaticTableModel* set = tables();
+    const StaticTableModel* set = DictionaryRows::programTables();
     switch (column) {
     case IdColumn: return user->id;
     case NameColumn: return user->name;
     case EmailColumn: return user->email;
     case OwnerColumn: return user->owner_name;
     case LoginColumn: return user->login;
-    case JobColumn: return set ? nameIn(set->jobTableModel, user->job_id) : QString();
-    case CityColumn: return set ? nameIn(set->cityTableModel, user->city_id) : QString();
+    case JobColumn: return set ? dictionaryName(set->jobTableModel, user->job_id) : QString();
+    case CityColumn: return set ? dictionaryName(set->cityTableModel, user->city_id) : QString();
     case PhoneColumn: return user->phone;
     case CoordinatesColumn:
         // A user placed nowhere shows nothing rather than "0.0000, 0.0000",
@@ -160,11 +147,7 @@ bool UserViewModel::setData(const QModelIndex& index, const QVariant& value, int
 
 QVariant UserViewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QVariant();
-    if (section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QString::number(section + 1);
+    return columnHeader(m_headers, section, orientation, role);
 }
 
 Qt::ItemFlags UserViewModel::flags(const QModelIndex& index) const
@@ -193,14 +176,7 @@ void UserViewModel::sort(int column, Qt::SortOrder order)
 
 void UserViewModel::sortRows()
 {
-    QVector<QVariant> cells(m_shown.size());
-    for (int row = 0; row < m_shown.size(); ++row)
-        cells[row] = cellData(row, m_sortColumn);
-    QVector<UserTableRow> sorted;
-    sorted.reserve(m_shown.size());
-    for (int index : viewModelSortOrder(cells, m_sortOrder))
-        sorted.append(m_shown.at(index));
-    m_shown.swap(sorted);
+    sortRowsByCells(m_shown, m_sortOrder, [this](int row) { return cellData(row, m_sortColumn); });
 }
 
 QString UserViewModel::label(const UserTableRow& row) const
@@ -367,7 +343,7 @@ UserTableRow UserViewModel::rowFromJson(const QJsonObject& object)
     row.owner_name = object.value(QLatin1String("owner_name")).toString();
     // A 32-bit word widened with its sign, as the server's int is.
     row.permission = quint64(qint64(qint32(object.value(QLatin1String("permission")).toInt())));
-    StaticTableModel* set = tables();
+    StaticTableModel* set = DictionaryRows::programTables();
     const UserTableModel* replicated = set ? set->userTableModel.typed() : nullptr;
     if (const UserTableRow* known = replicated ? replicated->table()->rowById(row.id) : nullptr)
         row.orgId = known->orgId;

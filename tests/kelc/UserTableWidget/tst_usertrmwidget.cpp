@@ -5,9 +5,11 @@
 #include "../OrgWidget/DictionaryTestUtil.h"
 #include "CardGeometry.h"
 #include "MoxSettings.h"
+#include "ReplyWaiter.h"
 #include "SocketToStandin.h"
 #include "TestApplication.h"
 #include "TrmTableWidget.h"
+#include "TrmUserTableCvdh.h"
 #include "UserTrmWidget.h"
 #include "WireBytes.h"
 
@@ -138,6 +140,25 @@ private slots:
         announceReply(comm(), 20, 4, code(0));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(dialog.isEnabled());
+    }
+
+    // "&ОК" reached again while a change is awaited (the dialog is
+    // disabled, but the slot is public) sends nothing more.
+    void secondRequestWhileWaiting()
+    {
+        UserTrmWidget dialog(nullptr, UserId);
+        announceReply(comm(), 20, 2, wire::le32(0) + wire::le32(UserId) + wire::le32(7));
+        CheckIdLists lists = dialog.terminalList()->checkLists();
+        lists.check(8);
+        dialog.terminalList()->setCheckLists(lists);
+        dialog.request();
+        QVERIFY(dialog.waiter()->isWaiting());
+        dialog.request();
+        // The socket keeps the order: once this question is in, so is all
+        // that was sent before it.
+        QVERIFY(TrmUserTableCvdh::sendReqTrmsOfUser(UserId));
+        QTRY_COMPARE(m_link.server->receivedCount(20, 1), 2);
+        QCOMPARE(m_link.server->receivedCount(20, 3), 1);
     }
 
 private:

@@ -4,7 +4,5 @@
 
 bool SettlementsTableCvdh::sendReqList()
 {
-    if (!beginCommRequest(Device, ReqList))
-        return false;
-    return sendCommRequest();
+    return sendCommHeaderRequest(Device, ReqList);
 }
