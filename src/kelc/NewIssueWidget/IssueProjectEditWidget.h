@@ -24,7 +24,6 @@ public:
 
     // Without cfgEdit every mode becomes ViewMode.
     IssueProjectEditWidget(QWidget* parent, int projectId, int mode);
-    ~IssueProjectEditWidget() override;
 
     int mode() const { return m_mode; }
     bool hasProject() const { return m_found.has_value(); }

@@ -5,7 +5,6 @@
 #include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
-#include "ShownText.h"
 #include "ShownTextViews.h"
 
 #include <QLineEdit>
@@ -53,18 +52,8 @@ void CityEditWidget::fillFromTables()
         if (m_found)
             m_nameField->setText(m_found->name);
     }
-    const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
-    if (m_mode == ViewMode) {
-        const auto region = m_found ? DictionaryRows::copyById(regions, m_found->region) : std::nullopt;
-        m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
-        return;
-    }
-    QList<QPair<QString, int>> items;
-    if (const RegionTableModel* model = regions.typed()) {
-        for (const RegionTableRow* region : model->table()->rows())
-            items.append({region->name, region->id});
-    }
-    refillChoices(m_regionField, items, m_found ? m_found->region : -1);
+    fillNameChoices(m_regionField, DictionaryRows::tableModel(&StaticTableModel::regionTableModel),
+                    m_found ? m_found->region : -1, m_mode == ViewMode);
 }
 
 void CityEditWidget::request()

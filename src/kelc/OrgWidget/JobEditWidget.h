@@ -24,7 +24,6 @@ public:
 
     // Without cfgEdit every mode becomes ViewMode.
     JobEditWidget(QWidget* parent, int jobId, int mode);
-    ~JobEditWidget() override;
 
     int mode() const { return m_mode; }
     QLineEdit* nameField() const { return m_nameField; }

@@ -1,10 +1,8 @@
 #include "GroupEditWidget.h"
 
-#include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "GroupRights.h"
 #include "GroupTableCvdh.h"
-#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 
 #include <QCheckBox>
@@ -39,10 +37,8 @@ QTableWidgetItem* textItem(QTableWidget* table, int row, int column)
 GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("GroupEditWidget"), KelcDev::GroupTable, NoReplyTip::ErrorCode)
     , m_groupId(groupId)
-    , m_mode(mode)
+    , m_mode(mayEditConfig() ? mode : ViewMode)
 {
-    if (!(generalRights() & 0x2))
-        m_mode = ViewMode;
     resize(Size, Size);
 
     MoxWidgetCreator outer(this, 0, 1);
@@ -70,7 +66,7 @@ GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
         followRecord([this] { return DictionaryRows::copyById(groupTable(), m_groupId).has_value(); });
     followTables({"Group"}, [this] { takeGroup(); });
 
-    MoxUserSettings().restoreWidgetGeometry(this);
+    keepGeometry();
 }
 
 void GroupEditWidget::takeGroup()
@@ -83,11 +79,6 @@ void GroupEditWidget::takeGroup()
         m_nameField->setText(m_found->name);
         fillRightsTable(*m_found);
     }
-}
-
-GroupEditWidget::~GroupEditWidget()
-{
-    MoxUserSettings().saveWidgetGeometry(this);
 }
 
 void GroupEditWidget::fillRightsTable(const GroupTableRow& group)

@@ -28,7 +28,6 @@ public:
 
     // Without cfgEdit every mode becomes ViewMode.
     GroupEditWidget(QWidget* parent, int groupId, int mode);
-    ~GroupEditWidget() override;
 
     int mode() const { return m_mode; }
     QLineEdit* nameField() const { return m_nameField; }
