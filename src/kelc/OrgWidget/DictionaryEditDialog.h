@@ -78,6 +78,15 @@ protected:
     // The cfgEdit right: without it the dialogs of the configuration
     // dictionaries only view.
     static bool mayEditConfig();
+    // The configuration dictionaries hold the system's own rows below this
+    // id: they are only ever viewed.
+    static constexpr int FirstEditableConfigId = 10;
+    // Whether such a dialog takes its row from the table: an editable row,
+    // or any stored row when it only views.
+    static bool looksUpConfigRow(int id, bool viewOnly)
+    {
+        return id >= FirstEditableConfigId || (viewOnly && id > 0);
+    }
 
     // Call right after the sender with its result.
     void waitForReply(bool sent);
