@@ -18,9 +18,8 @@ IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, i
 {
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Приватный"))->setWordWrap(true);
     grid.create(m_privateBox);
     m_privateBox->setText(tr("Пользователи которые не учасники проекта не могут добавлять задачи"));
@@ -33,7 +32,7 @@ IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, i
     grid.newRow();
     grid.addLabel(tr("Описание"));
     grid.create(m_descriptionField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     const bool viewOnly = m_mode == ViewMode;

@@ -20,14 +20,13 @@ BranchorgEditWidget::BranchorgEditWidget(QWidget* parent, int branchId, int mode
     waitAnewOnEachSend();
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
     grid.addLabel(tr("Организация"));
     grid.create(m_orgField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     okButton()->setHidden(!canEditCfgOrTrm());

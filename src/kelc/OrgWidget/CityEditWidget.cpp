@@ -20,14 +20,13 @@ CityEditWidget::CityEditWidget(QWidget* parent, int cityId, int mode)
     resize(Width, height());
 
     const bool editable = m_mode == AddMode || m_mode == EditMode;
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
     grid.addLabel(tr("Область"));
     grid.create(m_regionField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(!editable);

@@ -20,9 +20,8 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
     waitAnewOnEachSend();
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Дата"));
     grid.create(m_date);
     grid.addLabel(tr("Организация"));
@@ -33,7 +32,7 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
     grid.create(m_endDate);
     grid.addLabel(tr("Примечание"));
     grid.create(m_note);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_date->setCalendarPopup(true);
     useRussianDates(m_date);

@@ -3,6 +3,7 @@
 
 #include "CommMsg.h"
 #include "DictionaryRows.h"
+#include "MoxWidgetCreator.h"
 
 #include <QByteArrayList>
 #include <QDialog>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-class MoxWidgetCreator;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -67,6 +67,19 @@ protected:
     // The dialog opens where it was last closed (by its object name) and
     // saves its geometry when it goes. Call once the layout is built.
     void keepGeometry();
+
+    // The usual layout of the dialog: a panel whose grid of the given
+    // columns takes the fields, and below it the button row
+    // (addButtonRow(form.outer)).
+    struct FieldForm {
+        FieldForm(QWidget* dialog, int columns)
+            : outer(dialog, 0, 1)
+            , grid(outer.create<QWidget>(), 0, columns)
+        {
+        }
+        MoxWidgetCreator outer;
+        MoxWidgetCreator grid;
+    };
 
     // Adds the button row (a spacer, "&ОК" as the default button,
     // "&Закрыть") as the next cell of the outer grid.

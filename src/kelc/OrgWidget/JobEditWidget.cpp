@@ -23,12 +23,11 @@ JobEditWidget::JobEditWidget(QWidget* parent, int jobId, int mode)
 {
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(m_mode == ViewMode);

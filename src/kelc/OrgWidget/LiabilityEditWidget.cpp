@@ -19,9 +19,8 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
     waitAnewOnEachSend();
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 3);
+    FieldForm form(this, 3);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Организация"));
     grid.create(m_org, 2);
     grid.addLabel(tr("Договор"));
@@ -37,7 +36,7 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
     grid.create(m_reaction, 2);
     grid.addLabel(tr("Время выполнения, час"));
     grid.create(m_completion, 2);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_weekDays->setRange(0, MaxWeekDays);
     m_serviceFrom->setRange(0, MaxHour);

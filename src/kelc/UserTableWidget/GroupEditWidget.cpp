@@ -41,14 +41,13 @@ GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
 {
     resize(Size, Size);
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
     grid.addLabel(tr("Доступ"), 2);
     grid.create(m_rightsTable, 2);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(m_mode == ViewMode);
