@@ -1,9 +1,7 @@
 #include "IssueProjectEditWidget.h"
 
-#include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "IssueProjectTableCvdh.h"
-#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 
 #include <QCheckBox>
@@ -16,15 +14,12 @@ IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, i
     : DictionaryEditDialog(parent, QStringLiteral("IssueProjectEditWidget"), KelcDev::IssueProjectTable,
                            NoReplyTip::ErrorCode)
     , m_projectId(projectId)
-    , m_mode(mode)
+    , m_mode(mayEditConfig() ? mode : ViewMode)
 {
-    if (!(generalRights() & 0x2))
-        m_mode = ViewMode;
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Приватный"))->setWordWrap(true);
     grid.create(m_privateBox);
     m_privateBox->setText(tr("Пользователи которые не учасники проекта не могут добавлять задачи"));
@@ -37,7 +32,7 @@ IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, i
     grid.newRow();
     grid.addLabel(tr("Описание"));
     grid.create(m_descriptionField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     const bool viewOnly = m_mode == ViewMode;
@@ -50,7 +45,7 @@ IssueProjectEditWidget::IssueProjectEditWidget(QWidget* parent, int projectId, i
         followRecord([this] { return DictionaryRows::copyById(projectTable(), m_projectId).has_value(); });
     followTables({"IssueProject"}, [this] { takeProject(); });
 
-    MoxUserSettings().restoreWidgetGeometry(this);
+    keepGeometry();
 }
 
 MoxTModelPtr<IssueProjectTableModel> IssueProjectEditWidget::projectTable()
@@ -70,11 +65,6 @@ void IssueProjectEditWidget::takeProject()
     m_inactiveBox->setChecked(m_found->inactive);
     m_nameField->setText(m_found->name);
     m_descriptionField->setPlainText(m_found->description);
-}
-
-IssueProjectEditWidget::~IssueProjectEditWidget()
-{
-    MoxUserSettings().saveWidgetGeometry(this);
 }
 
 void IssueProjectEditWidget::request()

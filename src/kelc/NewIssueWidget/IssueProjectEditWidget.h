@@ -20,11 +20,10 @@ public:
     enum Mode { AddMode = 1, EditMode = 2, ViewMode = 3 };
     static constexpr int NameMaxLength = 63;
     static constexpr int Width = 400;
-    static constexpr int FirstEditableId = 10;
+    static constexpr int FirstEditableId = FirstEditableConfigId;
 
     // Without cfgEdit every mode becomes ViewMode.
     IssueProjectEditWidget(QWidget* parent, int projectId, int mode);
-    ~IssueProjectEditWidget() override;
 
     int mode() const { return m_mode; }
     bool hasProject() const { return m_found.has_value(); }
@@ -38,10 +37,7 @@ public slots:
 
 private:
     // The system's own projects are only ever viewed.
-    bool looksUpProject() const
-    {
-        return m_projectId >= FirstEditableId || (m_mode == ViewMode && m_projectId > 0);
-    }
+    bool looksUpProject() const { return looksUpConfigRow(m_projectId, m_mode == ViewMode); }
     static MoxTModelPtr<IssueProjectTableModel> projectTable();
     void takeProject();
 

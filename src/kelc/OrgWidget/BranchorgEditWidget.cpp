@@ -4,7 +4,6 @@
 #include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
-#include "ReplyWaiter.h"
 #include "ShownTextViews.h"
 
 #include <QComboBox>
@@ -18,19 +17,16 @@ BranchorgEditWidget::BranchorgEditWidget(QWidget* parent, int branchId, int mode
     , m_branchId(branchId)
     , m_mode(branchId != 0 ? mode : AddMode)
 {
-    // Each "&ОК" waits the connection's time-out anew.
-    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
-    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    waitAnewOnEachSend();
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
     grid.addLabel(tr("Организация"));
     grid.create(m_orgField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     okButton()->setHidden(!canEditCfgOrTrm());
@@ -57,12 +53,8 @@ void BranchorgEditWidget::fillFromTables()
 
 void BranchorgEditWidget::fillOrganisations()
 {
-    QList<QPair<QString, int>> items;
-    if (const OrgTableModel* model = DictionaryRows::tableModel(&StaticTableModel::orgTableModel).typed()) {
-        for (const OrgTableRow* org : model->table()->rows())
-            items.append({org->name, org->id});
-    }
-    refillChoices(m_orgField, items, m_found ? m_found->orgId : -1);
+    fillNameChoices(m_orgField, DictionaryRows::tableModel(&StaticTableModel::orgTableModel),
+                    m_found ? m_found->orgId : -1, false);
 }
 
 void BranchorgEditWidget::request()

@@ -5,7 +5,6 @@
 #include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
-#include "ShownText.h"
 #include "ShownTextViews.h"
 
 #include <QLineEdit>
@@ -21,14 +20,13 @@ CityEditWidget::CityEditWidget(QWidget* parent, int cityId, int mode)
     resize(Width, height());
 
     const bool editable = m_mode == AddMode || m_mode == EditMode;
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
     grid.addLabel(tr("Область"));
     grid.create(m_regionField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(!editable);
@@ -53,18 +51,8 @@ void CityEditWidget::fillFromTables()
         if (m_found)
             m_nameField->setText(m_found->name);
     }
-    const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
-    if (m_mode == ViewMode) {
-        const auto region = m_found ? DictionaryRows::copyById(regions, m_found->region) : std::nullopt;
-        m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
-        return;
-    }
-    QList<QPair<QString, int>> items;
-    if (const RegionTableModel* model = regions.typed()) {
-        for (const RegionTableRow* region : model->table()->rows())
-            items.append({region->name, region->id});
-    }
-    refillChoices(m_regionField, items, m_found ? m_found->region : -1);
+    fillNameChoices(m_regionField, DictionaryRows::tableModel(&StaticTableModel::regionTableModel),
+                    m_found ? m_found->region : -1, m_mode == ViewMode);
 }
 
 void CityEditWidget::request()

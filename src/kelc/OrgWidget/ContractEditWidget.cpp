@@ -4,7 +4,6 @@
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
 #include "OrgTable.h"
-#include "ReplyWaiter.h"
 #include "RussianDates.h"
 #include "WidgetTips.h"
 
@@ -18,13 +17,11 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
     , m_contractId(qMax(contractId, 0))
     , m_orgId(orgId)
 {
-    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
-    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    waitAnewOnEachSend();
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Дата"));
     grid.create(m_date);
     grid.addLabel(tr("Организация"));
@@ -35,7 +32,7 @@ ContractEditWidget::ContractEditWidget(QWidget* parent, int contractId, int orgI
     grid.create(m_endDate);
     grid.addLabel(tr("Примечание"));
     grid.create(m_note);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_date->setCalendarPopup(true);
     useRussianDates(m_date);
@@ -66,12 +63,8 @@ void ContractEditWidget::fillFromTables()
             m_note->setPlainText(m_found->note);
         }
     }
-    QList<QPair<QString, int>> items;
-    if (const OrgTableModel* model = DictionaryRows::tableModel(&StaticTableModel::orgTableModel).typed()) {
-        for (const OrgTableRow* org : model->table()->rows())
-            items.append({org->name, org->id});
-    }
-    refillChoices(m_org, items, m_found ? m_found->orgId : m_orgId);
+    fillNameChoices(m_org, DictionaryRows::tableModel(&StaticTableModel::orgTableModel),
+                    m_found ? m_found->orgId : m_orgId, false);
 }
 
 void ContractEditWidget::request()

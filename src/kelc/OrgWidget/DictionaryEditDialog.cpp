@@ -1,8 +1,11 @@
 #include "DictionaryEditDialog.h"
 
+#include "CurrentUser.h"
 #include "DictionaryCvdh.h"
+#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "ReplyWaiter.h"
+#include "ShownText.h"
 #include "ShownTextViews.h"
 #include "TableWatch.h"
 #include "TipLabel.h"
@@ -25,6 +28,24 @@ DictionaryEditDialog::DictionaryEditDialog(QWidget* parent, const QString& objec
     m_waiter->setResend(ReplyWaiter::Resend::KeepDeadline);
     connect(m_waiter, &ReplyWaiter::replied, this, &DictionaryEditDialog::takeResultCode);
     connect(m_waiter, &ReplyWaiter::timedOut, this, &DictionaryEditDialog::showNoReply);
+}
+
+DictionaryEditDialog::~DictionaryEditDialog()
+{
+    if (m_keepsGeometry)
+        MoxUserSettings().saveWidgetGeometry(this);
+}
+
+void DictionaryEditDialog::waitAnewOnEachSend()
+{
+    m_waiter->setResend(ReplyWaiter::Resend::RestartDeadline);
+    m_waiter->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+}
+
+void DictionaryEditDialog::keepGeometry()
+{
+    m_keepsGeometry = true;
+    MoxUserSettings().restoreWidgetGeometry(this);
 }
 
 void DictionaryEditDialog::addButtonRow(MoxWidgetCreator& outer)
@@ -51,6 +72,12 @@ void DictionaryEditDialog::fillButtonRow(MoxWidgetCreator& outer, const QString*
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, [this] { request(); });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool DictionaryEditDialog::mayEditConfig()
+{
+    constexpr quint64 CfgEditBit = 0x2;
+    return generalRights() & CfgEditBit;
 }
 
 void DictionaryEditDialog::waitForReply(bool sent)
@@ -152,6 +179,11 @@ void DictionaryEditDialog::refillChoices(QComboBox* combo, const QList<QPair<QSt
     while (current >= 0 && combo->itemData(current).toInt() != wanted)
         --current;
     combo->setCurrentIndex(current);
+}
+
+void DictionaryEditDialog::showStoredText(QComboBox* combo, const QString& text)
+{
+    combo->setEditText(ShownText::bounded(text));
 }
 
 void DictionaryEditDialog::forgetChoice(QComboBox* combo)

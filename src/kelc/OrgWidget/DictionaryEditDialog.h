@@ -2,6 +2,8 @@
 #define DICTIONARYEDITDIALOG_H
 
 #include "CommMsg.h"
+#include "DictionaryRows.h"
+#include "MoxWidgetCreator.h"
 
 #include <QByteArrayList>
 #include <QDialog>
@@ -12,8 +14,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-class MoxWidgetCreator;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +40,8 @@ public:
         ErrorCode      // "Error code: 2" at the point (10, 10)
     };
 
+    ~DictionaryEditDialog() override;
+
     ReplyWaiter* waiter() const { return m_waiter; }
     QPushButton* okButton() const { return m_okButton; }
     QPushButton* closeButton() const { return m_closeButton; }
@@ -57,12 +61,45 @@ public slots:
 protected:
     DictionaryEditDialog(QWidget* parent, const QString& objectName, CommMsgHeader::DevId devId, NoReplyTip tip);
 
+    // Each "&ОК" starts a fresh wait with the connection's time-out of that
+    // moment, instead of sending again under the first deadline.
+    void waitAnewOnEachSend();
+    // The dialog opens where it was last closed (by its object name) and
+    // saves its geometry when it goes. Call once the layout is built.
+    void keepGeometry();
+
+    // The usual layout of the dialog: a panel whose grid of the given
+    // columns takes the fields, and below it the button row
+    // (addButtonRow(form.outer)).
+    struct FieldForm {
+        FieldForm(QWidget* dialog, int columns)
+            : outer(dialog, 0, 1)
+            , grid(outer.create<QWidget>(), 0, columns)
+        {
+        }
+        MoxWidgetCreator outer;
+        MoxWidgetCreator grid;
+    };
+
     // Adds the button row (a spacer, "&ОК" as the default button,
     // "&Закрыть") as the next cell of the outer grid.
     void addButtonRow(MoxWidgetCreator& outer);
     // The same with a button of the dialog's own between the spacer and
     // "&ОК"; returns that button.
     QPushButton* addButtonRow(MoxWidgetCreator& outer, const QString& leadingText);
+
+    // The cfgEdit right: without it the dialogs of the configuration
+    // dictionaries only view.
+    static bool mayEditConfig();
+    // The configuration dictionaries hold the system's own rows below this
+    // id: they are only ever viewed.
+    static constexpr int FirstEditableConfigId = 10;
+    // Whether such a dialog takes its row from the table: an editable row,
+    // or any stored row when it only views.
+    static bool looksUpConfigRow(int id, bool viewOnly)
+    {
+        return id >= FirstEditableConfigId || (viewOnly && id > 0);
+    }
 
     // Call right after the sender with its result.
     void waitForReply(bool sent);
@@ -99,10 +136,44 @@ protected:
     // choice of it is forgotten.
     void forgetChoice(QComboBox* combo);
 
+    // Every row passes.
+    struct AnyRow {
+        template<class Row>
+        bool operator()(const Row&) const { return true; }
+    };
+    // The rows of a dictionary table that keep passes, as (text, id)
+    // choices in the table's order; none while the table is missing.
+    template<class M, class Text, class Keep = AnyRow>
+    static QList<QPair<QString, int>> rowChoices(const MoxTModelPtr<M>& model, Text text, Keep keep = {})
+    {
+        QList<QPair<QString, int>> items;
+        if (const M* typed = model.typed()) {
+            for (const auto* row : typed->table()->rows()) {
+                if (keep(*row))
+                    items.append({text(*row), row->id});
+            }
+        }
+        return items;
+    }
+    // A list of the rows of a dictionary table by name, refilled quietly
+    // (refillChoices). A dialog that only views offers no choice: the list
+    // shows the stored row's name as its text (-1 stores none).
+    template<class M, class Keep = AnyRow>
+    void fillNameChoices(QComboBox* combo, const MoxTModelPtr<M>& model, int stored, bool viewOnly, Keep keep = {})
+    {
+        if (viewOnly) {
+            const auto row = stored >= 0 ? DictionaryRows::copyById(model, stored) : std::nullopt;
+            showStoredText(combo, row ? QString(row->name) : QString());
+            return;
+        }
+        refillChoices(combo, rowChoices(model, [](const auto& row) { return QString(row.name); }, keep), stored);
+    }
+
 private:
     void fillButtonRow(MoxWidgetCreator& outer, const QString* leadingText, QPushButton** leading);
     void showNoReply();
     void showTablesState();
+    static void showStoredText(QComboBox* combo, const QString& text);
 
     CommMsgHeader::DevId m_devId;
     QList<CommMsgHeader::MsgId> m_replies;
@@ -115,6 +186,7 @@ private:
     QPointer<TipLabel> m_missingTip;
     // The ids the user chose in the lists, kept across refills.
     QHash<const QComboBox*, int> m_chosen;
+    bool m_keepsGeometry = false;
 };
 
 #endif // DICTIONARYEDITDIALOG_H

@@ -1,9 +1,7 @@
 #include "JobEditWidget.h"
 
-#include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "JobTableCvdh.h"
-#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 
 #include <QLineEdit>
@@ -21,18 +19,15 @@ MoxTModelPtr<JobTableModel> jobTable()
 JobEditWidget::JobEditWidget(QWidget* parent, int jobId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("JobEditWidget"), KelcDev::JobTable, NoReplyTip::ErrorCode)
     , m_jobId(jobId)
-    , m_mode(mode)
+    , m_mode(mayEditConfig() ? mode : ViewMode)
 {
-    if (!(generalRights() & 0x2))
-        m_mode = ViewMode;
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(m_mode == ViewMode);
@@ -41,7 +36,7 @@ JobEditWidget::JobEditWidget(QWidget* parent, int jobId, int mode)
         followRecord([this] { return DictionaryRows::copyById(jobTable(), m_jobId).has_value(); });
     followTables({"Job"}, [this] { takeJob(); });
 
-    MoxUserSettings().restoreWidgetGeometry(this);
+    keepGeometry();
 }
 
 void JobEditWidget::takeJob()
@@ -52,11 +47,6 @@ void JobEditWidget::takeJob()
     m_found = DictionaryRows::copyById(jobTable(), m_jobId);
     if (m_found)
         m_nameField->setText(m_found->name);
-}
-
-JobEditWidget::~JobEditWidget()
-{
-    MoxUserSettings().saveWidgetGeometry(this);
 }
 
 void JobEditWidget::request()

@@ -20,11 +20,10 @@ public:
     static constexpr int NameMaxLength = 63;
     static constexpr int Width = 400;
     // The first id the page may change.
-    static constexpr int FirstEditableId = 10;
+    static constexpr int FirstEditableId = FirstEditableConfigId;
 
     // Without cfgEdit every mode becomes ViewMode.
     JobEditWidget(QWidget* parent, int jobId, int mode);
-    ~JobEditWidget() override;
 
     int mode() const { return m_mode; }
     QLineEdit* nameField() const { return m_nameField; }
@@ -34,7 +33,7 @@ public slots:
 
 private:
     // The system's own titles are only ever viewed.
-    bool looksUpJob() const { return m_jobId >= FirstEditableId || (m_mode == ViewMode && m_jobId > 0); }
+    bool looksUpJob() const { return looksUpConfigRow(m_jobId, m_mode == ViewMode); }
     void takeJob();
 
     int m_jobId;

@@ -5,7 +5,6 @@
 #include "LiabilityCvdh.h"
 #include "MoxWidgetCreator.h"
 #include "OrgTable.h"
-#include "ReplyWaiter.h"
 #include "ShownTextViews.h"
 
 #include <QComboBox>
@@ -17,13 +16,11 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
     , m_liabilityId(qMax(liabilityId, 0))
     , m_orgId(orgId)
 {
-    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
-    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    waitAnewOnEachSend();
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 3);
+    FieldForm form(this, 3);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Организация"));
     grid.create(m_org, 2);
     grid.addLabel(tr("Договор"));
@@ -39,7 +36,7 @@ LiabilityEditWidget::LiabilityEditWidget(QWidget* parent, int liabilityId, int o
     grid.create(m_reaction, 2);
     grid.addLabel(tr("Время выполнения, час"));
     grid.create(m_completion, 2);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_weekDays->setRange(0, MaxWeekDays);
     m_serviceFrom->setRange(0, MaxHour);
@@ -78,32 +75,20 @@ void LiabilityEditWidget::fillFromTables()
             DictionaryRows::tableModel(&StaticTableModel::contractTableModel), m_found->contractId);
         storedOrg = contract ? contract->orgId : 0;
     }
-    QList<QPair<QString, int>> orgs;
-    if (const OrgTableModel* model = DictionaryRows::tableModel(&StaticTableModel::orgTableModel).typed()) {
-        for (const OrgTableRow* org : model->table()->rows())
-            orgs.append({org->name, org->id});
-    }
-    refillChoices(m_org, orgs, storedOrg);
+    fillNameChoices(m_org, DictionaryRows::tableModel(&StaticTableModel::orgTableModel), storedOrg, false);
     fillContracts(m_org->currentIndex() >= 0 ? m_org->currentData().toInt() : 0);
 
-    QList<QPair<QString, int>> types;
-    if (const LiabilityTypeTableModel* model =
-            DictionaryRows::tableModel(&StaticTableModel::liabilityTypeTableModel).typed()) {
-        for (const LiabilityTypeTableRow* type : model->table()->rows())
-            types.append({type->name, type->id});
-    }
-    refillChoices(m_type, types, m_found ? m_found->typeId : -1);
+    fillNameChoices(m_type, DictionaryRows::tableModel(&StaticTableModel::liabilityTypeTableModel),
+                    m_found ? m_found->typeId : -1, false);
 }
 
 void LiabilityEditWidget::fillContracts(int orgId)
 {
-    QList<QPair<QString, int>> items;
-    if (const ContractTableModel* model = DictionaryRows::tableModel(&StaticTableModel::contractTableModel).typed()) {
-        for (const ContractTableRow* contract : model->table()->rows()) {
-            if (contract->orgId == orgId)
-                items.append({contract->number, contract->id});
-        }
-    }
+    // A contract is chosen by its number.
+    const auto items = rowChoices(
+        DictionaryRows::tableModel(&StaticTableModel::contractTableModel),
+        [](const ContractTableRow& contract) { return QString(contract.number); },
+        [orgId](const ContractTableRow& contract) { return contract.orgId == orgId; });
     refillChoices(m_contract, items, m_found ? m_found->contractId : -1);
 }
 

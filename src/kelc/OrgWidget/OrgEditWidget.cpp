@@ -3,7 +3,6 @@
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
 #include "OrgTableCvdh.h"
-#include "ReplyWaiter.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -27,8 +26,7 @@ OrgEditWidget::OrgEditWidget(QWidget* parent, int orgId, int mode)
     , m_orgId(orgId)
     , m_mode(orgId > 0 ? mode : AddMode)
 {
-    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
-    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    waitAnewOnEachSend();
     resize(Width, Height);
 
     MoxWidgetCreator outer(this, 0, 1);

@@ -3,7 +3,6 @@
 #include "CurrentUser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
-#include "ReplyWaiter.h"
 #include "TetmaskComboBoxWidget.h"
 #include "TrmEventCvdh.h"
 #include "TrmStateMaskWidget.h"
@@ -35,9 +34,7 @@ TrmEventEditWidget::TrmEventEditWidget(QWidget* parent, const TrmEventTableRow* 
 {
     if (row)
         m_found = *row;
-    // Every "&ОК" starts a fresh wait with the time-out of that moment.
-    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
-    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    waitAnewOnEachSend();
 
     resize(Size, Size);
     MoxWidgetCreator outer(this, 0, 1);
@@ -100,19 +97,16 @@ TrmEventEditWidget::TrmEventEditWidget(QWidget* parent, const TrmEventTableRow* 
     m_editButton->setVisible((trmRights() & TrmEditBit) && !editing);
     updateViewMode();
 
-    MoxUserSettings settings;
-    settings.restoreWidgetGeometry(this);
+    keepGeometry();
     int tab = 0;
-    settings.read(tabIndexKey(), tab);
+    MoxUserSettings().read(tabIndexKey(), tab);
     if (tab >= 0 && tab < m_tabs->count())
         m_tabs->setCurrentIndex(tab);
 }
 
 TrmEventEditWidget::~TrmEventEditWidget()
 {
-    MoxUserSettings settings;
-    settings.saveWidgetGeometry(this);
-    settings.setValue(tabIndexKey(), m_tabs->currentIndex());
+    MoxUserSettings().setValue(tabIndexKey(), m_tabs->currentIndex());
 }
 
 void TrmEventEditWidget::updateViewMode()

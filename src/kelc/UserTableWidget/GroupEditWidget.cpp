@@ -1,10 +1,8 @@
 #include "GroupEditWidget.h"
 
-#include "CurrentUser.h"
 #include "DictionaryRows.h"
 #include "GroupRights.h"
 #include "GroupTableCvdh.h"
-#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 
 #include <QCheckBox>
@@ -39,20 +37,17 @@ QTableWidgetItem* textItem(QTableWidget* table, int row, int column)
 GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
     : DictionaryEditDialog(parent, QStringLiteral("GroupEditWidget"), KelcDev::GroupTable, NoReplyTip::ErrorCode)
     , m_groupId(groupId)
-    , m_mode(mode)
+    , m_mode(mayEditConfig() ? mode : ViewMode)
 {
-    if (!(generalRights() & 0x2))
-        m_mode = ViewMode;
     resize(Size, Size);
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     grid.addLabel(tr("Название"));
     grid.create(m_nameField);
     grid.addLabel(tr("Доступ"), 2);
     grid.create(m_rightsTable, 2);
-    addButtonRow(outer);
+    addButtonRow(form.outer);
 
     m_nameField->setMaxLength(NameMaxLength);
     m_nameField->setReadOnly(m_mode == ViewMode);
@@ -70,7 +65,7 @@ GroupEditWidget::GroupEditWidget(QWidget* parent, int groupId, int mode)
         followRecord([this] { return DictionaryRows::copyById(groupTable(), m_groupId).has_value(); });
     followTables({"Group"}, [this] { takeGroup(); });
 
-    MoxUserSettings().restoreWidgetGeometry(this);
+    keepGeometry();
 }
 
 void GroupEditWidget::takeGroup()
@@ -83,11 +78,6 @@ void GroupEditWidget::takeGroup()
         m_nameField->setText(m_found->name);
         fillRightsTable(*m_found);
     }
-}
-
-GroupEditWidget::~GroupEditWidget()
-{
-    MoxUserSettings().saveWidgetGeometry(this);
 }
 
 void GroupEditWidget::fillRightsTable(const GroupTableRow& group)

@@ -24,11 +24,10 @@ public:
     static constexpr int RowHeight = 18;
     static constexpr int ColumnWidth = 512;
     // The first id the dialog may change.
-    static constexpr int FirstEditableId = 10;
+    static constexpr int FirstEditableId = FirstEditableConfigId;
 
     // Without cfgEdit every mode becomes ViewMode.
     GroupEditWidget(QWidget* parent, int groupId, int mode);
-    ~GroupEditWidget() override;
 
     int mode() const { return m_mode; }
     QLineEdit* nameField() const { return m_nameField; }
@@ -45,7 +44,7 @@ public slots:
 
 private:
     // The system's own groups are only ever viewed.
-    bool looksUpGroup() const { return m_groupId >= FirstEditableId || (m_mode == ViewMode && m_groupId > 0); }
+    bool looksUpGroup() const { return looksUpConfigRow(m_groupId, m_mode == ViewMode); }
     void takeGroup();
 
     int m_groupId;

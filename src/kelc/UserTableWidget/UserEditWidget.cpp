@@ -4,7 +4,6 @@
 #include "CoordinateBox.h"
 #include "DictionaryRows.h"
 #include "MoxWidgetCreator.h"
-#include "ReplyWaiter.h"
 #include "ShownTextViews.h"
 #include "TaskStateMaskCheckWidget.h"
 #include "UserTableCvdh.h"
@@ -49,8 +48,7 @@ UserEditWidget::UserEditWidget(QWidget* parent, int userId, int mode, const User
     , m_userId(userId)
 {
     setAwaitedReplies(UserTableCvdh::changeReplies());
-    waiter()->setResend(ReplyWaiter::Resend::RestartDeadline);
-    waiter()->setTimeoutSource(ReplyWaiter::TimeoutSource::RxTimeoutAtSend);
+    waitAnewOnEachSend();
 
     // Adding never starts from an existing user, whatever id came along.
     if (m_mode != AddMode && row)
@@ -205,18 +203,8 @@ void UserEditWidget::buildMaskTab()
 
 void UserEditWidget::fillJobs()
 {
-    const MoxTModelPtr<JobTableModel> jobs = DictionaryRows::tableModel(&StaticTableModel::jobTableModel);
-    if (m_mode == ViewMode) {
-        const auto job = m_given ? DictionaryRows::copyById(jobs, m_given->job_id) : std::nullopt;
-        m_jobField->setEditText(job ? ShownText::bounded(QString(job->name)) : QString());
-        return;
-    }
-    QList<QPair<QString, int>> items;
-    if (const JobTableModel* model = jobs.typed()) {
-        for (const JobTableRow* job : model->table()->rows())
-            items.append({job->name, job->id});
-    }
-    refillChoices(m_jobField, items, m_given ? m_given->job_id : -1);
+    fillNameChoices(m_jobField, DictionaryRows::tableModel(&StaticTableModel::jobTableModel),
+                    m_given ? m_given->job_id : -1, m_mode == ViewMode);
 }
 
 int UserEditWidget::givenRegionId() const
@@ -230,18 +218,8 @@ int UserEditWidget::givenRegionId() const
 
 void UserEditWidget::fillRegions()
 {
-    const MoxTModelPtr<RegionTableModel> regions = DictionaryRows::tableModel(&StaticTableModel::regionTableModel);
-    if (m_mode == ViewMode) {
-        const auto region = DictionaryRows::copyById(regions, givenRegionId());
-        m_regionField->setEditText(region ? ShownText::bounded(QString(region->name)) : QString());
-        return;
-    }
-    QList<QPair<QString, int>> items;
-    if (const RegionTableModel* model = regions.typed()) {
-        for (const RegionTableRow* region : model->table()->rows())
-            items.append({region->name, region->id});
-    }
-    refillChoices(m_regionField, items, givenRegionId());
+    fillNameChoices(m_regionField, DictionaryRows::tableModel(&StaticTableModel::regionTableModel), givenRegionId(),
+                    m_mode == ViewMode);
 }
 
 void UserEditWidget::fillCities(int regionId)
@@ -250,20 +228,9 @@ void UserEditWidget::fillCities(int regionId)
         setRowHidden(m_cityField, true);
         return;
     }
-    const MoxTModelPtr<CityTableModel> cities = DictionaryRows::tableModel(&StaticTableModel::cityTableModel);
-    if (m_mode == ViewMode) {
-        const auto city = m_given ? DictionaryRows::copyById(cities, m_given->city_id) : std::nullopt;
-        m_cityField->setEditText(city ? ShownText::bounded(QString(city->name)) : QString());
-        return;
-    }
-    QList<QPair<QString, int>> items;
-    if (const CityTableModel* model = cities.typed()) {
-        for (const CityTableRow* city : model->table()->rows()) {
-            if (city->region == regionId)
-                items.append({city->name, city->id});
-        }
-    }
-    refillChoices(m_cityField, items, m_given ? m_given->city_id : -1);
+    fillNameChoices(m_cityField, DictionaryRows::tableModel(&StaticTableModel::cityTableModel),
+                    m_given ? m_given->city_id : -1, m_mode == ViewMode,
+                    [regionId](const CityTableRow& city) { return city.region == regionId; });
 }
 
 void UserEditWidget::regionChanged()

@@ -40,9 +40,8 @@ UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
 
     resize(Width, height());
 
-    MoxWidgetCreator outer(this, 0, 1);
-    auto* fields = outer.create<QWidget>();
-    MoxWidgetCreator grid(fields, 0, 2);
+    FieldForm form(this, 2);
+    MoxWidgetCreator& grid = form.grid;
     addField(grid, tr("ФИО"), m_nameField);
     addField(grid, tr("Логин"), m_loginField);
     addField(grid, tr("Пароль"), m_passwordField);
@@ -83,7 +82,7 @@ UserSelfEditWidget::UserSelfEditWidget(QWidget* parent, int userId, int mode)
     m_jobField->setReadOnly(true);
     connect(m_regionField, qOverload<int>(&QComboBox::currentIndexChanged), this, &UserSelfEditWidget::widgetChanged);
 
-    addButtonRow(outer);
+    addButtonRow(form.outer);
     okButton()->setHidden(m_mode == ViewMode);
     // The dialog may open before the tables came (a slow server right
     // after login): it fills once they do, says it waits until then, and
