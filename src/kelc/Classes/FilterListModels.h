@@ -7,8 +7,6 @@
 
 #include <QSize>
 
-class FilterComboBox;
-
 // Filter list over one replicated table: one row per table row, the row's
 // name as text. The table model is read through its weak pointer at every
 // call, so a table updated by the server shows at the next opening.
@@ -57,59 +55,16 @@ private:
     MoxTModelPtr<Model> m_tableModel;
 };
 
-class OrgListViewModel : public TableFilterListModel<OrgTableModel>
-{
-public:
-    OrgListViewModel(FilterComboBox* parent, const MoxTModelPtr<OrgTableModel>& tableModel);
-};
-
-class RegionListViewModel : public TableFilterListModel<RegionTableModel>
-{
-public:
-    RegionListViewModel(FilterComboBox* parent, const MoxTModelPtr<RegionTableModel>& tableModel);
-};
-
-class CityListViewModel : public TableFilterListModel<CityTableModel>
-{
-public:
-    CityListViewModel(FilterComboBox* parent, const MoxTModelPtr<CityTableModel>& tableModel);
-};
-
-class TrmTypeListViewModel : public TableFilterListModel<TrmTypeTableModel>
-{
-public:
-    TrmTypeListViewModel(FilterComboBox* parent, const MoxTModelPtr<TrmTypeTableModel>& tableModel);
-};
-
-class LiabilityTypeListViewModel : public TableFilterListModel<LiabilityTypeTableModel>
-{
-public:
-    LiabilityTypeListViewModel(FilterComboBox* parent, const MoxTModelPtr<LiabilityTypeTableModel>& tableModel);
-};
-
-class TaskTypeListViewModel : public TableFilterListModel<TaskTypeTableModel>
-{
-public:
-    TaskTypeListViewModel(FilterComboBox* parent, const MoxTModelPtr<TaskTypeTableModel>& tableModel);
-};
-
-class TaskStateListViewModel : public TableFilterListModel<TaskStateTableModel>
-{
-public:
-    TaskStateListViewModel(FilterComboBox* parent, const MoxTModelPtr<TaskStateTableModel>& tableModel);
-};
-
+// The lists of the filter boxes; each is made with its box as parent.
+using OrgListViewModel = TableFilterListModel<OrgTableModel>;
+using RegionListViewModel = TableFilterListModel<RegionTableModel>;
+using CityListViewModel = TableFilterListModel<CityTableModel>;
+using TrmTypeListViewModel = TableFilterListModel<TrmTypeTableModel>;
+using LiabilityTypeListViewModel = TableFilterListModel<LiabilityTypeTableModel>;
+using TaskTypeListViewModel = TableFilterListModel<TaskTypeTableModel>;
+using TaskStateListViewModel = TableFilterListModel<TaskStateTableModel>;
 // The user's name, not the login.
-class UserListViewModel : public TableFilterListModel<UserTableModel>
-{
-public:
-    UserListViewModel(FilterComboBox* parent, const MoxTModelPtr<UserTableModel>& tableModel);
-};
-
-class IssueProjectListViewModel : public TableFilterListModel<IssueProjectTableModel>
-{
-public:
-    IssueProjectListViewModel(FilterComboBox* parent, const MoxTModelPtr<IssueProjectTableModel>& tableModel);
-};
+using UserListViewModel = TableFilterListModel<UserTableModel>;
+using IssueProjectListViewModel = TableFilterListModel<IssueProjectTableModel>;
 
 #endif // FILTERLISTMODELS_H

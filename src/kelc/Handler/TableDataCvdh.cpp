@@ -154,23 +154,26 @@ int TableDataCvdh::restartCount(const QByteArray& name) const
     return m_downloads.value(name).restarts;
 }
 
+TableModel* TableDataCvdh::tableModel(const QByteArray& name) const
+{
+    StaticTableModel* tables = m_tables.typed();
+    TableModel* model = tables ? tables->findTableModel(name).typed() : nullptr;
+    return model && model->table() ? model : nullptr;
+}
+
 TableModel* TableDataCvdh::readTableModel(MoxIStream& in, QByteArray& name) const
 {
     if (in.remaining() <= 0 || !in.readByteArray(name))
         return nullptr;
-    StaticTableModel* tables = m_tables.typed();
-    if (!tables)
-        return nullptr;
-    TableModel* model = tables->findTableModel(name).typed();
-    return model && model->table() ? model : nullptr;
+    return tableModel(name);
 }
 
-void TableDataCvdh::startDownload(CommTcpSocket* socket, const QByteArray& name)
+void TableDataCvdh::askPage(CommTcpSocket* socket, const QByteArray& name, int first)
 {
     Download& d = m_downloads[name];
-    d.expectedFirst = 0;
+    d.expectedFirst = first;
     d.pending = true;
-    sendReqRows(socket, name, 0, PageRows);
+    sendReqRows(socket, name, first, PageRows);
 }
 
 bool TableDataCvdh::recvTableChecksums(CommTcpSocket* socket)
@@ -187,14 +190,12 @@ bool TableDataCvdh::recvTableChecksums(CommTcpSocket* socket)
         qint32 hash = 0;
         if (!in.readInt32(hash))
             break;
-        StaticTableModel* tables = m_tables.typed();
-        TableModel* model = tables ? tables->findTableModel(name).typed() : nullptr;
-        AbstractTable* table = model ? model->table() : nullptr;
-        if (!table || seen.contains(name))
+        TableModel* model = tableModel(name);
+        if (!model || seen.contains(name))
             continue;
         seen.insert(name);
-        if (hash != table->checksum())
-            startDownload(socket, name);
+        if (hash != model->table()->checksum())
+            askPage(socket, name, 0);
     }
     roundMovedOn();
     return true;
@@ -212,9 +213,7 @@ void TableDataCvdh::failPage(CommTcpSocket* socket, const QByteArray& name, Abst
         return;
     }
     ++d.restarts;
-    d.expectedFirst = 0;
-    d.pending = true;
-    sendReqRows(socket, name, 0, PageRows);
+    askPage(socket, name, 0);
 }
 
 bool TableDataCvdh::recvTableRows(CommTcpSocket* socket)
@@ -244,10 +243,7 @@ bool TableDataCvdh::recvTableRows(CommTcpSocket* socket)
         return true;
     }
     if (!complete) {
-        Download& d = m_downloads[name];
-        d.expectedFirst = next;
-        d.pending = true;
-        sendReqRows(socket, name, next, PageRows);
+        askPage(socket, name, next);
         roundMovedOn();
         return true;
     }

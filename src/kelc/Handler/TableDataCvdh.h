@@ -79,9 +79,12 @@ private:
     bool recvTableRows(CommTcpSocket* socket);
     bool recvTableChanged(CommTcpSocket* socket);
 
-    // Reads the name and resolves it; null for anything that is no table.
+    // The model of the table of this name; null for anything that is no table.
+    TableModel* tableModel(const QByteArray& name) const;
+    // Reads the name and resolves it as tableModel() does.
     TableModel* readTableModel(MoxIStream& in, QByteArray& name) const;
-    void startDownload(CommTcpSocket* socket, const QByteArray& name);
+    // Asks for the page of the table from row first on and waits for it.
+    void askPage(CommTcpSocket* socket, const QByteArray& name, int first);
     void failPage(CommTcpSocket* socket, const QByteArray& name, AbstractTable* table);
     // Sends what the round waits for now; false when nothing went out.
     bool askRound();

@@ -1,6 +1,7 @@
 #include "IssueRowLooks.h"
 
 #include "RootModel.h"
+#include "StaticTableModel.h"
 
 namespace IssueRowLooks {
 
@@ -45,34 +46,31 @@ const QFont& unreadFont()
 
 namespace {
 
-StaticTableModel* tables()
+// The name of the row with this id in one of the replicated tables; false
+// while the table or the row is not there.
+template<class Model>
+bool nameById(MoxTModelPtr<Model> StaticTableModel::*table, int id, QString& name)
 {
     DataModel* data = dataModel();
-    return data ? data->staticTableModel.typed() : nullptr;
+    StaticTableModel* tables = data ? data->staticTableModel.typed() : nullptr;
+    Model* model = tables ? (tables->*table).typed() : nullptr;
+    const auto* row = model ? model->table()->rowById(id) : nullptr;
+    if (!row)
+        return false;
+    name = row->name;
+    return true;
 }
 
 } // namespace
 
 bool stateName(int state, QString& name)
 {
-    StaticTableModel* t = tables();
-    TaskStateTableModel* model = t ? t->taskStateTableModel.typed() : nullptr;
-    const TaskStateTableRow* row = model ? model->table()->rowById(state) : nullptr;
-    if (!row)
-        return false;
-    name = row->name;
-    return true;
+    return nameById(&StaticTableModel::taskStateTableModel, state, name);
 }
 
 bool userName(int userId, QString& name)
 {
-    StaticTableModel* t = tables();
-    UserTableModel* model = t ? t->userTableModel.typed() : nullptr;
-    const UserTableRow* row = model ? model->table()->rowById(userId) : nullptr;
-    if (!row)
-        return false;
-    name = row->name;
-    return true;
+    return nameById(&StaticTableModel::userTableModel, userId, name);
 }
 
 } // namespace IssueRowLooks

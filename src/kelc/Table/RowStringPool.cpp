@@ -35,70 +35,28 @@ uint hashBytes(const char* p, int n)
 
 } // namespace
 
-QString RowStringPool::take(const char* utf16le, int bytes)
+template<class Text>
+template<class Same, class Make>
+const Text& RowStringPool::TextSet<Text>::find(uint hash, Same same, Make make)
 {
-    const int units = bytes / 2;
-    if (units == 0)
-        return QString(QLatin1String(""));
     if (m_slots.isEmpty() || (m_used + 1) * 2 > m_slots.size())
         grow();
-    const uint hash = hashBytes(utf16le, bytes);
     const int mask = m_slots.size() - 1;
     for (int k = int(hash) & mask;; k = (k + 1) & mask) {
         Slot& slot = m_slots[k];
         if (slot.text.isNull()) {
             slot.hash = hash;
-            slot.text = QString(units, Qt::Uninitialized);
-            std::memcpy(slot.text.data(), utf16le, size_t(bytes));
+            slot.text = make();
             ++m_used;
             return slot.text;
         }
-        if (slot.hash == hash && slot.text.size() == units
-            && std::memcmp(slot.text.constData(), utf16le, size_t(bytes)) == 0)
+        if (slot.hash == hash && same(slot.text))
             return slot.text;
     }
 }
 
-MoxText RowStringPool::takeText(const char* utf16le, int bytes)
-{
-    const int units = bytes / 2;
-    if (units == 0)
-        return MoxText::empty();
-    if (m_textSlots.isEmpty() || (m_textsUsed + 1) * 2 > m_textSlots.size())
-        growTexts();
-    const uint hash = hashBytes(utf16le, bytes);
-    const int mask = m_textSlots.size() - 1;
-    for (int k = int(hash) & mask;; k = (k + 1) & mask) {
-        TextSlot& slot = m_textSlots[k];
-        if (slot.text.isNull()) {
-            slot.hash = hash;
-            slot.text = MoxText::fromUtf16Le(utf16le, units, &m_arena);
-            ++m_textsUsed;
-            return slot.text;
-        }
-        if (slot.hash == hash && slot.text.equalsUtf16Le(utf16le, units))
-            return slot.text;
-    }
-}
-
-void RowStringPool::growTexts()
-{
-    QVector<TextSlot> old;
-    old.swap(m_textSlots);
-    m_textSlots.resize(old.isEmpty() ? 64 : old.size() * 2);
-    const int mask = m_textSlots.size() - 1;
-    for (TextSlot& slot : old) {
-        if (slot.text.isNull())
-            continue;
-        int k = int(slot.hash) & mask;
-        while (!m_textSlots.at(k).text.isNull())
-            k = (k + 1) & mask;
-        m_textSlots[k].hash = slot.hash;
-        m_textSlots[k].text.swap(slot.text);
-    }
-}
-
-void RowStringPool::grow()
+template<class Text>
+void RowStringPool::TextSet<Text>::grow()
 {
     QVector<Slot> old;
     old.swap(m_slots);
@@ -113,6 +71,33 @@ void RowStringPool::grow()
         m_slots[k].hash = slot.hash;
         m_slots[k].text.swap(slot.text);
     }
+}
+
+QString RowStringPool::take(const char* utf16le, int bytes)
+{
+    const int units = bytes / 2;
+    if (units == 0)
+        return QString(QLatin1String(""));
+    return m_strings.find(
+        hashBytes(utf16le, bytes),
+        [&](const QString& text) {
+            return text.size() == units && std::memcmp(text.constData(), utf16le, size_t(bytes)) == 0;
+        },
+        [&] {
+            QString text(units, Qt::Uninitialized);
+            std::memcpy(text.data(), utf16le, size_t(bytes));
+            return text;
+        });
+}
+
+MoxText RowStringPool::takeText(const char* utf16le, int bytes)
+{
+    const int units = bytes / 2;
+    if (units == 0)
+        return MoxText::empty();
+    return m_texts.find(
+        hashBytes(utf16le, bytes), [&](const MoxText& text) { return text.equalsUtf16Le(utf16le, units); },
+        [&] { return MoxText::fromUtf16Le(utf16le, units, &m_arena); });
 }
 
 RowStringPoolScope::RowStringPoolScope()
@@ -132,22 +117,39 @@ RowStringPool* RowStringPoolScope::current()
     return currentPool;
 }
 
+namespace {
+
+// Where the UTF-16 bytes of the string at the stream's position stand in its
+// buffer, when all of them are there; the stream then moves past them.
+// Anything else is left to the stream's own reader, failures included.
+bool skipStringBytes(MoxIStream& stream, const char*& bytes, int& size)
+{
+    const int pos = stream.pos();
+    const int left = stream.remaining();
+    if (pos < 0 || left < 4)
+        return false;
+    const char* at = stream.buffer()->constData() + pos;
+    qint32 count;
+    std::memcpy(&count, at, 4);
+    count = qFromLittleEndian(count);
+    if (count < 0 || count > left - 4 || (count & 1))
+        return false;
+    bytes = at + 4;
+    size = count;
+    stream.setPos(pos + 4 + count);
+    return true;
+}
+
+} // namespace
+
 bool RowIo::readSharedString(MoxIStream& stream, QString& out)
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    RowStringPool* pool = currentPool;
-    const int pos = stream.pos();
-    const int left = stream.remaining();
-    if (pool && pos >= 0 && left >= 4) {
-        const char* at = stream.buffer()->constData() + pos;
-        qint32 count;
-        std::memcpy(&count, at, 4);
-        count = qFromLittleEndian(count);
-        if (count >= 0 && count <= left - 4 && !(count & 1)) {
-            out = pool->take(at + 4, count);
-            stream.setPos(pos + 4 + count);
-            return true;
-        }
+    const char* bytes = nullptr;
+    int size = 0;
+    if (RowStringPool* pool = currentPool; pool && skipStringBytes(stream, bytes, size)) {
+        out = pool->take(bytes, size);
+        return true;
     }
 #endif
     return stream.readString(out);
@@ -155,19 +157,11 @@ bool RowIo::readSharedString(MoxIStream& stream, QString& out)
 
 bool RowIo::readSharedString(MoxIStream& stream, MoxText& out)
 {
-    RowStringPool* pool = currentPool;
-    const int pos = stream.pos();
-    const int left = stream.remaining();
-    if (pool && pos >= 0 && left >= 4) {
-        const char* at = stream.buffer()->constData() + pos;
-        qint32 count;
-        std::memcpy(&count, at, 4);
-        count = qFromLittleEndian(count);
-        if (count >= 0 && count <= left - 4 && !(count & 1)) {
-            out = pool->takeText(at + 4, count);
-            stream.setPos(pos + 4 + count);
-            return true;
-        }
+    const char* bytes = nullptr;
+    int size = 0;
+    if (RowStringPool* pool = currentPool; pool && skipStringBytes(stream, bytes, size)) {
+        out = pool->takeText(bytes, size);
+        return true;
     }
     return stream.readString(out);
 }

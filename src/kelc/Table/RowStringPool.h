@@ -26,26 +26,35 @@ public:
     // Where the texts of the record's rows are carved from.
     MoxTextArena* arena() { return &m_arena; }
 
-    int distinctCount() const { return m_used; }
+    int distinctCount() const { return m_strings.size(); }
 
 private:
-    struct Slot
+    // The distinct texts of one kind met so far, found by their hash: open
+    // addressing with linear probing, the table at most half full.
+    template<class Text>
+    class TextSet
     {
-        uint hash = 0;
-        QString text;
-    };
-    struct TextSlot
-    {
-        uint hash = 0;
-        MoxText text;
-    };
-    void grow();
-    void growTexts();
+    public:
+        // The text held for this hash that same() accepts; else make()'s
+        // text, held from now on.
+        template<class Same, class Make>
+        const Text& find(uint hash, Same same, Make make);
+        int size() const { return m_used; }
 
-    QVector<Slot> m_slots;
-    int m_used = 0;
-    QVector<TextSlot> m_textSlots;
-    int m_textsUsed = 0;
+    private:
+        struct Slot
+        {
+            uint hash = 0;
+            Text text;
+        };
+        void grow();
+
+        QVector<Slot> m_slots;
+        int m_used = 0;
+    };
+
+    TextSet<QString> m_strings;
+    TextSet<MoxText> m_texts;
     MoxTextArena m_arena;
 };
 

@@ -388,20 +388,9 @@ void TrmLogViewModel::parseLogReply(RxCommMsg& body)
     }
 
     const int read = readRows(body, first, count);
-    if (read < 0) {
-        setProblem(unreadableLog());
-        return;
-    }
-    if (read == 0) {
-        windowFailed();
-        return;
-    }
-    m_failedRepeats = 0;
-    announceReset();
-    setProblem(QString());
-    emit stateChaged(TipLabel::Loaded);
-    computeFetchRange();
-    fetch();
+    if (read > 0)
+        announceReset();
+    windowRead(read);
 }
 
 void TrmLogViewModel::replaceRows(RxCommMsg& body, qint32 total, qint32 first, qint32 count)
@@ -414,6 +403,11 @@ void TrmLogViewModel::replaceRows(RxCommMsg& body, qint32 total, qint32 first, q
     dropRows();
     const int read = readRows(body, first, count);
     announceReset();
+    windowRead(read);
+}
+
+void TrmLogViewModel::windowRead(int read)
+{
     if (read < 0) {
         setProblem(unreadableLog());
         return;

@@ -128,6 +128,10 @@ private:
     // Reads up to count rows from position first on, while bytes remain;
     // the number read, or -1 when a row came short (the rows before it stay).
     int readRows(RxCommMsg& body, qint32 first, qint32 count);
+    // The rows of a reply are read (readRows()'s count): an unreadable log
+    // is told, an empty window is asked once more, else the log is loaded
+    // and what the view still lacks is asked for.
+    void windowRead(int read);
     // A reply that brought nothing for the asked window.
     void windowFailed();
     // The log cannot be shown now, for this reason; empty: it is shown.

@@ -58,110 +58,87 @@ QLabel* MoxWidgetCreator::makeLabel(const QString* text)
 
 QLabel* MoxWidgetCreator::addLabel(QLabel*& out, int columnSpan, Qt::Alignment alignment)
 {
-    out = makeLabel(nullptr);
-    place(out, columnSpan, alignment);
-    return out;
+    return out = placed(makeLabel(nullptr), columnSpan, alignment);
 }
 
 QLabel* MoxWidgetCreator::addLabel(int columnSpan, Qt::Alignment alignment)
 {
-    QLabel* label = nullptr;
-    return addLabel(label, columnSpan, alignment);
+    return placed(makeLabel(nullptr), columnSpan, alignment);
 }
 
 QLabel* MoxWidgetCreator::addLabel(QLabel*& out, const QString& text, int columnSpan, Qt::Alignment alignment)
 {
-    out = makeLabel(&text);
-    place(out, columnSpan, alignment);
-    return out;
+    return out = placed(makeLabel(&text), columnSpan, alignment);
 }
 
 QLabel* MoxWidgetCreator::addLabel(const QString& text, int columnSpan, Qt::Alignment alignment)
 {
-    QLabel* label = nullptr;
-    return addLabel(label, text, columnSpan, alignment);
+    return placed(makeLabel(&text), columnSpan, alignment);
 }
 
 QPushButton* MoxWidgetCreator::addPushButton(QPushButton*& out, int columnSpan, Qt::Alignment alignment)
 {
-    out = new QPushButton(m_parentWidget);
-    place(out, columnSpan, alignment);
-    return out;
+    return create(out, columnSpan, alignment);
 }
 
 QPushButton* MoxWidgetCreator::addPushButton(int columnSpan, Qt::Alignment alignment)
 {
-    QPushButton* button = nullptr;
-    return addPushButton(button, columnSpan, alignment);
+    return create<QPushButton>(columnSpan, alignment);
 }
 
 QPushButton* MoxWidgetCreator::addPushButton(QPushButton*& out, const QString& text, int columnSpan,
                                              Qt::Alignment alignment)
 {
-    out = new QPushButton(text, m_parentWidget);
-    place(out, columnSpan, alignment);
-    return out;
+    return out = addPushButton(text, columnSpan, alignment);
 }
 
 QPushButton* MoxWidgetCreator::addPushButton(const QString& text, int columnSpan, Qt::Alignment alignment)
 {
-    QPushButton* button = nullptr;
-    return addPushButton(button, text, columnSpan, alignment);
+    return placed(new QPushButton(text, m_parentWidget), columnSpan, alignment);
 }
 
 QToolButton* MoxWidgetCreator::addToolButton(QToolButton*& out, int columnSpan, Qt::Alignment alignment)
 {
-    out = new QToolButton(m_parentWidget);
-    place(out, columnSpan, alignment);
-    return out;
+    return create(out, columnSpan, alignment);
 }
 
 QToolButton* MoxWidgetCreator::addToolButton(int columnSpan, Qt::Alignment alignment)
 {
-    QToolButton* button = nullptr;
-    return addToolButton(button, columnSpan, alignment);
+    return create<QToolButton>(columnSpan, alignment);
 }
 
 QToolButton* MoxWidgetCreator::addToolButton(QToolButton*& out, const QString& text, int columnSpan,
                                              Qt::Alignment alignment)
 {
-    out = new QToolButton(m_parentWidget);
-    out->setText(text);
-    place(out, columnSpan, alignment);
-    return out;
+    return out = addToolButton(text, columnSpan, alignment);
 }
 
 QToolButton* MoxWidgetCreator::addToolButton(const QString& text, int columnSpan, Qt::Alignment alignment)
 {
-    QToolButton* button = nullptr;
-    return addToolButton(button, text, columnSpan, alignment);
+    auto* button = new QToolButton(m_parentWidget);
+    button->setText(text);
+    return placed(button, columnSpan, alignment);
 }
 
 QGroupBox* MoxWidgetCreator::addGroupBox(QGroupBox*& out, int columnSpan, Qt::Alignment alignment)
 {
-    out = new QGroupBox(m_parentWidget);
-    place(out, columnSpan, alignment);
-    return out;
+    return create(out, columnSpan, alignment);
 }
 
 QGroupBox* MoxWidgetCreator::addGroupBox(int columnSpan, Qt::Alignment alignment)
 {
-    QGroupBox* box = nullptr;
-    return addGroupBox(box, columnSpan, alignment);
+    return create<QGroupBox>(columnSpan, alignment);
 }
 
 QGroupBox* MoxWidgetCreator::addGroupBox(QGroupBox*& out, const QString& title, int columnSpan,
                                          Qt::Alignment alignment)
 {
-    out = new QGroupBox(title, m_parentWidget);
-    place(out, columnSpan, alignment);
-    return out;
+    return out = addGroupBox(title, columnSpan, alignment);
 }
 
 QGroupBox* MoxWidgetCreator::addGroupBox(const QString& title, int columnSpan, Qt::Alignment alignment)
 {
-    QGroupBox* box = nullptr;
-    return addGroupBox(box, title, columnSpan, alignment);
+    return placed(new QGroupBox(title, m_parentWidget), columnSpan, alignment);
 }
 
 QFrame* MoxWidgetCreator::addLine(int shape, int columnSpan, Qt::Alignment alignment)
@@ -169,8 +146,7 @@ QFrame* MoxWidgetCreator::addLine(int shape, int columnSpan, Qt::Alignment align
     auto* line = new QFrame(m_parentWidget);
     line->setFrameShape(QFrame::Shape(shape));
     line->setFrameShadow(QFrame::Sunken);
-    place(line, columnSpan, alignment);
-    return line;
+    return placed(line, columnSpan, alignment);
 }
 
 QFrame* MoxWidgetCreator::addHLine(int columnSpan, Qt::Alignment alignment)
@@ -185,8 +161,7 @@ QFrame* MoxWidgetCreator::addVLine(int columnSpan, Qt::Alignment alignment)
 
 QWidget* MoxWidgetCreator::addWidget(QWidget* widget, int columnSpan, Qt::Alignment alignment)
 {
-    place(widget, columnSpan, alignment);
-    return widget;
+    return placed(widget, columnSpan, alignment);
 }
 
 void MoxWidgetCreator::addSpacer()

@@ -62,16 +62,13 @@ public:
     template<class T>
     T* create(T*& out, int columnSpan = 1, Qt::Alignment alignment = {})
     {
-        out = new T(m_parentWidget);
-        place(out, columnSpan, alignment);
-        return out;
+        return out = create<T>(columnSpan, alignment);
     }
 
     template<class T>
     T* create(int columnSpan = 1, Qt::Alignment alignment = {})
     {
-        T* widget = nullptr;
-        return create(widget, columnSpan, alignment);
+        return placed(new T(m_parentWidget), columnSpan, alignment);
     }
 
     void addSpacer();
@@ -79,6 +76,13 @@ public:
 
 private:
     void place(QWidget* widget, int columnSpan, Qt::Alignment alignment);
+    // Puts a made widget at the next cell and hands it back as it is.
+    template<class T>
+    T* placed(T* widget, int columnSpan, Qt::Alignment alignment)
+    {
+        place(widget, columnSpan, alignment);
+        return widget;
+    }
     QLabel* makeLabel(const QString* text);
     QFrame* addLine(int shape, int columnSpan, Qt::Alignment alignment);
 
