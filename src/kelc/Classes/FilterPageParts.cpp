@@ -1,13 +1,16 @@
 #include "FilterPageParts.h"
 
+#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "RussianDates.h"
+#include "ShownOnce.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QIcon>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -63,4 +66,14 @@ void showPageTitle(QWidget* page, const QString& text)
             return;
         }
     }
+}
+
+bool restoreFilterPane(QSplitter* splitter, const MoxSettings& settings, const QString& key)
+{
+    ShownOnce::watch(splitter);
+    const QByteArray state = settings.value(key).toByteArray();
+    if (!state.isEmpty() && splitter->restoreState(state))
+        return true;
+    splitter->setSizes(QList<int>{200, 1024});
+    return false;
 }

@@ -3,10 +3,12 @@
 
 #include <QString>
 
+class MoxSettings;
 class MoxWidgetCreator;
 class QCheckBox;
 class QDateTimeEdit;
 class QIcon;
+class QSplitter;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +24,11 @@ QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text
 void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
                         const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
                         QDateTimeEdit*& to);
+
+// The filter pane beside a page's table: as the user left it (the state kept
+// under the key), else 200 wide against 1024 for the table. Watched, so that
+// only sizes once shown are kept. True when the kept state was taken.
+bool restoreFilterPane(QSplitter* splitter, const MoxSettings& settings, const QString& key);
 
 // The page's title: its dock's window title when it sits in a dock,
 // otherwise its tab's text in the nearest tab widget that holds it.

@@ -202,10 +202,7 @@ QString IssueListWidget::settingsKey(const QWidget* child) const
 void IssueListWidget::restoreSettings()
 {
     MoxUserSettings settings;
-    ShownOnce::watch(m_splitter);
-    const QByteArray state = settings.value(settingsKey(m_splitter)).toByteArray();
-    if (state.isEmpty() || !m_splitter->restoreState(state))
-        m_splitter->setSizes(QList<int>{200, 1024});
+    restoreFilterPane(m_splitter, settings, settingsKey(m_splitter));
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
         combo->setText(settings.value(settingsKey(combo), QString()).toString());
     for (QDateTimeEdit* edit : {m_createdFrom, m_createdTo, m_doneFrom, m_doneTo})

@@ -223,12 +223,8 @@ QList<FilterComboBox*> TrmTaskTableWidget::storedCombos() const
 void TrmTaskTableWidget::restoreSettings()
 {
     MoxUserSettings settings;
-    ShownOnce::watch(m_splitter);
+    restoreFilterPane(m_splitter, settings, settingsKey(m_splitter->objectName()));
     ShownOnce::watch(m_view);
-    m_splitter->setSizes(QList<int>{200, 1024});
-    const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
-    if (!state.isEmpty())
-        m_splitter->restoreState(state);
     // Widths the header refuses (none saved, or collapsed ones) are fitted
     // as at a first opening, never shown as defaults and kept.
     if (!m_view->restoreHeaderState(settings.value(settingsKey(QStringLiteral("headerState"))).toByteArray()))

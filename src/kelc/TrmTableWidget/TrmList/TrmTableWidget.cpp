@@ -189,12 +189,8 @@ void TrmTableWidget::restoreSettings()
 {
     m_restoring = true;
     MoxUserSettings settings;
-    ShownOnce::watch(m_splitter);
+    m_paneSized = restoreFilterPane(m_splitter, settings, settingsKey(m_splitter->objectName()));
     ShownOnce::watch(m_view);
-    m_splitter->setSizes(QList<int>{200, 1024});
-    const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
-    if (!state.isEmpty())
-        m_paneSized = m_splitter->restoreState(state);
     // Widths the header refuses (none saved, or collapsed ones) are fitted
     // as at a first opening, never shown as defaults and kept.
     if (!m_view->restoreHeaderState(settings.value(objectName() + QStringLiteral("/headerState")).toByteArray()))
