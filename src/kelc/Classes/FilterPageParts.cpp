@@ -23,7 +23,7 @@ QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text
     return button;
 }
 
-void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
+QGroupBox* addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
                         const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
                         QDateTimeEdit*& to)
 {
@@ -48,6 +48,7 @@ void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const c
         fromEdit->setEnabled(on);
         toEdit->setEnabled(on);
     });
+    return group;
 }
 
 void showPageTitle(QWidget* page, const QString& text)

@@ -7,6 +7,7 @@ class MoxSettings;
 class MoxWidgetCreator;
 class QCheckBox;
 class QDateTimeEdit;
+class QGroupBox;
 class QIcon;
 class QSplitter;
 class QToolButton;
@@ -21,7 +22,8 @@ QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text
 
 // A date-range group across two columns: a "Включить" check box over "От"
 // and "До" editors with calendar pop-ups; the box switches both editors.
-void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
+// Returns the group.
+QGroupBox* addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
                         const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
                         QDateTimeEdit*& to);
 

@@ -13,7 +13,6 @@
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
 #include "RootModel.h"
-#include "RussianDates.h"
 #include "ShownOnce.h"
 #include "TipLabel.h"
 
@@ -95,10 +94,13 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
         m_executorCombo->setModel(new UserListViewModel(
             m_executorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
 
-        buildDateGroup(filter, tr("Фильтр Создана"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
-                       "_toRegDateTimeWidget", m_createdFilterCheck, m_createdFrom, m_createdTo);
-        buildDateGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
-                       "_toSuccessDateTimeWidget", m_doneFilterCheck, m_doneFrom, m_doneTo);
+        // The list's date filters are built but not shown.
+        addDateFilterGroup(filter, tr("Фильтр Создана"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
+                           "_toRegDateTimeWidget", m_createdFilterCheck, m_createdFrom, m_createdTo)
+            ->hide();
+        addDateFilterGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
+                           "_toSuccessDateTimeWidget", m_doneFilterCheck, m_doneFrom, m_doneTo)
+            ->hide();
         filter.addSpacerRow();
     }
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
@@ -159,39 +161,7 @@ IssueListWidget::~IssueListWidget()
 
 QToolButton* IssueListWidget::addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState)
 {
-    QToolButton* button = creator.addToolButton(text);
-    button->setAutoRaise(true);
-    button->setIcon(taskStateIcon(iconState));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return button;
-}
-
-void IssueListWidget::buildDateGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
-                                     const char* fromName, const char* toName, QCheckBox*& check,
-                                     QDateTimeEdit*& from, QDateTimeEdit*& to)
-{
-    QGroupBox* group = creator.addGroupBox(title, 2);
-    group->hide();
-    MoxWidgetCreator dates(group, 0, 2);
-    dates.create(check, 2);
-    check->setText(tr("Включить"));
-    check->setObjectName(QLatin1String(checkName));
-    dates.addLabel(tr("От"));
-    dates.create(from);
-    from->setObjectName(QLatin1String(fromName));
-    from->setCalendarPopup(true);
-    useRussianDates(from);
-    dates.addLabel(tr("До"));
-    dates.create(to);
-    to->setObjectName(QLatin1String(toName));
-    to->setCalendarPopup(true);
-    useRussianDates(to);
-    QDateTimeEdit* fromEdit = from;
-    QDateTimeEdit* toEdit = to;
-    connect(check, &QCheckBox::clicked, this, [fromEdit, toEdit](bool on) {
-        fromEdit->setEnabled(on);
-        toEdit->setEnabled(on);
-    });
+    return addQuickFilterButton(creator, text, taskStateIcon(iconState));
 }
 
 QString IssueListWidget::settingsKey(const QWidget* child) const
