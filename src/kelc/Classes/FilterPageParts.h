@@ -1,10 +1,14 @@
 #ifndef FILTERPAGEPARTS_H
 #define FILTERPAGEPARTS_H
 
+#include "FilterComboBox.h"
+#include "MoxModelPtr.h"
+#include "MoxWidgetCreator.h"
+
+#include <QLatin1String>
 #include <QString>
 
 class MoxSettings;
-class MoxWidgetCreator;
 class QCheckBox;
 class QDateTimeEdit;
 class QGroupBox;
@@ -19,6 +23,18 @@ class QWidget;
 // An auto-raised tool button with its text beside the icon, as the next
 // cell of the row.
 QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text, const QIcon& icon);
+
+// A filter combo box under its label as the creator's next row: named (the
+// name keys its saved text) and listing the names of the table's rows.
+template<class ListModel, class Table>
+void addFilterCombo(MoxWidgetCreator& creator, const QString& label, const char* name, FilterComboBox*& combo,
+                    const MoxTModelPtr<Table>& table)
+{
+    creator.addLabel(label);
+    creator.create(combo);
+    combo->setObjectName(QLatin1String(name));
+    combo->setModel(new ListModel(combo, table));
+}
 
 // A date-range group across two columns: a "Включить" check box over "От"
 // and "До" editors with calendar pop-ups; the box switches both editors.

@@ -1,6 +1,8 @@
 #include "TrmFilterCombos.h"
 
+#include "FilterComboBox.h"
 #include "FilterListModels.h"
+#include "FilterPageParts.h"
 #include "StaticTableModel.h"
 
 #include <QObject>

@@ -1,27 +1,11 @@
 #ifndef TRMFILTERCOMBOS_H
 #define TRMFILTERCOMBOS_H
 
-#include "FilterComboBox.h"
-#include "MoxModelPtr.h"
-#include "MoxWidgetCreator.h"
-
-#include <QLatin1String>
 #include <QList>
-#include <QString>
 
+class FilterComboBox;
+class MoxWidgetCreator;
 class StaticTableModel;
-
-// A filter combo box under its label as the creator's next row: named (the
-// name keys its saved text) and listing the names of the table's rows.
-template<class ListModel, class Table>
-void addFilterCombo(MoxWidgetCreator& creator, const QString& label, const char* name, FilterComboBox*& combo,
-                    const MoxTModelPtr<Table>& table)
-{
-    creator.addLabel(label);
-    creator.create(combo);
-    combo->setObjectName(QLatin1String(name));
-    combo->setModel(new ListModel(combo, table));
-}
 
 // The filters by a terminal's dictionaries that the terminal list and the
 // request list both offer: organisation, region, city, model and liability

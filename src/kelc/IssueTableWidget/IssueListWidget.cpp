@@ -76,23 +76,15 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     auto* filterBox = new QGroupBox(tr("Фильтр"), m_splitter);
     {
         MoxWidgetCreator filter(filterBox, 0, 2);
-        const auto addCombo = [&filter](const QString& label, const char* name, FilterComboBox*& combo) {
-            filter.addLabel(label);
-            filter.create(combo);
-            combo->setObjectName(QLatin1String(name));
-        };
-        addCombo(tr("Проект"), "_issueProjetcWidget", m_projectCombo);
-        m_projectCombo->setModel(new IssueProjectListViewModel(
-            m_projectCombo, tables ? tables->issueProjectTableModel : MoxTModelPtr<IssueProjectTableModel>()));
-        addCombo(tr("Статус"), "_taskStateWidget", m_stateCombo);
-        m_stateCombo->setModel(new TaskStateListViewModel(
-            m_stateCombo, tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>()));
-        addCombo(tr("Назначил"), "_fromUserWidget", m_creatorCombo);
-        m_creatorCombo->setModel(new UserListViewModel(
-            m_creatorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
-        addCombo(tr("Исполнитель"), "_taskToUserWidget", m_executorCombo);
-        m_executorCombo->setModel(new UserListViewModel(
-            m_executorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
+        addFilterCombo<IssueProjectListViewModel>(
+            filter, tr("Проект"), "_issueProjetcWidget", m_projectCombo,
+            tables ? tables->issueProjectTableModel : MoxTModelPtr<IssueProjectTableModel>());
+        addFilterCombo<TaskStateListViewModel>(filter, tr("Статус"), "_taskStateWidget", m_stateCombo,
+                                               tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>());
+        addFilterCombo<UserListViewModel>(filter, tr("Назначил"), "_fromUserWidget", m_creatorCombo,
+                                          tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>());
+        addFilterCombo<UserListViewModel>(filter, tr("Исполнитель"), "_taskToUserWidget", m_executorCombo,
+                                          tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>());
 
         // The list's date filters are built but not shown.
         addDateFilterGroup(filter, tr("Фильтр Создана"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
