@@ -6,6 +6,7 @@
 #include "ShownOnce.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -42,6 +43,13 @@ QGroupBox* addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, c
     to->setObjectName(QLatin1String(toName));
     to->setCalendarPopup(true);
     useRussianDates(to);
+    // Off at first, over the last month.
+    const QDateTime now = QDateTime::currentDateTime();
+    from->setDateTime(now.addMonths(-1));
+    to->setDateTime(now);
+    check->setChecked(false);
+    from->setEnabled(false);
+    to->setEnabled(false);
     QDateTimeEdit* fromEdit = from;
     QDateTimeEdit* toEdit = to;
     QObject::connect(check, &QCheckBox::clicked, check, [fromEdit, toEdit](bool on) {

@@ -38,7 +38,7 @@ void addFilterCombo(MoxWidgetCreator& creator, const QString& label, const char*
 
 // A date-range group across two columns: a "Включить" check box over "От"
 // and "До" editors with calendar pop-ups; the box switches both editors.
-// Returns the group.
+// It starts off, over the month up to now. Returns the group.
 QGroupBox* addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
                         const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
                         QDateTimeEdit*& to);

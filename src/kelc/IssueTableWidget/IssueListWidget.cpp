@@ -118,18 +118,6 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     connect(m_model, &PagedViewModel::stateChaged, this, &IssueListWidget::modelStateChaged);
     TipLabel::followLoad(m_model->filterListsLoad(), this, filterBox, m_filterTip);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (QCheckBox* check : {m_createdFilterCheck, m_doneFilterCheck})
-        check->setChecked(false);
-    for (QDateTimeEdit* edit : {m_createdFrom, m_doneFrom}) {
-        edit->setDateTime(now.addMonths(-1));
-        edit->setEnabled(false);
-    }
-    for (QDateTimeEdit* edit : {m_createdTo, m_doneTo}) {
-        edit->setDateTime(now);
-        edit->setEnabled(false);
-    }
-
     restoreSettings();
 
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})

@@ -152,18 +152,6 @@ TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectNam
     m_view->setSortingEnabled(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (QCheckBox* check : {m_regCheck, m_successCheck})
-        check->setChecked(false);
-    for (QDateTimeEdit* edit : {m_regFrom, m_successFrom}) {
-        edit->setDateTime(now.addMonths(-1));
-        edit->setEnabled(false);
-    }
-    for (QDateTimeEdit* edit : {m_regTo, m_successTo}) {
-        edit->setDateTime(now);
-        edit->setEnabled(false);
-    }
-
     restoreSettings();
 
     for (FilterComboBox* combo : filterCombos())
