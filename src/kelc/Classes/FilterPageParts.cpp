@@ -1,13 +1,17 @@
 #include "FilterPageParts.h"
 
+#include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "RussianDates.h"
+#include "ShownOnce.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QIcon>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -20,7 +24,7 @@ QToolButton* addQuickFilterButton(MoxWidgetCreator& creator, const QString& text
     return button;
 }
 
-void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
+QGroupBox* addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
                         const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
                         QDateTimeEdit*& to)
 {
@@ -39,12 +43,20 @@ void addDateFilterGroup(MoxWidgetCreator& creator, const QString& title, const c
     to->setObjectName(QLatin1String(toName));
     to->setCalendarPopup(true);
     useRussianDates(to);
+    // Off at first, over the last month.
+    const QDateTime now = QDateTime::currentDateTime();
+    from->setDateTime(now.addMonths(-1));
+    to->setDateTime(now);
+    check->setChecked(false);
+    from->setEnabled(false);
+    to->setEnabled(false);
     QDateTimeEdit* fromEdit = from;
     QDateTimeEdit* toEdit = to;
     QObject::connect(check, &QCheckBox::clicked, check, [fromEdit, toEdit](bool on) {
         fromEdit->setEnabled(on);
         toEdit->setEnabled(on);
     });
+    return group;
 }
 
 void showPageTitle(QWidget* page, const QString& text)
@@ -63,4 +75,14 @@ void showPageTitle(QWidget* page, const QString& text)
             return;
         }
     }
+}
+
+bool restoreFilterPane(QSplitter* splitter, const MoxSettings& settings, const QString& key)
+{
+    ShownOnce::watch(splitter);
+    const QByteArray state = settings.value(key).toByteArray();
+    if (!state.isEmpty() && splitter->restoreState(state))
+        return true;
+    splitter->setSizes(QList<int>{200, 1024});
+    return false;
 }

@@ -13,7 +13,6 @@
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
 #include "RootModel.h"
-#include "RussianDates.h"
 #include "ShownOnce.h"
 #include "TipLabel.h"
 
@@ -77,28 +76,23 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     auto* filterBox = new QGroupBox(tr("Фильтр"), m_splitter);
     {
         MoxWidgetCreator filter(filterBox, 0, 2);
-        const auto addCombo = [&filter](const QString& label, const char* name, FilterComboBox*& combo) {
-            filter.addLabel(label);
-            filter.create(combo);
-            combo->setObjectName(QLatin1String(name));
-        };
-        addCombo(tr("Проект"), "_issueProjetcWidget", m_projectCombo);
-        m_projectCombo->setModel(new IssueProjectListViewModel(
-            m_projectCombo, tables ? tables->issueProjectTableModel : MoxTModelPtr<IssueProjectTableModel>()));
-        addCombo(tr("Статус"), "_taskStateWidget", m_stateCombo);
-        m_stateCombo->setModel(new TaskStateListViewModel(
-            m_stateCombo, tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>()));
-        addCombo(tr("Назначил"), "_fromUserWidget", m_creatorCombo);
-        m_creatorCombo->setModel(new UserListViewModel(
-            m_creatorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
-        addCombo(tr("Исполнитель"), "_taskToUserWidget", m_executorCombo);
-        m_executorCombo->setModel(new UserListViewModel(
-            m_executorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
+        addFilterCombo<IssueProjectListViewModel>(
+            filter, tr("Проект"), "_issueProjetcWidget", m_projectCombo,
+            tables ? tables->issueProjectTableModel : MoxTModelPtr<IssueProjectTableModel>());
+        addFilterCombo<TaskStateListViewModel>(filter, tr("Статус"), "_taskStateWidget", m_stateCombo,
+                                               tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>());
+        addFilterCombo<UserListViewModel>(filter, tr("Назначил"), "_fromUserWidget", m_creatorCombo,
+                                          tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>());
+        addFilterCombo<UserListViewModel>(filter, tr("Исполнитель"), "_taskToUserWidget", m_executorCombo,
+                                          tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>());
 
-        buildDateGroup(filter, tr("Фильтр Создана"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
-                       "_toRegDateTimeWidget", m_createdFilterCheck, m_createdFrom, m_createdTo);
-        buildDateGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
-                       "_toSuccessDateTimeWidget", m_doneFilterCheck, m_doneFrom, m_doneTo);
+        // The list's date filters are built but not shown.
+        addDateFilterGroup(filter, tr("Фильтр Создана"), "_isRegFilterDateWidget", "_fromRegDateTimeWidget",
+                           "_toRegDateTimeWidget", m_createdFilterCheck, m_createdFrom, m_createdTo)
+            ->hide();
+        addDateFilterGroup(filter, tr("Фильтр Выполнена"), "_isSuccessFilterDateWidget", "_fromSuccessDateTimeWidget",
+                           "_toSuccessDateTimeWidget", m_doneFilterCheck, m_doneFrom, m_doneTo)
+            ->hide();
         filter.addSpacerRow();
     }
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
@@ -124,18 +118,6 @@ IssueListWidget::IssueListWidget(QWidget* parent, const QString& objectName)
     connect(m_model, &PagedViewModel::stateChaged, this, &IssueListWidget::modelStateChaged);
     TipLabel::followLoad(m_model->filterListsLoad(), this, filterBox, m_filterTip);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (QCheckBox* check : {m_createdFilterCheck, m_doneFilterCheck})
-        check->setChecked(false);
-    for (QDateTimeEdit* edit : {m_createdFrom, m_doneFrom}) {
-        edit->setDateTime(now.addMonths(-1));
-        edit->setEnabled(false);
-    }
-    for (QDateTimeEdit* edit : {m_createdTo, m_doneTo}) {
-        edit->setDateTime(now);
-        edit->setEnabled(false);
-    }
-
     restoreSettings();
 
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
@@ -159,39 +141,7 @@ IssueListWidget::~IssueListWidget()
 
 QToolButton* IssueListWidget::addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState)
 {
-    QToolButton* button = creator.addToolButton(text);
-    button->setAutoRaise(true);
-    button->setIcon(taskStateIcon(iconState));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return button;
-}
-
-void IssueListWidget::buildDateGroup(MoxWidgetCreator& creator, const QString& title, const char* checkName,
-                                     const char* fromName, const char* toName, QCheckBox*& check,
-                                     QDateTimeEdit*& from, QDateTimeEdit*& to)
-{
-    QGroupBox* group = creator.addGroupBox(title, 2);
-    group->hide();
-    MoxWidgetCreator dates(group, 0, 2);
-    dates.create(check, 2);
-    check->setText(tr("Включить"));
-    check->setObjectName(QLatin1String(checkName));
-    dates.addLabel(tr("От"));
-    dates.create(from);
-    from->setObjectName(QLatin1String(fromName));
-    from->setCalendarPopup(true);
-    useRussianDates(from);
-    dates.addLabel(tr("До"));
-    dates.create(to);
-    to->setObjectName(QLatin1String(toName));
-    to->setCalendarPopup(true);
-    useRussianDates(to);
-    QDateTimeEdit* fromEdit = from;
-    QDateTimeEdit* toEdit = to;
-    connect(check, &QCheckBox::clicked, this, [fromEdit, toEdit](bool on) {
-        fromEdit->setEnabled(on);
-        toEdit->setEnabled(on);
-    });
+    return addQuickFilterButton(creator, text, taskStateIcon(iconState));
 }
 
 QString IssueListWidget::settingsKey(const QWidget* child) const
@@ -202,10 +152,7 @@ QString IssueListWidget::settingsKey(const QWidget* child) const
 void IssueListWidget::restoreSettings()
 {
     MoxUserSettings settings;
-    ShownOnce::watch(m_splitter);
-    const QByteArray state = settings.value(settingsKey(m_splitter)).toByteArray();
-    if (state.isEmpty() || !m_splitter->restoreState(state))
-        m_splitter->setSizes(QList<int>{200, 1024});
+    restoreFilterPane(m_splitter, settings, settingsKey(m_splitter));
     for (FilterComboBox* combo : {m_projectCombo, m_stateCombo, m_creatorCombo, m_executorCombo})
         combo->setText(settings.value(settingsKey(combo), QString()).toString());
     for (QDateTimeEdit* edit : {m_createdFrom, m_createdTo, m_doneFrom, m_doneTo})

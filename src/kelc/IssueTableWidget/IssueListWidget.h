@@ -67,9 +67,6 @@ protected:
 
 private:
     QToolButton* addQuickButton(class MoxWidgetCreator& creator, const QString& text, int iconState);
-    void buildDateGroup(class MoxWidgetCreator& creator, const QString& title, const char* checkName,
-                        const char* fromName, const char* toName, QCheckBox*& check, QDateTimeEdit*& from,
-                        QDateTimeEdit*& to);
     QString settingsKey(const QWidget* child) const;
     void restoreSettings();
     void saveSettings() const;

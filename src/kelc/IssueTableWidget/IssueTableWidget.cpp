@@ -13,6 +13,7 @@
 #include "IssuePropWidget.h"
 #include "IssueTableViewModel.h"
 #include "FilterPageParts.h"
+#include "FilterProjects.h"
 #include "IssueTabs.h"
 #include "IssueVocabulary.h"
 #include "KeyMatcher.h"
@@ -30,6 +31,7 @@
 #include "ShownText.h"
 #include "ShownTextViews.h"
 #include "TipLabel.h"
+#include "ViewModelSwap.h"
 #include "WidgetTips.h"
 
 #include <QApplication>
@@ -39,7 +41,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -562,35 +563,16 @@ void IssueTableWidget::slot_reload()
 
 void IssueTableWidget::slot_startLoad(const NodeInfoList& nodes)
 {
-    // The server's tree starts with organisations and teams: the projects
-    // inside them make the filter, each with its sub-projects.
-    NodeInfoList projects;
-    for (const NodeInfo& node : nodes) {
-        NodeInfo copy = node;
-        projects.append(copy.pruneByType(QStringLiteral("project")));
-    }
-    NodeInfo::rebuildParents(projects);
-    CompoBoxTreeModel* old = m_projectModel;
-    m_projectModel = new CompoBoxTreeModel(this, projects, true);
+    const NodeInfoList projects = filterProjectsOf(nodes);
+    replaceViewModel(m_projectTree, m_projectModel, new CompoBoxTreeModel(this, projects, true));
     m_pane->projectNodes = projects;
-    // A delivery replaces the whole tree: the previous copy goes, and with
-    // it the selection model the view made for it.
-    QItemSelectionModel* oldSelection = m_projectTree->selectionModel();
-    m_projectTree->setModel(m_projectModel);
-    delete oldSelection;
-    delete old;
     m_projectModel->slot_loadAllNodes();
     m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
 }
 
 void IssueTableWidget::slot_startLoadTeam(const NodeInfoList& nodes)
 {
-    TeamCompoBoxTreeModel* old = m_teamModel;
-    m_teamModel = new TeamCompoBoxTreeModel(this, nodes);
-    QItemSelectionModel* oldSelection = m_teamTree->selectionModel();
-    m_teamTree->setModel(m_teamModel);
-    delete oldSelection;
-    delete old;
+    replaceViewModel(m_teamTree, m_teamModel, new TeamCompoBoxTreeModel(this, nodes));
     m_teamModel->slot_loadAllNodes();
     const QModelIndex first = m_teamModel->index(0, 0);
     m_teamTree->setCurrentIndex(first);

@@ -1,6 +1,7 @@
 #include "OrgPropWidget.h"
 
 #include "CardGeometry.h"
+#include "CardWindow.h"
 #include "ContractWidget.h"
 #include "DictionaryRows.h"
 #include "LiabilityWidget.h"
@@ -12,11 +13,9 @@
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -49,7 +48,7 @@ OrgPropWidget::OrgPropWidget(QWidget* parent, int orgId)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(cardGeometry(screen->geometry()));
 
-    createMenus();
+    CardWindow::addMenuBar(this);
 
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -72,32 +71,15 @@ OrgPropWidget::OrgPropWidget(QWidget* parent, int orgId)
     MoxUserSettings settings;
     settings.restoreWidgetGeometry(this);
     settings.restoreWidgetState(this);
-    // The terminal card stores its index under the same key and may have
-    // more tabs; an index this card has no tab for leaves the first one.
-    const int index = settings.value(QLatin1String(TabIndexKey), 0).toInt();
-    if (index >= 0 && index < m_tabs->count())
-        m_tabs->setCurrentIndex(index);
+    CardWindow::restoreTab(m_tabs, settings);
 }
 
 OrgPropWidget::~OrgPropWidget()
 {
     MoxUserSettings settings;
-    settings.setValue(QLatin1String(TabIndexKey), m_tabs->currentIndex());
+    CardWindow::saveTab(m_tabs, settings);
     settings.saveWidgetState(this);
     settings.saveWidgetGeometry(this);
-}
-
-void OrgPropWidget::createMenus()
-{
-    auto* bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("mainMenuBar"));
-    setMenuBar(bar);
-
-    QMenu* file = bar->addMenu(tr("Файл"));
-    QAction* close = file->addAction(tr("Закрыть"));
-    close->setObjectName(QStringLiteral("CloseAction"));
-    close->setShortcut(QKeySequence(Qt::ALT + Qt::Key_F4));
-    connect(close, &QAction::triggered, this, &QWidget::close);
 }
 
 void OrgPropWidget::createStrip(QWidget* strip)

@@ -34,8 +34,6 @@ public:
     ContractWidget* contractsTab() const { return m_contractsTab; }
     LiabilityWidget* termsTab() const { return m_termsTab; }
 
-    static constexpr const char* TabIndexKey = "tabWidgetCurrentIndex";
-
 public slots:
     void actionTriggeredSlot(bool checked);
 
@@ -44,7 +42,6 @@ protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
 
 private:
-    void createMenus();
     void createStrip(QWidget* parent);
     void fillStrip();
 

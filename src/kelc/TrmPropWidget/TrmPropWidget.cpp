@@ -1,13 +1,14 @@
 #include "TrmPropWidget.h"
 
 #include "CardGeometry.h"
+#include "CardWindow.h"
 #include "ColumnFit.h"
 #include "CurrentUser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
 #include "MoxWindowFit.h"
+#include "QuestionBox.h"
 #include "RootModel.h"
-#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TableWatch.h"
 #include "TaskNewWidget.h"
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -108,9 +108,7 @@ TrmPropWidget::TrmPropWidget(QWidget* parent, int trmId)
         restoreState(settings.value(stateKey).toByteArray());
     // An index this card has no tab for (the log of another card) leaves
     // the first tab current.
-    const int index = settings.value(QLatin1String(TabIndexKey), 0).toInt();
-    if (index >= 0 && index < m_tabs->count())
-        m_tabs->setCurrentIndex(index);
+    CardWindow::restoreTab(m_tabs, settings);
 
     m_taskTab->activate();
     widenForRequestColumns();
@@ -132,22 +130,14 @@ void TrmPropWidget::addWatchdogParts()
 TrmPropWidget::~TrmPropWidget()
 {
     MoxUserSettings settings;
-    settings.setValue(QLatin1String(TabIndexKey), m_tabs->currentIndex());
+    CardWindow::saveTab(m_tabs, settings);
     settings.setValue(WindowName + QLatin1String("/WidgetState"), saveState());
     settings.saveWidgetGeometry(this);
 }
 
 void TrmPropWidget::createMenus()
 {
-    auto* bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("mainMenuBar"));
-    setMenuBar(bar);
-
-    QMenu* file = bar->addMenu(tr("Файл"));
-    QAction* close = file->addAction(tr("Закрыть"));
-    close->setObjectName(QStringLiteral("CloseAction"));
-    close->setShortcut(QKeySequence(Qt::ALT + Qt::Key_F4));
-    connect(close, &QAction::triggered, this, &QWidget::close);
+    QMenuBar* bar = CardWindow::addMenuBar(this);
 
     const bool reg = mayRegisterTasks();
     const bool edit = canEditCfgOrTrm();
@@ -255,17 +245,7 @@ void TrmPropWidget::changeModelEvent(MoxChangeModelEvent* event)
 
 bool TrmPropWidget::confirm(const QString& text)
 {
-    if (m_asker)
-        return m_asker(text);
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), ShownText::wrappable(text),
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::Cancel);
-    const int answer = box->exec();
-    const bool confirmed = box && answer == QMessageBox::Ok;
-    delete box;
-    return confirmed;
+    return m_asker ? m_asker(text) : askBeforeStep(this, text);
 }
 
 void TrmPropWidget::sendCommand(QAction* action)

@@ -53,8 +53,6 @@ public:
     // Questions before a watchdog command; tests answer them.
     void setQuestionAsker(std::function<bool(const QString& text)> asker) { m_asker = std::move(asker); }
 
-    static constexpr const char* TabIndexKey = "tabWidgetCurrentIndex";
-
 public slots:
     void actionTriggeredSlot(bool checked);
 

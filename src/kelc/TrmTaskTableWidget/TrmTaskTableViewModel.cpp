@@ -305,6 +305,41 @@ const TrmTableRow* TrmTaskTableViewModel::terminalOf(const TaskValueRow& row) co
     return rowIn(m_terminals, row.value(ValueTrm).toInt());
 }
 
+QVariant TrmTaskTableViewModel::terminalValue(const TaskValueRow& row, int column) const
+{
+    const TrmTableRow* trm = terminalOf(row);
+    if (!trm)
+        return QVariant();
+    switch (column) {
+    case 15:
+        return QVariant(trm->cityAddr);
+    case 17:
+        return QVariant(trm->srnum);
+    case 18:
+        return QVariant(trm->pcnum);
+    default:
+        break;
+    }
+    // The names come from the dictionaries, which may not be in yet.
+    StaticTableModel* set = tables();
+    if (!set)
+        return QVariant();
+    switch (column) {
+    case 11:
+        return nameIn(set->orgTableModel, trm->orgId);
+    case 13: {
+        const CityTableRow* city = rowIn(set->cityTableModel, trm->cityId);
+        return city ? nameIn(set->regionTableModel, city->region) : QVariant();
+    }
+    case 14:
+        return nameIn(set->cityTableModel, trm->cityId);
+    case 16:
+        return nameIn(set->trmTypeTableModel, trm->trmTypeId);
+    default:
+        return QVariant();
+    }
+}
+
 QString TrmTaskTableViewModel::workingTimeText(const TaskValueRow& row) const
 {
     const QDateTime registered = row.value(ValueRegistered).toDateTime();
@@ -342,44 +377,19 @@ QVariant TrmTaskTableViewModel::displayValue(const TaskValueRow& row, int column
         return nameIn(m_users, row.value(ValueCreator).toInt());
     case 10:
         return nameIn(m_users, row.value(ValueExecutor).toInt());
-    case 11: {
-        const TrmTableRow* trm = terminalOf(row);
-        StaticTableModel* set = tables();
-        return trm && set ? nameIn(set->orgTableModel, trm->orgId) : QVariant();
-    }
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+        return terminalValue(row, column);
     case 12: {
         StaticTableModel* set = tables();
         const LiabilityTableRow* liability = set ? rowIn(set->liabilityTableModel, row.value(ValueLiability).toInt())
                                                  : nullptr;
         return liability ? nameIn(set->liabilityTypeTableModel, liability->typeId) : QVariant();
-    }
-    case 13: {
-        const TrmTableRow* trm = terminalOf(row);
-        StaticTableModel* set = tables();
-        const CityTableRow* city = trm && set ? rowIn(set->cityTableModel, trm->cityId) : nullptr;
-        return city ? nameIn(set->regionTableModel, city->region) : QVariant();
-    }
-    case 14: {
-        const TrmTableRow* trm = terminalOf(row);
-        StaticTableModel* set = tables();
-        return trm && set ? nameIn(set->cityTableModel, trm->cityId) : QVariant();
-    }
-    case 15: {
-        const TrmTableRow* trm = terminalOf(row);
-        return trm ? QVariant(trm->cityAddr) : QVariant();
-    }
-    case 16: {
-        const TrmTableRow* trm = terminalOf(row);
-        StaticTableModel* set = tables();
-        return trm && set ? nameIn(set->trmTypeTableModel, trm->trmTypeId) : QVariant();
-    }
-    case 17: {
-        const TrmTableRow* trm = terminalOf(row);
-        return trm ? QVariant(trm->srnum) : QVariant();
-    }
-    case 18: {
-        const TrmTableRow* trm = terminalOf(row);
-        return trm ? QVariant(trm->pcnum) : QVariant();
     }
     case 19:
         return row.value(ValueDescription);
@@ -464,7 +474,7 @@ void TrmTaskTableViewModel::setFilters(const TaskRequestFilter& filter)
     scheduleReload();
 }
 
-void TrmTaskTableViewModel::scheduleReload()
+void TrmTaskTableViewModel::forgetLoad()
 {
     m_attempts.restart();
     m_gaveUp = false;
@@ -472,6 +482,11 @@ void TrmTaskTableViewModel::scheduleReload()
     m_total = -1;
     m_loaded = 0;
     ++m_generation;
+}
+
+void TrmTaskTableViewModel::scheduleReload()
+{
+    forgetLoad();
     if (m_reloadTimer)
         killTimer(m_reloadTimer);
     m_reloadTimer = startTimer(ReloadDelayMs);
@@ -481,12 +496,7 @@ void TrmTaskTableViewModel::resetToEmpty()
 {
     beginResetModel();
     // A request of the load before counts as the new load's first.
-    m_attempts.restart();
-    m_gaveUp = false;
-    m_probe.stop();
-    m_total = -1;
-    m_loaded = 0;
-    ++m_generation;
+    forgetLoad();
     endResetModel();
 }
 

@@ -207,6 +207,9 @@ private:
     // Drops the rows shown and starts a new load: a page asked for before
     // is stale from now on.
     void resetToEmpty();
+    // Forgets the load under way, its rows counted and its attempts: a
+    // page of it that still comes is stale.
+    void forgetLoad();
     // Asks for the first page of an empty list now.
     void fetchFirstPage();
     void killRequestTimer();
@@ -222,6 +225,9 @@ private:
     QVariant timeText(const TaskValueRow& row, int column) const;
     QString workingTimeText(const TaskValueRow& row) const;
     const TrmTableRow* terminalOf(const TaskValueRow& row) const;
+    // The columns that show the request's terminal (11, 13 to 18): empty
+    // while the terminal, or the dictionary a name comes from, is not in.
+    QVariant terminalValue(const TaskValueRow& row, int column) const;
     StaticTableModel* tables() const;
 
     int m_columnCount = ColumnCount;

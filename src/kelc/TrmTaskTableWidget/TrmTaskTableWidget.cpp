@@ -98,35 +98,13 @@ TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectNam
     m_filterBox = new QGroupBox(tr("Фильтр"), m_splitter);
     {
         MoxWidgetCreator filter(m_filterBox, 0, 2);
-        const auto addCombo = [&filter](const QString& label, const char* name, FilterComboBox*& combo) {
-            filter.addLabel(label);
-            filter.create(combo);
-            combo->setObjectName(QLatin1String(name));
-        };
-        addCombo(tr("Организация"), "_orgWidget", m_orgCombo);
-        m_orgCombo->setModel(
-            new OrgListViewModel(m_orgCombo, tables ? tables->orgTableModel : MoxTModelPtr<OrgTableModel>()));
-        addCombo(tr("Область"), "_regionWidget", m_regionCombo);
-        m_regionCombo->setModel(new RegionListViewModel(
-            m_regionCombo, tables ? tables->regionTableModel : MoxTModelPtr<RegionTableModel>()));
-        addCombo(tr("Город"), "_cityWidget", m_cityCombo);
-        m_cityCombo->setModel(
-            new CityListViewModel(m_cityCombo, tables ? tables->cityTableModel : MoxTModelPtr<CityTableModel>()));
-        addCombo(tr("Модель"), "_trmTypeWidget", m_trmTypeCombo);
-        m_trmTypeCombo->setModel(new TrmTypeListViewModel(
-            m_trmTypeCombo, tables ? tables->trmTypeTableModel : MoxTModelPtr<TrmTypeTableModel>()));
-        addCombo(tr("УВР"), "_liabilityTypeWidget", m_liabilityTypeCombo);
-        m_liabilityTypeCombo->setModel(new LiabilityTypeListViewModel(
-            m_liabilityTypeCombo, tables ? tables->liabilityTypeTableModel : MoxTModelPtr<LiabilityTypeTableModel>()));
-        addCombo(tr("Статус"), "_taskStateWidget", m_stateCombo);
-        m_stateCombo->setModel(new TaskStateListViewModel(
-            m_stateCombo, tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>()));
-        addCombo(tr("Исполнитель"), "_taskToUserWidget", m_executorCombo);
-        m_executorCombo->setModel(
-            new UserListViewModel(m_executorCombo, tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>()));
-        addCombo(tr("Тип"), "_taskTypeWidget", m_typeCombo);
-        m_typeCombo->setModel(new TaskTypeListViewModel(
-            m_typeCombo, tables ? tables->taskTypeTableModel : MoxTModelPtr<TaskTypeTableModel>()));
+        m_trmCombos.create(filter, tables);
+        addFilterCombo<TaskStateListViewModel>(filter, tr("Статус"), "_taskStateWidget", m_stateCombo,
+                                               tables ? tables->taskStateTableModel : MoxTModelPtr<TaskStateTableModel>());
+        addFilterCombo<UserListViewModel>(filter, tr("Исполнитель"), "_taskToUserWidget", m_executorCombo,
+                                          tables ? tables->userTableModel : MoxTModelPtr<UserTableModel>());
+        addFilterCombo<TaskTypeListViewModel>(filter, tr("Тип"), "_taskTypeWidget", m_typeCombo,
+                                              tables ? tables->taskTypeTableModel : MoxTModelPtr<TaskTypeTableModel>());
         filter.addLabel(tr("№ Заявки"));
         filter.create(m_taskNumField);
         m_taskNumField->setObjectName(QStringLiteral("_trmTaskNumFindLineEdit"));
@@ -174,18 +152,6 @@ TrmTaskTableWidget::TrmTaskTableWidget(QWidget* parent, const QString& objectNam
     m_view->setSortingEnabled(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (QCheckBox* check : {m_regCheck, m_successCheck})
-        check->setChecked(false);
-    for (QDateTimeEdit* edit : {m_regFrom, m_successFrom}) {
-        edit->setDateTime(now.addMonths(-1));
-        edit->setEnabled(false);
-    }
-    for (QDateTimeEdit* edit : {m_regTo, m_successTo}) {
-        edit->setDateTime(now);
-        edit->setEnabled(false);
-    }
-
     restoreSettings();
 
     for (FilterComboBox* combo : filterCombos())
@@ -216,8 +182,7 @@ void TrmTaskTableWidget::activate()
 
 QList<FilterComboBox*> TrmTaskTableWidget::filterCombos() const
 {
-    return {m_orgCombo,   m_regionCombo,   m_cityCombo,     m_trmTypeCombo,
-            m_liabilityTypeCombo, m_stateCombo, m_executorCombo, m_typeCombo};
+    return m_trmCombos.all() + QList<FilterComboBox*>{m_stateCombo, m_executorCombo, m_typeCombo};
 }
 
 QToolButton* TrmTaskTableWidget::addQuickButton(MoxWidgetCreator& creator, const QString& text, int iconState)
@@ -239,19 +204,15 @@ QList<FilterComboBox*> TrmTaskTableWidget::storedCombos() const
     // The whole list keeps no organisation filter across runs; a terminal's
     // list does.
     if (!m_perTerminal)
-        combos.removeOne(m_orgCombo);
+        combos.removeOne(m_trmCombos.org);
     return combos;
 }
 
 void TrmTaskTableWidget::restoreSettings()
 {
     MoxUserSettings settings;
-    ShownOnce::watch(m_splitter);
+    restoreFilterPane(m_splitter, settings, settingsKey(m_splitter->objectName()));
     ShownOnce::watch(m_view);
-    m_splitter->setSizes(QList<int>{200, 1024});
-    const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
-    if (!state.isEmpty())
-        m_splitter->restoreState(state);
     // Widths the header refuses (none saved, or collapsed ones) are fitted
     // as at a first opening, never shown as defaults and kept.
     if (!m_view->restoreHeaderState(settings.value(settingsKey(QStringLiteral("headerState"))).toByteArray()))
@@ -367,11 +328,8 @@ void TrmTaskTableWidget::taskListTableViewCustomContextMenuRequested(const QPoin
 
 void TrmTaskTableWidget::filterPopup()
 {
-    m_orgCombo->model()->setPresentIds(m_model->presentOrgIds());
-    m_regionCombo->model()->setPresentIds(m_model->presentRegionIds());
-    m_cityCombo->model()->setPresentIds(m_model->presentCityIds());
-    m_trmTypeCombo->model()->setPresentIds(m_model->presentTrmTypeIds());
-    m_liabilityTypeCombo->model()->setPresentIds(m_model->presentLiabilityTypeIds());
+    m_trmCombos.setPresentIds(m_model->presentOrgIds(), m_model->presentRegionIds(), m_model->presentCityIds(),
+                              m_model->presentTrmTypeIds(), m_model->presentLiabilityTypeIds());
     m_stateCombo->model()->setPresentIds(m_model->presentTaskStateIds());
     m_executorCombo->model()->setPresentIds(m_model->presentExecutorIds());
     m_typeCombo->model()->setPresentIds(m_model->presentTaskTypeIds());
@@ -383,16 +341,16 @@ void TrmTaskTableWidget::filterEditTextChanged(const QString& text)
     if (m_quickFilterActive)
         return;
     QObject* source = sender();
-    if (source == m_orgCombo)
-        m_filter.orgIds = orgNamesToIds(m_orgCombo->text());
-    else if (source == m_regionCombo)
-        m_filter.regionIds = regionNamesToIds(m_regionCombo->text());
-    else if (source == m_cityCombo)
-        m_filter.cityIds = cityNamesToIds(m_cityCombo->text());
-    else if (source == m_trmTypeCombo)
-        m_filter.trmTypeIds = trmTypeNamesToIds(m_trmTypeCombo->text());
-    else if (source == m_liabilityTypeCombo)
-        m_filter.liabilityTypeIds = liabilityTypeNamesToIds(m_liabilityTypeCombo->text());
+    if (source == m_trmCombos.org)
+        m_filter.orgIds = orgNamesToIds(m_trmCombos.org->text());
+    else if (source == m_trmCombos.region)
+        m_filter.regionIds = regionNamesToIds(m_trmCombos.region->text());
+    else if (source == m_trmCombos.city)
+        m_filter.cityIds = cityNamesToIds(m_trmCombos.city->text());
+    else if (source == m_trmCombos.trmType)
+        m_filter.trmTypeIds = trmTypeNamesToIds(m_trmCombos.trmType->text());
+    else if (source == m_trmCombos.liabilityType)
+        m_filter.liabilityTypeIds = liabilityTypeNamesToIds(m_trmCombos.liabilityType->text());
     else if (source == m_typeCombo)
         m_filter.taskTypeIds = taskTypeNamesToIds(m_typeCombo->text());
     else if (source == m_stateCombo)
@@ -404,11 +362,11 @@ void TrmTaskTableWidget::filterEditTextChanged(const QString& text)
     else if (source == m_srnumField)
         m_filter.srnum = m_srnumField->text();
     else {
-        m_filter.orgIds = orgNamesToIds(m_orgCombo->text());
-        m_filter.regionIds = regionNamesToIds(m_regionCombo->text());
-        m_filter.cityIds = cityNamesToIds(m_cityCombo->text());
-        m_filter.trmTypeIds = trmTypeNamesToIds(m_trmTypeCombo->text());
-        m_filter.liabilityTypeIds = liabilityTypeNamesToIds(m_liabilityTypeCombo->text());
+        m_filter.orgIds = orgNamesToIds(m_trmCombos.org->text());
+        m_filter.regionIds = regionNamesToIds(m_trmCombos.region->text());
+        m_filter.cityIds = cityNamesToIds(m_trmCombos.city->text());
+        m_filter.trmTypeIds = trmTypeNamesToIds(m_trmCombos.trmType->text());
+        m_filter.liabilityTypeIds = liabilityTypeNamesToIds(m_trmCombos.liabilityType->text());
         m_filter.taskTypeIds = taskTypeNamesToIds(m_typeCombo->text());
         m_filter.taskStateIds = taskStateNamesToIds(m_stateCombo->text());
         m_filter.executorIds = userNamesToIds(m_executorCombo->text());
@@ -441,8 +399,8 @@ void TrmTaskTableWidget::quickFilterChanged()
         return;
     const bool wasActive = m_quickFilterActive;
     m_quickFilterActive = true;
-    const QList<FilterComboBox*> combos{m_orgCombo,  m_regionCombo,   m_cityCombo,     m_trmTypeCombo,
-                                        m_liabilityTypeCombo, m_typeCombo, m_stateCombo, m_executorCombo};
+    const QList<FilterComboBox*> combos{m_trmCombos.org,  m_trmCombos.region,   m_trmCombos.city,     m_trmCombos.trmType,
+                                        m_trmCombos.liabilityType, m_typeCombo, m_stateCombo, m_executorCombo};
     for (int i = 0; i < combos.size(); ++i) {
         const QVariant value = button->property(AllProperties[i]);
         if (!value.isValid())

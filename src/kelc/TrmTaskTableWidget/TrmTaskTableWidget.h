@@ -5,6 +5,7 @@
 #include "TipLabel.h"
 #include "TaskTableRow.h"
 #include "TrmTaskTableViewModel.h"
+#include "TrmFilterCombos.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -94,11 +95,7 @@ private:
     QList<QToolButton*> m_quickButtons;
     QSplitter* m_splitter = nullptr;
     QGroupBox* m_filterBox = nullptr;
-    FilterComboBox* m_orgCombo = nullptr;
-    FilterComboBox* m_regionCombo = nullptr;
-    FilterComboBox* m_cityCombo = nullptr;
-    FilterComboBox* m_trmTypeCombo = nullptr;
-    FilterComboBox* m_liabilityTypeCombo = nullptr;
+    TrmFilterCombos m_trmCombos;
     FilterComboBox* m_stateCombo = nullptr;
     FilterComboBox* m_executorCombo = nullptr;
     FilterComboBox* m_typeCombo = nullptr;

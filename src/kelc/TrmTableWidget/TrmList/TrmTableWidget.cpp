@@ -4,7 +4,7 @@
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "FilterComboBox.h"
-#include "FilterListModels.h"
+#include "FilterProjects.h"
 #include "FilterPageParts.h"
 #include "FindLineEdit.h"
 #include "KeyMatcher.h"
@@ -12,18 +12,19 @@
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
 #include "PermTableWidget.h"
+#include "QuestionBox.h"
 #include "Permission.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "ShellRegistry.h"
 #include "ShownOnce.h"
-#include "ShownText.h"
 #include "StaticTableModel.h"
 #include "TableView.h"
 #include "TerminalProjects.h"
 #include "TipLabel.h"
 #include "TrmListModel.h"
 #include "TrmTableCvdh.h"
+#include "ViewModelSwap.h"
 #include "WidgetTips.h"
 #include "WindowOpeners.h"
 
@@ -33,7 +34,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTreeView>
@@ -95,33 +95,13 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
         m_blockedCombo->addItem(tr("Снят с сервиса"), 1);
         m_blockedCombo->setCurrentIndex(0);
 
-        const auto addCombo = [&filter](const QString& label, const char* name, FilterComboBox*& combo) {
-            filter.addLabel(label);
-            filter.create(combo);
-            combo->setObjectName(QLatin1String(name));
-        };
-        addCombo(tr("Организация"), "_orgWidget", m_orgCombo);
-        m_orgCombo->setModel(new OrgListViewModel(
-            m_orgCombo, dictionaries ? dictionaries->orgTableModel : MoxTModelPtr<OrgTableModel>()));
-        addCombo(tr("Область"), "_regionWidget", m_regionCombo);
-        m_regionCombo->setModel(new RegionListViewModel(
-            m_regionCombo, dictionaries ? dictionaries->regionTableModel : MoxTModelPtr<RegionTableModel>()));
-        addCombo(tr("Город"), "_cityWidget", m_cityCombo);
-        m_cityCombo->setModel(new CityListViewModel(
-            m_cityCombo, dictionaries ? dictionaries->cityTableModel : MoxTModelPtr<CityTableModel>()));
-        addCombo(tr("Модель"), "_trmTypeWidget", m_trmTypeCombo);
-        m_trmTypeCombo->setModel(new TrmTypeListViewModel(
-            m_trmTypeCombo, dictionaries ? dictionaries->trmTypeTableModel : MoxTModelPtr<TrmTypeTableModel>()));
-        addCombo(tr("УВР"), "_liabilityTypeWidget", m_liabilityTypeCombo);
-        m_liabilityTypeCombo->setModel(new LiabilityTypeListViewModel(
-            m_liabilityTypeCombo,
-            dictionaries ? dictionaries->liabilityTypeTableModel : MoxTModelPtr<LiabilityTypeTableModel>()));
+        m_trmCombos.create(filter, dictionaries);
         filter.addLabel(tr("Серийный"));
         filter.create(m_serialField);
         m_serialField->setObjectName(QStringLiteral("_findSrnumWidget"));
         filter.addSpacerRow();
     }
-    m_blockedCombo->setMinimumHeight(m_orgCombo->sizeHint().height());
+    m_blockedCombo->setMinimumHeight(m_trmCombos.org->sizeHint().height());
     connect(m_blockedCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int) { applyFilterFrom(m_blockedCombo); });
     for (FilterComboBox* combo : filterCombos()) {
@@ -197,7 +177,7 @@ TrmTableWidget::~TrmTableWidget()
 
 QList<FilterComboBox*> TrmTableWidget::filterCombos() const
 {
-    return {m_orgCombo, m_regionCombo, m_cityCombo, m_trmTypeCombo, m_liabilityTypeCombo};
+    return m_trmCombos.all();
 }
 
 QString TrmTableWidget::settingsKey(const QString& child) const
@@ -209,12 +189,8 @@ void TrmTableWidget::restoreSettings()
 {
     m_restoring = true;
     MoxUserSettings settings;
-    ShownOnce::watch(m_splitter);
+    m_paneSized = restoreFilterPane(m_splitter, settings, settingsKey(m_splitter->objectName()));
     ShownOnce::watch(m_view);
-    m_splitter->setSizes(QList<int>{200, 1024});
-    const QByteArray state = settings.value(settingsKey(m_splitter->objectName())).toByteArray();
-    if (!state.isEmpty())
-        m_paneSized = m_splitter->restoreState(state);
     // Widths the header refuses (none saved, or collapsed ones) are fitted
     // as at a first opening, never shown as defaults and kept.
     if (!m_view->restoreHeaderState(settings.value(objectName() + QStringLiteral("/headerState")).toByteArray()))
@@ -313,11 +289,8 @@ bool TrmTableWidget::deleteShown(const RowRights& row) const
 
 void TrmTableWidget::filterPopup()
 {
-    m_orgCombo->model()->setPresentIds(m_model->presentOrgs());
-    m_regionCombo->model()->setPresentIds(m_model->presentRegions());
-    m_cityCombo->model()->setPresentIds(m_model->presentCities());
-    m_trmTypeCombo->model()->setPresentIds(m_model->presentTrmTypes());
-    m_liabilityTypeCombo->model()->setPresentIds(m_model->presentLiabilityTypes());
+    m_trmCombos.setPresentIds(m_model->presentOrgs(), m_model->presentRegions(), m_model->presentCities(),
+                              m_model->presentTrmTypes(), m_model->presentLiabilityTypes());
 }
 
 void TrmTableWidget::filterEditTextChanged(const QString& text)
@@ -334,16 +307,16 @@ void TrmTableWidget::applyFilterFrom(QObject* source)
         const int blocked = m_blockedCombo->currentData().toInt();
         m_filter.blockedFilter = blocked < 0 ? quint8(255) : quint8(blocked);
     }
-    if ((all || source == m_orgCombo) && !m_orgFixed)
-        m_filter.orgs = orgNamesToIds(m_orgCombo->text());
-    if (all || source == m_regionCombo)
-        m_filter.regions = regionNamesToIds(m_regionCombo->text());
-    if (all || source == m_cityCombo)
-        m_filter.cities = cityNamesToIds(m_cityCombo->text());
-    if (all || source == m_trmTypeCombo)
-        m_filter.trmTypes = trmTypeNamesToIds(m_trmTypeCombo->text());
-    if (all || source == m_liabilityTypeCombo)
-        m_filter.liabilityTypes = liabilityTypeNamesToIds(m_liabilityTypeCombo->text());
+    if ((all || source == m_trmCombos.org) && !m_orgFixed)
+        m_filter.orgs = orgNamesToIds(m_trmCombos.org->text());
+    if (all || source == m_trmCombos.region)
+        m_filter.regions = regionNamesToIds(m_trmCombos.region->text());
+    if (all || source == m_trmCombos.city)
+        m_filter.cities = cityNamesToIds(m_trmCombos.city->text());
+    if (all || source == m_trmCombos.trmType)
+        m_filter.trmTypes = trmTypeNamesToIds(m_trmCombos.trmType->text());
+    if (all || source == m_trmCombos.liabilityType)
+        m_filter.liabilityTypes = liabilityTypeNamesToIds(m_trmCombos.liabilityType->text());
     if (all || source == m_serialField)
         m_filter.serial = m_serialField->text();
     if (!m_restoring)
@@ -363,15 +336,7 @@ void TrmTableWidget::slot_selectProject(const QModelIndex& index)
 
 void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
 {
-    // The server's projects tree starts with organisations and teams, which
-    // hand their rights down: the projects inside them make the filter, each
-    // with its sub-projects.
-    NodeInfoList projects;
-    for (const NodeInfo& node : nodes) {
-        NodeInfo copy = node;
-        projects.append(copy.pruneByType(QStringLiteral("project")));
-    }
-    NodeInfo::rebuildParents(projects);
+    const NodeInfoList projects = filterProjectsOf(nodes);
     // A terminal in a sub-project is named from the tree: the project
     // dictionary holds the top projects alone.
     QHash<int, QString> names;
@@ -380,14 +345,7 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
             names.insert(project.first, project.second);
     }
     m_model->setTreeProjectNames(names);
-    CompoBoxTreeModel* old = m_projectModel;
-    m_projectModel = new CompoBoxTreeModel(this, projects, true);
-    // A delivery replaces the whole tree: the previous copy goes, and with
-    // it the selection model the view made for it.
-    QItemSelectionModel* oldSelection = m_projectTree->selectionModel();
-    m_projectTree->setModel(m_projectModel);
-    delete oldSelection;
-    delete old;
+    replaceViewModel(m_projectTree, m_projectModel, new CompoBoxTreeModel(this, projects, true));
     m_projectModel->slot_loadAllNodes();
     m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
     fitFilterPane();
@@ -424,9 +382,9 @@ void TrmTableWidget::setOrgFilter(int orgId)
     StaticTableModel* dictionaries = tables();
     const OrgTableModel* orgs = dictionaries ? dictionaries->orgTableModel.typed() : nullptr;
     const OrgTableRow* org = orgs ? orgs->table()->rowById(orgId) : nullptr;
-    m_orgCombo->setText(org ? QString(org->name) : QString());
-    m_orgCombo->setEnabled(false);
-    for (FilterComboBox* combo : {m_regionCombo, m_cityCombo, m_trmTypeCombo, m_liabilityTypeCombo})
+    m_trmCombos.org->setText(org ? QString(org->name) : QString());
+    m_trmCombos.org->setEnabled(false);
+    for (FilterComboBox* combo : {m_trmCombos.region, m_trmCombos.city, m_trmCombos.trmType, m_trmCombos.liabilityType})
         combo->setText(QString());
     m_serialField->lineEdit()->clear();
     m_restoring = false;
@@ -501,17 +459,7 @@ void TrmTableWidget::openRights(int id, quint64 permission)
 
 bool TrmTableWidget::ask(const QString& text)
 {
-    if (m_asker)
-        return m_asker(text);
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Question, tr("Предупреждение"), ShownText::wrappable(text),
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::Cancel);
-    const int answer = box->exec();
-    const bool confirmed = box && answer == QMessageBox::Ok;
-    delete box;
-    return confirmed;
+    return m_asker ? m_asker(text) : askBeforeStep(this, text);
 }
 
 void TrmTableWidget::deleteWithConfirmation(int id)

@@ -7,6 +7,7 @@
 #include "TableView.h"
 #include "TreeItem.h"
 #include "TrmTableViewModel.h"
+#include "TrmFilterCombos.h"
 
 #include <QList>
 #include <QPointer>
@@ -62,7 +63,7 @@ public:
     QTreeView* projectTree() const { return m_projectTree; }
     QComboBox* blockedCombo() const { return m_blockedCombo; }
     QList<FilterComboBox*> filterCombos() const;
-    FilterComboBox* orgCombo() const { return m_orgCombo; }
+    FilterComboBox* orgCombo() const { return m_trmCombos.org; }
     FindLineEdit* serialField() const { return m_serialField; }
     ReplyWaiter* deleteWaiter() const { return m_deleteWaiter; }
 
@@ -137,11 +138,7 @@ private:
     QTreeView* m_projectTree = nullptr;
     CompoBoxTreeModel* m_projectModel = nullptr;
     QComboBox* m_blockedCombo = nullptr;
-    FilterComboBox* m_orgCombo = nullptr;
-    FilterComboBox* m_regionCombo = nullptr;
-    FilterComboBox* m_cityCombo = nullptr;
-    FilterComboBox* m_trmTypeCombo = nullptr;
-    FilterComboBox* m_liabilityTypeCombo = nullptr;
+    TrmFilterCombos m_trmCombos;
     FindLineEdit* m_serialField = nullptr;
     QPointer<TableView> m_view;
     TrmTableViewModel* m_model = nullptr;
