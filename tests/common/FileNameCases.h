@@ -6,8 +6,125 @@
 // writes nothing: one table for both sides, so that neither keeps a name
 // the other would not.
 
+#include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <QtTest>
+
+// How ICU itself reads a look-alike name as the plain text it shows; S is
+// the confusables' skeleton, N the NFKC form.
+enum class IcuReading {
+    Shown,        // S(N(S(name))): the name as shown, mapped, normalised, mapped
+    Nfkc,         // S(N(name)) alone: the confusables map the shown form elsewhere
+    EnclosedName, // the names ICU gives its enclosed characters; no skeleton reads it so
+    ByHand,       // drawn as a separator, yet no skeleton holds one
+};
+Q_DECLARE_METATYPE(IcuReading)
+
+// A name that reads as another one no file may have: the plain text it
+// reads as, and which of ICU's readings shows that.
+struct LookAlikeName
+{
+    QByteArray tag;
+    QString path;
+    QString readsAs;
+    IcuReading reading;
+};
+
+// Look-alikes through enclosed and rare forms: each one is refused on both
+// sides (addFileNameCases), and reads as its plain text by ICU's own data
+// (tst_lookalikenames).
+inline QVector<LookAlikeName> lookAlikeNames()
+{
+    QVector<LookAlikeName> names;
+    const auto add = [&names](const QByteArray& tag, const QString& path, const QString& readsAs,
+                              IcuReading reading) { names.append({tag, path, readsAs, reading}); };
+    using R = IcuReading;
+    // Device names with circled digits and letters: the confusables map
+    // "\u2460" to another circled one, "\u24B8" to the copyright sign, NFKC
+    // to the digit or the letter.
+    for (int digit = 1; digit <= 9; ++digit) {
+        add("COM circled " + QByteArray::number(digit), QStringLiteral("COM") + QChar(0x245F + digit),
+            QStringLiteral("COM") + QChar('0' + digit), R::Nfkc);
+    }
+    add("LPT circled 1", QStringLiteral("LPT\u2460"), QStringLiteral("LPT1"), R::Nfkc);
+    add("LPT circled 5", QStringLiteral("LPT\u2464"), QStringLiteral("LPT5"), R::Nfkc);
+    add("LPT circled 9", QStringLiteral("LPT\u2468"), QStringLiteral("LPT9"), R::Nfkc);
+    add("circled CON", QStringLiteral("\u24B8\u24C4\u24C3"), QStringLiteral("CON"), R::Nfkc);
+    add("circled CON.log", QStringLiteral("\u24B8\u24C4\u24C3.log"), QStringLiteral("CON.log"), R::Nfkc);
+    add("circled PRN", QStringLiteral("\u24C5\u24C7\u24C3"), QStringLiteral("PRN"), R::Nfkc);
+    add("circled P, RN", QStringLiteral("\u24C5RN"), QStringLiteral("PRN"), R::Nfkc);
+    add("P, circled R, N", QStringLiteral("P\u24C7N"), QStringLiteral("PRN"), R::Nfkc);
+    // Others of the class the name as shown reads so.
+    add("circled small con", QStringLiteral("\u24D2\u24DE\u24DD.txt"), QStringLiteral("con.txt"), R::Shown);
+    add("circled italic C, ON", QStringLiteral("\U0001F12BON"), QStringLiteral("CON"), R::Shown);
+    add("squared CON", QStringLiteral("\U0001F132\U0001F13E\U0001F13D"), QStringLiteral("CON"), R::Shown);
+    add("fullwidth digit LPT3", QStringLiteral("LPT\uFF13"), QStringLiteral("LPT3"), R::Shown);
+    add("circled A, UX", QStringLiteral("\u24B6UX"), QStringLiteral("AUX"), R::Shown);
+    add("CO, circled N", QStringLiteral("CO\u24C3"), QStringLiteral("CON"), R::Shown);
+    add("circled NUL.txt", QStringLiteral("\u24C3\u24CA\u24C1.txt"), QStringLiteral("NUL.txt"), R::Shown);
+    // No decomposition gives their letter or digit: ICU's names of them do.
+    add("COM negative circled 1", QStringLiteral("COM\u2776"), QStringLiteral("COM1"), R::EnclosedName);
+    add("COM negative circled 2", QStringLiteral("COM\u2777"), QStringLiteral("COM2"), R::EnclosedName);
+    add("COM negative circled 3", QStringLiteral("COM\u2778.txt"), QStringLiteral("COM3.txt"), R::EnclosedName);
+    add("COM circled sans-serif 1", QStringLiteral("COM\u2780"), QStringLiteral("COM1"), R::EnclosedName);
+    add("COM negative circled sans-serif 4", QStringLiteral("COM\u278D"), QStringLiteral("COM4"),
+        R::EnclosedName);
+    add("LPT double circled 1", QStringLiteral("LPT\u24F5"), QStringLiteral("LPT1"), R::EnclosedName);
+    add("LPT negative circled 0", QStringLiteral("LPT\u24FF"), QStringLiteral("LPT0"), R::EnclosedName);
+    add("COM parenthesized 1", QStringLiteral("COM\u2474"), QStringLiteral("COM1"), R::EnclosedName);
+    add("parenthesized con", QStringLiteral("\u249E\u24AA\u24A9"), QStringLiteral("con"), R::EnclosedName);
+    add("negative circled AUX.txt", QStringLiteral("\U0001F150\U0001F164\U0001F167.txt"),
+        QStringLiteral("AUX.txt"), R::EnclosedName);
+    add("negative squared NUL", QStringLiteral("\U0001F17D\U0001F184\U0001F17B"), QStringLiteral("NUL"),
+        R::EnclosedName);
+    add("regional indicators PRN", QStringLiteral("\U0001F1F5\U0001F1F7\U0001F1F3"), QStringLiteral("PRN"),
+        R::EnclosedName);
+    // Colons the confusables know nothing of, at a name's start, end and
+    // inside it.
+    add("Z notation type colon first", QStringLiteral("\u2982x"), QStringLiteral(":x"), R::ByHand);
+    add("Z notation type colon last", QStringLiteral("x\u2982"), QStringLiteral("x:"), R::ByHand);
+    add("Z notation type colon inside", QStringLiteral("C\u2982docs"), QStringLiteral("C:docs"), R::ByHand);
+    add("Ethiopic wordspace first", QStringLiteral("\u1361x"), QStringLiteral(":x"), R::ByHand);
+    add("Ethiopic wordspace last", QStringLiteral("x\u1361"), QStringLiteral("x:"), R::ByHand);
+    add("Ethiopic colon inside", QStringLiteral("C\u1365docs"), QStringLiteral("C:docs"), R::ByHand);
+    add("Bamum colon first", QStringLiteral("\uA6F4x"), QStringLiteral(":x"), R::ByHand);
+    add("Bamum colon last", QStringLiteral("x\uA6F4"), QStringLiteral("x:"), R::ByHand);
+    add("cuneiform vertical colon", QStringLiteral("C\U00012471docs"), QStringLiteral("C:docs"), R::ByHand);
+    add("SignWriting colon", QStringLiteral("C\U0001DA8Adocs"), QStringLiteral("C:docs"), R::ByHand);
+    add("dotted solidus", QStringLiteral("docs\u2E4Apasswd"), QStringLiteral("docs/passwd"), R::ByHand);
+    add("very heavy solidus", QStringLiteral("docs\U0001F67Cpasswd"), QStringLiteral("docs/passwd"), R::ByHand);
+    add("very heavy reverse solidus", QStringLiteral("docs\U0001F67Dpasswd"), QStringLiteral("docs\\passwd"),
+        R::ByHand);
+    // Separators beyond the first plane: two UTF-16 units, neither of which
+    // reads as anything.
+    add("Greek instrumental symbol-47", QStringLiteral("docs\U0001D23Apasswd"), QStringLiteral("docs/passwd"),
+        R::Shown);
+    add("superscript triangular colon", QStringLiteral("a\U00010781b"), QStringLiteral("a:b"), R::Shown);
+    // Names of dots alone: the folder itself, or the one above it.
+    add("two dot leader", QStringLiteral("\u2025"), QStringLiteral(".."), R::Shown);
+    add("ellipsis alone", QStringLiteral("\u2026"), QStringLiteral("..."), R::Shown);
+    add("fullwidth full stops", QStringLiteral("\uFF0E\uFF0E"), QStringLiteral(".."), R::Shown);
+    add("fullwidth full stop", QStringLiteral("\uFF0E"), QStringLiteral("."), R::Shown);
+    add("one dot leader", QStringLiteral("\u2024"), QStringLiteral("."), R::Shown);
+    add("one dot leaders", QStringLiteral("\u2024\u2024"), QStringLiteral(".."), R::Shown);
+    add("small full stop", QStringLiteral("\uFE52"), QStringLiteral("."), R::Shown);
+    add("vertical ellipsis form", QStringLiteral("\uFE19"), QStringLiteral("..."), R::Nfkc);
+    add("Syriac full stops", QStringLiteral("\u0701\u0702"), QStringLiteral(".."), R::Shown);
+    add("Vai full stop", QStringLiteral("\uA60E"), QStringLiteral("."), R::Shown);
+    add("space, two dot leader", QStringLiteral(" \u2025"), QStringLiteral(" .."), R::Shown);
+    return names;
+}
+
+// Adds the columns "path", "readsAs" and "reading" and a row per look-alike.
+inline void addLookAlikeCases()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("readsAs");
+    QTest::addColumn<IcuReading>("reading");
+    for (const LookAlikeName& lookAlike : lookAlikeNames())
+        QTest::newRow(lookAlike.tag.constData()) << lookAlike.path << lookAlike.readsAs << lookAlike.reading;
+}
 
 // Adds the columns "path" and "name" and a row per case.
 inline void addFileNameCases()
@@ -194,6 +311,17 @@ inline void addFileNameCases()
     // Longer than a file system takes.
     QTest::newRow("256 bytes") << QString(128, QChar(0x0434)) << none;
     QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('n')) << none;
+    // A mark beyond the first plane over a device name's letter.
+    QTest::newRow("CON with a mark beyond the first plane") << QStringLiteral("CON\U0001D167") << none;
+    QTest::newRow("nul with a mark beyond the first plane, extension") << QStringLiteral("n\U0001E000ul.txt")
+                                                                       << none;
+    for (const LookAlikeName& lookAlike : lookAlikeNames())
+        QTest::newRow(lookAlike.tag.constData()) << lookAlike.path << none;
+    // Ordinary names with the same signs read as themselves.
+    for (const char* ordinary : {"Итоги…", "План ① — ③.docx", "Пункт ⑴.txt", "❶ Введение.docx", "Глава Ⅱ.docx",
+                                 "ⓒ 2026 ООО «Ромашка».pdf", "COM① и COM②.txt", "…и другие.txt"}) {
+        QTest::newRow(ordinary) << QString::fromUtf8(ordinary) << QString::fromUtf8(ordinary);
+    }
 }
 
 #endif // FILENAMECASES_H

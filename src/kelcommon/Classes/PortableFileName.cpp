@@ -2,9 +2,11 @@
 
 #include "ConfusableSkeleton.h"
 
+#include <QChar>
 #include <QSet>
 #include <QStringList>
 #include <QStringView>
+#include <QVector>
 
 #include <algorithm>
 #include <limits>
@@ -40,22 +42,36 @@ bool isInvisible(uint ucs4)
     return false;
 }
 
-bool isSeparator(QChar c)
+// A name judged character by character is judged by code point: a
+// character beyond the first plane is two UTF-16 units, neither of which
+// reads as anything.
+using CodePoints = QVector<uint>;
+
+bool isSeparator(uint c)
 {
-    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':');
+    return c == '/' || c == '\\' || c == ':';
 }
 
 // Look-alikes of a separator ("/", "\\", ":") the confusables data leaves
 // out: the box-drawing diagonal that mirrors the one it reads as "/", the
-// Mongolian colon, and the marks that draw a slash or a backslash across the
-// letter before them (the data maps them to one another, not to a
-// separator). Everything else that reads as a separator is found by its
-// skeleton (readsAsSeparator).
+// dotted and the very heavy solidi, the colons of other scripts and
+// notations (Mongolian, Ethiopic, Bamum, cuneiform, Z notation's type
+// colon, SignWriting), and the marks that draw a slash or a backslash
+// across the letter before them (the data maps them to one another, not to
+// a separator). Everything else that reads as a separator is found by its
+// skeletons (readsAsSeparator).
 bool looksLikeSeparatorUnmapped(uint ucs4)
 {
     static const uint lookAlikes[] = {
         0x2572, // box drawings light diagonal upper left to lower right
+        0x2E4A, // dotted solidus
+        0x1F67C, 0x1F67D, // very heavy solidus, very heavy reverse solidus
         0x1804, // Mongolian colon
+        0x1361, 0x1365, 0x1366, // Ethiopic wordspace, colon, preface colon
+        0x2982, // Z notation type colon
+        0xA6F4, // Bamum colon
+        0x12471, // cuneiform punctuation sign vertical colon
+        0x1DA8A, // SignWriting colon
         0x0337, 0x0338, 0x20EB, // short, long and long double solidus overlays
         0x20E5, // reverse solidus overlay
     };
@@ -94,18 +110,20 @@ bool isRefusedCharacter(uint ucs4)
 
 // Spaces of any kind: what a reader cannot tell from one another, or from
 // nothing at the ends of a name.
-bool isAnySpace(QChar c)
+bool isAnySpace(uint c)
 {
-    return c.category() == QChar::Separator_Space;
+    return QChar::category(c) == QChar::Separator_Space;
 }
 
-QStringView trimmedOfSpaces(QStringView text)
+CodePoints trimmedOfSpaces(const CodePoints& text)
 {
-    while (!text.isEmpty() && isAnySpace(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isAnySpace(text.back()))
-        text.chop(1);
-    return text;
+    auto first = text.cbegin();
+    auto last = text.cend();
+    while (first != last && isAnySpace(*first))
+        ++first;
+    while (last != first && isAnySpace(*(last - 1)))
+        --last;
+    return CodePoints(first, last);
 }
 
 // Windows opens a device for these whatever extension follows them, and
@@ -126,24 +144,25 @@ QStringList windowsDevices()
 // around it, or one before it, makes a name that reads as the device and is
 // taken as such by one program or another), and without marks (a mark over
 // a letter leaves it the letter it was to a reader: "CON" with an accent
-// over its N reads as the device). Empty when it has more than `longest`
-// characters: no device name is that long.
-QString deviceBase(QStringView name, int longest)
+// over its N reads as the device, and so it does with a mark from beyond
+// the first plane). Empty when it has more than `longest` characters: no
+// device name is that long.
+QString deviceBase(const CodePoints& name, int longest)
 {
-    const int dot = int(name.indexOf(QLatin1Char('.')));
-    const QStringView base = trimmedOfSpaces(dot >= 0 ? name.left(dot) : name);
-    QString bare;
-    for (const QChar c : base) {
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
+    const CodePoints base = trimmedOfSpaces(CodePoints(name.cbegin(), std::find(name.cbegin(), name.cend(), uint('.'))));
+    CodePoints bare;
+    for (const uint c : base) {
+        const QChar::Category category = QChar::category(c);
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing)
             bare.append(c);
         if (bare.size() > longest)
             return QString();
     }
-    return bare;
+    return QString::fromUcs4(bare.constData(), bare.size());
 }
 
 // Windows' own rule, which ignores case.
-bool isDeviceName(QStringView name)
+bool isDeviceName(const CodePoints& name)
 {
     static const QStringList devices = windowsDevices();
     const int longest = 7; // CONOUT$
@@ -183,11 +202,12 @@ const DeviceSkeletons& deviceSkeletons()
         const int anyLength = std::numeric_limits<int>::max();
         for (const QString& device : windowsDevices()) {
             for (const QString& spelling : caseSpellings(device)) {
-                const QString base = deviceBase(ConfusableSkeleton::of(spelling), anyLength);
-                if (base.isEmpty())
+                const CodePoints base = ConfusableSkeleton::of(spelling).toUcs4();
+                const QString bare = deviceBase(base, anyLength);
+                if (bare.isEmpty())
                     continue;
-                made.bases.insert(base);
-                made.longest = qMax(made.longest, int(base.size()));
+                made.bases.insert(bare);
+                made.longest = qMax(made.longest, int(bare.toUcs4().size()));
             }
         }
         return made;
@@ -195,38 +215,54 @@ const DeviceSkeletons& deviceSkeletons()
     return skeletons;
 }
 
-// Whether a name that is no device name reads as one, by its skeleton.
-bool readsAsDeviceName(const QString& skeleton)
+// Whether a name that is no device name reads as one, in any of its
+// readings.
+bool readsAsDeviceName(const QStringList& readings)
 {
     const DeviceSkeletons& devices = deviceSkeletons();
-    const QString base = deviceBase(skeleton, devices.longest);
-    return !base.isEmpty() && devices.bases.contains(base);
+    return std::any_of(readings.cbegin(), readings.cend(), [&devices](const QString& reading) {
+        const QString base = deviceBase(reading.toUcs4(), devices.longest);
+        return !base.isEmpty() && devices.bases.contains(base);
+    });
 }
 
-// Whether a name holds a character that reads as a separator: one whose
-// skeleton starts or ends with a separator ("\u2215" reads as "/",
-// "\u2AFD" as "//", "\u215F" as "1/"). A sign that holds one between
+// Whether a name reads as "." or "..", or as dots alone, which Windows drops
+// to nothing ("\u2025", "\u2026", "\uFF0E\uFF0E"): a name made of dots is
+// the folder itself, or the one above it, to whoever reads it.
+bool readsAsDots(const QStringList& readings)
+{
+    return std::any_of(readings.cbegin(), readings.cend(), [](const QString& reading) {
+        const CodePoints read = trimmedOfSpaces(reading.toUcs4());
+        return !read.isEmpty() && std::all_of(read.cbegin(), read.cend(), [](uint c) { return c == '.'; });
+    });
+}
+
+bool holdsSeparator(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isSeparator(c.unicode()); });
+}
+
+// Whether a name holds a character that reads as a separator: one a
+// skeleton of which starts or ends with a separator ("\u2215" reads as
+// "/", "\u2AFD" as "//", "\u215F" as "1/"). A sign that holds one between
 // other signs reads as that sign, not as a separator: the percent and per
 // mille signs ("o/O"), care of ("c/o"), one half ("l/2") are kept. Most
-// names' skeletons hold no separator at all: only for the others is each
+// names' readings hold no separator at all: only for the others is each
 // character judged on its own.
-bool readsAsSeparator(QStringView name, const QString& skeleton)
+bool readsAsSeparator(const CodePoints& name, const QStringList& readings)
 {
-    if (std::none_of(skeleton.cbegin(), skeleton.cend(), isSeparator))
+    if (std::none_of(readings.cbegin(), readings.cend(), holdsSeparator))
         return false;
-    int i = 0;
-    while (i < name.size()) {
-        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+    return std::any_of(name.cbegin(), name.cend(), [](uint c) {
         // No ASCII character reads as a separator but the separators
         // themselves, which never get here.
-        if (name.at(i).unicode() >= 0x80) {
-            const QString read = ConfusableSkeleton::of(name.mid(i, length));
-            if (!read.isEmpty() && (isSeparator(read.front()) || isSeparator(read.back())))
-                return true;
-        }
-        i += length;
-    }
-    return false;
+        if (c < 0x80)
+            return false;
+        const QStringList read = ConfusableSkeleton::readings(QString::fromUcs4(&c, 1));
+        return std::any_of(read.cbegin(), read.cend(), [](const QString& one) {
+            return isSeparator(one.front().unicode()) || isSeparator(one.back().unicode());
+        });
+    });
 }
 
 } // namespace
@@ -238,33 +274,25 @@ QString nameOf(const QString& path)
         rest = rest.mid(2);
     const int cut = qMax(rest.lastIndexOf(QLatin1Char('/')), rest.lastIndexOf(QLatin1Char('\\')));
     const QStringView name = rest.mid(cut + 1);
-    if (name.isEmpty() || name.front() == QLatin1Char('.') || name.back() == QLatin1Char('.')
-        || isAnySpace(name.back()))
+    if (name.isEmpty() || name.front() == QLatin1Char('.') || name.back() == QLatin1Char('.'))
         return QString();
     // Checked by length first: a name of thousands of characters is
     // refused without being converted.
     if (name.size() > MaxBytes || !name.isValidUtf16() || name.toUtf8().size() > MaxBytes)
         return QString();
-    // By code point, so that a format character or noncharacter beyond the
-    // first plane is seen (the text is valid UTF-16 here).
-    for (int i = 0; i < name.size(); ++i) {
-        uint ucs4 = name.at(i).unicode();
-        if (QChar::isHighSurrogate(ucs4) && i + 1 < name.size()) {
-            ucs4 = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
-            ++i;
-        }
-        if (isRefusedCharacter(ucs4))
-            return QString();
-    }
+    const CodePoints codePoints = name.toUcs4();
+    if (isAnySpace(codePoints.back()) || std::any_of(codePoints.cbegin(), codePoints.cend(), isRefusedCharacter))
+        return QString();
     // A name of spaces alone shows as no name.
-    if (trimmedOfSpaces(name).isEmpty())
+    if (trimmedOfSpaces(codePoints).isEmpty())
         return QString();
-    if (isDeviceName(name))
+    if (isDeviceName(codePoints))
         return QString();
-    // What the name reads as: a look-alike of a separator or of a device
-    // name reads as a path or a device to whoever sees it.
-    const QString skeleton = ConfusableSkeleton::of(name);
-    if (readsAsSeparator(name, skeleton) || readsAsDeviceName(skeleton))
+    // What the name reads as, in every form a reader meets it in: a
+    // look-alike of a separator, of a device name or of a name of dots
+    // reads as a path, a device or a folder to whoever sees it.
+    const QStringList readings = ConfusableSkeleton::readings(name);
+    if (readsAsSeparator(codePoints, readings) || readsAsDeviceName(readings) || readsAsDots(readings))
         return QString();
     return name.toString();
 }

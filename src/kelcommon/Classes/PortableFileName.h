@@ -22,14 +22,19 @@ constexpr int MaxBytes = 255;
 // shows as nothing (Hangul fillers, the blank Braille pattern, variation
 // selectors), nothing that reads as "/", "\" or ":" by the Unicode
 // confusables ("a\u2215b", "a\uFF0Fb"; a sign that holds a slash between
-// others, as the percent sign does, is kept), no trailing dot or space of
-// any kind (Windows drops them: "a." is "a"; a no-break space at the end
-// cannot be seen), no device name of Windows ("CON", "nul.txt", "COM1", "CLOCK$",
-// also with spaces of any kind around it: " CON", or with marks over its
-// letters) and nothing that reads as one ("\u0421\u041EN" in Cyrillic
-// letters, "C0N" with a zero), nothing hidden
-// (a leading dot: a shell's start-up file, a marker of the client's own),
-// valid UTF-16, at most MaxBytes. Anything else gives an empty string.
+// others, as the percent sign does, is kept) or is drawn as one though the
+// confusables leave it out (the Z notation type colon, the Ethiopic
+// wordspace), no trailing dot or space of any kind (Windows drops them: "a."
+// is "a"; a no-break space at the end cannot be seen), nothing that reads
+// as dots alone ("\u2025", "\u2026": "." and ".." are folders), no device
+// name of Windows ("CON", "nul.txt", "COM1", "CLOCK$", also with spaces of
+// any kind around it: " CON", or with marks over its letters) and nothing
+// that reads as one ("\u0421\u041EN" in Cyrillic letters, "C0N" with a
+// zero, "COM\u2460" and "COM\u2776" with circled digits, "\u24C5RN" with a
+// circled letter), nothing hidden (a leading dot: a shell's start-up file, a
+// marker of the client's own), valid UTF-16, at most MaxBytes. Characters
+// are judged as code points, never as halves of one. Anything else gives an
+// empty string.
 QString nameOf(const QString& path);
 
 } // namespace PortableFileName
