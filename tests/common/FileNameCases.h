@@ -59,6 +59,11 @@ inline QVector<LookAlikeName> lookAlikeNames()
     add("circled small con", QStringLiteral("\u24D2\u24DE\u24DD.txt"), QStringLiteral("con.txt"), R::Shown);
     add("circled italic C, ON", QStringLiteral("\U0001F12BON"), QStringLiteral("CON"), R::Shown);
     add("squared CON", QStringLiteral("\U0001F132\U0001F13E\U0001F13D"), QStringLiteral("CON"), R::Shown);
+    // Mapped first, these read as other signs; in NFKC, as the letters or
+    // digits they are small forms of.
+    add("modifier capital P, RN", QStringLiteral("\u1D3ERN"), QStringLiteral("PRN"), R::Nfkc);
+    add("modifier small l, PT1", QStringLiteral("\u02E1PT1"), QStringLiteral("lPT1"), R::Nfkc);
+    add("LPT superscript 9", QStringLiteral("LPT\u2079"), QStringLiteral("LPT9"), R::Nfkc);
     add("fullwidth digit LPT3", QStringLiteral("LPT\uFF13"), QStringLiteral("LPT3"), R::Shown);
     add("circled A, UX", QStringLiteral("\u24B6UX"), QStringLiteral("AUX"), R::Shown);
     add("CO, circled N", QStringLiteral("CO\u24C3"), QStringLiteral("CON"), R::Shown);
