@@ -40,6 +40,59 @@ inline QVector<LookAlikeName> lookAlikeNames()
     const auto add = [&names](const QByteArray& tag, const QString& path, const QString& readsAs,
                               IcuReading reading) { names.append({tag, path, readsAs, reading}); };
     using R = IcuReading;
+    // Look-alikes of the separators: a file in a folder to a reader.
+    add("fullwidth solidus", QStringLiteral("docs\uFF0Fpasswd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("division slash", QStringLiteral("docs\u2215passwd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("fraction slash", QStringLiteral("docs\u2044passwd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("fullwidth reverse solidus", QStringLiteral("docs\uFF3Cpasswd"), QStringLiteral("docs\\passwd"), R::Shown);
+    add("fullwidth colon", QStringLiteral("C\uFF1Adocs"), QStringLiteral("C:docs"), R::Shown);
+    add("ratio", QStringLiteral("C\u2236docs"), QStringLiteral("C:docs"), R::Shown);
+    // Whatever the Unicode confusables read as a separator, in its plain or
+    // its compatibility form (small, vertical), or as separators beside
+    // other signs.
+    add("U+2571 box drawing diagonal", QStringLiteral("docs\u2571passwd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("U+27CB rising diagonal", QStringLiteral("docs\u27CBpasswd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("U+27CD falling diagonal", QStringLiteral("docs\u27CDpasswd"), QStringLiteral("docs\\passwd"), R::Shown);
+    add("U+2F03 Kangxi radical slash", QStringLiteral("docs\u2F03passwd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("U+3033 vertical kana repeat mark", QStringLiteral("docs\u3033passwd"),
+        QStringLiteral("docs/passwd"), R::Shown);
+    add("U+2041 caret insertion point", QStringLiteral("docs\u2041passwd"), QStringLiteral("docs/passwd"), R::Shown);
+    add("U+A4FD Lisu tone letter", QStringLiteral("C\uA4FDdocs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+205A two dot punctuation", QStringLiteral("C\u205Adocs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+02F8 raised colon", QStringLiteral("C\u02F8docs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+FE30 vertical two dot leader", QStringLiteral("C\uFE30docs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+16EC runic multiple punctuation", QStringLiteral("C\u16ECdocs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+0703 Syriac supralinear colon", QStringLiteral("C\u0703docs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+FE55 small colon", QStringLiteral("C\uFE55docs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+FE13 vertical colon", QStringLiteral("C\uFE13docs"), QStringLiteral("C:docs"), R::Shown);
+    add("U+2AFD double solidus", QStringLiteral("docs\u2AFDpasswd"), QStringLiteral("docs//passwd"), R::Shown);
+    add("U+2A74 double colon equal", QStringLiteral("a\u2A74b"), QStringLiteral("a::=b"), R::Shown);
+    add("U+215F fraction numerator one", QStringLiteral("\u215Fpasswd"), QStringLiteral("1/passwd"), R::Shown);
+    // What the confusables leave out: a backslash of box drawing, the
+    // Mongolian colon, and marks that draw a slash or a backslash.
+    add("U+2572 box drawing diagonal", QStringLiteral("docs\u2572passwd"), QStringLiteral("docs\\passwd"), R::ByHand);
+    add("U+1804 Mongolian colon", QStringLiteral("C\u1804docs"), QStringLiteral("C:docs"), R::ByHand);
+    add("U+0338 long solidus overlay", QStringLiteral("docs\u0338passwd"), QStringLiteral("docs/passwd"), R::ByHand);
+    add("U+0337 short solidus overlay", QStringLiteral("docs\u0337passwd"), QStringLiteral("docs/passwd"), R::ByHand);
+    add("U+20EB long double solidus overlay", QStringLiteral("docs\u20EBpasswd"),
+        QStringLiteral("docs//passwd"), R::ByHand);
+    add("U+20E5 reverse solidus overlay", QStringLiteral("docs\u20E5passwd"),
+        QStringLiteral("docs\\passwd"), R::ByHand);
+    // What reads as a device name by the Unicode confusables: letters of
+    // other scripts, fullwidth and mathematical ones, a zero for an O, a
+    // look-alike of the dot.
+    add("CON in Cyrillic letters", QStringLiteral("\u0421\u041EN"), QStringLiteral("CON"), R::Shown);
+    add("AUX with Cyrillic letters, extension", QStringLiteral("\u0410U\u0425.txt"),
+        QStringLiteral("AUX.txt"), R::Shown);
+    add("nul with a Greek upsilon", QStringLiteral("n\u03C5l.log"), QStringLiteral("nul.log"), R::Shown);
+    add("fullwidth NUL", QStringLiteral("\uFF2E\uFF35\uFF2C.txt"), QStringLiteral("NUL.txt"), R::Shown);
+    add("mathematical bold COM1", QStringLiteral("\U0001D402\U0001D40E\U0001D40C\U0001D7CF"),
+        QStringLiteral("COM1"), R::Shown);
+    add("C0N with a zero", QStringLiteral("C0N.txt"), QStringLiteral("CON.txt"), R::Shown);
+    add("LPT with a letter l for the digit", QStringLiteral("LPTl"), QStringLiteral("LPT1"), R::Shown);
+    add("CON, one dot leader, txt", QStringLiteral("CON\u2024txt"), QStringLiteral("CON.txt"), R::Shown);
+    // "rn" reads as "m", and so "pm" as "prn" (in capitals it does not).
+    add("pm", QStringLiteral("pm.txt"), QStringLiteral("prn.txt"), R::Shown);
     // Device names with circled digits and letters: the confusables map
     // "\u2460" to another circled one, "\u24B8" to the copyright sign, NFKC
     // to the digit or the letter.
@@ -228,41 +281,6 @@ inline void addFileNameCases()
     // Each font draws its own.
     QTest::newRow("private use") << QStringLiteral("a\uE000b") << none;
     QTest::newRow("private use beyond the first planes") << QStringLiteral("a\U000F0000b") << none;
-    // Look-alikes of the separators: a file in a folder to a reader.
-    QTest::newRow("fullwidth solidus") << QStringLiteral("docs\uFF0Fpasswd") << none;
-    QTest::newRow("division slash") << QStringLiteral("docs\u2215passwd") << none;
-    QTest::newRow("fraction slash") << QStringLiteral("docs\u2044passwd") << none;
-    QTest::newRow("fullwidth reverse solidus") << QStringLiteral("docs\uFF3Cpasswd") << none;
-    QTest::newRow("fullwidth colon") << QStringLiteral("C\uFF1Adocs") << none;
-    QTest::newRow("ratio") << QStringLiteral("C\u2236docs") << none;
-    // Whatever the Unicode confusables read as a separator, in its plain or
-    // its compatibility form (small, vertical), or as separators beside
-    // other signs.
-    QTest::newRow("U+2571 box drawing diagonal") << QStringLiteral("docs\u2571passwd") << none;
-    QTest::newRow("U+27CB rising diagonal") << QStringLiteral("docs\u27CBpasswd") << none;
-    QTest::newRow("U+27CD falling diagonal") << QStringLiteral("docs\u27CDpasswd") << none;
-    QTest::newRow("U+2F03 Kangxi radical slash") << QStringLiteral("docs\u2F03passwd") << none;
-    QTest::newRow("U+3033 vertical kana repeat mark") << QStringLiteral("docs\u3033passwd") << none;
-    QTest::newRow("U+2041 caret insertion point") << QStringLiteral("docs\u2041passwd") << none;
-    QTest::newRow("U+A4FD Lisu tone letter") << QStringLiteral("C\uA4FDdocs") << none;
-    QTest::newRow("U+205A two dot punctuation") << QStringLiteral("C\u205Adocs") << none;
-    QTest::newRow("U+02F8 raised colon") << QStringLiteral("C\u02F8docs") << none;
-    QTest::newRow("U+FE30 vertical two dot leader") << QStringLiteral("C\uFE30docs") << none;
-    QTest::newRow("U+16EC runic multiple punctuation") << QStringLiteral("C\u16ECdocs") << none;
-    QTest::newRow("U+0703 Syriac supralinear colon") << QStringLiteral("C\u0703docs") << none;
-    QTest::newRow("U+FE55 small colon") << QStringLiteral("C\uFE55docs") << none;
-    QTest::newRow("U+FE13 vertical colon") << QStringLiteral("C\uFE13docs") << none;
-    QTest::newRow("U+2AFD double solidus") << QStringLiteral("docs\u2AFDpasswd") << none;
-    QTest::newRow("U+2A74 double colon equal") << QStringLiteral("a\u2A74b") << none;
-    QTest::newRow("U+215F fraction numerator one") << QStringLiteral("\u215Fpasswd") << none;
-    // What the confusables leave out: a backslash of box drawing, the
-    // Mongolian colon, and marks that draw a slash or a backslash.
-    QTest::newRow("U+2572 box drawing diagonal") << QStringLiteral("docs\u2572passwd") << none;
-    QTest::newRow("U+1804 Mongolian colon") << QStringLiteral("C\u1804docs") << none;
-    QTest::newRow("U+0338 long solidus overlay") << QStringLiteral("docs\u0338passwd") << none;
-    QTest::newRow("U+0337 short solidus overlay") << QStringLiteral("docs\u0337passwd") << none;
-    QTest::newRow("U+20EB long double solidus overlay") << QStringLiteral("docs\u20EBpasswd") << none;
-    QTest::newRow("U+20E5 reverse solidus overlay") << QStringLiteral("docs\u20E5passwd") << none;
     // Signs that hold a slash between other signs read as themselves, and so
     // does a sign drawn with an overlay.
     QTest::newRow("percent and per mille") << QStringLiteral("скидка 50% и 5\u2030.xlsx")
@@ -291,20 +309,8 @@ inline void addFileNameCases()
     QTest::newRow("device at the end of a path") << QStringLiteral("C:\\docs\\aux.txt") << none;
     QTest::newRow("CON with a mark over its N") << QStringLiteral("CON\u0301") << none;
     QTest::newRow("nul with marks, extension") << QStringLiteral("n\u0308ul.txt") << none;
-    // What reads as a device name by the Unicode confusables: letters of
-    // other scripts, fullwidth and mathematical ones, a zero for an O, an
-    // accented letter of one piece, a look-alike of the dot.
-    QTest::newRow("CON in Cyrillic letters") << QStringLiteral("\u0421\u041EN") << none;
-    QTest::newRow("AUX with Cyrillic letters, extension") << QStringLiteral("\u0410U\u0425.txt") << none;
-    QTest::newRow("nul with a Greek upsilon") << QStringLiteral("n\u03C5l.log") << none;
-    QTest::newRow("fullwidth NUL") << QStringLiteral("\uFF2E\uFF35\uFF2C.txt") << none;
-    QTest::newRow("mathematical bold COM1") << QStringLiteral("\U0001D402\U0001D40E\U0001D40C\U0001D7CF") << none;
-    QTest::newRow("C0N with a zero") << QStringLiteral("C0N.txt") << none;
-    QTest::newRow("LPT with a letter l for the digit") << QStringLiteral("LPTl") << none;
     QTest::newRow("CON with a precomposed accent") << QStringLiteral("C\u00D3N.txt") << none;
-    QTest::newRow("CON, one dot leader, txt") << QStringLiteral("CON\u2024txt") << none;
-    // "rn" reads as "m", and so "pm" as "prn" (in capitals it does not).
-    QTest::newRow("pm") << QStringLiteral("pm.txt") << none;
+    // In capitals, "rn" reads as no "m".
     QTest::newRow("PM") << QStringLiteral("PM.txt") << QStringLiteral("PM.txt");
     QTest::newRow("CONTRACT in Cyrillic letters") << QStringLiteral("\u0421\u041ENTRACT.txt")
                                                   << QStringLiteral("\u0421\u041ENTRACT.txt");

@@ -149,7 +149,8 @@ QStringList windowsDevices()
 // device name is that long.
 QString deviceBase(const CodePoints& name, int longest)
 {
-    const CodePoints base = trimmedOfSpaces(CodePoints(name.cbegin(), std::find(name.cbegin(), name.cend(), uint('.'))));
+    const auto dot = std::find(name.cbegin(), name.cend(), uint('.'));
+    const CodePoints base = trimmedOfSpaces(CodePoints(name.cbegin(), dot));
     CodePoints bare;
     for (const uint c : base) {
         const QChar::Category category = QChar::category(c);
