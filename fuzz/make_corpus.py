@@ -60,6 +60,11 @@ json_seeds = {
     'raw_block': raw(struct.pack('<i', 2) + b'{}'),
     'raw_negative_count': raw(b'\xff\xff\xff\xff{}'),
     'raw_empty': raw(b''),
+    # Names written apart that are one or two to Qt: escapes, surrogates,
+    # U+FFFD, an escaped NUL.
+    'escaped_names': envelope(b'{"status": 0, "data": {"\\u0061": [1], "\\ud83d\\ude00": [2], '
+                              b'"\xef\xbf\xbd": [3], "a\\u0000b": [4], "\\t\\/": [5], '
+                              b'"\xed\x9e\xbf": {"\\"": [6], "\xd1\x8f": [7], "\\u044F\\u0000": [8]}}}'),
     'two_blocks': raw(struct.pack('<i', 13) + b'{"status": 0}' + struct.pack('<i', 2) + b'[]'),
 }
 for name, data in json_seeds.items():

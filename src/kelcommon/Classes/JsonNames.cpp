@@ -1,5 +1,6 @@
 #include "JsonNames.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,19 @@ namespace {
 // Up to this many names an object's names are compared one by one; past
 // it they go into a hash set of the object's own.
 constexpr std::size_t FewNames = 16;
+
+// The bytes a string's plain run ends at: its closing quote, a backslash,
+// and the control characters JSON has a string write escaped.
+constexpr std::array<bool, 256> plainRunEnds()
+{
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 0x20; ++c)
+        ends[std::size_t(c)] = true;
+    ends['"'] = true;
+    ends['\\'] = true;
+    return ends;
+}
+constexpr std::array<bool, 256> PlainRunEnds = plainRunEnds();
 
 struct Frame
 {
@@ -126,22 +140,24 @@ private:
             frame->expectsName = false;
         const char* begin = m_p;
         bool escaped = false;
-        for (; m_p < m_end && *m_p != '"'; ++m_p) {
-            // JSON has a string write a control character escaped. The
-            // parser takes one as it is, yet compares names that hold a NUL
-            // only up to it, so two names that differ after it are one.
-            if (static_cast<unsigned char>(*m_p) < 0x20)
+        for (;; ++m_p) {
+            while (m_p < m_end && !PlainRunEnds[static_cast<unsigned char>(*m_p)])
+                ++m_p;
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '"')
+                break;
+            // The parser takes a control character as it is, yet compares
+            // names that hold a NUL only up to it, so two names that differ
+            // after it are one.
+            if (*m_p != '\\')
                 return refuse();
-            if (*m_p == '\\') {
-                escaped = true;
-                if (++m_p == m_end)
-                    return false;
-                if (!isEscapeLetter(*m_p))
-                    return refuse();
-            }
+            escaped = true;
+            if (++m_p == m_end)
+                return false;
+            if (!isEscapeLetter(*m_p))
+                return refuse();
         }
-        if (m_p == m_end)
-            return false;
         const char* end = m_p++;
         if (!isName)
             return true;
