@@ -51,11 +51,12 @@ QtReading qtReading(const QByteArray& text)
     return JsonNameCount::kept(document) < JsonNameCount::written(text) ? QtReading::Merges : QtReading::KeepsAll;
 }
 
-// An object of two names, each over an array as the replies that lost
-// memory had them.
+// An object of two names. Their values are numbers: Qt's parser leaks an
+// array it drops for a repeated name, and the suite reads the texts that Qt
+// merges with Qt itself, also under the leak checker.
 QByteArray twoNames(const QByteArray& first, const QByteArray& second)
 {
-    return "{\"" + first + "\": [1], \"" + second + "\": [2]}";
+    return "{\"" + first + "\": 1, \"" + second + "\": 2}";
 }
 
 QByteArray hexEscape(int unit)
