@@ -60,6 +60,16 @@ json_seeds = {
     'raw_block': raw(struct.pack('<i', 2) + b'{}'),
     'raw_negative_count': raw(b'\xff\xff\xff\xff{}'),
     'raw_empty': raw(b''),
+    # Names written apart that are one or two to Qt: escapes, surrogates,
+    # U+FFFD, an escaped NUL.
+    'escaped_names': envelope(b'{"status": 0, "data": {"\\u0061": [1], "\\ud83d\\ude00": [2], '
+                              b'"\xef\xbf\xbd": [3], "a\\u0000b": [4], "\\t\\/": [5], '
+                              b'"\xed\x9e\xbf": {"\\"": [6], "\xd1\x8f": [7], "\\u044F\\u0000": [8]}}}'),
+    # Names that Qt takes for one, though written apart: the check refuses
+    # them, so the corpus run fails if it ever lets one through.
+    'merged_high_byte_escape': envelope(b'{"\\\x80": [1], "\xed\x9e\xbf\xef\xbf\xbd": [2]}'),
+    'merged_lone_surrogate': envelope(b'{"\\ud800": [1], "\xef\xbf\xbd": [2]}'),
+    'merged_plain_nul': envelope(b'{"a\x00b": [1], "a\x00c": [2]}'),
     'two_blocks': raw(struct.pack('<i', 13) + b'{"status": 0}' + struct.pack('<i', 2) + b'[]'),
 }
 for name, data in json_seeds.items():

@@ -50,7 +50,8 @@ bool JsonHandler::writeStatus(MoxOStream& out, quint16 code, const QString& text
 
 QJsonDocument JsonHandler::documentOf(const QByteArray& text)
 {
-    // No server of ours writes a name twice.
+    // No server of ours writes a name twice, nor a string that Qt's parser
+    // reads more loosely than JSON has it: both can cost a value its name.
     if (!JsonNames::allUnique(text))
         return QJsonDocument();
     return QJsonDocument::fromJson(text);

@@ -1,5 +1,6 @@
 #include "JsonNames.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,19 @@ namespace {
 // Up to this many names an object's names are compared one by one; past
 // it they go into a hash set of the object's own.
 constexpr std::size_t FewNames = 16;
+
+// The bytes a string's plain run ends at: its closing quote, a backslash,
+// and the control characters JSON has a string write escaped.
+constexpr std::array<bool, 256> plainRunEnds()
+{
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 0x20; ++c)
+        ends[std::size_t(c)] = true;
+    ends['"'] = true;
+    ends['\\'] = true;
+    return ends;
+}
+constexpr std::array<bool, 256> PlainRunEnds = plainRunEnds();
 
 struct Frame
 {
@@ -57,8 +71,6 @@ void appendUtf8(std::string& out, std::uint32_t code)
         out += char(0xc0 | code >> 6);
         out += char(0x80 | (code & 0x3f));
     } else if (code < 0x10000) {
-        // A lone surrogate keeps its own three bytes, as the parser keeps
-        // its unit: two names differ exactly when their units do.
         out += char(0xe0 | code >> 12);
         out += char(0x80 | (code >> 6 & 0x3f));
         out += char(0x80 | (code & 0x3f));
@@ -89,9 +101,7 @@ public:
             switch (c) {
             case '"':
                 if (!string())
-                    return true;
-                if (m_refused)
-                    return false;
+                    return !m_refused;
                 break;
             case '{':
             case '[':
@@ -120,7 +130,8 @@ public:
 
 private:
     // Reads a string whose opening quote is passed; a name is remembered
-    // decoded. False when the text ends inside it.
+    // decoded. False when the scan ends in it: the text is torn there, or
+    // refused.
     bool string()
     {
         Frame* frame = m_frames.empty() ? nullptr : &m_frames.back();
@@ -129,92 +140,127 @@ private:
             frame->expectsName = false;
         const char* begin = m_p;
         bool escaped = false;
-        while (m_p < m_end && *m_p != '"') {
-            if (*m_p == '\\') {
-                escaped = true;
-                if (++m_p == m_end)
-                    return false;
-            }
-            ++m_p;
+        for (;; ++m_p) {
+            while (m_p < m_end && !PlainRunEnds[static_cast<unsigned char>(*m_p)])
+                ++m_p;
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '"')
+                break;
+            // The parser takes a control character as it is, yet compares
+            // names that hold a NUL only up to it, so two names that differ
+            // after it are one.
+            if (*m_p != '\\')
+                return refuse();
+            escaped = true;
+            if (++m_p == m_end)
+                return false;
+            if (!isEscapeLetter(*m_p))
+                return refuse();
         }
-        if (m_p == m_end)
-            return false;
         const char* end = m_p++;
-        if (isName)
-            remember(*frame, escaped ? decoded(begin, end) : std::string_view(begin, std::size_t(end - begin)));
-        return true;
+        if (!isName)
+            return true;
+        // The parser refuses a string that is no UTF-8, overlong forms as
+        // well, so a name written without escapes has one spelling only.
+        if (!escaped)
+            return remember(*frame, std::string_view(begin, std::size_t(end - begin)));
+        const std::size_t offset = m_store.size();
+        if (!decode(begin, end))
+            return refuse();
+        return remember(*frame, std::string_view(m_store.data() + offset, m_store.size() - offset));
     }
 
-    // The name between begin and end with its escapes decoded, in the store.
-    std::string_view decoded(const char* begin, const char* end)
+    // The parser takes a backslash before any other byte as an escape of
+    // its own: before a byte from 0x80 up it makes two UTF-16 units of it,
+    // the same as some other name written plainly.
+    static bool isEscapeLetter(char c)
     {
-        const std::size_t offset = m_store.size();
+        switch (c) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': case 'u':
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Appends the name between begin and end, its escapes decoded, to the
+    // store. False for a \u escape without its four hex digits or one that
+    // leaves a surrogate alone: the parser keeps a lone surrogate as it is
+    // in a name it stores as UTF-16, but compares that name with one it
+    // stores as UTF-8 as if the surrogate were U+FFFD, so two names written
+    // differently can be one to it. With whole characters only, all its
+    // comparisons agree with ours of the names' UTF-8.
+    bool decode(const char* begin, const char* end)
+    {
         for (const char* p = begin; p < end;) {
             if (*p != '\\') {
                 m_store += *p++;
                 continue;
             }
             ++p;
-            p = appendEscaped(p, end);
+            switch (*p++) {
+            case 'b': m_store += '\b'; break;
+            case 'f': m_store += '\f'; break;
+            case 'n': m_store += '\n'; break;
+            case 'r': m_store += '\r'; break;
+            case 't': m_store += '\t'; break;
+            case 'u':
+                p = appendUnicodeEscape(p, end);
+                if (!p)
+                    return false;
+                break;
+            default:
+                // The quote, backslash or slash stands for itself.
+                m_store += p[-1];
+                break;
+            }
         }
-        return std::string_view(m_store.data() + offset, m_store.size() - offset);
+        return true;
     }
 
-    // Appends the character of the escape whose letter is at p; returns
-    // where the text goes on. An unknown letter stands for itself, as the
-    // parser takes it.
-    const char* appendEscaped(const char* p, const char* end)
+    // Appends the character of the \u escape whose hex digits are at p, with
+    // the low half when it is a surrogate pair's high half; returns where
+    // the name goes on, or null when the escape is no whole character.
+    const char* appendUnicodeEscape(const char* p, const char* end)
     {
-        const char letter = *p++;
-        switch (letter) {
-        case 'b': m_store += '\b'; return p;
-        case 'f': m_store += '\f'; return p;
-        case 'n': m_store += '\n'; return p;
-        case 'r': m_store += '\r'; return p;
-        case 't': m_store += '\t'; return p;
-        case 'u': break;
-        default: m_store += letter; return p;
-        }
         const int unit = hex4(p, end);
-        if (unit < 0) {
-            // The parser reads such a name its own way: two names written
-            // differently might be one to it, so the text is refused.
-            m_refused = true;
-            return end;
-        }
+        if (unit < 0 || (unit >= 0xdc00 && unit < 0xe000))
+            return nullptr;
         p += 4;
         std::uint32_t code = std::uint32_t(unit);
-        // A surrogate pair written as two escapes is the character that
-        // UTF-8 writes in four bytes.
-        if (code >= 0xd800 && code < 0xdc00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-            const int low = hex4(p + 2, end);
-            if (low >= 0xdc00 && low < 0xe000) {
-                code = 0x10000 + ((code - 0xd800) << 10) + std::uint32_t(low - 0xdc00);
-                p += 6;
-            }
+        if (code >= 0xd800 && code < 0xdc00) {
+            const int low = end - p >= 6 && p[0] == '\\' && p[1] == 'u' ? hex4(p + 2, end) : -1;
+            if (low < 0xdc00 || low >= 0xe000)
+                return nullptr;
+            code = 0x10000 + ((code - 0xd800) << 10) + std::uint32_t(low - 0xdc00);
+            p += 6;
         }
         appendUtf8(m_store, code);
         return p;
     }
 
-    void remember(Frame& frame, std::string_view name)
+    bool refuse()
     {
-        if (frame.manyNames) {
-            if (!frame.manyNames->insert(name).second)
-                m_refused = true;
-            return;
-        }
+        m_refused = true;
+        return false;
+    }
+
+    // False when the object already has the name.
+    bool remember(Frame& frame, std::string_view name)
+    {
+        if (frame.manyNames)
+            return frame.manyNames->insert(name).second || refuse();
         for (std::size_t i = frame.firstName; i < m_names.size(); ++i) {
-            if (m_names[i] == name) {
-                m_refused = true;
-                return;
-            }
+            if (m_names[i] == name)
+                return refuse();
         }
         m_names.push_back(name);
         if (m_names.size() - frame.firstName > FewNames) {
             frame.manyNames.reset(new std::unordered_set<std::string_view>(m_names.begin() + std::ptrdiff_t(frame.firstName),
                                                                            m_names.end()));
         }
+        return true;
     }
 
     std::string m_store;
