@@ -240,24 +240,26 @@ void StandinTreeDevice::children(StandinConnection* connection, const QJsonObjec
     }
     foldRepeats(extra);
     const Key user(QStringLiteral("user"), sessionUser(connection));
+    // One filter for the whole answer: what the user reaches is worked out
+    // once, not once per leaf.
+    const StandinObjectTrees::LeafFilter readable = m_store->leafFilter(user.second);
     // The words shown are the ones every change is checked against: the
     // committed rights, not the session's pending changes.
     QJsonObject node = rootJson();
+    quint64 parentWord = 0;
     if (!root) {
         const StandinObjectTrees::Object* p = m_store->object(parent);
-        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName, m_store->effectiveWord(user, parent, 0), 0);
+        parentWord = m_store->effectiveWord(user, parent, 0);
+        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName, parentWord, 0);
     }
-    const QList<StandinObjectTrees::Object> kids = readableChildren(parent, extra, user.second);
+    const QList<StandinObjectTrees::Object> kids = readableChildren(parent, extra, readable);
     QJsonArray array;
     for (const StandinObjectTrees::Object& c : kids) {
-        quint64 word;
-        if (m_store->contains(c.key)) {
-            word = m_store->effectiveWord(user, c.key, 0);
-        } else {
-            // Issues, terminals and requests take the rights of their project.
-            word = c.ownerId == user.second ? 32 : m_store->effectiveWord(user, parent, 0);
-        }
-        const int count = m_store->contains(c.key) ? readableChildren(c.key, extra, user.second).size() : 0;
+        const bool held = m_store->contains(c.key);
+        // Issues, terminals and requests take the rights of their project.
+        const quint64 word = held ? m_store->effectiveWord(user, c.key, 0)
+                                  : c.ownerId == user.second ? 32 : parentWord;
+        const int count = held ? readableChildren(c.key, extra, readable).size() : 0;
         array.append(nodeJson(c.key, c.title, c.desc, c.ownerId, c.ownerName, word, count));
     }
     node.insert(QStringLiteral("children_count"), array.size());
@@ -265,15 +267,15 @@ void StandinTreeDevice::children(StandinConnection* connection, const QJsonObjec
     reply(connection, 1, node);
 }
 
-QList<StandinObjectTrees::Object> StandinTreeDevice::readableChildren(const Key& parent, const QStringList& extraTypes,
-                                                                      int userId) const
+QList<StandinObjectTrees::Object> StandinTreeDevice::readableChildren(
+    const Key& parent, const QStringList& extraTypes, const StandinObjectTrees::LeafFilter& readable) const
 {
     QList<StandinObjectTrees::Object> kids = m_store->childrenOf(devId(), parent, extraTypes);
     // Leaves live outside the tree; each is listed only to a user who may
     // read it, whatever the user may do on its project.
     kids.erase(std::remove_if(kids.begin(), kids.end(),
                               [&](const StandinObjectTrees::Object& c) {
-                                  return !m_store->contains(c.key) && !m_store->mayReadLeaf(c.key, userId);
+                                  return !m_store->contains(c.key) && !readable(c.key);
                               }),
                kids.end());
     return kids;

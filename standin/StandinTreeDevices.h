@@ -69,9 +69,10 @@ private:
     QJsonObject rootJson(quint64 permission = 0) const;
 
     void children(StandinConnection* connection, const QJsonObject& request);
-    // The children a user is shown: leaves the user may not read are left out.
+    // The children a user is shown: leaves the user's filter refuses are
+    // left out.
     QList<StandinObjectTrees::Object> readableChildren(const Key& parent, const QStringList& extraTypes,
-                                                       int userId) const;
+                                                       const StandinObjectTrees::LeafFilter& readable) const;
     void rightsChildren(StandinConnection* connection, const QJsonObject& request);
     void remove(StandinConnection* connection, const QJsonObject& request);
     void move(StandinConnection* connection, const QJsonObject& request);
