@@ -13,6 +13,7 @@
 #include "StandinSessionFrames.h"
 #include "StreamTestUtil.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -428,6 +429,35 @@ private slots:
         QVERIFY(remove(QStringLiteral("7/5"), logged.first()));
         log->appendCommand(other, 21001, Demo.id);
         QCOMPARE(log->total(other), total + 1);
+    }
+
+    // A project the projects tree alone holds (made by 30/6, no row of the
+    // issue projects) is there for a terminal: 7/3 puts terminal 1004 into
+    // it, and the tree lists the terminal under it.
+    void projectOfTheTreeAloneIsThere()
+    {
+        QJsonObject created{{"type", "project"}, {"id", 0}, {"title", QStringLiteral("Проект дерева")}};
+        const QJsonObject parent{{"type", "org"}, {"id", 1}, {"children", QJsonArray{created}}};
+        const QJsonObject made =
+            QJsonDocument::fromJson(ask(*m_demo, 30, 6, bytes(QJsonDocument(parent).toJson(QJsonDocument::Compact))).mid(4))
+                .object();
+        QCOMPARE(made.value("status").toInt(-1), 0);
+        const int project = made.value("data").toObject().value("id").toInt();
+        QVERIFY(project > 0);
+        QVERIFY(m_server->data().indexOfId("IssueProject", project) < 0);
+
+        StandinSchema::Values terminal = listed({"Trm"}).row("Trm", 1004);
+        QVERIFY(!terminal.isEmpty());
+        terminal[fieldIndex("Trm", "project_id")] = project;
+        QCOMPARE(int32At(ask(*m_demo, 7, 3, rowBytes("Trm", terminal))), 0);
+        QCOMPARE(listed({"Trm"}).row("Trm", 1004).at(fieldIndex("Trm", "project_id")).toInt(), project);
+
+        const QJsonObject question{{"type", "project"}, {"id", project}, {"desc", "device"}};
+        const QJsonArray children =
+            QJsonDocument::fromJson(ask(*m_demo, 30, 1, bytes(QJsonDocument(question).toJson(QJsonDocument::Compact))).mid(4))
+                .object().value("data").toObject().value("children").toArray();
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(children.at(0).toObject().value("id").toInt(), 1004);
     }
 
 private:
