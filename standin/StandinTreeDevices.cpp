@@ -738,17 +738,23 @@ void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObj
 }
 
 QJsonObject StandinTreeDevice::sliceNode(const Key& subject, const StandinObjectTrees::Object& object,
-                                         quintptr session) const
+                                         quintptr session, SliceWords* words) const
 {
-    QMap<quint64, QStringList> sources;
+    // The leaves of a project share its word: worked out once for all of
+    // them.
     const Key holder = m_store->rightsHolder(object.key);
-    const quint64 word = m_store->effectiveWord(subject, holder, session, &sources);
-    QJsonObject sourceJson;
-    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
-        sourceJson.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
-    const QString sourceText = sourceJson.isEmpty()
-        ? QString() : QString::fromUtf8(QJsonDocument(sourceJson).toJson(QJsonDocument::Compact));
-    return nodeJson(object.key, object.title, sourceText, object.ownerId, object.ownerName, word, 0);
+    auto known = words->constFind(holder);
+    if (known == words->constEnd()) {
+        QMap<quint64, QStringList> sources;
+        const quint64 word = m_store->effectiveWord(subject, holder, session, &sources);
+        QJsonObject sourceJson;
+        for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
+            sourceJson.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
+        const QString sourceText = sourceJson.isEmpty()
+            ? QString() : QString::fromUtf8(QJsonDocument(sourceJson).toJson(QJsonDocument::Compact));
+        known = words->insert(holder, qMakePair(word, sourceText));
+    }
+    return nodeJson(object.key, object.title, known->second, object.ownerId, object.ownerName, known->first, 0);
 }
 
 void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& request)
@@ -771,6 +777,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
     const auto reachable = [&](const Key& k) {
         return (m_store->effectiveWord(subject, m_store->rightsHolder(k), session) & (2 | 4 | 8 | 16 | 32)) != 0;
     };
+    SliceWords words;
     QJsonArray top;
     if (type == QLatin1String("task") || type == QLatin1String("device")) {
         // Leaves hang under their projects; each is listed once, flat.
@@ -778,7 +785,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
             if (!reachable(project))
                 continue;
             for (const StandinObjectTrees::Object& leaf : m_store->leavesOfProject(project.second, type))
-                top.append(sliceNode(subject, leaf, session));
+                top.append(sliceNode(subject, leaf, session, &words));
         }
     } else {
         // Nested objects of the type: each reachable one below its nearest
@@ -786,7 +793,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
         const QList<Key> keys = m_store->keysOfType(type);
         std::function<QJsonObject(const Key&, QList<Key>&)> build = [&](const Key& k, QList<Key>& seen) {
             seen.append(k);
-            QJsonObject node = sliceNode(subject, *m_store->object(k), session);
+            QJsonObject node = sliceNode(subject, *m_store->object(k), session, &words);
             QJsonArray children;
             for (const Key& c : m_store->object(k)->children) {
                 if (c.first == type && !seen.contains(c) && reachable(c))

@@ -5,7 +5,9 @@
 #include "StandinObjectTrees.h"
 
 #include <QHash>
+#include <QPair>
 #include <QPointer>
+#include <QString>
 #include <QVector>
 #include <QJsonObject>
 
@@ -88,7 +90,11 @@ private:
     void slice(StandinConnection* connection, const QJsonObject& request);
     // True when another child of the parent of that type has the title.
     bool nameInUse(const Key& parent, const QString& type, const QString& title, const Key& self) const;
-    QJsonObject sliceNode(const Key& subject, const StandinObjectTrees::Object& object, quintptr session) const;
+    // The subject's word on each rights holder of one slice, with the
+    // names of its sources as the node's text.
+    using SliceWords = QHash<Key, QPair<quint64, QString>>;
+    QJsonObject sliceNode(const Key& subject, const StandinObjectTrees::Object& object, quintptr session,
+                          SliceWords* words) const;
 
     // Rights filter of device 32: 0 all, 2 allowed, 3 direct.
     bool shownInRights(const Key& subject, const Key& edited, int filter, quintptr session) const;
