@@ -2,8 +2,10 @@
 // "device"), over loopback with the demo data: every terminal whose row
 // names the project as the row is now, titled by its number and address as
 // they are now, each one the asking user reaches and no other; and whoever
-// sees the tree is told when one of them changes.
+// sees the tree is told when one of them changes. The service requests
+// under a project are every one of it the asker reads.
 #include "StandinServer.h"
+#include "StandinTaskDevice.h"
 #include "StandinTreeDevices.h"
 
 #include "MoxStream.h"
@@ -12,6 +14,7 @@
 
 #include "StandinSessionFrames.h"
 #include "StandinTerminalRecords.h"
+#include "StreamTestUtil.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -149,6 +152,33 @@ private slots:
                      qPrintable(QStringLiteral("%1 of %2").arg(got.size()).arg(ofProject)));
     }
 
+    // The requests under a project (30/1 with "request") are every one of
+    // the project the asker reads, however many newer ones he does not:
+    // with all the demo's requests in project 1, the bank specialist is
+    // listed those his request list (11/9) holds.
+    void requestsUnderProject()
+    {
+        auto* tasks = static_cast<StandinTaskDevice*>(m_server->device(11));
+        tasks->ensureGenerated();
+        for (const StandinTaskDevice::Request& r : tasks->requests())
+            tasks->request(r.id)->projectId = 1;
+        RawClient* client = logIn(BankSpecialist);
+        QVERIFY(client);
+        const QSet<int> readable = requestIds(*client);
+        QVERIFY(!readable.isEmpty());
+        QVERIFY(readable.size() < tasks->requests().size());
+
+        const QJsonObject request{{"type", "project"}, {"id", 1}, {"desc", "request"}};
+        const Frame answer = ask(*client, 30, 1, bytes(QJsonDocument(request).toJson(QJsonDocument::Compact)), 2);
+        QSet<int> listed;
+        for (const QJsonValue& value :
+             QJsonDocument::fromJson(answer.body.mid(4)).object().value("data").toObject().value("children").toArray()) {
+            if (value.toObject().value(QLatin1String("type")).toString() == QLatin1String("request"))
+                listed.insert(value.toObject().value(QLatin1String("id")).toInt());
+        }
+        QCOMPARE(listed, readable);
+    }
+
 private:
     RawClient* logIn(const QString& login) { return m_sessions.logIn(m_server->serverPort(), login); }
 
@@ -162,6 +192,48 @@ private:
         if (!readRecord(page.body, &table))
             return {};
         return idsOf(table);
+    }
+
+    // The service requests the session's request list (11/9) holds, page
+    // by page.
+    static QSet<int> requestIds(RawClient& client)
+    {
+        QByteArray filter = le32(0);
+        for (int list = 0; list < 10; ++list)
+            filter += le32(0);
+        filter += text(QString()) + text(QString()) + hex("00") + le64(0) + le64(0) + hex("00") + le64(0) + le64(0);
+        QSet<int> ids;
+        for (;;) {
+            const QByteArray block =
+                le32(7) + le32(ids.size()) + le32(StandinTaskDevice::MaxPageRows) + hex("00 00 00 00");
+            const QByteArray body = ask(client, 11, 9, le32(16) + block + filter, 10).body;
+            MoxFixedBuf buf = bufferOf(body);
+            MoxIStream in(&buf, 0);
+            qint32 size = 0;
+            char head[28];
+            if (!in.readInt32(size) || size != 28 || !in.readRawBytes(head, 28))
+                return ids;
+            const qint32 total = qFromLittleEndian<qint32>(head + 4);
+            const qint32 count = qFromLittleEndian<qint32>(head + 20);
+            for (int i = 0; i < count; ++i) {
+                qint32 id = 0;
+                qint64 time = 0;
+                qint32 value = 0;
+                QString textValue;
+                bool read = in.readInt32(id);
+                for (int t = 0; t < 4; ++t)
+                    read = read && in.readInt64(time);
+                for (int v = 0; v < 8; ++v)
+                    read = read && in.readInt32(value);
+                for (int t = 0; t < 4; ++t)
+                    read = read && in.readString(textValue);
+                if (!read)
+                    return ids;
+                ids.insert(id);
+            }
+            if (count == 0 || ids.size() >= total)
+                return ids;
+        }
     }
 
     // The "device" children 30/1 lists under the project, by id, with their
