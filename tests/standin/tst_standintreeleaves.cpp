@@ -12,6 +12,8 @@
 #include "StaticTableModel.h"
 #include "TrmTable.h"
 
+#include "StandinDemoClients.h"
+#include "StandinRequestPages.h"
 #include "StandinSessionFrames.h"
 #include "StandinTerminalRecords.h"
 #include "StreamTestUtil.h"
@@ -22,7 +24,6 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include <memory>
 
 using namespace wire;
 
@@ -55,17 +56,11 @@ class tst_StandinTreeLeaves : public QObject
 private slots:
     void init()
     {
-        m_server.reset(new StandinServer);
         QString error;
-        QVERIFY2(m_server->data().loadFile(StandinData::demoPath(), &error), qPrintable(error));
-        QVERIFY(m_server->listen());
+        QVERIFY2(m_standin.start(&error), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        m_sessions.clear();
-        m_server.reset();
-    }
+    void cleanup() { m_standin.stop(); }
 
     // The reader looks at the project first, demo makes the change, then
     // the reader asks again: the terminals listed are those whose rows name
@@ -158,13 +153,15 @@ private slots:
     // listed those his request list (11/9) holds.
     void requestsUnderProject()
     {
-        auto* tasks = static_cast<StandinTaskDevice*>(m_server->device(11));
+        auto* tasks = static_cast<StandinTaskDevice*>(m_standin.server()->device(11));
         tasks->ensureGenerated();
         for (const StandinTaskDevice::Request& r : tasks->requests())
             tasks->request(r.id)->projectId = 1;
         RawClient* client = logIn(BankSpecialist);
         QVERIFY(client);
-        const QSet<int> readable = requestIds(*client);
+        QSet<int> readable;
+        for (const ListedRequest& listed : listedRequests(*client))
+            readable.insert(listed.id);
         QVERIFY(!readable.isEmpty());
         QVERIFY(readable.size() < tasks->requests().size());
 
@@ -180,9 +177,9 @@ private slots:
     }
 
 private:
-    RawClient* logIn(const QString& login) { return m_sessions.logIn(m_server->serverPort(), login); }
+    RawClient* logIn(const QString& login) { return m_standin.loggedIn(login); }
 
-    const TrmTable* rows() const { return m_server->data().tableSet()->trmTableModel->table(); }
+    const TrmTable* rows() const { return m_standin.server()->data().tableSet()->trmTableModel->table(); }
 
     // The terminals the session's terminal table (7/7) holds.
     static QSet<int> terminalIds(RawClient& client)
@@ -192,48 +189,6 @@ private:
         if (!readRecord(page.body, &table))
             return {};
         return idsOf(table);
-    }
-
-    // The service requests the session's request list (11/9) holds, page
-    // by page.
-    static QSet<int> requestIds(RawClient& client)
-    {
-        QByteArray filter = le32(0);
-        for (int list = 0; list < 10; ++list)
-            filter += le32(0);
-        filter += text(QString()) + text(QString()) + hex("00") + le64(0) + le64(0) + hex("00") + le64(0) + le64(0);
-        QSet<int> ids;
-        for (;;) {
-            const QByteArray block =
-                le32(7) + le32(ids.size()) + le32(StandinTaskDevice::MaxPageRows) + hex("00 00 00 00");
-            const QByteArray body = ask(client, 11, 9, le32(16) + block + filter, 10).body;
-            MoxFixedBuf buf = bufferOf(body);
-            MoxIStream in(&buf, 0);
-            qint32 size = 0;
-            char head[28];
-            if (!in.readInt32(size) || size != 28 || !in.readRawBytes(head, 28))
-                return ids;
-            const qint32 total = qFromLittleEndian<qint32>(head + 4);
-            const qint32 count = qFromLittleEndian<qint32>(head + 20);
-            for (int i = 0; i < count; ++i) {
-                qint32 id = 0;
-                qint64 time = 0;
-                qint32 value = 0;
-                QString textValue;
-                bool read = in.readInt32(id);
-                for (int t = 0; t < 4; ++t)
-                    read = read && in.readInt64(time);
-                for (int v = 0; v < 8; ++v)
-                    read = read && in.readInt32(value);
-                for (int t = 0; t < 4; ++t)
-                    read = read && in.readString(textValue);
-                if (!read)
-                    return ids;
-                ids.insert(id);
-            }
-            if (count == 0 || ids.size() >= total)
-                return ids;
-        }
     }
 
     // The "device" children 30/1 lists under the project, by id, with their
@@ -254,8 +209,7 @@ private:
         return titles;
     }
 
-    std::unique_ptr<StandinServer> m_server;
-    StandinSessions m_sessions;
+    StandinDemoClients m_standin;
 };
 
 QTEST_GUILESS_MAIN(tst_StandinTreeLeaves)
