@@ -262,6 +262,9 @@ bool StandinData::loadJson(const QByteArray& json, QString* error)
     m_ids = marks;
     m_dealtPersons = persons;
     m_dealtTerminals = terminals;
+    m_projectTerminals = StandinProjectTerminals();
+    if (set->trmTableModel)
+        m_projectTerminals.rebuild(*set->trmTableModel->table());
     return true;
 }
 
@@ -356,6 +359,7 @@ bool StandinData::putRow(const QByteArray& name, const QByteArray& rowBytes, int
     StandinReachCache::inputsChanged();
     if (!applyRecord(t, record(at == size ? size + 1 : size, at, 1, rowBytes)))
         return false;
+    noteTerminalAt(name, at);
     if (index)
         *index = at;
     return true;
@@ -386,6 +390,7 @@ bool StandinData::putRows(const QByteArray& name, const QByteArrayList& rows, QV
         const int at = indexOf.value(id, size);
         if (!applyRecord(t, record(at == size ? size + 1 : size, at, 1, rowBytes)))
             return false;
+        noteTerminalAt(name, at);
         indexOf.insert(id, at);
         indexes->append(at);
     }
@@ -409,9 +414,19 @@ bool StandinData::removeRow(const QByteArray& name, int id, int* index)
     StandinReachCache::inputsChanged();
     if (!applyRecord(t, record(size - 1, at, size - 1 - at, tail)))
         return false;
+    if (name == "Trm")
+        m_projectTerminals.remove(id);
     if (index)
         *index = at;
     return true;
+}
+
+void StandinData::noteTerminalAt(const QByteArray& name, int index)
+{
+    if (name != "Trm" || !m_tables->trmTableModel)
+        return;
+    if (const TrmTableRow* row = m_tables->trmTableModel->table()->rows().value(index))
+        m_projectTerminals.put(row->id, row->project_id);
 }
 
 bool StandinData::encodeRow(const QByteArray& name, const QJsonObject& row, QByteArray* out, QString* error) const

@@ -3,6 +3,7 @@
 
 #include "StandinIdAllocator.h"
 #include "StandinPassword.h"
+#include "StandinProjectTerminals.h"
 #include "StandinReachCache.h"
 
 #include <QByteArray>
@@ -122,11 +123,19 @@ public:
     // The rows after it move up; index gets the place it had.
     bool removeRow(const QByteArray& table, int id, int* index = nullptr);
 
+    // The terminals of each project by the rows as they are now, kept with
+    // every put and removal of a terminal's row.
+    const StandinProjectTerminals& projectTerminals() const { return m_projectTerminals; }
+
     // One row from its JSON form, in the table's binary form.
     bool encodeRow(const QByteArray& table, const QJsonObject& row, QByteArray* out, QString* error = nullptr) const;
 
 private:
     struct Loaded;
+
+    // The terminal's row at the index of a table, when it is the terminals'
+    // table, goes into projectTerminals().
+    void noteTerminalAt(const QByteArray& table, int index);
 
     std::unique_ptr<MoxRootModel> m_root;
     StaticTableModel* m_tables = nullptr;
@@ -136,6 +145,7 @@ private:
     QVector<DealtPerson> m_dealtPersons;
     QHash<int, DealtTerminal> m_dealtTerminals;
     int m_generatedTerminalCount = -1;
+    StandinProjectTerminals m_projectTerminals;
 };
 
 #endif // STANDINDATA_H

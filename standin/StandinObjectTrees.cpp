@@ -6,6 +6,7 @@
 #include "StandinData.h"
 #include "StandinIdAllocator.h"
 #include "StandinReachCache.h"
+#include "StaticTableModel.h"
 #include "TrmTable.h"
 #include "UserTable.h"
 
@@ -201,8 +202,6 @@ QList<StandinObjectTrees::Key> StandinObjectTrees::erase(const QList<Key>& remov
             if (!gone.contains(c) && m_objects.contains(c))
                 m_objects[c].parents.removeAll(key);
         }
-        if (key.first == QLatin1String("project"))
-            m_terminalsOfProject.remove(key.second);
     }
     // Every right on or of them, committed or pending in an open session,
     // in one pass over each table.
@@ -257,7 +256,7 @@ void StandinObjectTrees::build(const StandinData& data)
     m_objects.clear();
     m_rights.clear();
     m_pending.clear();
-    m_terminalsOfProject.clear();
+    m_data = &data;
     m_built = true;
 
     addObject(allObjects(), QStringLiteral("Все объекты"), Key());
@@ -322,17 +321,6 @@ void StandinObjectTrees::build(const StandinData& data)
         if (contains(parent))
             addObject(key("project", s.id), QString::fromUtf8(s.name), parent, DemoAdmin);
     }
-    // The terminals of a project, the first few dozen of them.
-    if (auto* trms = dynamic_cast<TrmTable*>(data.table(QByteArrayLiteral("Trm")))) {
-        for (const TrmTableRow* row : trms->rows()) {
-            if (!contains(key("project", row->project_id)))
-                continue;
-            QList<QPair<int, QString>>& list = m_terminalsOfProject[row->project_id];
-            if (list.size() < 30)
-                list.append(qMakePair(int(row->id), row->intnum + QStringLiteral(" ") + row->cityAddr));
-        }
-    }
-
     // The rights table.
     setDirectWord(key("team", 1), allObjects(), 32);        // administrators own everything
     setDirectWord(key("team", 2), key("org", 1), 2 | 4 | 8); // dispatchers
@@ -431,19 +419,11 @@ StandinObjectTrees::Key StandinObjectTrees::rightsHolder(const Key& key) const
     if (!leaf || key.second <= 0)
         return key;
     // The rows as they are now decide: a terminal moved out of a project
-    // since the trees were built is no longer in it. The lists made at the
-    // build stand in only for trees without a source (trees of their own).
+    // since the trees were built is no longer in it. Trees without a source
+    // (trees of their own) know the terminals' rows still.
     int project = m_leafProjects ? m_leafProjects(key.first, key.second) : 0;
-    if (!m_leafProjects && key.first == QLatin1String("device")) {
-        for (auto it = m_terminalsOfProject.constBegin(); it != m_terminalsOfProject.constEnd() && project == 0; ++it) {
-            for (const auto& trm : it.value()) {
-                if (trm.first == key.second) {
-                    project = it.key();
-                    break;
-                }
-            }
-        }
-    }
+    if (!m_leafProjects && m_data && key.first == QLatin1String("device"))
+        project = m_data->projectTerminals().projectOf(key.second);
     const Key holder(QStringLiteral("project"), project);
     return project != 0 && contains(holder) ? holder : allObjects();
 }
@@ -478,18 +458,8 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& projec
             result.append(o);
         }
     }
-    if (extraTypes.contains(QLatin1String("device"))) {
-        for (const auto& trm : m_terminalsOfProject.value(id)) {
-            // One moved to another project since the build is no longer here.
-            if (m_leafProjects && m_leafProjects(QStringLiteral("device"), trm.first) != id)
-                continue;
-            Object o;
-            o.key = Key(QStringLiteral("device"), trm.first);
-            o.title = trm.second;
-            o.parents.append(project);
-            result.append(o);
-        }
-    }
+    if (extraTypes.contains(QLatin1String("device")))
+        result.append(terminalsOf(project));
     if (extraTypes.contains(QLatin1String("request")) && m_requests) {
         for (const StandinTreeIssue& request : m_requests(id)) {
             Object o;
@@ -501,6 +471,30 @@ QList<StandinObjectTrees::Object> StandinObjectTrees::leavesOf(const Key& projec
             o.parents.append(project);
             result.append(o);
         }
+    }
+    return result;
+}
+
+QList<StandinObjectTrees::Object> StandinObjectTrees::terminalsOf(const Key& project) const
+{
+    QList<Object> result;
+    const StaticTableModel* set = m_data ? m_data->tableSet() : nullptr;
+    if (!set || !set->trmTableModel)
+        return result;
+    // The project's own terminals by their rows as they are now: each
+    // under the project its row names, titled by its number and address.
+    const TrmTable* rows = set->trmTableModel->table();
+    const QVector<int> ids = m_data->projectTerminals().terminalsOf(project.second);
+    result.reserve(ids.size());
+    for (int trmId : ids) {
+        const TrmTableRow* row = rows->rowById(trmId);
+        if (!row)
+            continue;
+        Object o;
+        o.key = Key(QStringLiteral("device"), trmId);
+        o.title = row->intnum + QStringLiteral(" ") + row->cityAddr;
+        o.parents.append(project);
+        result.append(o);
     }
     return result;
 }
@@ -635,13 +629,11 @@ QList<StandinObjectTrees::Key> StandinObjectTrees::keysOfType(const QString& typ
     return keys;
 }
 
-void StandinObjectTrees::forgetTerminal(int trmId)
+StandinObjectTrees::LeafFilter StandinObjectTrees::leafFilter(int userId) const
 {
-    for (auto& terminals : m_terminalsOfProject) {
-        terminals.erase(std::remove_if(terminals.begin(), terminals.end(),
-                                       [trmId](const QPair<int, QString>& trm) { return trm.first == trmId; }),
-                        terminals.end());
-    }
+    if (!m_leafReader)
+        return [](const Key&) { return true; };
+    return m_leafReader(userId);
 }
 
 QString StandinObjectTrees::idKind(const QString& type)

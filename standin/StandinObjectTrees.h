@@ -73,8 +73,10 @@ public:
 
     StandinObjectTrees();
 
-    // Builds the demo trees from the data's organisations, users, issue
-    // projects and terminals. Called on first use when nothing was built.
+    // Builds the demo trees from the data's organisations, users and issue
+    // projects. Called on first use when nothing was built. The data stays
+    // the trees' for as long as they are used: a project's terminals are
+    // its rows as they are when asked for.
     void build(const StandinData& data);
     bool isBuilt() const { return m_built; }
     // The user who added a project through the projects device (0
@@ -92,12 +94,15 @@ public:
     // does not hold itself; 0 when it has none or is unknown.
     using LeafProjectSource = std::function<int(const QString& type, int id)>;
     void setLeafProjectSource(const LeafProjectSource& source);
-    // Whether a user may read a leaf ("request", "task", "device") that the tree
-    // does not hold itself: a leaf is listed only to its readers. Without
-    // a reader every leaf is listed.
-    using LeafReader = std::function<bool(const QString& type, int id, int userId)>;
+    // Whether one user may read a leaf ("request", "task", "device") that
+    // the tree does not hold itself: a leaf is listed only to its readers.
+    // A filter is made for one user and one question, so that what it works
+    // out on the way (what the user reaches) serves every leaf of it.
+    // Without a reader every leaf is listed.
+    using LeafFilter = std::function<bool(const Key& leaf)>;
+    using LeafReader = std::function<LeafFilter(int userId)>;
     void setLeafReader(const LeafReader& reader) { m_leafReader = reader; }
-    bool mayReadLeaf(const Key& leaf, int userId) const { return !m_leafReader || m_leafReader(leaf.first, leaf.second, userId); }
+    LeafFilter leafFilter(int userId) const;
     // Whose rights a key's rights are: the key itself when the tree holds
     // it; a leaf's project (or the whole tree for a leaf in no project);
     // otherwise the key, which the tree does not hold.
@@ -143,8 +148,6 @@ public:
     {
         return leavesOf(Key(QStringLiteral("project"), projectId), QStringList{type});
     }
-    // A removed terminal leaves the leaves of its project.
-    void forgetTerminal(int trmId);
     // Every key of a type the tree holds itself, by ascending id.
     QList<Key> keysOfType(const QString& type) const;
     // Where the ids of new objects come from: the data's, shared with the
@@ -193,6 +196,8 @@ private:
     quint64 wordByTable(const Key& subject, const Key& object, quintptr session,
                         QMap<quint64, QStringList>* sources) const;
     QList<Object> leavesOf(const Key& project, const QStringList& extraTypes) const;
+    // The "device" leaves of a project.
+    QList<Object> terminalsOf(const Key& project) const;
     bool belongsTo(int device, const Object& object) const;
     // Every object's id counts as given.
     void seeIds();
@@ -203,7 +208,8 @@ private:
     StandinIssueSource m_issues;
     StandinRequestSource m_requests;
     StandinIssueMover m_issueMover;
-    QHash<int, QList<QPair<int, QString>>> m_terminalsOfProject;
+    // The data built from, whose terminals' rows name the "device" leaves.
+    const StandinData* m_data = nullptr;
     LeafProjectSource m_leafProjects;
     LeafReader m_leafReader;
     AdministratorCheck m_isAdministrator;

@@ -282,8 +282,8 @@ void StandinRemoval::removeTerminal(int trmId)
         users->forgetTerminal(trmId);
     if (StandinBranchDevice* branches = StandinBranchDevice::of(m_server))
         branches->forgetTerminal(trmId);
-    if (StandinObjectTrees* trees = standinObjectTrees(m_server))
-        trees->forgetTerminal(trmId);
+    // The projects tree lists a project's terminals from their rows: the
+    // row's removal takes it out there too.
     m_server->removeRow(TrmRows, trmId);
 }
 

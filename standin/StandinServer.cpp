@@ -30,10 +30,8 @@
 #include <QtEndian>
 #include <QTcpSocket>
 
-namespace {
-// Requests shown under one project of the projects tree.
-constexpr int MaxRequestsPerProject = 50;
-} // namespace
+#include <memory>
+#include <optional>
 
 StandinServer::StandinServer(QObject* parent)
     : QObject(parent)
@@ -88,13 +86,15 @@ StandinServer::StandinServer(QObject* parent)
         return issues;
     });
     // The "request" nodes of a project are the service requests of device
-    // 11 in it, the newest first, a bounded few.
+    // 11 in it, the newest first: every one, as the tree lists only those
+    // its user reads, and a cap met before that filter would hide the older
+    // ones a user reads behind newer ones he does not.
     standinObjectTrees(this)->setRequestSource([this](int projectId) {
         QList<StandinTreeIssue> result;
         auto* tasks = static_cast<StandinTaskDevice*>(device(11));
         tasks->ensureGenerated();
         const QVector<StandinTaskDevice::Request>& all = tasks->requests();
-        for (int i = all.size() - 1; i >= 0 && result.size() < MaxRequestsPerProject; --i) {
+        for (int i = all.size() - 1; i >= 0; --i) {
             const StandinTaskDevice::Request& r = all.at(i);
             if (r.projectId != projectId)
                 continue;
@@ -130,21 +130,30 @@ StandinServer::StandinServer(QObject* parent)
     });
     // A project's issues, requests and terminals are listed to those who
     // may read them on their own devices (25/11, 11/11 and 7/8 give them),
-    // whatever their rights on the project.
-    standinObjectTrees(this)->setLeafReader([this](const QString& type, int id, int userId) {
-        if (type == QLatin1String("request")) {
-            auto* tasks = static_cast<StandinTaskDevice*>(device(11));
-            tasks->ensureGenerated();
-            return tasks->mayRead(id, userId);
-        }
-        if (type == QLatin1String("task")) {
-            StandinIssueStore* store = standinIssueStore(this);
-            const StandinIssueStore::Issue* issue = store ? store->issue(id) : nullptr;
-            return issue && store->rightsOf(*issue, userId) != 0;
-        }
-        if (type == QLatin1String("device"))
-            return StandinTerminalReach(this, userId).reaches(id);
-        return true;
+    // whatever their rights on the project. What the user reaches is worked
+    // out once per question, at its first terminal or request.
+    standinObjectTrees(this)->setLeafReader([this](int userId) -> StandinObjectTrees::LeafFilter {
+        auto reach = std::make_shared<std::optional<StandinTerminalReach>>();
+        return [this, userId, reach](const StandinObjectTrees::Key& leaf) {
+            const auto reachOf = [&]() -> StandinTerminalReach& {
+                if (!*reach)
+                    reach->emplace(this, userId);
+                return **reach;
+            };
+            if (leaf.first == QLatin1String("request")) {
+                auto* tasks = static_cast<StandinTaskDevice*>(device(11));
+                tasks->ensureGenerated();
+                return tasks->mayRead(leaf.second, reachOf());
+            }
+            if (leaf.first == QLatin1String("task")) {
+                StandinIssueStore* store = standinIssueStore(this);
+                const StandinIssueStore::Issue* issue = store ? store->issue(leaf.second) : nullptr;
+                return issue && store->rightsOf(*issue, userId) != 0;
+            }
+            if (leaf.first == QLatin1String("device"))
+                return reachOf().reaches(leaf.second);
+            return true;
+        };
     });
     standinObjectTrees(this)->setIssueMover([this](int issueId, int projectId, int userId) {
         auto* issues = dynamic_cast<StandinIssueDevice*>(device(25));

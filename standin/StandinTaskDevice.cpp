@@ -997,10 +997,9 @@ bool StandinTaskDevice::mayReceive(int executorId, int userId) const
     return group && hasRight(group->masks[TaskMask], TaskRight::Recept);
 }
 
-bool StandinTaskDevice::mayRead(int requestId, int userId) const
+bool StandinTaskDevice::mayRead(int requestId, StandinTerminalReach& reach) const
 {
     const Request* r = request(requestId);
-    StandinTerminalReach reach(server(), userId);
     return r && isVisible(*r, reach);
 }
 

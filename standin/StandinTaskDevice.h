@@ -151,8 +151,8 @@ public:
     // Whether the user may hand a request to the executor: one who receives
     // requests, and the user holds assign (assign-self for himself).
     bool mayReceive(int executorId, int userId) const;
-    // Whether the user may read the request (its log on 11/11).
-    bool mayRead(int requestId, int userId) const;
+    // Whether the reach's user may read the request (its log on 11/11).
+    bool mayRead(int requestId, StandinTerminalReach& reach) const;
     // Whether the user may register a request on the terminal for the
     // executor (0 or the system's own executor: nobody yet).
     bool mayRegister(int trmId, int executorId, int userId) const;

@@ -240,24 +240,26 @@ void StandinTreeDevice::children(StandinConnection* connection, const QJsonObjec
     }
     foldRepeats(extra);
     const Key user(QStringLiteral("user"), sessionUser(connection));
+    // One filter for the whole answer: what the user reaches is worked out
+    // once, not once per leaf.
+    const StandinObjectTrees::LeafFilter readable = m_store->leafFilter(user.second);
     // The words shown are the ones every change is checked against: the
     // committed rights, not the session's pending changes.
     QJsonObject node = rootJson();
+    quint64 parentWord = 0;
     if (!root) {
         const StandinObjectTrees::Object* p = m_store->object(parent);
-        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName, m_store->effectiveWord(user, parent, 0), 0);
+        parentWord = m_store->effectiveWord(user, parent, 0);
+        node = nodeJson(parent, p->title, p->desc, p->ownerId, p->ownerName, parentWord, 0);
     }
-    const QList<StandinObjectTrees::Object> kids = readableChildren(parent, extra, user.second);
+    const QList<StandinObjectTrees::Object> kids = readableChildren(parent, extra, readable);
     QJsonArray array;
     for (const StandinObjectTrees::Object& c : kids) {
-        quint64 word;
-        if (m_store->contains(c.key)) {
-            word = m_store->effectiveWord(user, c.key, 0);
-        } else {
-            // Issues, terminals and requests take the rights of their project.
-            word = c.ownerId == user.second ? 32 : m_store->effectiveWord(user, parent, 0);
-        }
-        const int count = m_store->contains(c.key) ? readableChildren(c.key, extra, user.second).size() : 0;
+        const bool held = m_store->contains(c.key);
+        // Issues, terminals and requests take the rights of their project.
+        const quint64 word = held ? m_store->effectiveWord(user, c.key, 0)
+                                  : c.ownerId == user.second ? 32 : parentWord;
+        const int count = held ? readableChildren(c.key, extra, readable).size() : 0;
         array.append(nodeJson(c.key, c.title, c.desc, c.ownerId, c.ownerName, word, count));
     }
     node.insert(QStringLiteral("children_count"), array.size());
@@ -265,15 +267,15 @@ void StandinTreeDevice::children(StandinConnection* connection, const QJsonObjec
     reply(connection, 1, node);
 }
 
-QList<StandinObjectTrees::Object> StandinTreeDevice::readableChildren(const Key& parent, const QStringList& extraTypes,
-                                                                      int userId) const
+QList<StandinObjectTrees::Object> StandinTreeDevice::readableChildren(
+    const Key& parent, const QStringList& extraTypes, const StandinObjectTrees::LeafFilter& readable) const
 {
     QList<StandinObjectTrees::Object> kids = m_store->childrenOf(devId(), parent, extraTypes);
     // Leaves live outside the tree; each is listed only to a user who may
     // read it, whatever the user may do on its project.
     kids.erase(std::remove_if(kids.begin(), kids.end(),
                               [&](const StandinObjectTrees::Object& c) {
-                                  return !m_store->contains(c.key) && !m_store->mayReadLeaf(c.key, userId);
+                                  return !m_store->contains(c.key) && !readable(c.key);
                               }),
                kids.end());
     return kids;
@@ -736,17 +738,23 @@ void StandinTreeDevice::createNode(StandinConnection* connection, const QJsonObj
 }
 
 QJsonObject StandinTreeDevice::sliceNode(const Key& subject, const StandinObjectTrees::Object& object,
-                                         quintptr session) const
+                                         quintptr session, SliceWords* words) const
 {
-    QMap<quint64, QStringList> sources;
+    // The leaves of a project share its word: worked out once for all of
+    // them.
     const Key holder = m_store->rightsHolder(object.key);
-    const quint64 word = m_store->effectiveWord(subject, holder, session, &sources);
-    QJsonObject sourceJson;
-    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
-        sourceJson.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
-    const QString sourceText = sourceJson.isEmpty()
-        ? QString() : QString::fromUtf8(QJsonDocument(sourceJson).toJson(QJsonDocument::Compact));
-    return nodeJson(object.key, object.title, sourceText, object.ownerId, object.ownerName, word, 0);
+    auto known = words->constFind(holder);
+    if (known == words->constEnd()) {
+        QMap<quint64, QStringList> sources;
+        const quint64 word = m_store->effectiveWord(subject, holder, session, &sources);
+        QJsonObject sourceJson;
+        for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
+            sourceJson.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
+        const QString sourceText = sourceJson.isEmpty()
+            ? QString() : QString::fromUtf8(QJsonDocument(sourceJson).toJson(QJsonDocument::Compact));
+        known = words->insert(holder, qMakePair(word, sourceText));
+    }
+    return nodeJson(object.key, object.title, known->second, object.ownerId, object.ownerName, known->first, 0);
 }
 
 void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& request)
@@ -769,6 +777,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
     const auto reachable = [&](const Key& k) {
         return (m_store->effectiveWord(subject, m_store->rightsHolder(k), session) & (2 | 4 | 8 | 16 | 32)) != 0;
     };
+    SliceWords words;
     QJsonArray top;
     if (type == QLatin1String("task") || type == QLatin1String("device")) {
         // Leaves hang under their projects; each is listed once, flat.
@@ -776,7 +785,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
             if (!reachable(project))
                 continue;
             for (const StandinObjectTrees::Object& leaf : m_store->leavesOfProject(project.second, type))
-                top.append(sliceNode(subject, leaf, session));
+                top.append(sliceNode(subject, leaf, session, &words));
         }
     } else {
         // Nested objects of the type: each reachable one below its nearest
@@ -784,7 +793,7 @@ void StandinTreeDevice::slice(StandinConnection* connection, const QJsonObject& 
         const QList<Key> keys = m_store->keysOfType(type);
         std::function<QJsonObject(const Key&, QList<Key>&)> build = [&](const Key& k, QList<Key>& seen) {
             seen.append(k);
-            QJsonObject node = sliceNode(subject, *m_store->object(k), session);
+            QJsonObject node = sliceNode(subject, *m_store->object(k), session, &words);
             QJsonArray children;
             for (const Key& c : m_store->object(k)->children) {
                 if (c.first == type && !seen.contains(c) && reachable(c))

@@ -5,7 +5,9 @@
 #include "StandinObjectTrees.h"
 
 #include <QHash>
+#include <QPair>
 #include <QPointer>
+#include <QString>
 #include <QVector>
 #include <QJsonObject>
 
@@ -69,9 +71,10 @@ private:
     QJsonObject rootJson(quint64 permission = 0) const;
 
     void children(StandinConnection* connection, const QJsonObject& request);
-    // The children a user is shown: leaves the user may not read are left out.
+    // The children a user is shown: leaves the user's filter refuses are
+    // left out.
     QList<StandinObjectTrees::Object> readableChildren(const Key& parent, const QStringList& extraTypes,
-                                                       int userId) const;
+                                                       const StandinObjectTrees::LeafFilter& readable) const;
     void rightsChildren(StandinConnection* connection, const QJsonObject& request);
     void remove(StandinConnection* connection, const QJsonObject& request);
     void move(StandinConnection* connection, const QJsonObject& request);
@@ -87,7 +90,11 @@ private:
     void slice(StandinConnection* connection, const QJsonObject& request);
     // True when another child of the parent of that type has the title.
     bool nameInUse(const Key& parent, const QString& type, const QString& title, const Key& self) const;
-    QJsonObject sliceNode(const Key& subject, const StandinObjectTrees::Object& object, quintptr session) const;
+    // The subject's word on each rights holder of one slice, with the
+    // names of its sources as the node's text.
+    using SliceWords = QHash<Key, QPair<quint64, QString>>;
+    QJsonObject sliceNode(const Key& subject, const StandinObjectTrees::Object& object, quintptr session,
+                          SliceWords* words) const;
 
     // Rights filter of device 32: 0 all, 2 allowed, 3 direct.
     bool shownInRights(const Key& subject, const Key& edited, int filter, quintptr session) const;

@@ -10,9 +10,11 @@
 #include "StandinTreeDevices.h"
 #include "StandinTrmLogDevice.h"
 
+#include "StandinRequestPages.h"
 #include "StandinSessionFrames.h"
 #include "StreamTestUtil.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -430,6 +432,35 @@ private slots:
         QCOMPARE(log->total(other), total + 1);
     }
 
+    // A project the projects tree alone holds (made by 30/6, no row of the
+    // issue projects) is there for a terminal: 7/3 puts terminal 1004 into
+    // it, and the tree lists the terminal under it.
+    void projectOfTheTreeAloneIsThere()
+    {
+        QJsonObject created{{"type", "project"}, {"id", 0}, {"title", QStringLiteral("Проект дерева")}};
+        const QJsonObject parent{{"type", "org"}, {"id", 1}, {"children", QJsonArray{created}}};
+        const QJsonObject made =
+            QJsonDocument::fromJson(ask(*m_demo, 30, 6, bytes(QJsonDocument(parent).toJson(QJsonDocument::Compact))).mid(4))
+                .object();
+        QCOMPARE(made.value("status").toInt(-1), 0);
+        const int project = made.value("data").toObject().value("id").toInt();
+        QVERIFY(project > 0);
+        QVERIFY(m_server->data().indexOfId("IssueProject", project) < 0);
+
+        StandinSchema::Values terminal = listed({"Trm"}).row("Trm", 1004);
+        QVERIFY(!terminal.isEmpty());
+        terminal[fieldIndex("Trm", "project_id")] = project;
+        QCOMPARE(int32At(ask(*m_demo, 7, 3, rowBytes("Trm", terminal))), 0);
+        QCOMPARE(listed({"Trm"}).row("Trm", 1004).at(fieldIndex("Trm", "project_id")).toInt(), project);
+
+        const QJsonObject question{{"type", "project"}, {"id", project}, {"desc", "device"}};
+        const QJsonArray children =
+            QJsonDocument::fromJson(ask(*m_demo, 30, 1, bytes(QJsonDocument(question).toJson(QJsonDocument::Compact))).mid(4))
+                .object().value("data").toObject().value("children").toArray();
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(children.at(0).toObject().value("id").toInt(), 1004);
+    }
+
 private:
     static QList<QByteArray> allTables()
     {
@@ -523,41 +554,10 @@ private:
     QVector<QHash<QByteArray, int>> listedRequests()
     {
         QVector<QHash<QByteArray, int>> requests;
-        QByteArray filter = le32(0);
-        for (int list = 0; list < 10; ++list)
-            filter += le32(0);
-        filter += text(QString()) + text(QString()) + hex("00") + le64(0) + le64(0) + hex("00") + le64(0) + le64(0);
-        for (;;) {
-            const QByteArray block = le32(7) + le32(requests.size()) + le32(StandinTaskDevice::MaxPageRows)
-                + hex("00 00 00 00");
-            const QByteArray body = ask(*m_demo, 11, 9, le32(16) + block + filter);
-            Reader reader(body);
-            qint32 size = 0;
-            char head[28];
-            if (!reader.in.readInt32(size) || size != 28 || !reader.in.readRawBytes(head, 28))
-                return requests;
-            const qint32 total = qFromLittleEndian<qint32>(head + 4);
-            const qint32 count = qFromLittleEndian<qint32>(head + 20);
-            for (int i = 0; i < count; ++i) {
-                qint32 id = 0;
-                qint64 time = 0;
-                qint32 values[8] = {};
-                QString texts[4];
-                bool read = reader.in.readInt32(id);
-                for (int t = 0; t < 4; ++t)
-                    read = read && reader.in.readInt64(time);
-                for (qint32& value : values)
-                    read = read && reader.in.readInt32(value);
-                for (QString& t : texts)
-                    read = read && reader.in.readString(t);
-                if (!read)
-                    return requests;
-                requests.append({{"id", id},          {"creatorId", values[2]}, {"executorId", values[3]},
-                                 {"liabilityId", values[4]}, {"trmId", values[5]}, {"projectId", values[6]}});
-            }
-            if (count == 0 || requests.size() >= total)
-                return requests;
-        }
+        for (const ListedRequest& r : wire::listedRequests(*m_demo))
+            requests.append({{"id", r.id},          {"creatorId", r.values[2]}, {"executorId", r.values[3]},
+                             {"liabilityId", r.values[4]}, {"trmId", r.values[5]}, {"projectId", r.values[6]}});
+        return requests;
     }
 
     // A request's body: 11/1 registers one on terminal 1004 (or the

@@ -761,6 +761,39 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("issuedIds")));
     }
 
+    // A node under two parents goes only with the last of them: team 2,
+    // the dispatchers' under organisation 1, linked under organisation 4 as
+    // well (31/11 from no place), stays when organisation 4 is removed
+    // (30/8), with its members, under organisation 1.
+    void nodeUnderTwoParentsStaysWithTheOther()
+    {
+        RawClient* demo = logIn(Demo.login);
+        QVERIFY(demo);
+        const auto status = [&](quint8 dev, quint8 cmd, const QJsonObject& request, QJsonObject* data = nullptr) {
+            const QJsonObject reply =
+                QJsonDocument::fromJson(wire::ask(*demo, dev, cmd, treeRequest(request), quint8(cmd + 1)).body.mid(4))
+                    .object();
+            if (data)
+                *data = reply.value("data").toObject();
+            return reply.value("status").toInt(-1);
+        };
+        const QJsonArray link{treeNode("org", 4), treeNode("team", 2), treeNode(QString(), 0)};
+        QCOMPARE(status(31, 11, treeNode(QString(), 0, link)), 0);
+        QVERIFY(standinObjectTrees(m_server.get())->object(Key("team", 2))->parents.contains(Key("org", 4)));
+
+        QCOMPARE(status(30, 8, treeNode(QString(), 0, {treeNode("org", 4)})), 0);
+        QCOMPARE(status(31, 1, treeNode("org", 4)), int(StandinTreeDevice::StatusNotFound));
+        QJsonObject team;
+        QCOMPARE(status(31, 1, treeNode("team", 2), &team), 0);
+        QVERIFY(team.value("children").toArray().size() > 0);
+        QJsonObject org;
+        QCOMPARE(status(31, 1, treeNode("org", 1), &org), 0);
+        bool listed = false;
+        for (const QJsonValue& child : org.value("children").toArray())
+            listed = listed || (child.toObject().value("type") == "team" && child.toObject().value("id") == 2);
+        QVERIFY(listed);
+    }
+
     // The bindings of terminals to users (device 20) and of branches
     // (device 10) are data: a user moved to another organisation or group,
     // or a new one, deals nobody's anew, also where the first deal comes
