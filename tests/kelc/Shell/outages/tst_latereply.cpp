@@ -122,15 +122,6 @@ enum class Tree { Projects, Teams };
 // The windows of the JSON lists, as a row opens them.
 enum class ListDoor { BranchUsers, UsersPage, Organisations, SettlementLines };
 
-// The action of a menu with that text, or null.
-QAction* actionOf(const QList<QAction*>& actions, const QString& text)
-{
-    for (QAction* action : actions) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 // Every node of a tree, depth first, as type, id and title.
 QStringList nodesOf(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex())
@@ -147,12 +138,12 @@ QStringList nodesOf(const QAbstractItemModel* model, const QModelIndex& parent =
 }
 
 // The action of a menu or of its submenus with that text, or null.
-QAction* actionIn(const QList<QAction*>& actions, const QString& text)
+QAction* actionOf(const QList<QAction*>& actions, const QString& text)
 {
     for (QAction* action : actions) {
         if (action->text() == text)
             return action;
-        if (QAction* inner = action->menu() ? actionIn(action->menu()->actions(), text) : nullptr)
+        if (QAction* inner = action->menu() ? actionOf(action->menu()->actions(), text) : nullptr)
             return inner;
     }
     return nullptr;
@@ -397,7 +388,7 @@ private:
     BranchorgWidget* branchesPage()
     {
         if (!m_parameters) {
-            QAction* open = actionIn(m_window->menuBar()->actions(), QStringLiteral("Параметры системы"));
+            QAction* open = actionOf(m_window->menuBar()->actions(), QStringLiteral("Параметры системы"));
             if (!open)
                 return nullptr;
             open->trigger();
@@ -455,50 +446,57 @@ private:
         QVERIFY2(closed, "Escape left the dialog open");
     }
 
-    // A list of a main window's tab, asked for again from its menu's
-    // "Обновить"; before is run before it asks, step after.
-    void askTabListAgain(ListDoor door, const std::function<void(ListWindow&)>& before,
-                         const std::function<void(ListWindow&)>& step)
+    // A list page of a main window's tab, and its menu's "Обновить".
+    struct TabList
     {
         ListWindow list;
         QTableView* view = nullptr;
         std::function<void(const QPoint&)> menuAt;
         int refresh = 0;
+    };
+
+    template<class Page>
+    static TabList tabListOf(Page* page, int refresh)
+    {
+        TabList tab;
+        if (!page)
+            return tab;
+        tab.list.load = page->viewModel()->load();
+        tab.list.tip = [page] { return page->loadTipText(); };
+        tab.list.rows = [page] { return page->viewModel()->rowCount(); };
+        tab.view = page->view();
+        tab.menuAt = [page](const QPoint& pos) { page->tableViewCustomContextMenuRequested(pos); };
+        tab.refresh = refresh;
+        return tab;
+    }
+
+    TabList tabList(ListDoor door) const
+    {
         auto* teams = qobject_cast<TeamUserWidget*>(m_window->page(ShellPage::TeamUser));
-        if (door == ListDoor::UsersPage) {
-            auto* users = teams ? qobject_cast<UserTableWidget*>(teams->userPage()) : nullptr;
-            QVERIFY(users);
-            list.load = users->viewModel()->load();
-            list.tip = [users] { return users->loadTipText(); };
-            list.rows = [users] { return users->viewModel()->rowCount(); };
-            view = users->view();
-            menuAt = [users](const QPoint& pos) { users->tableViewCustomContextMenuRequested(pos); };
-            refresh = UserTableWidget::RefreshAction;
-        } else if (door == ListDoor::Organisations) {
-            auto* orgs = teams ? qobject_cast<OrgWidget*>(teams->orgPage()) : nullptr;
-            QVERIFY(orgs);
-            list.load = orgs->viewModel()->load();
-            list.tip = [orgs] { return orgs->loadTipText(); };
-            list.rows = [orgs] { return orgs->viewModel()->rowCount(); };
-            view = orgs->view();
-            menuAt = [orgs](const QPoint& pos) { orgs->tableViewCustomContextMenuRequested(pos); };
-            refresh = DictionaryPage::RefreshAction;
-        } else {
-            auto* tab = qobject_cast<SettlementsUserWidget*>(m_window->page(ShellPage::Settlements));
-            QVERIFY(tab);
-            SettlementsTableWidget* lines = tab->ui()->widget_settlements;
-            list.load = lines->viewModel()->load();
-            list.tip = [lines] { return lines->loadTipText(); };
-            list.rows = [lines] { return lines->viewModel()->rowCount(); };
-            view = lines->view();
-            menuAt = [lines](const QPoint& pos) { lines->tableViewCustomContextMenuRequested(pos); };
-            refresh = SettlementsTableWidget::RefreshAction;
-        }
+        if (door == ListDoor::UsersPage)
+            return tabListOf(teams ? qobject_cast<UserTableWidget*>(teams->userPage()) : nullptr,
+                             UserTableWidget::RefreshAction);
+        if (door == ListDoor::Organisations)
+            return tabListOf(teams ? qobject_cast<OrgWidget*>(teams->orgPage()) : nullptr,
+                             DictionaryPage::RefreshAction);
+        auto* settlements = qobject_cast<SettlementsUserWidget*>(m_window->page(ShellPage::Settlements));
+        return tabListOf(settlements ? settlements->ui()->widget_settlements : nullptr,
+                         SettlementsTableWidget::RefreshAction);
+    }
+
+    // A list of a main window's tab, asked for again from its menu's
+    // "Обновить"; before is run before it asks, step after.
+    void askTabListAgain(ListDoor door, const std::function<void(ListWindow&)>& before,
+                         const std::function<void(ListWindow&)>& step)
+    {
+        TabList tab = tabList(door);
+        QVERIFY(tab.view);
+        ListWindow& list = tab.list;
         QTRY_VERIFY2_WITH_TIMEOUT(list.rows() > 0 && list.tip().isEmpty(), qPrintable(list.tip()), 20000);
         before(list);
         {
-            MenuChooser chooser(refresh);
-            menuAt(view->visualRect(view->model()->index(0, 0)).center());
+            MenuChooser chooser(tab.refresh);
+            tab.menuAt(tab.view->visualRect(tab.view->model()->index(0, 0)).center());
         }
         QCOMPARE(list.load->state(), ListLoad::Loading);
         step(list);
