@@ -276,7 +276,8 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     // The server answers in order: a request asked before this one and
     // given up may be what the reply answers.
     queue->lateAhead = name.what == Name::Nothing && lostBefore(*queue, entry.number);
-    if (entry.owner && (entry.owner->m_waiting || entry.recordShown)) {
+    const bool refusedInstead = entry.owner && entry.owner->m_refusedByOrder && entry.owner->m_latestRecord == 0;
+    if (entry.owner && (entry.owner->m_waiting || entry.recordShown || refusedInstead)) {
         queue->taker = entry.owner;
         // A late answer to the window's earlier request leaves it waiting
         // for the answer to its latest, which may be a refusal.
@@ -385,14 +386,18 @@ bool AwaitedReply::takes()
     // Named by nothing, the refusal answered the oldest request of the kind:
     // perhaps another window's, given up before it came.
     m_refusedByOrder = queue.named.what != Name::Record && m_latestRecord != 0;
-    if (m_latestRecord == 0 && queue.lateAhead && queue.takerLatest) {
-        // Nothing the window asked for names its answer either: the
-        // request keeps its place, after every other, until its time-out;
-        // the refusal is taken for the given-up request's late answer.
+    if (m_latestRecord == 0 && queue.lateAhead) {
+        // Nothing the window asked for names its answer either. The refusal
+        // is taken for the given-up request's late answer: the request whose
+        // place it took is still out, after every other, until its
+        // time-out, and the window's later ones stay its own. The window
+        // waits no more: it said the refusal.
         m_refusedByOrder = true;
         if (!queue.lost.empty())
             queue.lost.erase(queue.lost.begin());
         queue.refusedInstead.push_back(queue.answeredRequest);
+        m_waiting = false;
+        return true;
     }
     endAnswered();
     return true;

@@ -46,11 +46,12 @@ class RxCommMsg;
 // request by order (one given up at its time-out); a good reply naming the
 // record that window asked for then replaces it (undoesRefusal()).
 // A window that asks for nothing has no record to know its answer by: when
-// a refusal naming nothing took its latest request by order while a request
+// a refusal naming nothing took a request of it by order while a request
 // of the kind asked before had been given up, the refusal may be that one's
-// late answer, and the window's request keeps its place as still out, after
-// every request of the queue, until its time-out. A reply that answers no
-// request of the queue is then its own: a good one replaces the refusal
+// late answer, and the window's requests stay out as its own: the one the
+// refusal took keeps its place after every request of the queue, until its
+// time-out, and the later ones theirs. A reply that answers one of them, or
+// no request of the queue, is then its own: a good one replaces the refusal
 // (undoesRefusal()), a refusal is its own too.
 //
 // The kinds the client reads this way, and what their replies name (each

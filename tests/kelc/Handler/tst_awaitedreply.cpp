@@ -170,6 +170,8 @@ private slots:
             << "list" << "A A! A g ~A B r g" << "g>A r>B g>B | waiting:";
         QTest::newRow("list: a late refusal, another window's list, then the window's own")
             << "list" << "A A! B r C g g" << "r>B g>C g>B | waiting:";
+        QTest::newRow("list: a late refusal of a window that asked twice, then its own lists")
+            << "list" << "A A! B B r g g" << "r>B g>B g>- | waiting:";
         QTest::newRow("list: a late refusal, then the window's own refusal")
             << "list" << "A A! B r r g" << "r>B r>B g>- | waiting:";
         QTest::newRow("list: a late refusal, then the window asks again")

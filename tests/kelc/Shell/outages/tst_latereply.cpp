@@ -39,6 +39,8 @@
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "OrgCardWindows.h"
+#include "OrgPropWidget.h"
 #include "OrgTableCvdh.h"
 #include "OrgViewModel.h"
 #include "OrgWidget.h"
@@ -89,6 +91,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace DictionaryTest;
 
@@ -120,7 +123,7 @@ void pressEscape(QWidget* window)
 enum class Card { Issue, Request };
 enum class Tree { Projects, Teams };
 // The windows of the JSON lists, as a row opens them.
-enum class ListDoor { BranchUsers, UsersPage, Organisations, SettlementLines };
+enum class ListDoor { BranchUsers, OrgCardUsers, UsersPage, Organisations, SettlementLines };
 
 
 // Every node of a tree, depth first, as type, id and title.
@@ -446,6 +449,38 @@ private:
         QVERIFY2(closed, "Escape left the dialog open");
     }
 
+    // The card of the n-th organisation of the organisations page, opened
+    // through its opener; step is run on its users tab while it is open,
+    // Escape closes it.
+    void openOrgCardUsers(int n, const std::function<void(ListWindow&)>& step)
+    {
+        const TabList orgs = tabList(ListDoor::Organisations);
+        QVERIFY(orgs.view);
+        QTRY_VERIFY_WITH_TIMEOUT(orgs.list.rows() > n, 20000);
+        const int orgId = orgs.view->model()->index(n, 0).data(OrgViewModel::IdRole).toInt();
+        QVERIFY(orgId > 0);
+        QVERIFY(WindowOpeners::open(WindowKind::OrgCard, nullptr, orgId));
+        QPointer<OrgPropWidget> card;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<OrgPropWidget*>(top);
+            if (candidate && candidate->isVisible())
+                card = candidate;
+        }
+        QVERIFY(card);
+        UserTableWidget* users = card->usersTab();
+        ListWindow list;
+        list.load = users->viewModel()->load();
+        list.tip = [users] { return users->loadTipText(); };
+        list.rows = [users] { return users->viewModel()->rowCount(); };
+        step(list);
+        if (QTest::currentTestFailed())
+            delete card.data();
+        else
+            pressEscape(card);
+        // Closed, the card goes (it is deleted on close).
+        QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 10000);
+    }
+
     // A list page of a main window's tab, and its menu's "Обновить".
     struct TabList
     {
@@ -507,15 +542,17 @@ private:
     void throughDoor(ListDoor door, int n, const std::function<void(ListWindow&)>& before,
                      const std::function<void(ListWindow&)>& step)
     {
-        if (door != ListDoor::BranchUsers) {
+        if (door != ListDoor::BranchUsers && door != ListDoor::OrgCardUsers) {
             askTabListAgain(door, before, step);
             return;
         }
-        // Branch 1, then branch 3; the dialog asks as it opens, before
-        // there is a list to give.
+        // The window asks as it opens, before there is a list to give.
         ListWindow none;
         before(none);
-        openBranchUsers(n == 0 ? 1 : 3, step);
+        if (door == ListDoor::BranchUsers)
+            openBranchUsers(n == 0 ? 1 : 3, step);
+        else
+            openOrgCardUsers(n, step);
     }
 
     // The stand-in answers a request of its rights device that is no slice:
@@ -541,6 +578,7 @@ private slots:
         registerTeamUserWindows();
         registerDictionaryWindows();
         registerBranchorgBindWindows();
+        registerOrgCardWindows();
         registerServerConfigWindows();
         registerSettlementsWindows();
         m_session.login();
@@ -592,8 +630,13 @@ private slots:
         m_connection->releaseHeld();
         if (StandinTreeDevice* rights = rightsDevice())
             rights->clearScripts();
-        for (quint8 dev : {quint8(KelcDev::UserTable), quint8(KelcDev::OrgTable), quint8(KelcDev::SettlementsTable)})
-            m_connection->setDropped(dev, false);
+        const std::pair<quint8, quint8> lists[] = {{KelcDev::UserTable, UserTableCvdh::ResList},
+                                                   {KelcDev::OrgTable, OrgTableCvdh::ResList},
+                                                   {KelcDev::SettlementsTable, SettlementsTableCvdh::ResList}};
+        for (const auto& list : lists) {
+            m_connection->setDropped(list.first, false);
+            m_connection->holdReplies(list.first, list.second, 0);
+        }
     }
 
     // Card A asks for the record and is closed (or gives its request up at
@@ -852,6 +895,8 @@ private slots:
         QTest::addColumn<int>("reply");
         QTest::newRow("users of a branch, the dialog closed and another opened")
             << ListDoor::BranchUsers << int(KelcDev::UserTable) << int(UserTableCvdh::ResList);
+        QTest::newRow("users of an organisation card, the card closed and another opened")
+            << ListDoor::OrgCardUsers << int(KelcDev::UserTable) << int(UserTableCvdh::ResList);
         QTest::newRow("users page, asked again")
             << ListDoor::UsersPage << int(KelcDev::UserTable) << int(UserTableCvdh::ResList);
         QTest::newRow("organisations, asked again")
@@ -881,25 +926,30 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // B's lists stay in the relay (a window may ask more than once as
+        // it opens) until A's refusal came.
+        const int askedByA = received(dev, request);
         ReplyCounter read(m_session.comm()->rxBuf, dev, reply);
         throughDoor(
             door, 1,
             [&](ListWindow& b) {
                 if (b.load)
                     b.load->setReplyTimeout(LongReplyTimeout);
-                m_connection->holdReplies(quint8(dev), quint8(reply), 1);
+                m_connection->holdReplies(quint8(dev), quint8(reply), 100);
             },
             [&](ListWindow& b) {
                 b.load->setReplyTimeout(LongReplyTimeout);
-                QTRY_COMPARE_WITH_TIMEOUT(m_connection->heldReplies(), 1, 10000);
-                // A's refusal, late.
+                QTRY_VERIFY_WITH_TIMEOUT(m_connection->heldReplies() > 0
+                                             && m_connection->heldReplies() == received(dev, request) - askedByA,
+                                         10000);
+                m_connection->holdReplies(quint8(dev), quint8(reply), 0);
+                // A's refusal, late: by order it answers B's request.
                 QVERIFY(m_connection->send(quint8(dev), quint8(reply), jsonRefusal()));
-                QTRY_COMPARE_WITH_TIMEOUT(read.count, 1, 10000);
-                QCOMPARE(b.tip(), m_refused);
-                // B's own list.
+                QTRY_COMPARE_WITH_TIMEOUT(b.tip(), m_refused, 10000);
+                // B's own lists.
                 const int asked = received(dev, request);
                 m_connection->releaseHeld();
-                QTRY_COMPARE_WITH_TIMEOUT(read.count, 2, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(read.count, asked - askedByA + 1, 10000);
                 QVERIFY(b.rows() > 0);
                 QCOMPARE(b.tip(), QString());
                 QCOMPARE(b.load->state(), ListLoad::Loaded);
