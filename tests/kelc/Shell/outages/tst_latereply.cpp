@@ -431,11 +431,7 @@ private:
                 return;
             ran = true;
             poll.stop();
-            UserTableWidget* users = dialog->userTable();
-            ListWindow list;
-            list.load = users->viewModel()->load();
-            list.tip = [users] { return users->loadTipText(); };
-            list.rows = [users] { return users->viewModel()->rowCount(); };
+            ListWindow list = listOf(dialog->userTable());
             step(list);
             pressEscape(dialog);
             closed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000);
@@ -467,11 +463,7 @@ private:
                 card = candidate;
         }
         QVERIFY(card);
-        UserTableWidget* users = card->usersTab();
-        ListWindow list;
-        list.load = users->viewModel()->load();
-        list.tip = [users] { return users->loadTipText(); };
-        list.rows = [users] { return users->viewModel()->rowCount(); };
+        ListWindow list = listOf(card->usersTab());
         step(list);
         if (QTest::currentTestFailed())
             delete card.data();
@@ -490,15 +482,24 @@ private:
         int refresh = 0;
     };
 
+    // A list page (users, organisations, settlement lines) as a row drives it.
+    template<class Page>
+    static ListWindow listOf(Page* page)
+    {
+        ListWindow list;
+        list.load = page->viewModel()->load();
+        list.tip = [page] { return page->loadTipText(); };
+        list.rows = [page] { return page->viewModel()->rowCount(); };
+        return list;
+    }
+
     template<class Page>
     static TabList tabListOf(Page* page, int refresh)
     {
         TabList tab;
         if (!page)
             return tab;
-        tab.list.load = page->viewModel()->load();
-        tab.list.tip = [page] { return page->loadTipText(); };
-        tab.list.rows = [page] { return page->viewModel()->rowCount(); };
+        tab.list = listOf(page);
         tab.view = page->view();
         tab.menuAt = [page](const QPoint& pos) { page->tableViewCustomContextMenuRequested(pos); };
         tab.refresh = refresh;
