@@ -276,8 +276,11 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     // The server answers in order: a request asked before this one and
     // given up may be what the reply answers.
     queue->lateAhead = name.what == Name::Nothing && lostBefore(*queue, entry.number);
-    const bool refusedInstead = entry.owner && entry.owner->m_refusedByOrder && entry.owner->m_latestRecord == 0;
-    if (entry.owner && (entry.owner->m_waiting || entry.recordShown || refusedInstead)) {
+    // A list window's later request after a refusal took an earlier one by
+    // order is still its own (takes()).
+    const bool outAfterRefusal =
+        entry.owner && entry.owner->m_refusedByOrder && entry.owner->m_latestRecord == 0;
+    if (entry.owner && (entry.owner->m_waiting || entry.recordShown || outAfterRefusal)) {
         queue->taker = entry.owner;
         // A late answer to the window's earlier request leaves it waiting
         // for the answer to its latest, which may be a refusal.
