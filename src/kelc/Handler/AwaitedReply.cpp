@@ -46,6 +46,19 @@ struct KindQueue
     bool takerLatest = false;
     // The record the message names, if it names one.
     AwaitedReply::Name named;
+    // A request of the kind asked before the one the message answers by
+    // order was given up unanswered: the message may be its late answer.
+    bool lateAhead = false;
+    // The request the message answers, if it answers one.
+    Entry answeredRequest;
+    // The numbers of the requests given up or forgotten unanswered whose
+    // late answers may still come, of the connection now up, in order.
+    std::vector<quint64> lost;
+    // The requests whose place a refusal took by order when it may have
+    // been such a late answer, oldest first: still out, each kept until its
+    // time-out, behind every request in the queue. A reply that answers no
+    // request of the queue answers the oldest (undoesRefusal()).
+    std::vector<Entry> refusedInstead;
 };
 
 // A bound on what a server that answers nothing can leave pending.
@@ -91,18 +104,49 @@ void followConnection(KindQueue& queue, quint32 generation)
     queue.pending.erase(std::remove_if(queue.pending.begin(), queue.pending.end(),
                                        [generation](const Entry& entry) { return entry.generation != generation; }),
                         queue.pending.end());
+    queue.lost.clear();
+    queue.refusedInstead.clear();
+}
+
+// Removes the entries that match from requests; those of the connection
+// now up are remembered as lost, since their answers may still come late.
+template<class Match>
+void dropUnanswered(KindQueue& queue, std::vector<Entry>& requests, Match match)
+{
+    for (const Entry& entry : requests) {
+        if (entry.generation == queue.generation && match(entry))
+            queue.lost.insert(std::upper_bound(queue.lost.begin(), queue.lost.end(), entry.number), entry.number);
+    }
+    requests.erase(std::remove_if(requests.begin(), requests.end(), match), requests.end());
+    // A server that answers nothing leaves no more than this behind; the
+    // oldest go first.
+    if (queue.lost.size() > size_t(MaxPending))
+        queue.lost.erase(queue.lost.begin(), queue.lost.end() - MaxPending);
 }
 
 // Requests unanswered past their time-out were lost on the way.
 void forgetLost(KindQueue& queue)
 {
-    queue.pending.erase(std::remove_if(queue.pending.begin(), queue.pending.end(),
-                                       [](const Entry& entry) {
-                                           return entry.timeout > 0 && entry.sent.hasExpired(entry.timeout);
-                                       }),
-                        queue.pending.end());
-    if (queue.pending.size() > size_t(MaxPending))
-        queue.pending.erase(queue.pending.begin(), queue.pending.end() - MaxPending);
+    const auto expired = [](const Entry& entry) { return entry.timeout > 0 && entry.sent.hasExpired(entry.timeout); };
+    dropUnanswered(queue, queue.pending, expired);
+    dropUnanswered(queue, queue.refusedInstead, expired);
+    if (queue.pending.size() > size_t(MaxPending)) {
+        const quint64 oldestKept = queue.pending.at(queue.pending.size() - MaxPending).number;
+        dropUnanswered(queue, queue.pending, [oldestKept](const Entry& entry) { return entry.number < oldestKept; });
+    }
+}
+
+// Whether a request asked before number was lost and may still be answered.
+bool lostBefore(const KindQueue& queue, quint64 number)
+{
+    return !queue.lost.empty() && queue.lost.front() < number;
+}
+
+void forgetRefusedInstead(KindQueue& queue, const AwaitedReply* window)
+{
+    queue.refusedInstead.erase(std::remove_if(queue.refusedInstead.begin(), queue.refusedInstead.end(),
+                                              [window](const Entry& entry) { return entry.owner == window; }),
+                               queue.refusedInstead.end());
 }
 
 } // namespace
@@ -144,6 +188,8 @@ AwaitedReply::~AwaitedReply()
             if (entry.owner == this)
                 entry.owner = nullptr;
         }
+        // Its own answer, if it comes, is nobody's: no request awaits it.
+        forgetRefusedInstead(*queue, this);
         if (queue->taker == this)
             queue->taker = nullptr;
     }
@@ -193,6 +239,7 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
     queue->decidedMessage = rxMessageSerial();
     queue->taker = nullptr;
     queue->takerLatest = false;
+    queue->lateAhead = false;
     const Name name = queue->namer ? queue->namer(message) : Name::nothing();
     queue->named = name;
     if (name.what == Name::NoReply)
@@ -208,11 +255,32 @@ void AwaitedReply::messageReceived(const RxCommMsg& message, quint32 generation)
             break;
         }
     }
-    if (answered < 0)
+    if (answered < 0) {
+        // A reply no request awaits: the answer to a request whose place a
+        // refusal took by order, if one is still out; else nobody's, perhaps
+        // the late answer of one given up.
+        if (name.what != Name::Nothing)
+            return;
+        if (!queue->refusedInstead.empty()) {
+            queue->taker = queue->refusedInstead.front().owner;
+            queue->takerLatest = true;
+            queue->refusedInstead.erase(queue->refusedInstead.begin());
+        } else if (!queue->lost.empty()) {
+            queue->lost.erase(queue->lost.begin());
+        }
         return;
+    }
     const Entry entry = queue->pending.at(answered);
+    queue->answeredRequest = entry;
     queue->pending.erase(queue->pending.begin() + answered);
-    if (entry.owner && (entry.owner->m_waiting || entry.recordShown)) {
+    // The server answers in order: a request asked before this one and
+    // given up may be what the reply answers.
+    queue->lateAhead = name.what == Name::Nothing && lostBefore(*queue, entry.number);
+    // A list window's later request after a refusal took an earlier one by
+    // order is still its own (takes()).
+    const bool outAfterRefusal =
+        entry.owner && entry.owner->m_refusedByOrder && entry.owner->m_latestRecord == 0;
+    if (entry.owner && (entry.owner->m_waiting || entry.recordShown || outAfterRefusal)) {
         queue->taker = entry.owner;
         // A late answer to the window's earlier request leaves it waiting
         // for the answer to its latest, which may be a refusal.
@@ -230,6 +298,9 @@ bool AwaitedReply::ask(const std::function<bool()>& send, qint64 record)
     const Claim claim = g_claim;
     g_claim = Claim();
     if (claim.made) {
+        // A request of the window still out after a refusal took its place
+        // is asked anew: the answer to either is its own, by order.
+        forgetRefusedInstead(queues()[claim.kind], this);
         m_waiting = true;
         m_refusedByOrder = false;
         m_latest = claim.number;
@@ -255,11 +326,8 @@ void AwaitedReply::end()
 void AwaitedReply::giveUp()
 {
     const auto queue = queues().find(kindKey(m_devId, m_replyId));
-    if (queue != queues().end()) {
-        queue->pending.erase(std::remove_if(queue->pending.begin(), queue->pending.end(),
-                                            [this](const Entry& entry) { return entry.owner == this; }),
-                             queue->pending.end());
-    }
+    if (queue != queues().end())
+        dropUnanswered(*queue, queue->pending, [this](const Entry& entry) { return entry.owner == this; });
     end();
 }
 
@@ -317,10 +385,23 @@ bool AwaitedReply::takes()
 {
     if (!isTaker())
         return false;
-    const KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
+    KindQueue& queue = queues()[kindKey(m_devId, m_replyId)];
     // Named by nothing, the refusal answered the oldest request of the kind:
     // perhaps another window's, given up before it came.
     m_refusedByOrder = queue.named.what != Name::Record && m_latestRecord != 0;
+    if (m_latestRecord == 0 && queue.lateAhead) {
+        // Nothing the window asked for names its answer either. The refusal
+        // is taken for the given-up request's late answer: the request whose
+        // place it took is still out, after every other, until its
+        // time-out, and the window's later ones stay its own. The window
+        // waits no more: it said the refusal.
+        m_refusedByOrder = true;
+        if (!queue.lost.empty())
+            queue.lost.erase(queue.lost.begin());
+        queue.refusedInstead.push_back(queue.answeredRequest);
+        m_waiting = false;
+        return true;
+    }
     endAnswered();
     return true;
 }
@@ -330,8 +411,13 @@ bool AwaitedReply::undoesRefusal() const
     if (!m_refusedByOrder || m_waiting)
         return false;
     const auto queue = queues().constFind(kindKey(m_devId, m_replyId));
-    return queue != queues().constEnd() && queue->decided && queue->decidedMessage == rxMessageSerial()
-           && queue->named.what == Name::Record && queue->named.record == m_latestRecord;
+    if (queue == queues().constEnd() || !queue->decided || queue->decidedMessage != rxMessageSerial())
+        return false;
+    // A window that asked for nothing knows its answer only by order: the
+    // reply that answers its request the refusal took the place of.
+    if (m_latestRecord == 0)
+        return queue->taker == this;
+    return queue->named.what == Name::Record && queue->named.record == m_latestRecord;
 }
 
 void AwaitedReply::endAnswered()

@@ -45,6 +45,14 @@ class RxCommMsg;
 // window. A refusal naming nothing may still answer another window's
 // request by order (one given up at its time-out); a good reply naming the
 // record that window asked for then replaces it (undoesRefusal()).
+// A window that asks for nothing has no record to know its answer by: when
+// a refusal naming nothing took a request of it by order while a request
+// of the kind asked before had been given up, the refusal may be that one's
+// late answer, and the window's requests stay out as its own: the one the
+// refusal took keeps its place after every request of the queue, until its
+// time-out, and the later ones theirs. A reply that answers one of them, or
+// no request of the queue, is then its own: a good one replaces the refusal
+// (undoesRefusal()), a refusal is its own too.
 //
 // The kinds the client reads this way, and what their replies name (each
 // reader gives its kind's namer):
@@ -125,6 +133,8 @@ public:
     // order, which may have been another window's, given up before the
     // refusal came; the record is the window's whichever request it
     // answers, and it replaces the refusal said (answered() then takes it).
+    // For a window that asked for nothing: whether the reply answers the
+    // request such a refusal took the place of (see above).
     bool undoesRefusal() const;
 
     // The wire's side: a message left on the connection of generation; a

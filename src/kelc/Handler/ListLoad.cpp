@@ -89,8 +89,9 @@ void ListLoad::answered()
                 return;
         } else if (m_state == Refused) {
             // The refusal said answered this load's own request; another
-            // window's list does not undo it. A list naming the load's
-            // record does, when the refusal was the load's by order only.
+            // window's list does not undo it. The load's own list does when
+            // the refusal was the load's by order only: one naming the
+            // load's record, or the answer to its own request.
             if (!m_awaited->undoesRefusal())
                 return;
             m_awaited->answered();

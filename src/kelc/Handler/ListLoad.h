@@ -28,8 +28,9 @@ class QTimer;
 // its own latest; a refusal is said only by the load whose request it
 // answers (takesRefusal()). A list that comes after the load stopped waiting
 // ends a load that said NoAnswer; a refusal the load said stays until the
-// load's own next answer, or, when it named nothing, until a list naming
-// the load's record (AwaitedReply::undoesRefusal()).
+// load's own next answer, or, when it answered by order only, until a list
+// naming the load's record or, for a list that names nothing, the one that
+// answers the load's own request (AwaitedReply::undoesRefusal()).
 //
 // A probing load (setProbing, or keepTrying for refusals too) does not stop
 // at NoAnswer: it asks once more every PageAttempts::Max reply time-outs, as

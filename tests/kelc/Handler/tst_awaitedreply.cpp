@@ -162,6 +162,27 @@ private slots:
         QTest::newRow("list: a push's reload answered") << "list" << "p A g g" << "g>- g>A | waiting:";
         QTest::newRow("list: a push's reload lost") << "list" << "p t A g" << "g>A | waiting:";
         QTest::newRow("list: a window that stopped waiting") << "list" << "A B -A r g" << "r>- g>B | waiting:";
+        // A refusal by order while a request asked before was given up may
+        // be that request's late answer: the window's own request keeps its
+        // place, behind every other, and a list no request awaits is its
+        // own answer.
+        QTest::newRow("list: a given-up request's late refusal, then the window's own list")
+            << "list" << "A A! A g ~A B r g" << "g>A r>B g>B | waiting:";
+        QTest::newRow("list: a late refusal, another window's list, then the window's own")
+            << "list" << "A A! B r C g g" << "r>B g>C g>B | waiting:";
+        QTest::newRow("list: a late refusal of a window that asked twice, then its own lists")
+            << "list" << "A A! B B r g g" << "r>B g>B g>- | waiting:";
+        QTest::newRow("list: a late refusal, then the window's own refusal")
+            << "list" << "A A! B r r g" << "r>B r>B g>- | waiting:";
+        QTest::newRow("list: a late refusal, then the window asks again")
+            << "list" << "A A! B r B g g" << "r>B g>B g>- | waiting:";
+        QTest::newRow("list: a late refusal, the window's own request lost")
+            << "list" << "A A! S r t g" << "r>S g>- | waiting:";
+        QTest::newRow("list: a late refusal, the window closed") << "list" << "A A! B r ~B g" << "r>B g>- | waiting:";
+        QTest::newRow("list: a refusal with nothing given up is the window's own")
+            << "list" << "B r g" << "r>B g>- | waiting:";
+        QTest::newRow("list: a given-up request answered before the refusal")
+            << "list" << "A A! g B r g" << "g>- r>B g>- | waiting:";
     }
 
     void repliesGoToTheirWindows()

@@ -13,10 +13,20 @@
 // main window's tabs load again from their menus' "Обновить"; the
 // "Проекты" tab is closed and opened again from the "Окно" menu (nothing
 // closes the teams tab).
+// The JSON lists name nothing at all: a window that said such a refusal by
+// order takes the list that answers its own request as its own, and the
+// error goes with it. A branch's "Пользователи" is opened from the
+// branches page of "Параметры системы" and closed by Escape; the lists of
+// the main window's tabs are asked again from their menus.
 
 #include "../../OrgWidget/DictionaryTestUtil.h"
+#include "BranchorgBindWindows.h"
+#include "BranchorgUserWidget.h"
+#include "BranchorgWidget.h"
 #include "CommClientModel.h"
 #include "CommMsg.h"
+#include "DictionaryPage.h"
+#include "DictionaryWindows.h"
 #include "DropTableView.h"
 #include "EnableObjectModel.h"
 #include "EnableObjectWidget.h"
@@ -29,11 +39,24 @@
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "OrgCardWindows.h"
+#include "OrgPropWidget.h"
+#include "OrgTableCvdh.h"
+#include "OrgViewModel.h"
+#include "OrgWidget.h"
 #include "IssueProjectTreeModel.h"
 #include "IssueProjectTreeWidget.h"
 #include "PermTableModel.h"
 #include "ProjectTreeWindows.h"
 #include "ReplyCounter.h"
+#include "ServerConfigWidget.h"
+#include "ServerConfigWindows.h"
+#include "SettlementsTableCvdh.h"
+#include "SettlementsTableWidget.h"
+#include "SettlementsUserWidget.h"
+#include "SettlementsUserWidgetForm.h"
+#include "SettlementsViewModel.h"
+#include "SettlementsWindows.h"
 #include "ShellRegistry.h"
 #include "ShellResources.h"
 #include "StandinConnection.h"
@@ -48,6 +71,7 @@
 #include "TeamUserWidget.h"
 #include "TeamUserWindows.h"
 #include "TipLabel.h"
+#include "UserTableCvdh.h"
 #include "UserTableWidget.h"
 #include "UserViewModel.h"
 #include "UserWindows.h"
@@ -60,10 +84,14 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace DictionaryTest;
 
@@ -94,16 +122,9 @@ void pressEscape(QWidget* window)
 
 enum class Card { Issue, Request };
 enum class Tree { Projects, Teams };
+// The windows of the JSON lists, as a row opens them.
+enum class ListDoor { BranchUsers, OrgCardUsers, UsersPage, Organisations, SettlementLines };
 
-// The action of a menu with that text, or null.
-QAction* actionOf(const QList<QAction*>& actions, const QString& text)
-{
-    for (QAction* action : actions) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 // Every node of a tree, depth first, as type, id and title.
 QStringList nodesOf(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex())
@@ -119,6 +140,26 @@ QStringList nodesOf(const QAbstractItemModel* model, const QModelIndex& parent =
     return nodes;
 }
 
+// The action of a menu or of its submenus with that text, or null.
+QAction* actionOf(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* action : actions) {
+        if (action->text() == text)
+            return action;
+        if (QAction* inner = action->menu() ? actionOf(action->menu()->actions(), text) : nullptr)
+            return inner;
+    }
+    return nullptr;
+}
+
+// A list's window as a row drives it.
+struct ListWindow
+{
+    ListLoad* load = nullptr;
+    std::function<QString()> tip;
+    std::function<int()> rows;
+};
+
 // A card as a row drives it: what it says and whether it shows its record.
 struct CardView
 {
@@ -131,6 +172,7 @@ struct CardView
 
 Q_DECLARE_METATYPE(Card)
 Q_DECLARE_METATYPE(Tree)
+Q_DECLARE_METATYPE(ListDoor)
 
 class TestLateReply : public QObject
 {
@@ -141,6 +183,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     IssueTableWidget* m_issues = nullptr;
     StandinConnection* m_connection = nullptr;
+    QPointer<ServerConfigWidget> m_parameters;
     const QString m_refused = QStringLiteral("Ошибка %1").arg(RefusalCode);
 
     int received(int dev, int cmd) const { return m_session.server->receivedCount(quint8(dev), quint8(cmd)); }
@@ -343,6 +386,176 @@ private:
         projects->trigger();
     }
 
+    // The branches page of "Параметры системы" (Alt+S), opened the first
+    // time from the main window's menu.
+    BranchorgWidget* branchesPage()
+    {
+        if (!m_parameters) {
+            QAction* open = actionOf(m_window->menuBar()->actions(), QStringLiteral("Параметры системы"));
+            if (!open)
+                return nullptr;
+            open->trigger();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<ServerConfigWidget*>(top))
+                    m_parameters = window;
+            }
+            if (!m_parameters)
+                return nullptr;
+        }
+        m_parameters->sectionTree()->setCurrentItem(m_parameters->sectionItem(QStringLiteral("Подразделения")));
+        return qobject_cast<BranchorgWidget*>(m_parameters->currentPage());
+    }
+
+    // "Пользователи" from the branches page's menu on the branch: the
+    // dialog runs, step is run while it is open, Escape closes it.
+    void openBranchUsers(int branchId, const std::function<void(ListWindow&)>& step)
+    {
+        BranchorgWidget* page = branchesPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->view()->model()->rowCount() > 0, 10000);
+        QModelIndex branch;
+        for (int row = 0; row < page->view()->model()->rowCount() && !branch.isValid(); ++row) {
+            const QModelIndex index = page->view()->model()->index(row, 1);
+            const auto shown = page->branchAt(index);
+            if (shown && shown->id == branchId)
+                branch = index;
+        }
+        QVERIFY(branch.isValid());
+        bool ran = false;
+        bool closed = false;
+        // The dialog runs modal: the row goes on inside it.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<BranchorgUserWidget*>(QApplication::activeModalWidget());
+            if (!dialog || ran)
+                return;
+            ran = true;
+            poll.stop();
+            ListWindow list = listOf(dialog->userTable());
+            step(list);
+            pressEscape(dialog);
+            closed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000);
+        });
+        poll.start(5);
+        {
+            MenuChooser chooser(BranchorgWidget::UsersAction);
+            page->tableViewCustomContextMenuRequested(page->view()->visualRect(branch).center());
+        }
+        QVERIFY2(ran, "no dialog opened");
+        QVERIFY2(closed, "Escape left the dialog open");
+    }
+
+    // The card of the n-th organisation of the organisations page, opened
+    // through its opener; step is run on its users tab while it is open,
+    // Escape closes it.
+    void openOrgCardUsers(int n, const std::function<void(ListWindow&)>& step)
+    {
+        const TabList orgs = tabList(ListDoor::Organisations);
+        QVERIFY(orgs.view);
+        QTRY_VERIFY_WITH_TIMEOUT(orgs.list.rows() > n, 20000);
+        const int orgId = orgs.view->model()->index(n, 0).data(OrgViewModel::IdRole).toInt();
+        QVERIFY(orgId > 0);
+        QVERIFY(WindowOpeners::open(WindowKind::OrgCard, nullptr, orgId));
+        QPointer<OrgPropWidget> card;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<OrgPropWidget*>(top);
+            if (candidate && candidate->isVisible())
+                card = candidate;
+        }
+        QVERIFY(card);
+        ListWindow list = listOf(card->usersTab());
+        step(list);
+        if (QTest::currentTestFailed())
+            delete card.data();
+        else
+            pressEscape(card);
+        // Closed, the card goes (it is deleted on close).
+        QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 10000);
+    }
+
+    // A list page of a main window's tab, and its menu's "Обновить".
+    struct TabList
+    {
+        ListWindow list;
+        QTableView* view = nullptr;
+        std::function<void(const QPoint&)> menuAt;
+        int refresh = 0;
+    };
+
+    // A list page (users, organisations, settlement lines) as a row drives it.
+    template<class Page>
+    static ListWindow listOf(Page* page)
+    {
+        ListWindow list;
+        list.load = page->viewModel()->load();
+        list.tip = [page] { return page->loadTipText(); };
+        list.rows = [page] { return page->viewModel()->rowCount(); };
+        return list;
+    }
+
+    template<class Page>
+    static TabList tabListOf(Page* page, int refresh)
+    {
+        TabList tab;
+        if (!page)
+            return tab;
+        tab.list = listOf(page);
+        tab.view = page->view();
+        tab.menuAt = [page](const QPoint& pos) { page->tableViewCustomContextMenuRequested(pos); };
+        tab.refresh = refresh;
+        return tab;
+    }
+
+    TabList tabList(ListDoor door) const
+    {
+        auto* teams = qobject_cast<TeamUserWidget*>(m_window->page(ShellPage::TeamUser));
+        if (door == ListDoor::UsersPage)
+            return tabListOf(teams ? qobject_cast<UserTableWidget*>(teams->userPage()) : nullptr,
+                             UserTableWidget::RefreshAction);
+        if (door == ListDoor::Organisations)
+            return tabListOf(teams ? qobject_cast<OrgWidget*>(teams->orgPage()) : nullptr,
+                             DictionaryPage::RefreshAction);
+        auto* settlements = qobject_cast<SettlementsUserWidget*>(m_window->page(ShellPage::Settlements));
+        return tabListOf(settlements ? settlements->ui()->widget_settlements : nullptr,
+                         SettlementsTableWidget::RefreshAction);
+    }
+
+    // A list of a main window's tab, asked for again from its menu's
+    // "Обновить"; before is run before it asks, step after.
+    void askTabListAgain(ListDoor door, const std::function<void(ListWindow&)>& before,
+                         const std::function<void(ListWindow&)>& step)
+    {
+        TabList tab = tabList(door);
+        QVERIFY(tab.view);
+        ListWindow& list = tab.list;
+        QTRY_VERIFY2_WITH_TIMEOUT(list.rows() > 0 && list.tip().isEmpty(), qPrintable(list.tip()), 20000);
+        before(list);
+        {
+            MenuChooser chooser(tab.refresh);
+            tab.menuAt(tab.view->visualRect(tab.view->model()->index(0, 0)).center());
+        }
+        QCOMPARE(list.load->state(), ListLoad::Loading);
+        step(list);
+    }
+
+    // The n-th window of the list through its door (see ListDoor); before
+    // is given the list when it is there before it asks.
+    void throughDoor(ListDoor door, int n, const std::function<void(ListWindow&)>& before,
+                     const std::function<void(ListWindow&)>& step)
+    {
+        if (door != ListDoor::BranchUsers && door != ListDoor::OrgCardUsers) {
+            askTabListAgain(door, before, step);
+            return;
+        }
+        // The window asks as it opens, before there is a list to give.
+        ListWindow none;
+        before(none);
+        if (door == ListDoor::BranchUsers)
+            openBranchUsers(n == 0 ? 1 : 3, step);
+        else
+            openOrgCardUsers(n, step);
+    }
+
     // The stand-in answers a request of its rights device that is no slice:
     // the slice it holds back (a Late script) follows that answer.
     void answerAnotherRightsRequest()
@@ -364,6 +577,11 @@ private slots:
         registerUserWindows();
         registerProjectTreeWindows();
         registerTeamUserWindows();
+        registerDictionaryWindows();
+        registerBranchorgBindWindows();
+        registerOrgCardWindows();
+        registerServerConfigWindows();
+        registerSettlementsWindows();
         m_session.login();
         QTRY_COMPARE_WITH_TIMEOUT(appState(), int(APPSTATE_LOGIN_SUCCESS), 10000);
         // The issue opens in a window of its own, as with the pane off.
@@ -393,6 +611,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        delete m_parameters.data();
         m_window.reset();
         m_session.stop();
         WindowOpeners::clear();
@@ -412,6 +631,13 @@ private slots:
         m_connection->releaseHeld();
         if (StandinTreeDevice* rights = rightsDevice())
             rights->clearScripts();
+        const std::pair<quint8, quint8> lists[] = {{KelcDev::UserTable, UserTableCvdh::ResList},
+                                                   {KelcDev::OrgTable, OrgTableCvdh::ResList},
+                                                   {KelcDev::SettlementsTable, SettlementsTableCvdh::ResList}};
+        for (const auto& list : lists) {
+            m_connection->setDropped(list.first, false);
+            m_connection->holdReplies(list.first, list.second, 0);
+        }
     }
 
     // Card A asks for the record and is closed (or gives its request up at
@@ -655,6 +881,81 @@ private slots:
         m_connection->releaseHeld();
         QTRY_VERIFY2_WITH_TIMEOUT(loaded(second), qPrintable(second.tip()), 20000);
         QCOMPARE(nodesOf(second.model), shown);
+    }
+
+    // Window A of a JSON list asks; its answer is lost on the way (a relay
+    // that refuses for the server sends it late, below), A gives it up at
+    // its time-out, asks again and loads. A is closed, or its list is asked
+    // for again; B asks. A's late refusal comes while B's own list is on its
+    // way: by order it answers B's request, and B says it. B's own list then
+    // ends the error as it shows the rows, before any further request.
+    void listsLateRefusal_data()
+    {
+        QTest::addColumn<ListDoor>("door");
+        QTest::addColumn<int>("dev");
+        QTest::addColumn<int>("reply");
+        QTest::newRow("users of a branch, the dialog closed and another opened")
+            << ListDoor::BranchUsers << int(KelcDev::UserTable) << int(UserTableCvdh::ResList);
+        QTest::newRow("users of an organisation card, the card closed and another opened")
+            << ListDoor::OrgCardUsers << int(KelcDev::UserTable) << int(UserTableCvdh::ResList);
+        QTest::newRow("users page, asked again")
+            << ListDoor::UsersPage << int(KelcDev::UserTable) << int(UserTableCvdh::ResList);
+        QTest::newRow("organisations, asked again")
+            << ListDoor::Organisations << int(KelcDev::OrgTable) << int(OrgTableCvdh::ResList);
+        QTest::newRow("settlement lines, asked again")
+            << ListDoor::SettlementLines << int(KelcDev::SettlementsTable) << int(SettlementsTableCvdh::ResList);
+    }
+
+    void listsLateRefusal()
+    {
+        QFETCH(ListDoor, door);
+        QFETCH(int, dev);
+        QFETCH(int, reply);
+        const int request = reply - 1;
+
+        const int askedBefore = received(dev, request);
+        throughDoor(
+            door, 0, [&](ListWindow&) { m_connection->setDropped(quint8(dev), true); },
+            [&](ListWindow& a) {
+                a.load->setReplyTimeout(ShortReplyTimeout);
+                QTRY_VERIFY_WITH_TIMEOUT(received(dev, request) > askedBefore, 10000);
+                m_connection->setDropped(quint8(dev), false);
+                QTRY_VERIFY2_WITH_TIMEOUT(a.load->state() == ListLoad::Loaded && a.rows() > 0 && a.tip().isEmpty(),
+                                          qPrintable(a.tip()), 20000);
+                QVERIFY(received(dev, request) >= askedBefore + 2);
+            });
+        if (QTest::currentTestFailed())
+            return;
+
+        // B's lists stay in the relay (a window may ask more than once as
+        // it opens) until A's refusal came.
+        const int askedByA = received(dev, request);
+        ReplyCounter read(m_session.comm()->rxBuf, dev, reply);
+        throughDoor(
+            door, 1,
+            [&](ListWindow& b) {
+                if (b.load)
+                    b.load->setReplyTimeout(LongReplyTimeout);
+                m_connection->holdReplies(quint8(dev), quint8(reply), 100);
+            },
+            [&](ListWindow& b) {
+                b.load->setReplyTimeout(LongReplyTimeout);
+                QTRY_VERIFY_WITH_TIMEOUT(m_connection->heldReplies() > 0
+                                             && m_connection->heldReplies() == received(dev, request) - askedByA,
+                                         10000);
+                m_connection->holdReplies(quint8(dev), quint8(reply), 0);
+                // A's refusal, late: by order it answers B's request.
+                QVERIFY(m_connection->send(quint8(dev), quint8(reply), jsonRefusal()));
+                QTRY_COMPARE_WITH_TIMEOUT(b.tip(), m_refused, 10000);
+                // B's own lists.
+                const int asked = received(dev, request);
+                m_connection->releaseHeld();
+                QTRY_COMPARE_WITH_TIMEOUT(read.count, asked - askedByA + 1, 10000);
+                QVERIFY(b.rows() > 0);
+                QCOMPARE(b.tip(), QString());
+                QCOMPARE(b.load->state(), ListLoad::Loaded);
+                QCOMPARE(received(dev, request), asked);
+            });
     }
 };
 
