@@ -13,6 +13,7 @@
 #include "RootModel.h"
 #include "StandinTrmTableDevice.h"
 #include "StaticTableModel.h"
+#include "TerminalProjects.h"
 #include "TrmListModel.h"
 #include "WindowOpeners.h"
 
@@ -273,7 +274,7 @@ private slots:
         project.children.append(NodeInfo(info(40, QStringLiteral("Задача"), "task"), &project));
         project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
         nodes.append(NodeInfo(info(9, QStringLiteral("Инженеры"), "team"), nullptr));
-        window.slot_startLoad(nodes);
+        giveProjects(nodes);
 
         QAbstractItemModel* tree = window.projectTree()->model();
         QCOMPARE(tree->rowCount(), 2);
@@ -401,7 +402,7 @@ private slots:
         TrmTableWidget window;
         NodeInfoList nodes;
         nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
-        window.slot_startLoad(nodes);
+        giveProjects(nodes);
         showLoaded(window, TwoTerminals);
         const int loads = m_link.server->receivedCount(7, 9);
 
@@ -653,6 +654,10 @@ private:
     CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
     void answer(const QByteArray& body) { announceReply(comm(), 7, 10, body); }
+
+    // The projects tree as every terminal list takes it. The tree the list
+    // asked for itself never comes on this link, which logged nobody in.
+    static void giveProjects(const NodeInfoList& nodes) { TerminalProjects::current()->takeTree(nodes); }
 
     // Answers the window's first load with these terminals.
     void showLoaded(TrmTableWidget& window, const QJsonArray& devices)
