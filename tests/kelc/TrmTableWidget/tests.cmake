@@ -4,6 +4,7 @@ set(KELC_TEST_CASES_tst_trmprojectsession
     demoMovesATerminalBetweenProjects
     everyProjectIsNamed
     narrowUsersAreNotOffered
+    pickersFilterByTheUsersProjects
     treeEntriesSayWhy
     userWithoutProjectsIsTold)
 set(KELC_TEST_CASES_tst_trmtablesession
@@ -16,4 +17,5 @@ set(KELC_TEST_CASES_tst_trmtablesession
     refusedWithoutEditingRights
     reloginAfterDropStillLoads
     slowPagesAreAskedAgain)
-kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui settlementsuserwidget standin)
+kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui kelcbranchbind orgwidget usertablewidget
+               settlementsuserwidget standin)

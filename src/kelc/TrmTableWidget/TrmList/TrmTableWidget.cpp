@@ -379,6 +379,19 @@ void TrmTableWidget::showEvent(QShowEvent* event)
     QMetaObject::invokeMethod(this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
 }
 
+void TrmTableWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in the filter pane has chosen a project or ended a text there
+    // (the fields pass it on): it goes no further, where a picker's dialog
+    // would take it for its default button and close.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_filterBox->isAncestorOf(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TrmTableWidget::fitFilterPane()
 {
     if (m_paneSized || !isVisible() || !m_projectModel)

@@ -89,6 +89,7 @@ public slots:
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What a row allows, as the menu and the keys see it.
