@@ -4,7 +4,9 @@ set(KELC_TEST_CASES_tst_trmprojectsession
     demoMovesATerminalBetweenProjects
     everyProjectIsNamed
     narrowUsersAreNotOffered
+    newLoginForgetsTheLastUsersProjects
     pickersFilterByTheUsersProjects
+    refusedTreeEndsLoadedAndEmpty
     treeEntriesSayWhy
     userWithoutProjectsIsTold)
 set(KELC_TEST_CASES_tst_trmtablesession

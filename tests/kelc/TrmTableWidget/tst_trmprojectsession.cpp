@@ -33,6 +33,7 @@
 #include "ProjectTreeWindows.h"
 #include "ShellRegistry.h"
 #include "StandinTreeDevices.h"
+#include "StandinConnection.h"
 #include "StaticTableModel.h"
 #include "TrmCardWindows.h"
 #include "TrmEditWidget.h"
@@ -81,6 +82,8 @@ constexpr int ProjectIdRole = 257;
 constexpr quint64 TrmEditRight = 0x2;
 // A user account of the demo data a narrow user is let write.
 constexpr int Colleague = 31;
+// The projects tree's request for a node's children.
+constexpr int ChildrenRequest = 1;
 
 QAction* entry(const QMenu* menu, const QString& text)
 {
@@ -642,7 +645,101 @@ private slots:
         QVERIFY(checked);
     }
 
+    // A login on the same models, here as another user, starts the
+    // projects afresh: while the new user's tree is held back by the
+    // server, neither the editors nor a terminal list's filter offer what
+    // the last user's tree brought, nor say it is in; once it comes, they
+    // show hers.
+    void newLoginForgetsTheLastUsersProjects()
+    {
+        loginAs(QStringLiteral("demo"));
+        TrmTableWidget list;
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QCOMPARE(offeredProjects().size(), 10);
+        QVERIFY(list.projectTree()->model());
+
+        StandinTreeDevice::Script held;
+        held.kind = StandinTreeDevice::Script::Silence;
+        treeDevice()->setScript(ChildrenRequest, held);
+        dropSession();
+        loginAs(QStringLiteral("tnovikova"));
+        QVERIFY(TerminalProjects::current()->state() != TerminalProjects::Loaded);
+        QVERIFY(offeredProjects().isEmpty());
+        QVERIFY(TerminalProjects::current()->filterTree().isEmpty());
+        QVERIFY(!list.projectTree()->model());
+
+        // Her tree, asked again as a window would once the held one is
+        // given up: she sees every project and may put a terminal in none.
+        treeDevice()->clearScripts();
+        TerminalProjects::current()->load();
+        QTRY_VERIFY_WITH_TIMEOUT(!TerminalProjects::current()->filterTree().isEmpty()
+                                     || TerminalProjects::current()->state() == TerminalProjects::NoAnswer,
+                                 60000);
+        TerminalProjects::current()->load();
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QVERIFY(offeredProjects().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(list.projectTree()->model(), 30000);
+        QCOMPARE(projectsShown(&list).size(), 10);
+    }
+
+    // A projects tree the server refuses leaves the projects known and
+    // empty, at a first login and at one after a drop: the editors say
+    // there is none to offer, the filter shows "Все проекты" alone, and
+    // nobody waits for a tree that will not come.
+    void refusedTreeEndsLoadedAndEmpty_data()
+    {
+        QTest::addColumn<bool>("afterDrop");
+        QTest::newRow("first login") << false;
+        QTest::newRow("after a drop") << true;
+    }
+
+    void refusedTreeEndsLoadedAndEmpty()
+    {
+        QFETCH(bool, afterDrop);
+        StandinTreeDevice::Script refusal;
+        refusal.kind = StandinTreeDevice::Script::Status;
+        refusal.status = StandinTreeDevice::StatusRefused;
+        refusal.text = QStringLiteral("Нет прав");
+        if (afterDrop) {
+            loginAs(QStringLiteral("demo"));
+            TerminalProjects::current()->load();
+            QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+            QVERIFY(!offeredProjects().isEmpty());
+            treeDevice()->setScript(ChildrenRequest, refusal);
+            dropSession();
+        } else {
+            treeDevice()->setScript(ChildrenRequest, refusal);
+        }
+        loginAs(QStringLiteral("demo"));
+        TrmTableWidget list;
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QVERIFY(offeredProjects().isEmpty());
+        QVERIFY(TerminalProjects::current()->filterTree().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(list.projectTree()->model(), 30000);
+        QCOMPARE(list.projectTree()->model()->rowCount(), 1); // "Все проекты"
+    }
+
 private:
+    StandinTreeDevice* treeDevice()
+    {
+        return dynamic_cast<StandinTreeDevice*>(m_session.server->device(quint8(KelcDev::ProjectTree)));
+    }
+
+    void loginAs(const QString& user)
+    {
+        m_session.login(user, QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.data()->appStateModel->value(), APPSTATE_LOGIN_SUCCESS, 30000);
+    }
+
+    // The stand-in closes the session; the client's models stay.
+    void dropSession()
+    {
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->close(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 30000);
+    }
+
     // Lets the user open the dialogs that choose terminals, before she logs
     // in: her group on the stand-in may edit terminals (trm mask bit 1),
     // and she may write a colleague's account.
