@@ -8,6 +8,7 @@
 #include "Permission.h"
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
+#include "FindLineEdit.h"
 #include "MoxSettings.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
@@ -23,14 +24,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -291,6 +296,49 @@ private slots:
         QTRY_COMPARE(m_link.server->receivedCount(7, 9), 3);
         QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
         QVERIFY(window.filter().projects.isEmpty());
+    }
+
+    // In a dialog that embeds the list (a picker, with "&ОК" its default
+    // button), Enter in the filter pane does what it does there and no
+    // more: the dialog stays open. On a project it chooses the project.
+    void enterInTheFilterStaysThere_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("project tree") << "projects";
+        QTest::newRow("serial number") << "serial";
+        QTest::newRow("organisation") << "org";
+    }
+
+    void enterInTheFilterStaysThere()
+    {
+        QFETCH(QString, field);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* window = new TrmTableWidget(&dialog);
+        layout->addWidget(window);
+        auto* ok = new QPushButton(QStringLiteral("&ОК"), &dialog);
+        ok->setDefault(true);
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        NodeInfoList nodes;
+        nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
+        giveProjects(nodes);
+        dialog.resize(1000, 600);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QWidget* target = window->serialField()->lineEdit();
+        if (field == QLatin1String("projects")) {
+            target = window->projectTree();
+            window->projectTree()->setCurrentIndex(window->projectTree()->model()->index(1, 0));
+        } else if (field == QLatin1String("org")) {
+            target = window->orgCombo()->lineEdit();
+        }
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(window->filter().projects, field == QLatin1String("projects") ? QList<int>{5} : QList<int>());
     }
 
     // The context menu by the user's rights, check mode and where it opens.
