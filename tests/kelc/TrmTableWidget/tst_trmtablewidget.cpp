@@ -298,6 +298,37 @@ private slots:
         QVERIFY(window.filter().projects.isEmpty());
     }
 
+    // A tree that comes again (the projects tab reloaded, another login's
+    // tree) keeps the chosen project chosen while it holds it; without it
+    // the list goes back to every project, shown and asked so.
+    void chosenProjectOutlivesANewTree()
+    {
+        TrmTableWidget window;
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
+        answer(pageBody(0, {}));
+        NodeInfoList nodes;
+        NodeInfo& project = nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
+        project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
+        giveProjects(nodes);
+        auto* tree = qobject_cast<CompoBoxTreeModel*>(window.projectTree()->model());
+        QVERIFY(tree);
+        window.slot_selectProject(tree->findIndex(QStringLiteral("project"), 6));
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 2);
+        answer(pageBody(0, {}));
+
+        giveProjects(nodes);
+        tree = qobject_cast<CompoBoxTreeModel*>(window.projectTree()->model());
+        QCOMPARE(window.projectTree()->currentIndex(), tree->findIndex(QStringLiteral("project"), 6));
+        QCOMPARE(window.filter().projects, QList<int>{6});
+
+        nodes[0].children.removeAt(0);
+        giveProjects(nodes);
+        QCOMPARE(window.projectTree()->currentIndex().row(), 0);
+        QVERIFY(window.filter().projects.isEmpty());
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 3);
+        QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
+    }
+
     // In a dialog that embeds the list (a picker, with "&ОК" its default
     // button), Enter in the filter pane does what it does there and no
     // more: the dialog stays open. On a project it chooses the project.
