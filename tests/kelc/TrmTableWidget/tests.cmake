@@ -5,6 +5,7 @@ set(KELC_TEST_CASES_tst_trmprojectsession
     everyProjectIsNamed
     narrowUsersAreNotOffered
     newLoginForgetsTheLastUsersProjects
+    pageShowsTheProjectsWithoutTheProjectsTab
     pickersFilterByTheUsersProjects
     refusedTreeEndsLoadedAndEmpty
     treeEntriesSayWhy

@@ -563,6 +563,29 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(7, 1), added);
     }
 
+    // The page's filter shows the user's projects whether or not the
+    // projects tab is there to load them.
+    void pageShowsTheProjectsWithoutTheProjectsTab_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("projectsTab");
+        for (const char* user : {"demo", "tnovikova"}) {
+            QTest::addRow("%s with the tab", user) << user << true;
+            QTest::addRow("%s without it", user) << user << false;
+        }
+    }
+
+    void pageShowsTheProjectsWithoutTheProjectsTab()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, projectsTab);
+        m_session.root->mainWindowModel->isVisibleIssueProjectTree->setValue(projectsTab, nullptr);
+        TrmTableWidget* list = openMainWindow(user);
+        QVERIFY(list);
+        QCOMPARE(bool(m_window->page(ShellPage::IssueProjectTree)), projectsTab);
+        QCOMPARE(projectsShown(list), (QList<int>{3, 104, 105, 4, 5, 1, 101, 102, 2, 103}));
+    }
+
     // Each dialog that chooses terminals in the terminal list, opened from
     // its page's menu, shows in its filter the projects the user sees, as
     // the page does, and a project chosen there filters the list; for a
