@@ -271,15 +271,8 @@ private slots:
     void projectTree()
     {
         TrmTableWidget window;
-        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
-        answer(pageBody(0, {}));
-
-        NodeInfoList nodes;
-        NodeInfo& project = nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
-        project.children.append(NodeInfo(info(40, QStringLiteral("Задача"), "task"), &project));
-        project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
-        nodes.append(NodeInfo(info(9, QStringLiteral("Инженеры"), "team"), nullptr));
-        giveProjects(nodes);
+        answerFirstLoad();
+        giveProjects(projectsTasksAndTeams());
 
         QAbstractItemModel* tree = window.projectTree()->model();
         QCOMPARE(tree->rowCount(), 2);
@@ -304,11 +297,8 @@ private slots:
     void chosenProjectOutlivesANewTree()
     {
         TrmTableWidget window;
-        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
-        answer(pageBody(0, {}));
-        NodeInfoList nodes;
-        NodeInfo& project = nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
-        project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
+        answerFirstLoad();
+        NodeInfoList nodes = projectsTasksAndTeams();
         giveProjects(nodes);
         auto* tree = qobject_cast<CompoBoxTreeModel*>(window.projectTree()->model());
         QVERIFY(tree);
@@ -321,7 +311,7 @@ private slots:
         QCOMPARE(window.projectTree()->currentIndex(), tree->findIndex(QStringLiteral("project"), 6));
         QCOMPARE(window.filter().projects, QList<int>{6});
 
-        nodes[0].children.removeAt(0);
+        nodes[0].children.removeAt(1);
         giveProjects(nodes);
         QCOMPARE(window.projectTree()->currentIndex().row(), 0);
         QVERIFY(window.filter().projects.isEmpty());
@@ -733,6 +723,24 @@ private:
     CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
     void answer(const QByteArray& body) { announceReply(comm(), 7, 10, body); }
+
+    // The window's first load, answered with no terminal.
+    void answerFirstLoad()
+    {
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
+        answer(pageBody(0, {}));
+    }
+
+    // A project with a task and a sub-project (6), beside a team.
+    static NodeInfoList projectsTasksAndTeams()
+    {
+        NodeInfoList nodes;
+        NodeInfo& project = nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
+        project.children.append(NodeInfo(info(40, QStringLiteral("Задача"), "task"), &project));
+        project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
+        nodes.append(NodeInfo(info(9, QStringLiteral("Инженеры"), "team"), nullptr));
+        return nodes;
+    }
 
     // The projects tree as every terminal list takes it. The tree the list
     // asked for itself never comes on this link, which logged nobody in.
