@@ -3,11 +3,15 @@
 // in the shared receive buffer, for the project tree (device 30), the team
 // tree (31) and the rights tree (32) in turn. Afterwards each whole model is
 // walked the way a view walks it, so that a node freed or misplaced shows up.
+// The projects tree goes on to the terminal lists' project filter, as
+// TerminalProjects hands it to them.
 
 #include "CommMsg.h"
+#include "CompoBoxTreeModel.h"
 #include "PermTableModel.h"
 #include "RootModel.h"
 #include "TeamTableModel.h"
+#include "TerminalProjects.h"
 
 #include <QCoreApplication>
 
@@ -107,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         HostileServerModel projects(30);
         feed(projects, 30, rxBuf, data, size);
+        TerminalProjects* known = TerminalProjects::current();
+        known->takeTree(projects.rootItems());
+        CompoBoxTreeModel filter(nullptr, known->filterTree(), true);
+        walk(filter, QModelIndex(), 0);
     }
     {
         HostileServerModel teams(31);

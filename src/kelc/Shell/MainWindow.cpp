@@ -427,10 +427,10 @@ void MainWindow::connectPages()
     QWidget* issues = m_pages[int(ShellPage::IssueTable)];
     QWidget* projects = m_pages[int(ShellPage::IssueProjectTree)];
     QWidget* teams = m_pages[int(ShellPage::TeamUser)];
-    QWidget* terminals = m_pages[int(ShellPage::TrmTable)];
 
     connectByName(projects, "signal_loadAll", issues, "slot_startLoad");
-    connectByName(projects, "signal_loadAll", terminals, "slot_startLoad");
+    // The terminal lists take their projects from TerminalProjects, which
+    // follows this tab's tree.
     connectByName(teams, "signal_loadUser", issues, "slot_startLoadUser");
     connectByName(teams, "signal_loadUser", projects, "slot_saveUserList");
     connectByName(teams, "signal_loadAll", issues, "slot_startLoadTeam");

@@ -1,5 +1,6 @@
 #include "TerminalProjects.h"
 
+#include "FilterProjects.h"
 #include "IssueProjectTreeModel.h"
 #include "RootModel.h"
 #include "TeamTableModel.h"
@@ -78,7 +79,9 @@ void TerminalProjects::attachTree(TeamTableModel* tree)
 void TerminalProjects::takeTree(const NodeInfoList& tree)
 {
     m_projects = terminalProjectsOf(tree);
+    m_filterTree = filterProjectsOf(tree);
     m_known = true;
+    emit treeChanged();
     emit changed();
 }
 
@@ -88,18 +91,22 @@ void TerminalProjects::treeStateChanged()
     if (!tree || tree != source())
         return;
     // A refused tree offers what was known: nothing after a login.
-    if (tree->loadState() == TeamTableModel::Refused)
+    if (tree->loadState() == TeamTableModel::Refused && !m_known) {
         m_known = true;
+        emit treeChanged();
+    }
     emit changed();
 }
 
 void TerminalProjects::forget()
 {
     m_projects.clear();
+    m_filterTree = NodeInfoList();
     m_known = false;
     // A tree that holds nodes reloads itself at the login; one that never
     // loaded is asked now, as a window made it for the list.
     if (m_own && !m_own->isLoading() && m_own->rootItems().isEmpty())
         m_own->reloadTree();
+    emit treeChanged();
     emit changed();
 }

@@ -16,7 +16,10 @@ class TeamTableModel;
 // The projects the current user may put a terminal in: every window that
 // offers them (the terminal editor, whichever window opened it; the
 // terminal list's "Добавить") reads them here, so that each door to a
-// window gives it the same list.
+// window gives it the same list. The same tree also gives the projects the
+// user may see terminals of, as the terminal lists' project filters show
+// them: the page and every picker that embeds the list read them here, so
+// that a list opened from a dialog filters as the page does.
 //
 // One per model tree of the program. The list is taken from the projects
 // tree (device 30): from the projects tab's tree while the tab lives, else
@@ -37,6 +40,9 @@ public:
 
     // Those of the last tree of this login, in tree order.
     const List& projects() const { return m_projects; }
+    // Every project of the last tree of this login that the user sees,
+    // nested as in the tree, for the project filters; empty until it came.
+    const NodeInfoList& filterTree() const { return m_filterTree; }
     // Loaded once a tree of this login came (or was refused: then the
     // list stays as it was, empty after a login); else the state of the
     // load that brings it.
@@ -57,6 +63,9 @@ public:
 signals:
     // The list or its state changed.
     void changed();
+    // filterTree() was replaced, or became known or unknown: a new tree
+    // came, a refused one left it as it was, a login emptied it.
+    void treeChanged();
 
 private:
     explicit TerminalProjects(QObject* parent);
@@ -71,6 +80,7 @@ private:
     QPointer<TeamTableModel> m_followed;
     QPointer<TeamTableModel> m_own;
     List m_projects;
+    NodeInfoList m_filterTree;
     bool m_known = false;
     NewLogin m_newLogin;
 };

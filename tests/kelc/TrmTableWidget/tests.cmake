@@ -4,6 +4,10 @@ set(KELC_TEST_CASES_tst_trmprojectsession
     demoMovesATerminalBetweenProjects
     everyProjectIsNamed
     narrowUsersAreNotOffered
+    newLoginForgetsTheLastUsersProjects
+    pageShowsTheProjectsWithoutTheProjectsTab
+    pickersFilterByTheUsersProjects
+    refusedTreeEndsLoadedAndEmpty
     treeEntriesSayWhy
     userWithoutProjectsIsTold)
 set(KELC_TEST_CASES_tst_trmtablesession
@@ -16,4 +20,5 @@ set(KELC_TEST_CASES_tst_trmtablesession
     refusedWithoutEditingRights
     reloginAfterDropStillLoads
     slowPagesAreAskedAgain)
-kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui settlementsuserwidget standin)
+kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui kelcbranchbind orgwidget usertablewidget
+               settlementsuserwidget standin)

@@ -3,14 +3,23 @@
 // organisations and teams at the top, the projects below them. The list's
 // filter shows those projects, the editors offer those the user may put a
 // terminal in, and a user who may put one in none is told so.
+#include "../OrgWidget/DictionaryTestUtil.h"
+
+#include "BranchorgBindWindows.h"
+#include "BranchorgViewModel.h"
+#include "BranchorgWidget.h"
 #include "CompoBoxTreeModel.h"
+#include "DictionaryPage.h"
 #include "DictionaryWindows.h"
 #include "DropTableView.h"
 #include "DropTreeView.h"
 #include "EditorAnswer.h"
 #include "IssueProjectTreeWidget.h"
+#include "LiabilityViewModel.h"
+#include "LiabilityWidget.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
+#include "Permission.h"
 #include "OrgWidget.h"
 #include "SettlementsTableWidget.h"
 #include "SettlementsUserWidget.h"
@@ -19,9 +28,12 @@
 #include "TeamUserWidget.h"
 #include "TerminalProjects.h"
 #include "UserTableWidget.h"
+#include "UserViewModel.h"
 #include "UserWindows.h"
 #include "ProjectTreeWindows.h"
 #include "ShellRegistry.h"
+#include "StandinTreeDevices.h"
+#include "StandinConnection.h"
 #include "StaticTableModel.h"
 #include "TrmCardWindows.h"
 #include "TrmEditWidget.h"
@@ -33,6 +45,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -42,10 +56,18 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+using DictionaryTest::MenuChooser;
+using DictionaryTest::ModalWatcher;
+
 namespace {
+
+// The dialogs that embed the terminal list to choose terminals, by the page
+// whose menu opens them.
+enum class Picker { BranchTerminals, UserTerminals, TermTerminals };
 
 // The terminal of watchdog 5001, the first demo terminal with a unit.
 constexpr int Watchdog = 5001;
@@ -54,6 +76,14 @@ constexpr int Watchdog = 5001;
 constexpr int TeamProject = 4;
 constexpr int BankProject = 3;
 constexpr int SubProject = 101;
+// The role of a project's id in the filter's tree.
+constexpr int ProjectIdRole = 257;
+// The group right to edit terminals (trm mask).
+constexpr quint64 TrmEditRight = 0x2;
+// A user account of the demo data a narrow user is let write.
+constexpr int Colleague = 31;
+// The projects tree's request for a node's children.
+constexpr int ChildrenRequest = 1;
 
 QAction* entry(const QMenu* menu, const QString& text)
 {
@@ -95,6 +125,7 @@ private slots:
         // The teams tab's users and organisations.
         registerUserWindows();
         registerDictionaryWindows();
+        registerBranchorgBindWindows();
     }
 
     void init() { LOOPBACK_START(m_session); }
@@ -532,7 +563,314 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(7, 1), added);
     }
 
+    // The page's filter shows the user's projects whether or not the
+    // projects tab is there to load them.
+    void pageShowsTheProjectsWithoutTheProjectsTab_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("projectsTab");
+        for (const char* user : {"demo", "tnovikova"}) {
+            QTest::addRow("%s with the tab", user) << user << true;
+            QTest::addRow("%s without it", user) << user << false;
+        }
+    }
+
+    void pageShowsTheProjectsWithoutTheProjectsTab()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, projectsTab);
+        m_session.root->mainWindowModel->isVisibleIssueProjectTree->setValue(projectsTab, nullptr);
+        TrmTableWidget* list = openMainWindow(user);
+        QVERIFY(list);
+        QCOMPARE(bool(m_window->page(ShellPage::IssueProjectTree)), projectsTab);
+        QCOMPARE(projectsShown(list), (QList<int>{3, 104, 105, 4, 5, 1, 101, 102, 2, 103}));
+    }
+
+    // Each dialog that chooses terminals in the terminal list, opened from
+    // its page's menu, shows in its filter the projects the user sees, as
+    // the page does, and a project chosen there filters the list; for a
+    // narrow user too, who may put a terminal in none of them. No narrow
+    // demo user may open these dialogs: the stand-in lets her edit
+    // terminals and a colleague's account, which widens neither the
+    // projects nor the terminals she reaches.
+    void pickersFilterByTheUsersProjects_data()
+    {
+        QTest::addColumn<int>("picker");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("putsInSome");
+        const QList<QPair<const char*, Picker>> pickers = {{"branch", Picker::BranchTerminals},
+                                                           {"user", Picker::UserTerminals},
+                                                           {"term", Picker::TermTerminals}};
+        for (const auto& picker : pickers) {
+            QTest::addRow("%s demo", picker.first) << int(picker.second) << "demo" << true;
+            QTest::addRow("%s tnovikova", picker.first) << int(picker.second) << "tnovikova" << false;
+        }
+    }
+
+    void pickersFilterByTheUsersProjects()
+    {
+        QFETCH(int, picker);
+        QFETCH(QString, user);
+        QFETCH(bool, putsInSome);
+        if (user != QLatin1String("demo"))
+            QVERIFY(mayChooseTerminals(user));
+        m_session.login(user, QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.data()->appStateModel->value(), APPSTATE_LOGIN_SUCCESS, 30000);
+        QVERIFY(canEditCfgOrTrm());
+
+        bool checked = false;
+        {
+            ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+                auto* list = dialog->findChild<TrmTableWidget*>();
+                QVERIFY(list);
+                QTRY_VERIFY_WITH_TIMEOUT(list->projectTree()->model() && !list->viewModel()->isLoading()
+                                             && list->viewModel()->rowCount() > 0,
+                                         30000);
+                // Every demo user reads every project, depth first as the
+                // stand-in's tree holds them.
+                QCOMPARE(projectsShown(list), (QList<int>{3, 104, 105, 4, 5, 1, 101, 102, 2, 103}));
+                QCOMPARE(!offeredProjects().isEmpty(), putsInSome);
+
+                // The project of a terminal in the list that leaves out
+                // some others.
+                const QList<int> before = shownTerminals(list);
+                QModelIndex node;
+                int chosen = 0;
+                QList<int> expected;
+                for (int row = 0; row < list->viewModel()->rowCount() && !node.isValid(); ++row) {
+                    chosen = list->viewModel()->rowAt(row)->project_id;
+                    expected.clear();
+                    for (int id : before) {
+                        if (trmRow(id)->project_id == chosen)
+                            expected.append(id);
+                    }
+                    if (expected.size() < before.size())
+                        node = projectIndex(list, chosen);
+                }
+                QVERIFY(node.isValid());
+                // Chosen with the keys: Enter chooses, and the dialog
+                // stays.
+                list->projectTree()->setFocus();
+                list->projectTree()->setCurrentIndex(node);
+                QTest::keyClick(list->projectTree(), Qt::Key_Return);
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(list->filter().projects, QList<int>{chosen});
+                QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && shownTerminals(list) == expected, 30000);
+
+                QPointer<QDialog> shown(dialog);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+                QTRY_VERIFY(!shown || !shown->isVisible());
+                QVERIFY(!shown || shown->result() == QDialog::Rejected);
+                checked = true;
+            });
+            QVERIFY(openPicker(Picker(picker)));
+        }
+        QVERIFY(checked);
+    }
+
+    // A login on the same models, here as another user, starts the
+    // projects afresh: while the new user's tree is held back by the
+    // server, neither the editors nor a terminal list's filter offer what
+    // the last user's tree brought, nor say it is in; once it comes, they
+    // show hers.
+    void newLoginForgetsTheLastUsersProjects()
+    {
+        loginAs(QStringLiteral("demo"));
+        TrmTableWidget list;
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QCOMPARE(offeredProjects().size(), 10);
+        QVERIFY(list.projectTree()->model());
+
+        StandinTreeDevice::Script held;
+        held.kind = StandinTreeDevice::Script::Silence;
+        treeDevice()->setScript(ChildrenRequest, held);
+        dropSession();
+        loginAs(QStringLiteral("tnovikova"));
+        QVERIFY(TerminalProjects::current()->state() != TerminalProjects::Loaded);
+        QVERIFY(offeredProjects().isEmpty());
+        QVERIFY(TerminalProjects::current()->filterTree().isEmpty());
+        QVERIFY(!list.projectTree()->model());
+
+        // Her tree, asked again as a window would once the held one is
+        // given up: she sees every project and may put a terminal in none.
+        treeDevice()->clearScripts();
+        TerminalProjects::current()->load();
+        QTRY_VERIFY_WITH_TIMEOUT(!TerminalProjects::current()->filterTree().isEmpty()
+                                     || TerminalProjects::current()->state() == TerminalProjects::NoAnswer,
+                                 60000);
+        TerminalProjects::current()->load();
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QVERIFY(offeredProjects().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(list.projectTree()->model(), 30000);
+        QCOMPARE(projectsShown(&list).size(), 10);
+    }
+
+    // A projects tree the server refuses leaves the projects known and
+    // empty, at a first login and at one after a drop: the editors say
+    // there is none to offer, the filter shows "Все проекты" alone, and
+    // nobody waits for a tree that will not come.
+    void refusedTreeEndsLoadedAndEmpty_data()
+    {
+        QTest::addColumn<bool>("afterDrop");
+        QTest::newRow("first login") << false;
+        QTest::newRow("after a drop") << true;
+    }
+
+    void refusedTreeEndsLoadedAndEmpty()
+    {
+        QFETCH(bool, afterDrop);
+        StandinTreeDevice::Script refusal;
+        refusal.kind = StandinTreeDevice::Script::Status;
+        refusal.status = StandinTreeDevice::StatusRefused;
+        refusal.text = QStringLiteral("Нет прав");
+        if (afterDrop) {
+            loginAs(QStringLiteral("demo"));
+            TerminalProjects::current()->load();
+            QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+            QVERIFY(!offeredProjects().isEmpty());
+            treeDevice()->setScript(ChildrenRequest, refusal);
+            dropSession();
+        } else {
+            treeDevice()->setScript(ChildrenRequest, refusal);
+        }
+        loginAs(QStringLiteral("demo"));
+        TrmTableWidget list;
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        QVERIFY(offeredProjects().isEmpty());
+        QVERIFY(TerminalProjects::current()->filterTree().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(list.projectTree()->model(), 30000);
+        QCOMPARE(list.projectTree()->model()->rowCount(), 1); // "Все проекты"
+    }
+
 private:
+    StandinTreeDevice* treeDevice()
+    {
+        return dynamic_cast<StandinTreeDevice*>(m_session.server->device(quint8(KelcDev::ProjectTree)));
+    }
+
+    void loginAs(const QString& user)
+    {
+        m_session.login(user, QStringLiteral("demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.data()->appStateModel->value(), APPSTATE_LOGIN_SUCCESS, 30000);
+    }
+
+    // The stand-in closes the session; the client's models stay.
+    void dropSession()
+    {
+        StandinConnection* connection = m_session.openConnection();
+        QVERIFY(connection);
+        connection->close(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session.comm()->isEnable->value(), 30000);
+    }
+
+    // Lets the user open the dialogs that choose terminals, before she logs
+    // in: her group on the stand-in may edit terminals (trm mask bit 1),
+    // and she may write a colleague's account.
+    bool mayChooseTerminals(const QString& login)
+    {
+        StandinData& data = m_session.server->data();
+        const StandinData::Account* account = data.account(login);
+        const GroupTableModel* groups = data.tableSet()->groupTableModel.typed();
+        const GroupTableRow* group = account ? groups->table()->rowById(account->groupId) : nullptr;
+        StandinObjectTrees* trees = standinBuiltObjectTrees(m_session.server.data());
+        if (!group || !trees)
+            return false;
+        QJsonObject row;
+        row.insert(QStringLiteral("id"), group->id);
+        row.insert(QStringLiteral("name"), QString(group->name));
+        for (int i = 0; i < 6; ++i) {
+            const quint64 mask = group->masks[i] | (i == 2 ? TrmEditRight : 0);
+            row.insert(QStringLiteral("mask%1").arg(i), QStringLiteral("0x%1").arg(mask, 0, 16));
+        }
+        QByteArray bytes;
+        if (!data.encodeRow(QByteArrayLiteral("Group"), row, &bytes) || !data.putRow(QByteArrayLiteral("Group"), bytes))
+            return false;
+        trees->setDirectWord(StandinObjectTrees::Key(QStringLiteral("user"), account->userId),
+                             StandinObjectTrees::Key(QStringLiteral("user"), Colleague),
+                             StandinObjectTrees::Read | StandinObjectTrees::Write);
+        return true;
+    }
+
+    // Opens the picker's page and, on its first row that offers the
+    // picker, the picker from the page's menu. False when no row does.
+    bool openPicker(Picker picker)
+    {
+        const auto rowPoint = [](QAbstractItemView* view, int row) {
+            return view->visualRect(view->model()->index(row, 1)).center();
+        };
+        const auto shown = [](QWidget* page) {
+            page->resize(1000, 600);
+            page->show();
+            return QTest::qWaitForWindowExposed(page);
+        };
+        switch (picker) {
+        case Picker::BranchTerminals: {
+            BranchorgWidget page;
+            if (!shown(&page) || !QTest::qWaitFor([&page] { return page.viewModel()->rowCount() > 0; }, 30000))
+                return false;
+            MenuChooser chooser(BranchorgWidget::TerminalsAction);
+            page.tableViewCustomContextMenuRequested(rowPoint(page.view(), 0));
+            return true;
+        }
+        case Picker::UserTerminals: {
+            UserTableWidget page;
+            if (!shown(&page) || !QTest::qWaitFor([&page] { return page.viewModel()->rowCount() > 0; }, 30000))
+                return false;
+            // A user the current user may write: the menu offers his
+            // terminals.
+            for (int row = 0; row < page.viewModel()->rowCount(); ++row) {
+                const QModelIndex index = page.viewModel()->index(row, 0);
+                const Permission permission(index.data(UserViewModel::PermissionRole).toULongLong());
+                if (index.data(UserViewModel::IdRole).toInt() < UserTableWidget::FirstListedId
+                    || !permission.has(Permission::Write))
+                    continue;
+                page.view()->scrollTo(index);
+                MenuChooser chooser(UserTableWidget::TerminalsAction);
+                page.tableViewCustomContextMenuRequested(rowPoint(page.view(), row));
+                return true;
+            }
+            return false;
+        }
+        case Picker::TermTerminals: {
+            LiabilityWidget page(nullptr, 0);
+            if (!shown(&page) || !QTest::qWaitFor([&page] { return page.viewModel()->rowCount() > 0; }, 30000))
+                return false;
+            MenuChooser chooser(DictionaryPage::TrmsAction);
+            page.tableViewCustomContextMenuRequested(rowPoint(page.view(), 0));
+            return true;
+        }
+        }
+        return false;
+    }
+
+    // The projects of the list's filter tree, depth first, without "Все
+    // проекты".
+    static QList<int> projectsShown(const TrmTableWidget* list)
+    {
+        QList<int> ids;
+        const QAbstractItemModel* tree = list->projectTree()->model();
+        QList<QModelIndex> nodes;
+        for (int row = tree->rowCount() - 1; row >= 0; --row)
+            nodes.append(tree->index(row, 0));
+        while (!nodes.isEmpty()) {
+            const QModelIndex node = nodes.takeLast();
+            if (const int id = node.data(ProjectIdRole).toInt())
+                ids.append(id);
+            for (int row = tree->rowCount(node) - 1; row >= 0; --row)
+                nodes.append(tree->index(row, 0, node));
+        }
+        return ids;
+    }
+
+    static QList<int> shownTerminals(const TrmTableWidget* list)
+    {
+        QList<int> ids;
+        for (int row = 0; row < list->viewModel()->rowCount(); ++row)
+            ids.append(list->viewModel()->rowAt(row)->id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
     TrmTableWidget* openMainWindow(const QString& user)
     {
         m_session.login(user, QStringLiteral("demo"));

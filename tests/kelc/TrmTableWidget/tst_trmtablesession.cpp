@@ -214,7 +214,7 @@ private slots:
     {
         login(QStringLiteral("demo"));
         TrmTableWidget window;
-        giveProjects(window);
+        giveProjects();
         window.resize(1000, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -301,8 +301,8 @@ private slots:
         QFETCH(bool, fromCard);
         login(QStringLiteral("demo"));
         TrmTableWidget window;
-        giveProjects(window, {{1, QStringLiteral("Внедрение системы мониторинга")},
-                              {2, QStringLiteral("Модернизация парка банкоматов")}});
+        giveProjects({{1, QStringLiteral("Внедрение системы мониторинга")},
+                      {2, QStringLiteral("Модернизация парка банкоматов")}});
         window.resize(1000, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -359,7 +359,7 @@ private slots:
         login(QStringLiteral("asmirnova"));
         QVERIFY(!canEditCfgOrTrm());
         TrmTableWidget window;
-        giveProjects(window);
+        giveProjects();
         window.resize(1000, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -700,10 +700,9 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(tables()->orgTableModel->table()->size() > 0, 10000);
     }
 
-    // The projects tree as the main window hands it over: one project by
+    // The projects tree as every terminal list takes it: one project by
     // default.
-    static void giveProjects(TrmTableWidget& window,
-                             const QList<QPair<int, QString>>& projects = {
+    static void giveProjects(const QList<QPair<int, QString>>& projects = {
                                  {1, QStringLiteral("Внедрение системы мониторинга")}})
     {
         NodeInfoList nodes;
@@ -715,9 +714,8 @@ private:
             project.permission = 32;  // owned: the editors offer it
             nodes.append(NodeInfo(project, nullptr));
         }
-        window.slot_startLoad(nodes);
-        // The editors offer these in place of the user's tree, once that
-        // is in.
+        // Every terminal list and the editors show these in place of the
+        // user's tree, once that is in.
         TerminalProjects::current()->load();
         QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
         TerminalProjects::current()->takeTree(nodes);

@@ -8,11 +8,13 @@
 #include "Permission.h"
 #include "FilterAbstractItemModel.h"
 #include "FilterComboBox.h"
+#include "FindLineEdit.h"
 #include "MoxSettings.h"
 #include "ReplyWaiter.h"
 #include "RootModel.h"
 #include "StandinTrmTableDevice.h"
 #include "StaticTableModel.h"
+#include "TerminalProjects.h"
 #include "TrmListModel.h"
 #include "WindowOpeners.h"
 
@@ -22,14 +24,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -265,15 +271,8 @@ private slots:
     void projectTree()
     {
         TrmTableWidget window;
-        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
-        answer(pageBody(0, {}));
-
-        NodeInfoList nodes;
-        NodeInfo& project = nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
-        project.children.append(NodeInfo(info(40, QStringLiteral("Задача"), "task"), &project));
-        project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
-        nodes.append(NodeInfo(info(9, QStringLiteral("Инженеры"), "team"), nullptr));
-        window.slot_startLoad(nodes);
+        answerFirstLoad();
+        giveProjects(projectsTasksAndTeams());
 
         QAbstractItemModel* tree = window.projectTree()->model();
         QCOMPARE(tree->rowCount(), 2);
@@ -290,6 +289,77 @@ private slots:
         QTRY_COMPARE(m_link.server->receivedCount(7, 9), 3);
         QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
         QVERIFY(window.filter().projects.isEmpty());
+    }
+
+    // A tree that comes again (the projects tab reloaded, another login's
+    // tree) keeps the chosen project chosen while it holds it; without it
+    // the list goes back to every project, shown and asked so.
+    void chosenProjectOutlivesANewTree()
+    {
+        TrmTableWidget window;
+        answerFirstLoad();
+        NodeInfoList nodes = projectsTasksAndTeams();
+        giveProjects(nodes);
+        auto* tree = qobject_cast<CompoBoxTreeModel*>(window.projectTree()->model());
+        QVERIFY(tree);
+        window.slot_selectProject(tree->findIndex(QStringLiteral("project"), 6));
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 2);
+        answer(pageBody(0, {}));
+
+        giveProjects(nodes);
+        tree = qobject_cast<CompoBoxTreeModel*>(window.projectTree()->model());
+        QCOMPARE(window.projectTree()->currentIndex(), tree->findIndex(QStringLiteral("project"), 6));
+        QCOMPARE(window.filter().projects, QList<int>{6});
+
+        nodes[0].children.removeAt(1);
+        giveProjects(nodes);
+        QCOMPARE(window.projectTree()->currentIndex().row(), 0);
+        QVERIFY(window.filter().projects.isEmpty());
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 3);
+        QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
+    }
+
+    // In a dialog that embeds the list (a picker, with "&ОК" its default
+    // button), Enter in the filter pane does what it does there and no
+    // more: the dialog stays open. On a project it chooses the project.
+    void enterInTheFilterStaysThere_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("project tree") << "projects";
+        QTest::newRow("serial number") << "serial";
+        QTest::newRow("organisation") << "org";
+    }
+
+    void enterInTheFilterStaysThere()
+    {
+        QFETCH(QString, field);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* window = new TrmTableWidget(&dialog);
+        layout->addWidget(window);
+        auto* ok = new QPushButton(QStringLiteral("&ОК"), &dialog);
+        ok->setDefault(true);
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        NodeInfoList nodes;
+        nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
+        giveProjects(nodes);
+        dialog.resize(1000, 600);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QWidget* target = window->serialField()->lineEdit();
+        if (field == QLatin1String("projects")) {
+            target = window->projectTree();
+            window->projectTree()->setCurrentIndex(window->projectTree()->model()->index(1, 0));
+        } else if (field == QLatin1String("org")) {
+            target = window->orgCombo()->lineEdit();
+        }
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(window->filter().projects, field == QLatin1String("projects") ? QList<int>{5} : QList<int>());
     }
 
     // The context menu by the user's rights, check mode and where it opens.
@@ -401,7 +471,7 @@ private slots:
         TrmTableWidget window;
         NodeInfoList nodes;
         nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
-        window.slot_startLoad(nodes);
+        giveProjects(nodes);
         showLoaded(window, TwoTerminals);
         const int loads = m_link.server->receivedCount(7, 9);
 
@@ -653,6 +723,28 @@ private:
     CommClientModel* comm() { return m_root->commClientModel.typed(); }
 
     void answer(const QByteArray& body) { announceReply(comm(), 7, 10, body); }
+
+    // The window's first load, answered with no terminal.
+    void answerFirstLoad()
+    {
+        QTRY_COMPARE(m_link.server->receivedCount(7, 9), 1);
+        answer(pageBody(0, {}));
+    }
+
+    // A project with a task and a sub-project (6), beside a team.
+    static NodeInfoList projectsTasksAndTeams()
+    {
+        NodeInfoList nodes;
+        NodeInfo& project = nodes.append(NodeInfo(info(5, QStringLiteral("Банкоматы Москвы"), "project"), nullptr));
+        project.children.append(NodeInfo(info(40, QStringLiteral("Задача"), "task"), &project));
+        project.children.append(NodeInfo(info(6, QStringLiteral("Центр"), "project"), &project));
+        nodes.append(NodeInfo(info(9, QStringLiteral("Инженеры"), "team"), nullptr));
+        return nodes;
+    }
+
+    // The projects tree as every terminal list takes it. The tree the list
+    // asked for itself never comes on this link, which logged nobody in.
+    static void giveProjects(const NodeInfoList& nodes) { TerminalProjects::current()->takeTree(nodes); }
 
     // Answers the window's first load with these terminals.
     void showLoaded(TrmTableWidget& window, const QJsonArray& devices)

@@ -4,7 +4,6 @@
 #include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "FilterComboBox.h"
-#include "FilterProjects.h"
 #include "FilterPageParts.h"
 #include "FindLineEdit.h"
 #include "KeyMatcher.h"
@@ -22,6 +21,7 @@
 #include "TableView.h"
 #include "TerminalProjects.h"
 #include "TipLabel.h"
+#include "TreeItem.h"
 #include "TrmListModel.h"
 #include "TrmTableCvdh.h"
 #include "ViewModelSwap.h"
@@ -30,6 +30,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -59,8 +60,10 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(WindowName);
-    // "Добавить" says at once when no project is open to the user.
-    TerminalProjects::current()->load();
+    // "Добавить" says at once when no project is open to the user, and the
+    // filter shows the projects whichever window holds the list.
+    TerminalProjects* projects = TerminalProjects::current();
+    projects->load();
     StaticTableModel* dictionaries = tables();
 
     MoxWidgetCreator page(this, 0, 1);
@@ -168,6 +171,9 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
     restoreSettings();
     // One load for the whole restored filter.
     filterEditTextChanged(QString());
+    // A tree known already (a picker opened after the page) shows at once.
+    connect(projects, &TerminalProjects::treeChanged, this, &TrmTableWidget::showProjects);
+    showProjects();
 }
 
 TrmTableWidget::~TrmTableWidget()
@@ -334,9 +340,16 @@ void TrmTableWidget::slot_selectProject(const QModelIndex& index)
     m_model->setFilter(m_filter);
 }
 
-void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
+void TrmTableWidget::showProjects()
 {
-    const NodeInfoList projects = filterProjectsOf(nodes);
+    const TerminalProjects* known = TerminalProjects::current();
+    if (known->state() != TerminalProjects::Loaded) {
+        // No tree of this login yet: nothing of the last one stays.
+        m_model->setTreeProjectNames(QHash<int, QString>());
+        replaceViewModel(m_projectTree, m_projectModel, static_cast<CompoBoxTreeModel*>(nullptr));
+        return;
+    }
+    const NodeInfoList& projects = known->filterTree();
     // A terminal in a sub-project is named from the tree: the project
     // dictionary holds the top projects alone.
     QHash<int, QString> names;
@@ -347,7 +360,15 @@ void TrmTableWidget::slot_startLoad(const NodeInfoList& nodes)
     m_model->setTreeProjectNames(names);
     replaceViewModel(m_projectTree, m_projectModel, new CompoBoxTreeModel(this, projects, true));
     m_projectModel->slot_loadAllNodes();
-    m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
+    // The chosen project stays chosen in a tree loaded again; one that is
+    // gone from it no longer filters.
+    const int chosen = m_filter.projects.value(0);
+    const QModelIndex node = chosen ? m_projectModel->findIndex(QStringLiteral("project"), chosen) : QModelIndex();
+    m_projectTree->setCurrentIndex(node.isValid() ? node : m_projectModel->index(0, 0));
+    if (chosen && !node.isValid()) {
+        m_filter.projects.clear();
+        m_model->setFilter(m_filter);
+    }
     fitFilterPane();
 }
 
@@ -356,6 +377,19 @@ void TrmTableWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Laid out once shown: the pane's room is known then.
     QMetaObject::invokeMethod(this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
+}
+
+void TrmTableWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in the filter pane has chosen a project or ended a text there
+    // (the fields pass it on): it goes no further, where a picker's dialog
+    // would take it for its default button and close.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_filterBox->isAncestorOf(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TrmTableWidget::fitFilterPane()

@@ -5,7 +5,6 @@
 #include "MoxModel.h"
 #include "MoxModelPtr.h"
 #include "TableView.h"
-#include "TreeItem.h"
 #include "TrmTableViewModel.h"
 #include "TrmFilterCombos.h"
 
@@ -86,11 +85,11 @@ public slots:
     void filterPopup();
     void filterEditTextChanged(const QString& text);
     void slot_selectProject(const QModelIndex& index);
-    void slot_startLoad(const NodeInfoList& nodes);
 
 protected:
     void changeModelEvent(MoxChangeModelEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What a row allows, as the menu and the keys see it.
@@ -106,6 +105,10 @@ private:
     // Why the server would refuse any new terminal, or any new request;
     // empty when it may take one.
     QString addRefusal() const;
+    // The filter's projects tree from the projects the user sees terminals
+    // of (TerminalProjects, the one source of every terminal list); none
+    // while this login's tree is unknown.
+    void showProjects();
     // At a first start the filter pane widens, within a bound, until the
     // project names it shows are whole: the table beside it has room.
     void fitFilterPane();
