@@ -95,6 +95,10 @@ void StandinConnection::readAvailable()
         if (!feed(m_readChunk.constData(), n))
             return;
     }
+    // Everything asked is answered: a debt is paid by the requests that
+    // follow it in one burst, never by the next question of a session that
+    // once asked something heavy (its login, a large change).
+    m_workCreditNs = qMax<qint64>(0, m_workCreditNs);
 }
 
 bool StandinConnection::feed(const char* data, qint64 size)

@@ -45,7 +45,8 @@ public:
     // a turn leaves a debt that the connection's next turns pay off, doing
     // nothing while the others are served: a burst of heavy requests gets
     // the same share of the server as one of light ones, instead of a
-    // heavy request per turn.
+    // heavy request per turn. A connection that has no more requests
+    // waiting owes nothing.
     static constexpr int TurnMessages = 16;
     static constexpr qint64 TurnReplyBytes = 256 * 1024;
     static constexpr qint64 TurnMs = 2;
