@@ -39,6 +39,7 @@
 #include "StandinData.h"
 #include "StandinRequestLists.h"
 #include "StandinServer.h"
+#include "StandinTerminalReach.h"
 
 #include "ContractTable.h"
 #include "LiabilityTables.h"
@@ -882,6 +883,112 @@ BENCHMARK(BM_PingBesideBurstAtCap)
                     int(Capped::ProjectMembers), int(Capped::Calendar), int(Capped::NodeTypes),
                     int(Capped::SetRights)},
                    {20000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The ping of ikuznetsov while demo edits one of his terminals (7/3) again
+// and again, each edit after the last one's answer: with ikuznetsov holding
+// his own terminal rows on device 4 (subscribed to "Trm" by 4/1, which the
+// client itself never does) and without. Every edit is pushed to him: it
+// should cost the changed row, not his rows rebuilt, hashed and sent whole,
+// so that the ping waits as long with the rows held as without.
+// request_ms is the median time to an edit's answer (the answer leaves
+// before the edit's pushes and notices are made).
+void BM_PingBesideTerminalEdits(benchmark::State& state)
+{
+    ServerThread server;
+    const int terminals = int(state.range(0));
+    const bool holdsRows = state.range(1) != 0;
+    if (!server.start(terminals)) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    constexpr int Edits = 20;
+    // A terminal he reaches, as it stands.
+    TrmTableRow edited;
+    server.onServer([&edited](StandinServer& s) {
+        const StandinData::Account* pinger = s.data().account(QStringLiteral("ikuznetsov"));
+        StandinTerminalReach reach(&s, pinger ? pinger->userId : 0);
+        for (const TrmTableRow* trm : s.data().tableSet()->trmTableModel->table()->rows()) {
+            if (reach.reaches(trm->id)) {
+                edited = *trm;
+                return;
+            }
+        }
+    });
+    if (!edited.id) {
+        state.SkipWithError("no terminal in reach");
+        return;
+    }
+    std::vector<double> latencies;
+    std::vector<double> edits;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> started{false};
+        QTcpSocket pinger;
+        if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
+            state.SkipWithError("no login");
+            break;
+        }
+        // His rows' hash, worked out once, before the edits.
+        QByteArray hashes;
+        pinger.write(frame(4, 1, bytes(holdsRows ? QByteArrayLiteral("Trm") : QByteArrayLiteral("City"))));
+        if (!pinger.waitForBytesWritten(WaitMs) || !readReply(pinger, 4, 1, &hashes)) {
+            state.SkipWithError("no subscription");
+            break;
+        }
+        std::thread editor([&] {
+            QTcpSocket socket;
+            if (!logIn(socket, server.port(), QStringLiteral("demo"))) {
+                failed = true;
+                done = true;
+                return;
+            }
+            started = true;
+            QElapsedTimer time;
+            QByteArray body;
+            for (int i = 0; i < Edits && !failed; ++i) {
+                TrmTableRow row = edited;
+                row.descrip = QStringLiteral("Правка %1").arg(i);
+                MoxOStream out;
+                row.writeDataTo(out);
+                time.start();
+                socket.write(frame(7, 3, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+                if (!socket.waitForBytesWritten(WaitMs) || !readReply(socket, 7, 3, &body))
+                    failed = true;
+                edits.push_back(time.nsecsElapsed() / 1e6);
+                QThread::msleep(BurstPingGapMs);
+            }
+            done = true;
+        });
+        // From the first edit on: a login costs what it costs.
+        while (!started && !done)
+            QThread::msleep(1);
+        pingUntil(pinger, done, CappedPingGapMs, &latencies);
+        editor.join();
+        if (failed) {
+            state.SkipWithError("the edits were not answered");
+            break;
+        }
+    }
+    server.stop();
+    if (latencies.empty() || edits.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    std::sort(edits.begin(), edits.end());
+    const double requestMs = edits.at(edits.size() / 2);
+    state.counters["pings"] = double(latencies.size());
+    state.counters["ping_max_ms"] = latencies.back();
+    state.counters["request_ms"] = requestMs;
+    state.counters["ping_per_request"] = latencies.back() / requestMs;
+}
+
+// Arguments: generated terminals; 1 with his "Trm" rows held, 0 without.
+BENCHMARK(BM_PingBesideTerminalEdits)
+    ->Args({20000, 0})
+    ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
