@@ -41,6 +41,8 @@
 #include "StandinServer.h"
 #include "StandinTerminalReach.h"
 
+#include "MoxStream.h"
+
 #include "ContractTable.h"
 #include "LiabilityTables.h"
 #include "StaticTableModel.h"
@@ -61,10 +63,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -245,6 +248,32 @@ void pingUntil(QTcpSocket& pinger, const std::atomic<bool>& done, int gapMs, std
         latencies->push_back(ms);
         QThread::msleep(gapMs);
     } while (!done);
+}
+
+// What another session does beside the pings: on a thread of its own,
+// with its socket logged in; it sets started when the pings are to begin
+// and returns false when something went unanswered.
+using SenderWork = std::function<bool(QTcpSocket& socket, std::atomic<bool>& started)>;
+
+// Pings of the pinger (logged in), gapMs apart, from the moment the other
+// session (logged in as login) starts its work until the work is over.
+// False when the other session could not log in or its work failed.
+bool pingBeside(QTcpSocket& pinger, quint16 port, const QString& login, int gapMs,
+                std::vector<double>* latencies, const SenderWork& work)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> started{false};
+    std::thread sender([&] {
+        QTcpSocket socket;
+        failed = !logIn(socket, port, login) || !work(socket, started);
+        done = true;
+    });
+    while (!started && !done)
+        QThread::msleep(1);
+    pingUntil(pinger, done, gapMs, latencies);
+    sender.join();
+    return !failed;
 }
 
 void BM_PingDuringBurst(benchmark::State& state)
@@ -564,51 +593,36 @@ void BM_PingBesideListAtCap(benchmark::State& state)
     std::vector<double> idleLatencies;
     double requestMs = 0;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> failed{false};
-        std::atomic<bool> started{false};
         QTcpSocket pinger;
         if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
             state.SkipWithError("no login");
             break;
         }
         pingTimes(pinger, CappedIdlePings, CappedPingGapMs, &idleLatencies);
-        std::thread sender([&] {
-            QTcpSocket socket;
-            const QString login =
-                kind == Capped::RemoveProjects ? QStringLiteral("ikuznetsov") : QStringLiteral("demo");
-            if (!logIn(socket, server.port(), login)) {
-                failed = true;
-                done = true;
-                return;
-            }
+        const QString login = kind == Capped::RemoveProjects ? QStringLiteral("ikuznetsov") : QStringLiteral("demo");
+        const bool answered = pingBeside(pinger, server.port(), login, CappedPingGapMs, &latencies,
+                                         [&](QTcpSocket& socket, std::atomic<bool>& started) {
             const quint8 dev = quint8(request.at(6));
             started = true;
             QElapsedTimer time;
-            for (int round = 0; round < CappedRounds && !failed; ++round) {
+            for (int round = 0; round < CappedRounds; ++round) {
                 time.start();
                 socket.write(request);
-                if (!socket.waitForBytesWritten(WaitMs)) {
-                    failed = true;
-                    break;
-                }
+                if (!socket.waitForBytesWritten(WaitMs))
+                    return false;
                 // The answer, past the pushes the change brings.
                 quint8 answerDev = 0;
                 quint8 answerCmd = 0;
                 do {
                     if (!readMessage(socket, &answerDev, &answerCmd))
-                        failed = true;
-                } while (!failed && answerDev != dev);
+                        return false;
+                } while (answerDev != dev);
                 requestMs = std::max(requestMs, time.nsecsElapsed() / 1e6);
                 QThread::msleep(2 * CappedPingGapMs);
             }
-            done = true;
+            return true;
         });
-        while (!started && !done)
-            QThread::msleep(1);
-        pingUntil(pinger, done, CappedPingGapMs, &latencies);
-        sender.join();
-        if (failed) {
+        if (!answered) {
             state.SkipWithError("the request was not answered");
             break;
         }
@@ -796,29 +810,21 @@ void BM_PingBesideBurstAtCap(benchmark::State& state)
     double burstMs = 0;
     int refusals = 0;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> failed{false};
-        std::atomic<bool> started{false};
         QTcpSocket pinger;
         if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
             state.SkipWithError("no login");
             break;
         }
         pingTimes(pinger, IdlePings, BurstPingGapMs, &idleLatencies);
-        std::thread sender([&] {
-            QTcpSocket socket;
-            if (!logIn(socket, server.port(), QStringLiteral("demo"))) {
-                failed = true;
-                done = true;
-                return;
-            }
+        const bool answered = pingBeside(pinger, server.port(), QStringLiteral("demo"), BurstPingGapMs, &latencies,
+                                         [&](QTcpSocket& socket, std::atomic<bool>& started) {
             QByteArray body;
             QElapsedTimer time;
-            for (int i = 0; i < AloneRequests && !failed; ++i) {
+            for (int i = 0; i < AloneRequests; ++i) {
                 time.start();
                 socket.write(i % 2 ? undoing : doing);
                 if (!socket.waitForBytesWritten(WaitMs) || !readReply(socket, dev, cmd, &body))
-                    failed = true;
+                    return false;
                 alone.push_back(time.nsecsElapsed() / 1e6);
             }
             QByteArray burst;
@@ -829,31 +835,25 @@ void BM_PingBesideBurstAtCap(benchmark::State& state)
             // Back to back; a burst larger than the socket's buffer waits
             // for room (the stand-in answers the first ones meanwhile).
             const int fd = int(socket.socketDescriptor());
-            for (qint64 sent = 0; sent < burst.size() && !failed;) {
+            for (qint64 sent = 0; sent < burst.size();) {
                 const ssize_t n = ::send(fd, burst.constData() + sent, size_t(burst.size() - sent), 0);
                 if (n > 0) {
                     sent += n;
                     continue;
                 }
                 pollfd room{fd, POLLOUT, 0};
-                if (n < 0 && errno == EAGAIN && ::poll(&room, 1, WaitMs) == 1)
-                    continue;
-                failed = true;
+                if (n >= 0 || errno != EAGAIN || ::poll(&room, 1, WaitMs) != 1)
+                    return false;
             }
-            for (int i = 0; i < BurstAtCapRequests && !failed; ++i) {
+            for (int i = 0; i < BurstAtCapRequests; ++i) {
                 if (!readReply(socket, dev, cmd, &body))
-                    failed = true;
-                else if (refused(kind, dev, body))
-                    ++refusals;
+                    return false;
+                refusals += refused(kind, dev, body);
             }
             burstMs = time.nsecsElapsed() / 1e6;
-            done = true;
+            return true;
         });
-        while (!started && !done)
-            QThread::msleep(1);
-        pingUntil(pinger, done, BurstPingGapMs, &latencies);
-        sender.join();
-        if (failed) {
+        if (!answered) {
             state.SkipWithError("the burst was not answered");
             break;
         }
@@ -924,9 +924,6 @@ void BM_PingBesideTerminalEdits(benchmark::State& state)
     std::vector<double> latencies;
     std::vector<double> edits;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> failed{false};
-        std::atomic<bool> started{false};
         QTcpSocket pinger;
         if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
             state.SkipWithError("no login");
@@ -939,17 +936,13 @@ void BM_PingBesideTerminalEdits(benchmark::State& state)
             state.SkipWithError("no subscription");
             break;
         }
-        std::thread editor([&] {
-            QTcpSocket socket;
-            if (!logIn(socket, server.port(), QStringLiteral("demo"))) {
-                failed = true;
-                done = true;
-                return;
-            }
+        // From the first edit on: a login costs what it costs.
+        const bool answered = pingBeside(pinger, server.port(), QStringLiteral("demo"), CappedPingGapMs, &latencies,
+                                         [&](QTcpSocket& socket, std::atomic<bool>& started) {
             started = true;
             QElapsedTimer time;
             QByteArray body;
-            for (int i = 0; i < Edits && !failed; ++i) {
+            for (int i = 0; i < Edits; ++i) {
                 TrmTableRow row = edited;
                 row.descrip = QStringLiteral("Правка %1").arg(i);
                 MoxOStream out;
@@ -957,18 +950,13 @@ void BM_PingBesideTerminalEdits(benchmark::State& state)
                 time.start();
                 socket.write(frame(7, 3, QByteArray(out.buffer()->constData(), out.buffer()->len)));
                 if (!socket.waitForBytesWritten(WaitMs) || !readReply(socket, 7, 3, &body))
-                    failed = true;
+                    return false;
                 edits.push_back(time.nsecsElapsed() / 1e6);
                 QThread::msleep(BurstPingGapMs);
             }
-            done = true;
+            return true;
         });
-        // From the first edit on: a login costs what it costs.
-        while (!started && !done)
-            QThread::msleep(1);
-        pingUntil(pinger, done, CappedPingGapMs, &latencies);
-        editor.join();
-        if (failed) {
+        if (!answered) {
             state.SkipWithError("the edits were not answered");
             break;
         }
