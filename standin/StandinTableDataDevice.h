@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QHash>
+#include <QVector>
 
 #include <functional>
 #include <optional>

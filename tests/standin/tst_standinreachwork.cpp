@@ -6,6 +6,7 @@
 #include "StandinBranchDevice.h"
 #include "StandinTerminalReach.h"
 
+#include "MoxStream.h"
 #include "StaticTableModel.h"
 #include "TrmTable.h"
 #include "UserTable.h"
