@@ -35,9 +35,18 @@
 // 9.5 ms, ratio 21).
 
 #include "BenchSupport.h"
+#include "CommMsg.h"
 #include "StandinData.h"
 #include "StandinRequestLists.h"
 #include "StandinServer.h"
+#include "StandinTerminalReach.h"
+
+#include "MoxStream.h"
+
+#include "ContractTable.h"
+#include "LiabilityTables.h"
+#include "StaticTableModel.h"
+#include "TrmTable.h"
 
 #include "WireBytes.h"
 
@@ -52,10 +61,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -173,6 +185,13 @@ public:
 
     quint16 port() const { return m_port; }
 
+    // Runs f with the server on its thread and waits for it.
+    template<class F>
+    void onServer(const F& f)
+    {
+        QMetaObject::invokeMethod(m_context, [this, &f] { f(*m_server); }, Qt::BlockingQueuedConnection);
+    }
+
     // Keeps the server busy for a while, as other work would: what the
     // clients send meanwhile waits for it in the network.
     void stall(int ms)
@@ -229,6 +248,32 @@ void pingUntil(QTcpSocket& pinger, const std::atomic<bool>& done, int gapMs, std
         latencies->push_back(ms);
         QThread::msleep(gapMs);
     } while (!done);
+}
+
+// What another session does beside the pings: on a thread of its own,
+// with its socket logged in; it sets started when the pings are to begin
+// and returns false when something went unanswered.
+using SenderWork = std::function<bool(QTcpSocket& socket, std::atomic<bool>& started)>;
+
+// Pings of the pinger (logged in), gapMs apart, from the moment the other
+// session (logged in as login) starts its work until the work is over.
+// False when the other session could not log in or its work failed.
+bool pingBeside(QTcpSocket& pinger, quint16 port, const QString& login, int gapMs,
+                std::vector<double>* latencies, const SenderWork& work)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> started{false};
+    std::thread sender([&] {
+        QTcpSocket socket;
+        failed = !logIn(socket, port, login) || !work(socket, started);
+        done = true;
+    });
+    while (!started && !done)
+        QThread::msleep(1);
+    pingUntil(pinger, done, gapMs, latencies);
+    sender.join();
+    return !failed;
 }
 
 void BM_PingDuringBurst(benchmark::State& state)
@@ -371,7 +416,9 @@ enum class Capped {
     LeaveTeam,        // 31/11
     SetRights,        // 32/11
     Subscribe,        // 4/1
-    TreeText          // 30/8, a text as long as one may be
+    TreeText,         // 30/8, a text as long as one may be
+    RequestCount,     // 11/7, the count of a filter's requests
+    TeamChildren      // 31/1, the teams tree's top with every node type
 };
 
 QByteArray ids(int n, int first, int step = 1)
@@ -442,6 +489,17 @@ QByteArray cappedRequest(Capped kind, bool atCap)
             filter += le32(0);
         filter += text(QString()) + text(QString()) + hex("00") + le64(0) + le64(0) + hex("00") + le64(0) + le64(0);
         return frame(11, 9, le32(16) + le32(77) + le32(0) + le32(50) + hex("00 00 00 00") + filter);
+    }
+    case Capped::RequestCount: {
+        const QByteArray page = cappedRequest(Capped::RequestFilter, atCap);
+        return frame(11, 7, page.mid(CommMsgHeader::Size));
+    }
+    case Capped::TeamChildren: {
+        QStringList types{QStringLiteral("task"), QStringLiteral("request"), QStringLiteral("device")};
+        while (types.size() < typeCount)
+            types.append(QStringLiteral("type%1").arg(types.size()));
+        const QJsonObject request{{"type", ""}, {"id", 0}, {"desc", types.join(QLatin1Char(','))}};
+        return frame(31, 1, bytes(QJsonDocument(request).toJson(QJsonDocument::Compact)));
     }
     case Capped::IssueFilter:
         return frame(25, 9, le32(16) + le32(77) + le32(0) + le32(50) + hex("00 00 00 00") + ids(idCount, 1) + le32(0)
@@ -535,51 +593,36 @@ void BM_PingBesideListAtCap(benchmark::State& state)
     std::vector<double> idleLatencies;
     double requestMs = 0;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> failed{false};
-        std::atomic<bool> started{false};
         QTcpSocket pinger;
         if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
             state.SkipWithError("no login");
             break;
         }
         pingTimes(pinger, CappedIdlePings, CappedPingGapMs, &idleLatencies);
-        std::thread sender([&] {
-            QTcpSocket socket;
-            const QString login =
-                kind == Capped::RemoveProjects ? QStringLiteral("ikuznetsov") : QStringLiteral("demo");
-            if (!logIn(socket, server.port(), login)) {
-                failed = true;
-                done = true;
-                return;
-            }
+        const QString login = kind == Capped::RemoveProjects ? QStringLiteral("ikuznetsov") : QStringLiteral("demo");
+        const bool answered = pingBeside(pinger, server.port(), login, CappedPingGapMs, &latencies,
+                                         [&](QTcpSocket& socket, std::atomic<bool>& started) {
             const quint8 dev = quint8(request.at(6));
             started = true;
             QElapsedTimer time;
-            for (int round = 0; round < CappedRounds && !failed; ++round) {
+            for (int round = 0; round < CappedRounds; ++round) {
                 time.start();
                 socket.write(request);
-                if (!socket.waitForBytesWritten(WaitMs)) {
-                    failed = true;
-                    break;
-                }
+                if (!socket.waitForBytesWritten(WaitMs))
+                    return false;
                 // The answer, past the pushes the change brings.
                 quint8 answerDev = 0;
                 quint8 answerCmd = 0;
                 do {
                     if (!readMessage(socket, &answerDev, &answerCmd))
-                        failed = true;
-                } while (!failed && answerDev != dev);
+                        return false;
+                } while (answerDev != dev);
                 requestMs = std::max(requestMs, time.nsecsElapsed() / 1e6);
                 QThread::msleep(2 * CappedPingGapMs);
             }
-            done = true;
+            return true;
         });
-        while (!started && !done)
-            QThread::msleep(1);
-        pingUntil(pinger, done, CappedPingGapMs, &latencies);
-        sender.join();
-        if (failed) {
+        if (!answered) {
             state.SkipWithError("the request was not answered");
             break;
         }
@@ -600,6 +643,340 @@ void BM_PingBesideListAtCap(benchmark::State& state)
 // third: 1 the list at its cap, 0 its first item alone.
 BENCHMARK(BM_PingBesideListAtCap)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(Capped::TreeText), 1), {20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The terminals of the organisation of term 1's contract, at most n: the
+// ones 17/9 may put under that term.
+QVector<int> termOneTerminals(StandinServer& server, int n)
+{
+    QVector<int> ids;
+    const StaticTableModel* set = server.data().tableSet();
+    const LiabilityTableRow* term = set->liabilityTableModel->table()->rowById(1);
+    const ContractTableRow* contract = term ? set->contractTableModel->table()->rowById(term->contractId) : nullptr;
+    if (!contract)
+        return ids;
+    for (const TrmTableRow* trm : set->trmTableModel->table()->rows()) {
+        if (trm->orgId == contract->orgId && ids.size() < n)
+            ids.append(trm->id);
+    }
+    return ids;
+}
+
+QByteArray idList(const QVector<int>& list)
+{
+    QByteArray out;
+    for (int id : list)
+        out += le32(id);
+    return out;
+}
+
+// A burst's two requests, each with its list at its cap: a change and the
+// one that undoes it (the same list, put back), or for those that only
+// read the same request twice. A burst alternates them, so that every
+// request of it does its work instead of finding it done.
+struct BurstPair
+{
+    QByteArray doing;
+    QByteArray undoing;
+};
+
+BurstPair burstPair(Capped kind, ServerThread& server)
+{
+    using namespace StandinRequestLists;
+    constexpr int FirstTerminal = 1001;
+    // Somebody nobody is logged in as, in no team.
+    constexpr int Absent = 13;
+    const QByteArray capped = cappedRequest(kind, true);
+    switch (kind) {
+    case Capped::BranchTerminals:
+        return {capped, frame(10, 9, le32(1) + ids(MaxIds, FirstTerminal) + le32(0))};
+    case Capped::BranchUsers:
+        return {capped, frame(10, 13, le32(1) + sameId(MaxIds, 15) + le32(0))};
+    case Capped::TermTerminals: {
+        QVector<int> terminals;
+        server.onServer([&terminals](StandinServer& s) { terminals = termOneTerminals(s, MaxRewrittenTerminals); });
+        return {frame(17, 9, le32(1) + idList(terminals) + le32(0) + le32(0)),
+                frame(17, 9, le32(1) + le32(0) + idList(terminals) + le32(0))};
+    }
+    case Capped::UserTerminals:
+        return {capped, frame(20, 3, le32(15) + ids(MaxRewrittenTerminals, FirstTerminal) + le32(0) + le32(0))};
+    case Capped::ProjectMembers:
+        return {capped, frame(26, 12, le32(3) + le32(0) + ids(MaxIds, 1) + le32(0))};
+    case Capped::MoveProjects:
+        return {capped, treeFrame(30, 11, treeNode("", 0),
+                                  timesOver(MaxTreeNodes, {treeNode("project", 101), treeNode("project", 2)},
+                                            {treeNode("project", 1)}))};
+    case Capped::LeaveTeam:
+        // Into the dispatchers' team, and out again.
+        return {treeFrame(31, 11, treeNode("", 0),
+                          timesOver(MaxTreeNodes, {treeNode("user", Absent), treeNode("", 0)}, {treeNode("team", 2)})),
+                treeFrame(31, 11, treeNode("", 0),
+                          timesOver(MaxTreeNodes, {treeNode("user", Absent), treeNode("team", 2)}, {treeNode("", 0)}))};
+    case Capped::SetRights:
+        return {capped, treeFrame(32, 11, treeNode("project", 3), timesOver(MaxTreeNodes, {treeNode("user", 15, 0)}))};
+    default:
+        return {capped, capped};
+    }
+}
+
+// Whether a reply to a change carries a refusal: the trees' JSON status,
+// the other devices' leading int32 code. Lists (11/7, 11/9, 25/9, 33/1,
+// 30/1, 31/1) are never counted.
+bool refused(Capped kind, quint8 dev, const QByteArray& body)
+{
+    switch (kind) {
+    case Capped::RequestFilter:
+    case Capped::RequestCount:
+    case Capped::IssueFilter:
+    case Capped::Calendar:
+    case Capped::NodeTypes:
+    case Capped::TeamChildren:
+        return false;
+    default:
+        break;
+    }
+    if (body.size() < 4)
+        return true;
+    if (dev >= 30)
+        return QJsonDocument::fromJson(body.mid(4)).object().value("status").toInt(-1) != 0;
+    return qFromLittleEndian<qint32>(body.constData()) != 0;
+}
+
+// Reads messages until the reply to a request of dev/cmd (cmd + 1) came;
+// its body in *body. False when none came in time.
+bool readReply(QTcpSocket& socket, quint8 dev, quint8 cmd, QByteArray* body)
+{
+    for (;;) {
+        auto fill = [&socket](qint64 n) {
+            while (socket.bytesAvailable() < n) {
+                if (!socket.waitForReadyRead(WaitMs))
+                    return false;
+            }
+            return true;
+        };
+        if (!fill(8))
+            return false;
+        const QByteArray header = socket.read(8);
+        const quint32 length = qFromLittleEndian<quint32>(header.constData() + 1);
+        if (length < 8 || !fill(qint64(length) - 8))
+            return false;
+        QByteArray rest = socket.read(qint64(length) - 8);
+        if (quint8(header.at(6)) != dev || quint8(header.at(7)) != quint8(cmd + 1))
+            continue;
+        // A compressed body is only looked into for its code: qUncompress
+        // takes the same four-byte length before the data.
+        *body = (quint8(header.at(5)) & 1) ? qUncompress(rest) : rest;
+        return true;
+    }
+}
+
+// Requests of one burst, sent back to back in one write.
+constexpr int BurstAtCapRequests = 200;
+// Requests sent one at a time (each after the last one's answer) before
+// the burst: what one costs in the same run.
+constexpr int AloneRequests = 8;
+// As often as a client's keepalive could at its quickest.
+constexpr int BurstPingGapMs = 20;
+
+// The ping of ikuznetsov (1/10 every 20 ms) while demo sends 200 requests
+// of one kind with their lists at their caps back to back, doing and
+// undoing the same change in turn. request_ms is what one such request
+// costs in the same run: the median answer time of requests sent one at a
+// time before the burst, as the server is otherwise idle. The goal: the
+// ping waits no longer than about three such requests (ping_per_request
+// at most about 3), whatever the burst; a server that serves requests in
+// turns of a count or a time let it wait for a turn of the heavy ones.
+// refused counts the burst's changes the server refused (a repeated
+// change it finds done is not refused).
+void BM_PingBesideBurstAtCap(benchmark::State& state)
+{
+    ServerThread server;
+    const int terminals = int(state.range(1));
+    if (!server.start(terminals)) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    const auto kind = Capped(state.range(0));
+    const BurstPair pair = burstPair(kind, server);
+    const QByteArray& doing = pair.doing;
+    const QByteArray& undoing = pair.undoing;
+    const quint8 dev = quint8(doing.at(6));
+    const quint8 cmd = quint8(doing.at(7));
+    std::vector<double> latencies;
+    std::vector<double> idleLatencies;
+    std::vector<double> alone;
+    double burstMs = 0;
+    int refusals = 0;
+    for (auto _ : state) {
+        QTcpSocket pinger;
+        if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
+            state.SkipWithError("no login");
+            break;
+        }
+        pingTimes(pinger, IdlePings, BurstPingGapMs, &idleLatencies);
+        const bool answered = pingBeside(pinger, server.port(), QStringLiteral("demo"), BurstPingGapMs, &latencies,
+                                         [&](QTcpSocket& socket, std::atomic<bool>& started) {
+            QByteArray body;
+            QElapsedTimer time;
+            for (int i = 0; i < AloneRequests; ++i) {
+                time.start();
+                socket.write(i % 2 ? undoing : doing);
+                if (!socket.waitForBytesWritten(WaitMs) || !readReply(socket, dev, cmd, &body))
+                    return false;
+                alone.push_back(time.nsecsElapsed() / 1e6);
+            }
+            QByteArray burst;
+            for (int i = 0; i < BurstAtCapRequests; ++i)
+                burst += i % 2 ? undoing : doing;
+            started = true;
+            time.start();
+            // Back to back; a burst larger than the socket's buffer waits
+            // for room (the stand-in answers the first ones meanwhile).
+            const int fd = int(socket.socketDescriptor());
+            for (qint64 sent = 0; sent < burst.size();) {
+                const ssize_t n = ::send(fd, burst.constData() + sent, size_t(burst.size() - sent), 0);
+                if (n > 0) {
+                    sent += n;
+                    continue;
+                }
+                pollfd room{fd, POLLOUT, 0};
+                if (n >= 0 || errno != EAGAIN || ::poll(&room, 1, WaitMs) != 1)
+                    return false;
+            }
+            for (int i = 0; i < BurstAtCapRequests; ++i) {
+                if (!readReply(socket, dev, cmd, &body))
+                    return false;
+                refusals += refused(kind, dev, body);
+            }
+            burstMs = time.nsecsElapsed() / 1e6;
+            return true;
+        });
+        if (!answered) {
+            state.SkipWithError("the burst was not answered");
+            break;
+        }
+    }
+    server.stop();
+    if (latencies.empty() || alone.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    std::sort(alone.begin(), alone.end());
+    const double requestMs = alone.at(alone.size() / 2);
+    state.counters["pings"] = double(latencies.size());
+    state.counters["ping_max_ms"] = latencies.back();
+    state.counters["request_ms"] = requestMs;
+    state.counters["burst_per_request_ms"] = burstMs / BurstAtCapRequests;
+    state.counters["ping_per_request"] = latencies.back() / requestMs;
+    state.counters["refused"] = refusals;
+    if (!idleLatencies.empty())
+        state.counters["idle_ping_max_ms"] = *std::max_element(idleLatencies.begin(), idleLatencies.end());
+}
+
+// First argument: the request kind (Capped); second: generated terminals.
+BENCHMARK(BM_PingBesideBurstAtCap)
+    ->ArgsProduct({{int(Capped::MoveProjects), int(Capped::TermTerminals), int(Capped::TeamChildren),
+                    int(Capped::LeaveTeam), int(Capped::BranchTerminals), int(Capped::BranchUsers),
+                    int(Capped::UserTerminals), int(Capped::TerminalUsers), int(Capped::SmsRule),
+                    int(Capped::RequestCount), int(Capped::RequestFilter), int(Capped::IssueFilter),
+                    int(Capped::ProjectMembers), int(Capped::Calendar), int(Capped::NodeTypes),
+                    int(Capped::SetRights)},
+                   {20000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The ping of ikuznetsov while demo edits one of his terminals (7/3) again
+// and again, each edit after the last one's answer: with ikuznetsov holding
+// his own terminal rows on device 4 (subscribed to "Trm" by 4/1, which the
+// client itself never does) and without. Every edit is pushed to him: it
+// should cost the changed row, not his rows rebuilt, hashed and sent whole,
+// so that the ping waits as long with the rows held as without.
+// request_ms is the median time to an edit's answer (the answer leaves
+// before the edit's pushes and notices are made).
+void BM_PingBesideTerminalEdits(benchmark::State& state)
+{
+    ServerThread server;
+    const int terminals = int(state.range(0));
+    const bool holdsRows = state.range(1) != 0;
+    if (!server.start(terminals)) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    constexpr int Edits = 20;
+    // A terminal he reaches, as it stands.
+    TrmTableRow edited;
+    server.onServer([&edited](StandinServer& s) {
+        const StandinData::Account* pinger = s.data().account(QStringLiteral("ikuznetsov"));
+        StandinTerminalReach reach(&s, pinger ? pinger->userId : 0);
+        for (const TrmTableRow* trm : s.data().tableSet()->trmTableModel->table()->rows()) {
+            if (reach.reaches(trm->id)) {
+                edited = *trm;
+                return;
+            }
+        }
+    });
+    if (!edited.id) {
+        state.SkipWithError("no terminal in reach");
+        return;
+    }
+    std::vector<double> latencies;
+    std::vector<double> edits;
+    for (auto _ : state) {
+        QTcpSocket pinger;
+        if (!logIn(pinger, server.port(), QStringLiteral("ikuznetsov"))) {
+            state.SkipWithError("no login");
+            break;
+        }
+        // His rows' hash, worked out once, before the edits.
+        QByteArray hashes;
+        pinger.write(frame(4, 1, bytes(holdsRows ? QByteArrayLiteral("Trm") : QByteArrayLiteral("City"))));
+        if (!pinger.waitForBytesWritten(WaitMs) || !readReply(pinger, 4, 1, &hashes)) {
+            state.SkipWithError("no subscription");
+            break;
+        }
+        // From the first edit on: a login costs what it costs.
+        const bool answered = pingBeside(pinger, server.port(), QStringLiteral("demo"), CappedPingGapMs, &latencies,
+                                         [&](QTcpSocket& socket, std::atomic<bool>& started) {
+            started = true;
+            QElapsedTimer time;
+            QByteArray body;
+            for (int i = 0; i < Edits; ++i) {
+                TrmTableRow row = edited;
+                row.descrip = QStringLiteral("Правка %1").arg(i);
+                MoxOStream out;
+                row.writeDataTo(out);
+                time.start();
+                socket.write(frame(7, 3, QByteArray(out.buffer()->constData(), out.buffer()->len)));
+                if (!socket.waitForBytesWritten(WaitMs) || !readReply(socket, 7, 3, &body))
+                    return false;
+                edits.push_back(time.nsecsElapsed() / 1e6);
+                QThread::msleep(BurstPingGapMs);
+            }
+            return true;
+        });
+        if (!answered) {
+            state.SkipWithError("the edits were not answered");
+            break;
+        }
+    }
+    server.stop();
+    if (latencies.empty() || edits.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    std::sort(edits.begin(), edits.end());
+    const double requestMs = edits.at(edits.size() / 2);
+    state.counters["pings"] = double(latencies.size());
+    state.counters["ping_max_ms"] = latencies.back();
+    state.counters["request_ms"] = requestMs;
+    state.counters["ping_per_request"] = latencies.back() / requestMs;
+}
+
+// Arguments: generated terminals; 1 with his "Trm" rows held, 0 without.
+BENCHMARK(BM_PingBesideTerminalEdits)
+    ->Args({20000, 0})
+    ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

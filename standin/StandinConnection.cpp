@@ -1,8 +1,10 @@
 #include "StandinConnection.h"
 
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -56,12 +58,27 @@ quint16 StandinConnection::peerPort() const
 
 void StandinConnection::readAvailable()
 {
-    m_nextTurnQueued = false;
-    if (m_closing || m_readingPaused)
+    // A connection whose next turn is queued waits for it, whatever comes
+    // in meanwhile: the others' turns come first.
+    if (m_nextTurnQueued || m_closing || m_readingPaused)
         return;
+    ++m_turns;
     m_turnMessages = 0;
     m_turnStartBacklog = m_socket->bytesToWrite();
-    m_turnTime.start();
+    const qint64 quantumNs = m_turnLimits.ms >= std::numeric_limits<qint64>::max() / 1000000
+                                 ? std::numeric_limits<qint64>::max() / 2
+                                 : m_turnLimits.ms * 1000000;
+    m_workCreditNs = qMin(quantumNs, m_workCreditNs + quantumNs);
+    if (m_workCreditNs <= 0 && (!m_unfed.isEmpty() || m_socket->bytesAvailable() > 0)) {
+        // Still paying off earlier work: the others go first.
+        queueNextTurn();
+        return;
+    }
+    // What the replies cost to send counts as the requests' work too.
+    const auto flushed = qScopeGuard([this] {
+        if (!m_closing)
+            m_socket->flush();
+    });
     if (!m_unfed.isEmpty()) {
         const QByteArray unfed = m_unfed;
         m_unfed.clear();
@@ -78,6 +95,10 @@ void StandinConnection::readAvailable()
         if (!feed(m_readChunk.constData(), n))
             return;
     }
+    // Everything asked is answered: a debt is paid by the requests that
+    // follow it in one burst, never by the next question of a session that
+    // once asked something heavy (its login, a large change).
+    m_workCreditNs = qMax<qint64>(0, m_workCreditNs);
 }
 
 bool StandinConnection::feed(const char* data, qint64 size)
@@ -92,10 +113,7 @@ bool StandinConnection::feed(const char* data, qint64 size)
         if (turnOver()) {
             // The other connections' turn; this one goes on after them.
             m_unfed = QByteArray(data, int(size));
-            if (!m_nextTurnQueued) {
-                m_nextTurnQueued = true;
-                QMetaObject::invokeMethod(this, &StandinConnection::readAvailable, Qt::QueuedConnection);
-            }
+            queueNextTurn();
             return false;
         }
         const CommFrameAssembler::Result result = m_assembler.feed(data, size);
@@ -107,7 +125,9 @@ bool StandinConnection::feed(const char* data, qint64 size)
         }
         ++m_messagesReceived;
         ++m_turnMessages;
+        m_workTime.start();
         emit messageReceived(this, m_rx);
+        m_workCreditNs -= m_workTime.nsecsElapsed();
         m_assembler.settle();
     }
     return !m_closing;
@@ -118,11 +138,25 @@ bool StandinConnection::backlogHigh() const
     return m_socket->bytesToWrite() > m_writeLimit / PauseShare;
 }
 
+void StandinConnection::nextTurn()
+{
+    m_nextTurnQueued = false;
+    readAvailable();
+}
+
+void StandinConnection::queueNextTurn()
+{
+    if (m_nextTurnQueued)
+        return;
+    m_nextTurnQueued = true;
+    QMetaObject::invokeMethod(this, &StandinConnection::nextTurn, Qt::QueuedConnection);
+}
+
 bool StandinConnection::turnOver() const
 {
     return m_turnMessages >= m_turnLimits.messages
         || m_socket->bytesToWrite() - m_turnStartBacklog >= m_turnLimits.replyBytes
-        || m_turnTime.elapsed() >= m_turnLimits.ms;
+        || m_workCreditNs <= 0;
 }
 
 void StandinConnection::written()

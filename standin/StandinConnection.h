@@ -34,13 +34,22 @@ public:
     static constexpr int PauseShare = 8;
 
     // Connections are served in turn: after this many messages, once this
-    // many bytes of replies were added or after this much time, the
-    // connection yields to the event loop, so that one client's burst
-    // delays the others by a turn at most; the rest of its requests follow
-    // in the next turns.
+    // many bytes of replies were added or once its work has used up its
+    // share of time, the connection yields to the event loop, so that one
+    // client's burst delays the others by a turn at most; the rest of its
+    // requests follow in the next turns.
+    //
+    // The time is counted as work, not per turn: each message's handling
+    // is measured and paid from the connection's credit, which each turn
+    // tops up by TurnMs (never above it). A request that works longer than
+    // a turn leaves a debt that the connection's next turns pay off, doing
+    // nothing while the others are served: a burst of heavy requests gets
+    // the same share of the server as one of light ones, instead of a
+    // heavy request per turn. A connection that has no more requests
+    // waiting owes nothing.
     static constexpr int TurnMessages = 16;
     static constexpr qint64 TurnReplyBytes = 256 * 1024;
-    static constexpr qint64 TurnMs = 10;
+    static constexpr qint64 TurnMs = 2;
     // The three ends of a turn, whichever comes first.
     struct TurnLimits
     {
@@ -65,6 +74,10 @@ public:
     const TurnLimits& turnLimits() const { return m_turnLimits; }
     // Whether requests wait for the replies before them to go out.
     bool isReadingPaused() const { return m_readingPaused; }
+    // Turns begun since the connection opened, those that only paid off
+    // work included; and the work not yet paid off, in nanoseconds.
+    int turns() const { return m_turns; }
+    qint64 workDebtNs() const { return qMax<qint64>(0, -m_workCreditNs); }
 
     int id() const { return m_id; }
     QHostAddress peerAddress() const;
@@ -121,6 +134,11 @@ signals:
 
 private:
     void readAvailable();
+    // The next turn, queued when the last one ended with requests left:
+    // the only way a busy connection goes on, so that data arriving
+    // meanwhile does not give it a second turn in the same round.
+    void nextTurn();
+    void queueNextTurn();
     // Hands on the complete messages of data; false when reading pauses or
     // the connection closes, with the bytes not yet framed kept for later.
     bool feed(const char* data, qint64 size);
@@ -143,7 +161,11 @@ private:
     // This turn's messages and the bytes waiting to be written at its start.
     int m_turnMessages = 0;
     qint64 m_turnStartBacklog = 0;
-    QElapsedTimer m_turnTime;
+    // Work the connection may still do before it yields (below 0: what its
+    // next turns pay off first).
+    qint64 m_workCreditNs = 0;
+    QElapsedTimer m_workTime;
+    int m_turns = 0;
     bool m_nextTurnQueued = false;
     std::array<bool, 256> m_dropped{};
     struct Replacement

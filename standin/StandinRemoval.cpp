@@ -406,7 +406,7 @@ int StandinRemoval::finish()
     m_finished = true;
     if (m_terminalRowsChanged) {
         if (StandinTableDataDevice* tables = m_server->tableData())
-            tables->tableChanged(TrmRows, 0);
+            tables->tableRewritten(TrmRows);
     }
     endSessionsOfRemovedUsers();
     // The removed users' sessions have ended: nothing more for them.

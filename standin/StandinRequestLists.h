@@ -30,7 +30,7 @@ constexpr int MaxTreeRequestBytes = 1024 * 1024;
 // Node types asked for beside a tree's own (30/1 "desc"): three exist, and
 // each costs a pass over the leaves.
 constexpr int MaxExtraTypes = 4;
-// Table names of one subscription (1/1): the client's replicated tables.
+// Table names of one subscription (4/1): the client's replicated tables.
 constexpr int MaxTableNames = 256;
 
 enum class Read {

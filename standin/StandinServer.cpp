@@ -408,6 +408,6 @@ bool StandinServer::removeRow(const QByteArray& table, int id)
         emit reachMayHaveChanged();
     }
     if (m_tableData)
-        m_tableData->tableChanged(table, index, true);
+        m_tableData->tableChanged(table, index, true, id);
     return true;
 }

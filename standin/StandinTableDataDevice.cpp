@@ -9,6 +9,8 @@
 #include "MoxHelpers.h"
 #include "StaticTableModel.h"
 
+#include <QtEndian>
+
 namespace {
 
 // The whole-table record of rows: total, first 0, count, the rows.
@@ -78,7 +80,33 @@ void StandinTableDataDevice::connectionClosed(StandinConnection* connection)
 void StandinTableDataDevice::endSubscriptions(StandinConnection* connection)
 {
     m_subscriptions.remove(connection);
-    m_sessionHashes.remove(connection);
+    m_told.remove(connection);
+}
+
+void StandinTableDataDevice::setSessionRows(const QByteArray& name, const SessionRows& rows, const SessionRow& row)
+{
+    m_sessionRows.insert(name, rows);
+    if (row)
+        m_sessionRow.insert(name, row);
+    else
+        m_sessionRow.remove(name);
+}
+
+void StandinTableDataDevice::noteTold(StandinConnection* connection, const QByteArray& name,
+                                      const QByteArrayList& rows)
+{
+    Told& told = m_told[connection][name];
+    told.hash = hashOfRows(rows);
+    told.rows = rows.size();
+    told.placeOfId.clear();
+    if (!m_sessionRow.contains(name))
+        return;
+    // A row starts with its id.
+    told.placeOfId.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).size() >= 4)
+            told.placeOfId.insert(qFromLittleEndian<qint32>(rows.at(i).constData()), i);
+    }
 }
 
 int StandinTableDataDevice::checksum(StandinConnection* connection, const QByteArray& name) const
@@ -113,14 +141,19 @@ void StandinTableDataDevice::subscribe(StandinConnection* connection, MoxIStream
             names.append(name);
     }
     m_subscriptions.insert(connection, names);
-    m_sessionHashes.remove(connection);
+    m_told.remove(connection);
 
     TxCommMsg msg(&m_tx);
     msg.setMsgHeader(devId(), ResChecksums);
     for (const QByteArray& name : names) {
-        const int hash = checksum(connection, name);
-        if (m_sessionRows.contains(name))
-            m_sessionHashes[connection].insert(name, hash);
+        int hash = 0;
+        const auto session = m_sessionRows.constFind(name);
+        if (session != m_sessionRows.constEnd()) {
+            noteTold(connection, name, session.value()(connection));
+            hash = m_told[connection][name].hash;
+        } else {
+            hash = checksum(connection, name);
+        }
         msg.writeByteArray(name);
         msg.writeInt32(qint32(hash));
     }
@@ -215,7 +248,25 @@ bool StandinTableDataDevice::sendRecord(StandinConnection* connection, CommMsgHe
     return connection->send(m_tx);
 }
 
-int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool removed)
+int StandinTableDataDevice::tableRewritten(const QByteArray& name)
+{
+    AbstractTable* table = m_data->table(name);
+    if (!table)
+        return 0;
+    int sent = 0;
+    const auto session = m_sessionRows.constFind(name);
+    for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
+        if (!it.value().contains(name))
+            continue;
+        if (session != m_sessionRows.constEnd() ? pushSessionRows(it.key(), name, session.value())
+                                                : sendRecord(it.key(), PushChanged, name, table, 0, -1,
+                                                             CommMsgHeader::MaxMsgSize))
+            ++sent;
+    }
+    return sent;
+}
+
+int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool removed, int removedId)
 {
     AbstractTable* table = m_data->table(name);
     if (!table)
@@ -237,10 +288,21 @@ int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool
     }
     int sent = 0;
     const auto session = m_sessionRows.constFind(name);
+    const bool alone = m_sessionRow.contains(name);
     for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
         if (!it.value().contains(name))
             continue;
         if (session != m_sessionRows.constEnd()) {
+            if (alone && !removed) {
+                if (pushSessionRowsAt(it.key(), name, {index}))
+                    ++sent;
+                continue;
+            }
+            // A row removed that the session never had changes nothing of
+            // its rows.
+            const Told* told = alone ? toldOf(it.key(), name) : nullptr;
+            if (told && !told->placeOfId.contains(removedId))
+                continue;
             // The session's whole table, when the change reached it.
             if (pushSessionRows(it.key(), name, session.value()))
                 ++sent;
@@ -254,6 +316,13 @@ int StandinTableDataDevice::tableChanged(const QByteArray& name, int index, bool
 
 void StandinTableDataDevice::rowsChanged(const QByteArray& name, const QVector<int>& indexes)
 {
+    if (m_sessionRow.contains(name)) {
+        for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
+            if (it.value().contains(name))
+                pushSessionRowsAt(it.key(), name, indexes);
+        }
+        return;
+    }
     if (m_sessionRows.contains(name)) {
         if (!indexes.isEmpty())
             tableChanged(name, indexes.first());
@@ -280,10 +349,64 @@ bool StandinTableDataDevice::pushSessionRows(StandinConnection* connection, cons
                                              const SessionRows& sessionRows)
 {
     const QByteArrayList rows = sessionRows(connection);
-    const int hash = hashOfRows(rows);
-    int& told = m_sessionHashes[connection][name];
-    if (hash == told)
+    const Told* told = toldOf(connection, name);
+    if (told && told->hash == hashOfRows(rows))
         return false;
-    told = hash;
+    noteTold(connection, name, rows);
     return sendRecord(connection, PushChanged, name, rows, 0, rows.size(), CommMsgHeader::MaxMsgSize);
+}
+
+const StandinTableDataDevice::Told* StandinTableDataDevice::toldOf(StandinConnection* connection,
+                                                                   const QByteArray& name) const
+{
+    const auto ofConnection = m_told.constFind(connection);
+    if (ofConnection == m_told.constEnd())
+        return nullptr;
+    const auto told = ofConnection->constFind(name);
+    return told == ofConnection->constEnd() ? nullptr : &told.value();
+}
+
+bool StandinTableDataDevice::pushSessionRowsAt(StandinConnection* connection, const QByteArray& name,
+                                               const QVector<int>& indexes)
+{
+    const auto session = m_sessionRows.constFind(name);
+    const auto rowOf = m_sessionRow.constFind(name);
+    AbstractTable* table = m_data->table(name);
+    if (session == m_sessionRows.constEnd() || !table)
+        return false;
+    const Told* told = toldOf(connection, name);
+    if (!told || rowOf == m_sessionRow.constEnd())
+        return pushSessionRows(connection, name, session.value());
+    // Each row the session had and has, at its place; nothing for one it
+    // neither had nor has.
+    QVector<QPair<int, QByteArray>> alone;
+    for (int index : indexes) {
+        if (index < 0 || index >= table->size())
+            continue;
+        const int place = told->placeOfId.value(table->idAt(index), -1);
+        const std::optional<QByteArray> row = rowOf.value()(connection, index);
+        if (!row && place < 0)
+            continue;
+        // Gained or lost: the rows after it moved.
+        if (!row || place < 0)
+            return pushSessionRows(connection, name, session.value());
+        alone.append({place, *row});
+    }
+    if (alone.isEmpty())
+        return false;
+    // The whole is not worked out: the next whole push goes whatever.
+    m_told[connection][name].hash = NoHash;
+    const int total = told->rows;
+    bool sent = false;
+    for (const auto& row : qAsConst(alone)) {
+        TxCommMsg msg(&m_tx);
+        msg.setMsgHeader(devId(), PushChanged);
+        msg.writeByteArray(name);
+        msg.writeInt32(qint32(total));
+        msg.writeInt32(qint32(row.first));
+        msg.writeInt32(1);
+        msg.buffer()->append(row.second.constData(), row.second.size());
+        sent = connection->send(m_tx) || sent;
+    }
+    return sent;
 }

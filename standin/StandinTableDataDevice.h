@@ -5,8 +5,10 @@
 
 #include <QByteArrayList>
 #include <QHash>
+#include <QVector>
 
 #include <functional>
+#include <optional>
 
 class AbstractTable;
 class StandinData;
@@ -24,6 +26,10 @@ public:
     // The rows of a table one connection may have, in table order, each in
     // the table's binary form.
     using SessionRows = std::function<QByteArrayList(StandinConnection* connection)>;
+    // One row of the table (by its index) as the connection has it among
+    // its own rows, or nothing when the connection has not got it: what a
+    // change of a few rows pushes instead of the connection's whole rows.
+    using SessionRow = std::function<std::optional<QByteArray>(StandinConnection* connection, int index)>;
 
     enum Command : CommMsgHeader::MsgId {
         ReqSubscribe = 1,
@@ -60,14 +66,21 @@ public:
     // The connection hears of no table any more, until it subscribes again.
     void endSubscriptions(StandinConnection* connection);
 
-    // The table's rows differ by session from now on.
-    void setSessionRows(const QByteArray& name, const SessionRows& rows) { m_sessionRows.insert(name, rows); }
+    // The table's rows differ by session from now on. With row, a change
+    // of rows each session had and still has pushes those rows alone, at
+    // their places among the session's rows; a change of which rows a
+    // session has (and any change without row) pushes its rows whole.
+    void setSessionRows(const QByteArray& name, const SessionRows& rows, const SessionRow& row = {});
     // The hash of the table as the connection sees it.
     int checksum(StandinConnection* connection, const QByteArray& name) const;
 
     // Pushes the table to its subscribers after the row at index was put
-    // or removed; returns the number of clients it went to.
-    int tableChanged(const QByteArray& name, int index, bool removed = false);
+    // or removed (removedId: the removed row's id); returns the number of
+    // clients it went to.
+    int tableChanged(const QByteArray& name, int index, bool removed = false, int removedId = 0);
+    // Pushes the whole table to its subscribers after many of its rows
+    // changed at once; returns the number of clients it went to.
+    int tableRewritten(const QByteArray& name);
     // The same after rows at these indexes were put: a table whose rows
     // differ by session is pushed once, any other once per row.
     void rowsChanged(const QByteArray& name, const QVector<int>& indexes);
@@ -97,13 +110,32 @@ private:
     // Pushes the session's rows of the table when their hash differs from
     // the one it was last told.
     bool pushSessionRows(StandinConnection* connection, const QByteArray& name, const SessionRows& rows);
+    // After the rows at these indexes were put: each that the session had
+    // and has goes alone; the whole rows when the session gained or lost
+    // one (or was never told its rows). Whether anything went.
+    bool pushSessionRowsAt(StandinConnection* connection, const QByteArray& name, const QVector<int>& indexes);
+    // What the connection was told of the table's rows: their hash, and
+    // for a table with a SessionRow each row's place.
+    void noteTold(StandinConnection* connection, const QByteArray& name, const QByteArrayList& rows);
     void log(const QString& text) const;
 
     StandinData* m_data;
     QHash<StandinConnection*, QByteArrayList> m_subscriptions;
     QHash<QByteArray, SessionRows> m_sessionRows;
-    // The hash of each session table that each connection was last told.
-    QHash<StandinConnection*, QHash<QByteArray, int>> m_sessionHashes;
+    QHash<QByteArray, SessionRow> m_sessionRow;
+    // What a connection was last told of a session table: the hash of its
+    // rows (NoHash once a row went alone, as the whole is not worked out
+    // then) and, where rows go alone, where each id stands and how many
+    // rows there are.
+    struct Told
+    {
+        int hash = 0;
+        QHash<int, int> placeOfId;
+        int rows = 0;
+    };
+    static constexpr int NoHash = -1;
+    const Told* toldOf(StandinConnection* connection, const QByteArray& name) const;
+    QHash<StandinConnection*, QHash<QByteArray, Told>> m_told;
     PushMode m_pushMode = PushMode::FromChangedRow;
     int m_pageRowLimit = -1;
     int m_pageBytes = DefaultPageBytes;

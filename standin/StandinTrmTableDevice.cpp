@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -193,6 +194,21 @@ void registerStandinTerminalRows(StandinServer* server)
                 append(values.at(index));
         }
         return rows;
+    }, [server](StandinConnection* connection, int index) -> std::optional<QByteArray> {
+        // One terminal's reach and row: what a change of a terminal costs,
+        // whatever the network's size.
+        const AbstractTable* table = server->data().table(QByteArrayLiteral("Trm"));
+        const StandinSchema::Table* schema = StandinSchema::find(QByteArrayLiteral("Trm"));
+        if (!table || !schema || index < 0 || index >= table->size())
+            return std::nullopt;
+        const int id = table->idAt(index);
+        StandinSchema::Values row;
+        if (!StandinTerminalReach::of(server, connection).reaches(id)
+            || !standinRowValues(&server->data(), QByteArrayLiteral("Trm"), id, &row))
+            return std::nullopt;
+        MoxOStream out;
+        StandinSchema::writeRow(*schema, row, out);
+        return bytesOf(out);
     });
 }
 

@@ -6,8 +6,10 @@
 #include "StandinBranchDevice.h"
 #include "StandinTerminalReach.h"
 
+#include "MoxStream.h"
 #include "StaticTableModel.h"
 #include "TrmTable.h"
+#include "UserTable.h"
 
 #include "StandinDemoClients.h"
 #include "WireTestUtil.h"
@@ -57,27 +59,35 @@ private slots:
     void cleanup() { m_demo.stop(); }
 
     // Each change is sent by the administrator; the reach work it causes is
-    // counted. Old and new reach of each session are worked out for what
-    // the change names (one terminal, a removed project's terminals) or,
-    // for a user nobody is logged in as, nothing: against every terminal
-    // of the network twice over when each change worked out every reach
-    // whole.
+    // counted, exactly. Old and new reach of each narrow session are worked
+    // out for what the change names (one terminal: two visits a session; a
+    // removed project's terminals) and nothing more; a change that binds
+    // what is bound already, or concerns a user nobody is logged in as,
+    // visits none (against every terminal of the network twice over when
+    // each change worked out every reach whole). The administrator reaches
+    // everything and is never asked terminal by terminal.
     void changeWorksOutWhatItNames_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("users of one terminal (20/7)") << "20/7";
-        QTest::newRow("one terminal of a user (20/3)") << "20/3";
-        QTest::newRow("one terminal to a branch (10/9)") << "10/9";
-        QTest::newRow("an absent user to a branch (10/13)") << "10/13";
-        QTest::newRow("rights of an absent user, committed (32/11)") << "32/11";
-        QTest::newRow("an absent user into a team (31/11)") << "31/11";
-        QTest::newRow("a team removed (31/8)") << "31/8";
-        QTest::newRow("a project removed, its terminals left in none (30/8)") << "30/8";
+        // In terminals per narrow session; -1: the terminals a removed
+        // project held, before and after.
+        QTest::addColumn<int>("visitsPerSession");
+        QTest::newRow("users of one terminal (20/7)") << "20/7" << 2;
+        QTest::newRow("one terminal of a user (20/3)") << "20/3" << 2;
+        QTest::newRow("one terminal to a branch (10/9)") << "10/9" << 2;
+        QTest::newRow("a terminal bound to its branch again (10/9)") << "10/9 again" << 0;
+        QTest::newRow("an absent user to a branch (10/13)") << "10/13" << 0;
+        QTest::newRow("an absent user's organisation (8/5)") << "8/5" << 0;
+        QTest::newRow("rights of an absent user, committed (32/11)") << "32/11" << 0;
+        QTest::newRow("an absent user into a team (31/11)") << "31/11" << 0;
+        QTest::newRow("a team removed (31/8)") << "31/8" << 0;
+        QTest::newRow("a project removed, its terminals left in none (30/8)") << "30/8" << -1;
     }
 
     void changeWorksOutWhatItNames()
     {
         QFETCH(QString, how);
+        QFETCH(int, visitsPerSession);
         RawClient* demo = m_demo.loggedIn(Demo);
         QVERIFY(demo);
         for (const QString& login : Narrow)
@@ -110,6 +120,22 @@ private slots:
             requests << frame(10, 9, le32(branch) + le32(0) + le32(FirstTerminal));
             dev = 10;
             answer = 10;
+        } else if (how == QLatin1String("10/9 again")) {
+            // Bound before the count starts; then the same binding again.
+            demo->send(frame(10, 9, le32(branch) + le32(0) + le32(FirstTerminal)));
+            QTRY_COMPARE(StandinDemoClients::replies(*demo, 10, 10), 1);
+            demo->frames().clear();
+            requests << frame(10, 9, le32(branch) + le32(0) + le32(FirstTerminal));
+            dev = 10;
+            answer = 10;
+        } else if (how == QLatin1String("8/5")) {
+            UserTableRow absent = *m_demo.server()->data().tableSet()->userTableModel->table()->rowById(Absent);
+            absent.orgId = absent.orgId == 2 ? 3 : 2;
+            MoxOStream out;
+            absent.writeDataTo(out);
+            requests << frame(8, 5, QByteArray(out.buffer()->constData(), out.buffer()->len));
+            dev = 8;
+            answer = 6;
         } else if (how == QLatin1String("10/13")) {
             requests << frame(10, 13, le32(branch) + le32(0) + le32(Absent));
             dev = 10;
@@ -136,13 +162,13 @@ private slots:
         }
         QVERIFY(dev);
 
-        // What the change names: one terminal, or a project's terminals.
-        int named = 1;
-        if (how == QLatin1String("30/8")) {
-            named = 0;
+        // A removed project's terminals, each before and after.
+        if (visitsPerSession < 0) {
+            int named = 0;
             for (const TrmTableRow* row : m_demo.server()->data().tableSet()->trmTableModel->table()->rows())
                 named += row->project_id == SomeBanksProject;
             QVERIFY(named > 0 && named < terminals / 2);
+            visitsPerSession = 2 * named;
         }
 
         const quint64 before = StandinReachChange::terminalsVisited();
@@ -158,9 +184,7 @@ private slots:
         }
         const quint64 visited = StandinReachChange::terminalsVisited() - before;
 
-        // Before and after, the terminals named, for each narrow session.
-        QVERIFY2(visited <= quint64(2 * Narrow.size() * named),
-                 qPrintable(QStringLiteral("%1 terminals visited of %2").arg(visited).arg(terminals)));
+        QCOMPARE(visited, quint64(visitsPerSession * Narrow.size()));
     }
 
 private:

@@ -465,6 +465,40 @@ private slots:
         QCOMPARE(int(other.frames().at(1).cmd), 11);
     }
 
+    // A turn's time is paid for as work, across turns: a request that works
+    // five turns' worth leaves its connection owing four, which its next
+    // turns pay off doing nothing while the others are served, instead of
+    // a heavy request taking every turn. Counted in turns, not timed: the
+    // sleep lasts at least as long as asked.
+    void heavyRequestPaysOffItsWork()
+    {
+        RawClient& burster = loggedIn(QStringLiteral("demo"));
+        QTRY_COMPARE(m_server->connections().size(), 1);
+        StandinConnection* connection = m_server->connections().at(0);
+        const int bursterId = connection->id();
+        constexpr int Quanta = 5;
+        int handled = 0;
+        int turnsAtFirst = 0;
+        int turnsAtSecond = 0;
+        QObject hookScope;
+        connect(m_server.get(), &StandinServer::messageReceived, &hookScope, [&](int connectionId) {
+            if (connectionId != bursterId)
+                return;
+            if (++handled == 1) {
+                QThread::msleep(Quanta * StandinConnection::TurnMs);
+                turnsAtFirst = connection->turns();
+            } else if (handled == 2) {
+                turnsAtSecond = connection->turns();
+            }
+        });
+        burster.send(frame(1, 10) + frame(1, 10));
+        QTRY_COMPARE(handled, 2);
+        QVERIFY2(turnsAtSecond - turnsAtFirst >= Quanta,
+                 qPrintable(QStringLiteral("the second request came %1 turns after the first")
+                                .arg(turnsAtSecond - turnsAtFirst)));
+        QCOMPARE(connection->workDebtNs(), qint64(0));
+    }
+
     // A page of the terminal list costs its page: what a user reaches is
     // worked out once and kept, whoever asks and however often, so that a
     // network of 20,000 terminals is not gone through for every page; a

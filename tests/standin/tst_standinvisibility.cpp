@@ -881,11 +881,19 @@ private slots:
         } else if (what == QLatin1String("4/4 Trm")) {
             for (const TrmTableRow* row : terminalRows())
                 all.insert(row->id);
+            // He holds his rows, as a client that downloaded them does, and
+            // applies each push where it says.
             client->send(frame(4, 1, bytes("Trm")));
-            QTRY_VERIFY(heard(*client, 4, 2));
-            take(*client, 4, 2);
+            client->send(frame(4, 5, bytes("Trm") + le32(0) + le32(10000)));
+            QTRY_VERIFY(heard(*client, 4, 6));
+            QByteArray name;
+            TrmTable held;
+            QVERIFY(readRecord(recordOf(take(*client, 4, 6).body, &name), &held));
+            const int rows = held.size();
+            client->frames().clear();
             // A terminal out of the bank specialist's reach changes, then
-            // one of his bank.
+            // one of his bank: a push carries the changed row alone, in
+            // its place among his rows.
             const TrmTableRow* away = nullptr;
             const TrmTableRow* own = nullptr;
             for (const TrmTableRow* row : terminalRows()) {
@@ -895,18 +903,38 @@ private slots:
                     own = row;
             }
             QVERIFY(away && own);
-            TrmTableRow changed = *away;
-            changed.descrip = QStringLiteral("Переставлен к входу");
-            QVERIFY(m_server->putRow("Trm", changed));
+            const auto changeRow = [&](const TrmTableRow& row, const QString& descrip) {
+                TrmTableRow changed = row;
+                changed.descrip = descrip;
+                QVERIFY(m_server->putRow("Trm", changed));
+            };
+            const auto applyPush = [&](int trmId, const QString& descrip) {
+                const QByteArray record = recordOf(take(*client, 4, 4).body, &name);
+                QCOMPARE(name, QByteArray("Trm"));
+                QVERIFY(record.size() >= 12);
+                QCOMPARE(int32At(record, 0), rows);
+                QCOMPARE(int32At(record, 8), 1);
+                const int place = int32At(record, 4);
+                QVERIFY(place >= 0 && place < rows);
+                QCOMPARE(int(held.rows().at(place)->id), trmId);
+                MoxFixedBuf buf = bufferOf(record);
+                MoxIStream in(&buf, 0);
+                bool complete = false;
+                QVERIFY(held.readList(in, &complete));
+                QCOMPARE(held.rowById(trmId)->descrip, descrip);
+            };
+            changeRow(*away, QStringLiteral("Переставлен к входу"));
             QVERIFY(settle(*client));
             QCOMPARE(heard(*client, 4, 4), admin);
-            client->frames().clear();
-            changed = *own;
-            changed.descrip = QStringLiteral("Заменён картридер");
-            QVERIFY(m_server->putRow("Trm", changed));
+            if (admin)
+                applyPush(away->id, QStringLiteral("Переставлен к входу"));
+            QVERIFY(!heard(*client, 4, 4));
+            changeRow(*own, QStringLiteral("Заменён картридер"));
             QTRY_VERIFY(heard(*client, 4, 4));
-            int checksum = 0;
-            got = trmIdsOf(take(*client, 4, 4), &checksum);
+            applyPush(own->id, QStringLiteral("Заменён картридер"));
+            QVERIFY(!heard(*client, 4, 4));
+            QCOMPARE(held.size(), rows);
+            got = idsOf(held);
         } else if (what == QLatin1String("10/7 branch")) {
             // A branch of organisation 3 with terminals out of the bank
             // specialist's reach.
