@@ -7,6 +7,7 @@
 #include "BranchorgBindWindows.h"
 #include "CurrentUser.h"
 #include "CutTexts.h"
+#include "DictionaryEditDialog.h"
 #include "DictionaryWindows.h"
 #include "DropTableView.h"
 #include "DropTreeView.h"
@@ -20,6 +21,7 @@
 #include "IssueTableWindows.h"
 #include "IssueProjectTreeWidget.h"
 #include "IssueVocabulary.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "UserOfTrmTableModel.h"
 #include "MainWindow.h"
@@ -39,6 +41,7 @@
 #include "StandinServer.h"
 #include "StandinTaskDevice.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
@@ -61,6 +64,9 @@
 #include "OrgWidget.h"
 #include "UserSelfEditWidget.h"
 #include "UserTable.h"
+#include "ZipCategoryEditWidget.h"
+#include "ZipCategoryTableWidget.h"
+#include "ZipTypeEditWidget.h"
 #include "ZipTypeTableWidget.h"
 #include "ZipTypeTreeWidget.h"
 #include "TreeView.h"
@@ -69,6 +75,7 @@
 #include "ZipWindows.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -284,7 +291,9 @@ private:
             seen = ready(dialog);
             look(dialog);
             done = true;
-            dialog->reject();
+            // Unless look closed it as the user does.
+            if (dialog->isVisible())
+                dialog->reject();
         });
         poll.start();
         open();
@@ -315,6 +324,124 @@ private:
             if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
                 stack->setCurrentWidget(child);
         }
+    }
+
+    // The editor has what it shows: the tables its fields come from, or
+    // the record and lists it asked the server for.
+    static bool editorReady(QDialog* dialog)
+    {
+        if (auto* editor = qobject_cast<DictionaryEditDialog*>(dialog))
+            return editor->shownTip().isEmpty()
+                   && (!editor->tables() || editor->tables()->state() == TableWatch::Loaded);
+        if (auto* type = qobject_cast<ZipTypeEditWidget*>(dialog))
+            return !type->isListening() && (!type->rowLoad() || type->rowLoad()->state() == ListLoad::Loaded);
+        if (auto* category = qobject_cast<ZipCategoryEditWidget*>(dialog))
+            return !category->rowLoad() || category->rowLoad()->state() == ListLoad::Loaded;
+        return true;
+    }
+
+    // A list of the program, shown as the user reaches it and once its
+    // rows are in; what the row opened for it is kept in opened, to be
+    // closed afterwards. Null when the list did not come.
+    QAbstractItemView* listAt(const QString& place, QPointer<QWidget>& opened)
+    {
+        const QString system = QStringLiteral("Параметры системы/");
+        QAbstractItemView* list = nullptr;
+        if (place.startsWith(system)) {
+            ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::SystemParameters);
+            if (!open)
+                return nullptr;
+            open(m_window.get());
+            ServerConfigWidget* parameters = nullptr;
+            if (!QTest::qWaitFor([&] { return (parameters = m_window->findChild<ServerConfigWidget*>()) != nullptr; },
+                                 kelctest::testTimeout(5000))
+                || !QTest::qWaitForWindowExposed(parameters))
+                return nullptr;
+            opened = parameters;
+            QTreeWidgetItem* item = parameters->sectionItem(place.mid(system.size()));
+            if (!item)
+                return nullptr;
+            parameters->sectionTree()->setCurrentItem(item);
+            if (!QTest::qWaitFor([parameters] { return parameters->currentPage() != nullptr; }))
+                return nullptr;
+            list = parameters->currentPage()->findChild<QTableView*>();
+        } else if (place.startsWith(QStringLiteral("Пользователи/Группы/"))) {
+            auto* page = showPage<QWidget>(ShellPage::TeamUser);
+            if (!page)
+                return nullptr;
+            if (place.endsWith(QStringLiteral("Организации"))) {
+                auto* orgs = page->findChild<OrgWidget*>();
+                list = orgs ? orgs->view() : nullptr;
+            } else {
+                auto* users = page->findChild<UserTableWidget*>();
+                list = users ? users->view() : nullptr;
+            }
+            if (list)
+                bringForward(list);
+        } else if (place.startsWith(QStringLiteral("Типы запчастей"))) {
+            ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::ZipTypeTable);
+            if (!open)
+                return nullptr;
+            open(m_window.get());
+            ZipTypeTableWidget* types = nullptr;
+            if (!QTest::qWaitFor([&] { return (types = m_window->findChild<ZipTypeTableWidget*>()) != nullptr; },
+                                 kelctest::testTimeout(5000))
+                || !QTest::qWaitForWindowExposed(types))
+                return nullptr;
+            opened = types;
+            if (place.endsWith(QStringLiteral("Категории"))) {
+                auto* categories = types->findChild<ZipCategoryTableWidget*>();
+                list = categories ? categories->view() : nullptr;
+            } else {
+                list = types->view();
+            }
+        }
+        if (!list || !QTest::qWaitFor([list] { return list->isVisible() && list->model()->rowCount(list->rootIndex()) > 0; },
+                                      kelctest::testTimeout(20000)))
+            return nullptr;
+        return list;
+    }
+
+    // Right-clicks the list's rows from the top, as the user's mouse does,
+    // until a row's menu offers the entry, and chooses it there; the entry
+    // runs what it opens before this returns. False when no row offered it.
+    bool chooseFromRowMenu(QAbstractItemView* list, const QString& entry)
+    {
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < qMin(model->rowCount(list->rootIndex()), 40); ++row) {
+            const QModelIndex index = model->index(row, 0, list->rootIndex());
+            list->scrollTo(index);
+            const QPoint at = list->visualRect(index).center();
+            bool offered = false;
+            QTimer chooser;
+            chooser.setInterval(20);
+            connect(&chooser, &QTimer::timeout, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                chooser.stop();
+                for (QAction* action : menu->actions()) {
+                    if (action->isVisible() && action->isEnabled()
+                        && action->text().section(QLatin1Char('\t'), 0, 0).trimmed() == entry) {
+                        offered = true;
+                        menu->setActiveAction(action);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        return;
+                    }
+                }
+                menu->close();
+            });
+            chooser.start();
+            // The right button's press makes the row current, then the
+            // window system asks for the menu.
+            QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &click);
+            if (offered)
+                return true;
+        }
+        return false;
     }
 
 private slots:
@@ -836,6 +963,93 @@ private slots:
         QTRY_VERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
         parameters->close();
         QTRY_VERIFY(!m_window->findChild<ServerConfigWidget*>());
+    }
+
+    // Every dictionary and parameter editor, opened as the user opens it
+    // (a right click on a row of its list and the menu's entry, or the main
+    // window's menu) once its list and then its own data are in: each tab
+    // and each column title whole, not elided, behind scroll arrows or
+    // beyond the side of its table, unless the editor already takes its
+    // screen's whole width; every other text whole too. Closed by Escape.
+    void editorsShowTheirTitles_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("editor");
+        const QString system = QStringLiteral("Параметры системы/");
+        const struct {
+            const char* tag;
+            QString place;
+            const char* editor;
+        } lists[] = {
+            {"jobs", system + QStringLiteral("Должности"), "JobEditWidget"},
+            {"cities", system + QStringLiteral("Населенные пункты"), "CityEditWidget"},
+            {"contracts", system + QStringLiteral("Договоры"), "ContractEditWidget"},
+            {"service-level terms", system + QStringLiteral("Условия выполнения работ"), "LiabilityEditWidget"},
+            {"event types", system + QStringLiteral("АТМ События"), "TrmEventEditWidget"},
+            {"branches", system + QStringLiteral("Подразделения"), "BranchorgEditWidget"},
+            {"groups", system + QStringLiteral("Группы"), "GroupEditWidget"},
+            {"organisations", QStringLiteral("Пользователи/Группы/Организации"), "OrgEditWidget"},
+            {"users", QStringLiteral("Пользователи/Группы/Пользователи"), "UserEditWidget"},
+            {"spare-part types", QStringLiteral("Типы запчастей"), "ZipTypeEditWidget"},
+            {"spare-part categories", QStringLiteral("Типы запчастей/Категории"), "ZipCategoryEditWidget"},
+        };
+        for (const auto& list : lists) {
+            QTest::addRow("%s, add", list.tag) << list.place << QStringLiteral("Добавить") << QString::fromLatin1(list.editor);
+            QTest::addRow("%s, edit", list.tag)
+                << list.place << QStringLiteral("Редактировать") << QString::fromLatin1(list.editor);
+        }
+        // The main window's "Пользователь" menu: no list before them.
+        QTest::newRow("own profile") << QStringLiteral("Профиль") << QString() << QStringLiteral("UserSelfEditWidget");
+        QTest::newRow("own password") << QStringLiteral("Сменить пароль") << QString() << QStringLiteral("UserSelfEditWidget");
+    }
+
+    void editorsShowTheirTitles()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, entry);
+        QFETCH(QString, editor);
+        QPointer<QWidget> opened;
+        // The list's own window goes as it came, before the next row opens it anew.
+        const auto closeOpened = qScopeGuard([&opened] {
+            if (opened)
+                opened->close();
+            (void)QTest::qWaitFor([&opened] { return !opened; }, kelctest::testTimeout(5000));
+        });
+        std::function<void()> open;
+        bool offered = true;
+        if (entry.isEmpty()) {
+            const ShellTool tool = place == QStringLiteral("Профиль") ? ShellTool::UserProfile : ShellTool::UserChangePassword;
+            ShellRegistry::ToolOpener opener = ShellRegistry::toolOpener(tool);
+            QVERIFY(opener);
+            open = [this, opener] { opener(m_window.get()); };
+        } else {
+            QAbstractItemView* list = listAt(place, opened);
+            QVERIFY2(list, "no list with rows");
+            open = [this, list, entry, &offered] { offered = chooseFromRowMenu(list, entry); };
+        }
+        // A list in a modal window of its own is a modal dialog too: the
+        // editor is the one of the row's class.
+        const auto ready = [&editor](QDialog* dialog) {
+            return QLatin1String(dialog->metaObject()->className()) == editor && editorReady(dialog);
+        };
+        QStringList cut;
+        QString size;
+        bool closedByEscape = false;
+        const bool seen = lookAtModal<QDialog>(open, ready, [&](QDialog* dialog) {
+            cut = CutTexts::inWindow(dialog);
+            const QRect screen = dialog->screen()->availableGeometry();
+            size = QStringLiteral("editor %1 px wide on a screen of %2").arg(dialog->frameGeometry().width()).arg(screen.width());
+            if (dialog->frameGeometry().width() < screen.width())
+                cut << CutTexts::titlesOutOfView(dialog);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+            closedByEscape = !dialog->isVisible();
+        });
+        QVERIFY2(offered, "no row's menu offers the entry");
+        QVERIFY2(seen, "the editor did not come with its data");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n')) + QLatin1Char('\n') + size));
+        QVERIFY(closedByEscape);
     }
 
     // The organisations of "Пользователи/Группы": the creator whole.
