@@ -25,6 +25,7 @@
 #include "LoopbackSession.h"
 #include "UserOfTrmTableModel.h"
 #include "MainWindow.h"
+#include "MoxSettings.h"
 #include "MoxValueModelModifyDialogs.h"
 #include "NewIssueWidget.h"
 #include "RootModel.h"
@@ -51,7 +52,11 @@
 #include "TrmTable.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
+#include "TrmEventEditWidget.h"
+#include "TrmEventTable.h"
 #include "TrmGridWidget.h"
+#include "TrmLogViewModel.h"
+#include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
@@ -976,6 +981,7 @@ private slots:
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("savedWidth");  // of the editor's saved geometry; 0 for none
         const QString system = QStringLiteral("Параметры системы/");
         const struct {
             const char* tag;
@@ -995,13 +1001,23 @@ private slots:
             {"spare-part categories", QStringLiteral("Типы запчастей/Категории"), "ZipCategoryEditWidget"},
         };
         for (const auto& list : lists) {
-            QTest::addRow("%s, add", list.tag) << list.place << QStringLiteral("Добавить") << QString::fromLatin1(list.editor);
+            QTest::addRow("%s, add", list.tag)
+                << list.place << QStringLiteral("Добавить") << QString::fromLatin1(list.editor) << 0;
             QTest::addRow("%s, edit", list.tag)
-                << list.place << QStringLiteral("Редактировать") << QString::fromLatin1(list.editor);
+                << list.place << QStringLiteral("Редактировать") << QString::fromLatin1(list.editor) << 0;
         }
+        // The editors that keep their geometry, saved narrower before they
+        // showed their titles whole.
+        QTest::newRow("event types, edit, saved 400 px wide")
+            << system + QStringLiteral("АТМ События") << QStringLiteral("Редактировать")
+            << QStringLiteral("TrmEventEditWidget") << 400;
+        QTest::newRow("groups, edit, saved 400 px wide")
+            << system + QStringLiteral("Группы") << QStringLiteral("Редактировать") << QStringLiteral("GroupEditWidget")
+            << 400;
         // The main window's "Пользователь" menu: no list before them.
-        QTest::newRow("own profile") << QStringLiteral("Профиль") << QString() << QStringLiteral("UserSelfEditWidget");
-        QTest::newRow("own password") << QStringLiteral("Сменить пароль") << QString() << QStringLiteral("UserSelfEditWidget");
+        QTest::newRow("own profile") << QStringLiteral("Профиль") << QString() << QStringLiteral("UserSelfEditWidget") << 0;
+        QTest::newRow("own password")
+            << QStringLiteral("Сменить пароль") << QString() << QStringLiteral("UserSelfEditWidget") << 0;
     }
 
     void editorsShowTheirTitles()
@@ -1009,7 +1025,11 @@ private slots:
         QFETCH(QString, place);
         QFETCH(QString, entry);
         QFETCH(QString, editor);
+        QFETCH(int, savedWidth);
         QPointer<QWidget> opened;
+        LoopbackSession::clearSettings();
+        if (savedWidth > 0)
+            MoxUserSettings().setValue(editor + QStringLiteral("/WidgetGeometry"), QRect(100, 100, savedWidth, 400));
         // The list's own window goes as it came, before the next row opens it anew.
         const auto closeOpened = qScopeGuard([&opened] {
             if (opened)
@@ -1048,6 +1068,68 @@ private slots:
         });
         QVERIFY2(offered, "no row's menu offers the entry");
         QVERIFY2(seen, "the editor did not come with its data");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n')) + QLatin1Char('\n') + size));
+        QVERIFY(closedByEscape);
+    }
+
+    // The event type of a terminal log's row, as a double click on the row
+    // opens it: viewed, with its one tab; "&Править" brings the others in
+    // while it is shown, each whole as at an opening for editing.
+    void eventTypeFromTheTerminalLog()
+    {
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, m_window.get(), 1001));
+        QPointer<TrmPropWidget> card;
+        QTRY_VERIFY((card = m_window->findChild<TrmPropWidget*>()) != nullptr);
+        const auto closeCard = qScopeGuard([&card] {
+            if (card)
+                card->close();
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        card->tabWidget()->setCurrentWidget(card->logTab());
+        TrmLogWidget* log = card->logTab();
+        const TrmEventTable* events = m_session.data()->staticTableModel.typed()->trmEventTableModel->table();
+        int row = -1;
+        const auto eventRow = [&] {
+            for (row = 0; row < log->model()->rowCount(); ++row) {
+                if (events->rowById(log->model()->eventTypeIdAt(row)))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(eventRow(), 20000);
+        const QModelIndex index = log->view()->model()->index(row, 0);
+        log->view()->scrollTo(index);
+        const QPoint at = log->view()->visualRect(index).center();
+        QStringList cut;
+        QString size;
+        bool closedByEscape = false;
+        bool editable = false;
+        QVERIFY(lookAtModal<TrmEventEditWidget>(
+            [&] {
+                // A person's double click: press and release, then the
+                // second press the window system reports as a double click.
+                QWidget* viewport = log->view()->viewport();
+                QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            },
+            [](TrmEventEditWidget* dialog) { return dialog->isLocked(); },
+            [&](TrmEventEditWidget* dialog) {
+                editable = dialog->editButton()->isVisible();
+                if (!editable)
+                    return;
+                dialog->editButton()->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                cut = CutTexts::inWindow(dialog);
+                const QRect screen = dialog->screen()->availableGeometry();
+                size = QStringLiteral("editor %1 px wide on a screen of %2").arg(dialog->frameGeometry().width()).arg(screen.width());
+                if (dialog->frameGeometry().width() < screen.width())
+                    cut << CutTexts::titlesOutOfView(dialog);
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+                closedByEscape = !dialog->isVisible();
+            }));
+        QVERIFY2(editable, "no \"&Править\" for the demo user");
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n')) + QLatin1Char('\n') + size));
         QVERIFY(closedByEscape);
     }
