@@ -81,6 +81,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -124,6 +125,24 @@ QString cutIn(const QWidget* window)
 bool atItsSize(const QWidget* window)
 {
     return window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight();
+}
+
+// What an editor cuts, its titles among them unless it takes its screen's
+// whole width already, one a line; then it is closed by Escape, as the user
+// closes it. Empty when nothing is cut and Escape closed it.
+QString cutThenEscape(QDialog* dialog)
+{
+    QStringList cut = CutTexts::inWindow(dialog);
+    const QRect screen = dialog->screen()->availableGeometry();
+    if (dialog->frameGeometry().width() < screen.width())
+        cut << CutTexts::titlesOutOfView(dialog);
+    if (!cut.isEmpty())
+        cut << QStringLiteral("editor %1 px wide on a screen of %2").arg(dialog->frameGeometry().width()).arg(screen.width());
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+    if (dialog->isVisible())
+        cut << QStringLiteral("Escape left the editor open");
+    return cut.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -307,20 +326,24 @@ private:
         return seen;
     }
 
-    // The spare-part tree window as the main window's menu opens it, once
-    // on the screen; null when it did not come.
-    ZipTypeTreeWidget* openSparePartTree()
+    // The window a menu entry of the main window opens, once on the
+    // screen; null when it did not come.
+    template<class Window>
+    Window* openToolWindow(ShellTool tool)
     {
-        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::ZipTypeTree);
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(tool);
         if (!open)
             return nullptr;
         open(m_window.get());
-        ZipTypeTreeWidget* tree = nullptr;
-        if (!QTest::qWaitFor([&] { return (tree = m_window->findChild<ZipTypeTreeWidget*>()) != nullptr; }, 5000)
-            || !QTest::qWaitForWindowExposed(tree))
+        Window* window = nullptr;
+        if (!QTest::qWaitFor([&] { return (window = m_window->findChild<Window*>()) != nullptr; },
+                             kelctest::testTimeout(5000))
+            || !QTest::qWaitForWindowExposed(window))
             return nullptr;
-        return tree;
+        return window;
     }
+
+    ZipTypeTreeWidget* openSparePartTree() { return openToolWindow<ZipTypeTreeWidget>(ShellTool::ZipTypeTree); }
 
     // Brings every tab and stacked page that holds the widget forward.
     static void bringForward(QWidget* widget)
@@ -353,14 +376,8 @@ private:
         const QString system = QStringLiteral("Параметры системы/");
         QAbstractItemView* list = nullptr;
         if (place.startsWith(system)) {
-            ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::SystemParameters);
-            if (!open)
-                return nullptr;
-            open(m_window.get());
-            ServerConfigWidget* parameters = nullptr;
-            if (!QTest::qWaitFor([&] { return (parameters = m_window->findChild<ServerConfigWidget*>()) != nullptr; },
-                                 kelctest::testTimeout(5000))
-                || !QTest::qWaitForWindowExposed(parameters))
+            auto* parameters = openToolWindow<ServerConfigWidget>(ShellTool::SystemParameters);
+            if (!parameters)
                 return nullptr;
             opened = parameters;
             QTreeWidgetItem* item = parameters->sectionItem(place.mid(system.size()));
@@ -384,14 +401,8 @@ private:
             if (list)
                 bringForward(list);
         } else if (place.startsWith(QStringLiteral("Типы запчастей"))) {
-            ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::ZipTypeTable);
-            if (!open)
-                return nullptr;
-            open(m_window.get());
-            ZipTypeTableWidget* types = nullptr;
-            if (!QTest::qWaitFor([&] { return (types = m_window->findChild<ZipTypeTableWidget*>()) != nullptr; },
-                                 kelctest::testTimeout(5000))
-                || !QTest::qWaitForWindowExposed(types))
+            auto* types = openToolWindow<ZipTypeTableWidget>(ShellTool::ZipTypeTable);
+            if (!types)
                 return nullptr;
             opened = types;
             if (place.endsWith(QStringLiteral("Категории"))) {
@@ -951,12 +962,8 @@ private slots:
     void systemParameterColumns()
     {
         QFETCH(QString, section);
-        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::SystemParameters);
-        QVERIFY(open);
-        open(m_window.get());
-        ServerConfigWidget* parameters = nullptr;
-        QTRY_VERIFY((parameters = m_window->findChild<ServerConfigWidget*>()) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(parameters));
+        ServerConfigWidget* parameters = openToolWindow<ServerConfigWidget>(ShellTool::SystemParameters);
+        QVERIFY(parameters);
         QTreeWidgetItem* item = parameters->sectionItem(section);
         QVERIFY(item);
         parameters->sectionTree()->setCurrentItem(item);
@@ -1053,23 +1060,11 @@ private slots:
         const auto ready = [&editor](QDialog* dialog) {
             return QLatin1String(dialog->metaObject()->className()) == editor && editorReady(dialog);
         };
-        QStringList cut;
-        QString size;
-        bool closedByEscape = false;
-        const bool seen = lookAtModal<QDialog>(open, ready, [&](QDialog* dialog) {
-            cut = CutTexts::inWindow(dialog);
-            const QRect screen = dialog->screen()->availableGeometry();
-            size = QStringLiteral("editor %1 px wide on a screen of %2").arg(dialog->frameGeometry().width()).arg(screen.width());
-            if (dialog->frameGeometry().width() < screen.width())
-                cut << CutTexts::titlesOutOfView(dialog);
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
-            closedByEscape = !dialog->isVisible();
-        });
+        QString cut = QStringLiteral("not looked at");
+        const bool seen = lookAtModal<QDialog>(open, ready, [&cut](QDialog* dialog) { cut = cutThenEscape(dialog); });
         QVERIFY2(offered, "no row's menu offers the entry");
         QVERIFY2(seen, "the editor did not come with its data");
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n')) + QLatin1Char('\n') + size));
-        QVERIFY(closedByEscape);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     // The event type of a terminal log's row, as a double click on the row
@@ -1100,9 +1095,7 @@ private slots:
         const QModelIndex index = log->view()->model()->index(row, 0);
         log->view()->scrollTo(index);
         const QPoint at = log->view()->visualRect(index).center();
-        QStringList cut;
-        QString size;
-        bool closedByEscape = false;
+        QString cut = QStringLiteral("not looked at");
         bool editable = false;
         QVERIFY(lookAtModal<TrmEventEditWidget>(
             [&] {
@@ -1120,18 +1113,10 @@ private slots:
                     return;
                 dialog->editButton()->click();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                cut = CutTexts::inWindow(dialog);
-                const QRect screen = dialog->screen()->availableGeometry();
-                size = QStringLiteral("editor %1 px wide on a screen of %2").arg(dialog->frameGeometry().width()).arg(screen.width());
-                if (dialog->frameGeometry().width() < screen.width())
-                    cut << CutTexts::titlesOutOfView(dialog);
-                QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
-                closedByEscape = !dialog->isVisible();
+                cut = cutThenEscape(dialog);
             }));
         QVERIFY2(editable, "no \"&Править\" for the demo user");
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n')) + QLatin1Char('\n') + size));
-        QVERIFY(closedByEscape);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     // The organisations of "Пользователи/Группы": the creator whole.
@@ -1166,12 +1151,8 @@ private slots:
     // is open.
     void sparePartTypes()
     {
-        ShellRegistry::ToolOpener openTable = ShellRegistry::toolOpener(ShellTool::ZipTypeTable);
-        QVERIFY(openTable);
-        openTable(m_window.get());
-        ZipTypeTableWidget* types = nullptr;
-        QTRY_VERIFY((types = m_window->findChild<ZipTypeTableWidget*>()) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(types));
+        ZipTypeTableWidget* types = openToolWindow<ZipTypeTableWidget>(ShellTool::ZipTypeTable);
+        QVERIFY(types);
         QTRY_VERIFY_WITH_TIMEOUT(types->view()->model()->rowCount() > 0, 20000);
         QTRY_VERIFY2(CutTexts::inCells(types->view()).isEmpty(),
                      qPrintable(CutTexts::inCells(types->view()).join(QLatin1Char('\n'))));
