@@ -2,10 +2,11 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
-#include <QEvent>
 #include <QBitArray>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QObject>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>

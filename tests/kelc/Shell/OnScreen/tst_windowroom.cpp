@@ -79,6 +79,7 @@
 #include "WindowOpeners.h"
 #include "ZipWindows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -90,6 +91,7 @@
 #include <QTreeView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -97,6 +99,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -145,7 +148,13 @@ QString cutThenEscape(QDialog* dialog)
     return cut.join(QLatin1Char('\n'));
 }
 
+// How a row of the editors' table opens its editor: a row's context menu,
+// the Return key on a row, or the main window's "Пользователь" menu.
+enum class Door { RowMenu, ReturnOnRow, UserMenu };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Door)
 
 class TestWindowRoom : public QObject
 {
@@ -985,8 +994,10 @@ private slots:
     // screen's whole width; every other text whole too. Closed by Escape.
     void editorsShowTheirTitles_data()
     {
-        QTest::addColumn<QString>("place");
-        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("user");    // who logs in anew first; empty for the suite's demo
+        QTest::addColumn<QString>("place");   // the list, or the "Пользователь" menu's entry
+        QTest::addColumn<Door>("door");
+        QTest::addColumn<QString>("entry");   // of the row's menu
         QTest::addColumn<QString>("editor");
         QTest::addColumn<int>("savedWidth");  // of the editor's saved geometry; 0 for none
         const QString system = QStringLiteral("Параметры системы/");
@@ -1007,32 +1018,50 @@ private slots:
             {"spare-part types", QStringLiteral("Типы запчастей"), "ZipTypeEditWidget"},
             {"spare-part categories", QStringLiteral("Типы запчастей/Категории"), "ZipCategoryEditWidget"},
         };
+        const QString add = QStringLiteral("Добавить");
+        const QString edit = QStringLiteral("Редактировать");
         for (const auto& list : lists) {
-            QTest::addRow("%s, add", list.tag)
-                << list.place << QStringLiteral("Добавить") << QString::fromLatin1(list.editor) << 0;
-            QTest::addRow("%s, edit", list.tag)
-                << list.place << QStringLiteral("Редактировать") << QString::fromLatin1(list.editor) << 0;
+            const QString editor = QString::fromLatin1(list.editor);
+            QTest::addRow("%s, add", list.tag) << QString() << list.place << Door::RowMenu << add << editor << 0;
+            QTest::addRow("%s, edit", list.tag) << QString() << list.place << Door::RowMenu << edit << editor << 0;
         }
         // The editors that keep their geometry, saved narrower before they
         // showed their titles whole.
         QTest::newRow("event types, edit, saved 400 px wide")
-            << system + QStringLiteral("АТМ События") << QStringLiteral("Редактировать")
+            << QString() << system + QStringLiteral("АТМ События") << Door::RowMenu << edit
             << QStringLiteral("TrmEventEditWidget") << 400;
         QTest::newRow("groups, edit, saved 400 px wide")
-            << system + QStringLiteral("Группы") << QStringLiteral("Редактировать") << QStringLiteral("GroupEditWidget")
+            << QString() << system + QStringLiteral("Группы") << Door::RowMenu << edit << QStringLiteral("GroupEditWidget")
             << 400;
-        // The main window's "Пользователь" menu: no list before them.
-        QTest::newRow("own profile") << QStringLiteral("Профиль") << QString() << QStringLiteral("UserSelfEditWidget") << 0;
-        QTest::newRow("own password")
-            << QStringLiteral("Сменить пароль") << QString() << QStringLiteral("UserSelfEditWidget") << 0;
+        // The main window's "Пользователь" menu.
+        QTest::newRow("own profile") << QString() << QStringLiteral("Профиль") << Door::UserMenu << QString()
+                                     << QStringLiteral("UserSelfEditWidget") << 0;
+        QTest::newRow("own password") << QString() << QStringLiteral("Сменить пароль") << Door::UserMenu << QString()
+                                      << QStringLiteral("UserSelfEditWidget") << 0;
+        // A dispatcher may not change them: no menu, Return shows the
+        // record only, the group's rights as marks. Each logs in anew, last.
+        const QString dispatcher = QStringLiteral("asmirnova");
+        QTest::newRow("event types, viewed by a dispatcher")
+            << dispatcher << system + QStringLiteral("АТМ События") << Door::ReturnOnRow << QString()
+            << QStringLiteral("TrmEventEditWidget") << 0;
+        QTest::newRow("groups, viewed by a dispatcher")
+            << dispatcher << system + QStringLiteral("Группы") << Door::ReturnOnRow << QString()
+            << QStringLiteral("GroupEditWidget") << 0;
     }
 
     void editorsShowTheirTitles()
     {
+        QFETCH(QString, user);
         QFETCH(QString, place);
+        QFETCH(Door, door);
         QFETCH(QString, entry);
         QFETCH(QString, editor);
         QFETCH(int, savedWidth);
+        if (!user.isEmpty()) {
+            freshStart(user);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QPointer<QWidget> opened;
         LoopbackSession::clearSettings();
         if (savedWidth > 0)
@@ -1045,7 +1074,7 @@ private slots:
         });
         std::function<void()> open;
         bool offered = true;
-        if (entry.isEmpty()) {
+        if (door == Door::UserMenu) {
             const ShellTool tool = place == QStringLiteral("Профиль") ? ShellTool::UserProfile : ShellTool::UserChangePassword;
             ShellRegistry::ToolOpener opener = ShellRegistry::toolOpener(tool);
             QVERIFY(opener);
@@ -1053,7 +1082,15 @@ private slots:
         } else {
             QAbstractItemView* list = listAt(place, opened);
             QVERIFY2(list, "no list with rows");
-            open = [this, list, entry, &offered] { offered = chooseFromRowMenu(list, entry); };
+            if (door == Door::RowMenu) {
+                open = [this, list, entry, &offered] { offered = chooseFromRowMenu(list, entry); };
+            } else {
+                open = [list] {
+                    const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+                    QTest::keyClick(list, Qt::Key_Return);
+                };
+            }
         }
         // A list in a modal window of its own is a modal dialog too: the
         // editor is the one of the row's class.
