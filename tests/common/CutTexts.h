@@ -18,10 +18,13 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 // What a window shows cut: every visible label, field, combo box, button,
 // one-column list or header section whose text is wider than the room its
@@ -322,6 +325,56 @@ inline QStringList inWindow(const QWidget* window)
             checkHeader(header, window, cut);
         else if (auto* list = qobject_cast<const QListView*>(widget))
             checkList(list, window, cut);
+    }
+    return cut;
+}
+
+// The tabs and column titles of the window that its tab bars and item
+// views do not show whole without scrolling, one line each: a tab elided
+// or behind the bar's scroll arrows, a column title beyond the view's
+// sides. Pages whose tables scroll sideways by design check inWindow only.
+inline QStringList titlesOutOfView(const QWidget* window)
+{
+    QStringList cut;
+    for (const QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        // Tabs squeezed below what their titles ask (elided) take less
+        // than the bar's size hint; tabs past its side are cut.
+        QStringList titles;
+        int shown = 0;
+        bool past = false;
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (!bar->isTabVisible(tab))
+                continue;
+            const QRect rect = bar->tabRect(tab);
+            titles << bar->tabText(tab);
+            shown += rect.width();
+            past = past || rect.left() < 0 || rect.right() >= bar->width();
+        }
+        const int needed = bar->sizeHint().width();
+        if (past || shown < needed)
+            cut << report(bar, window, titles.join(QLatin1String(" | ")), needed, qMin(shown, bar->width()))
+                       + QStringLiteral(" (tabs)");
+        const QList<QToolButton*> arrows = bar->findChildren<QToolButton*>();
+        if (std::any_of(arrows.begin(), arrows.end(), [](const QToolButton* arrow) { return arrow->isVisible(); }))
+            cut << pathOf(bar, window) + QStringLiteral(": tabs behind scroll arrows");
+    }
+    for (const QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(header->parentWidget());
+        const QAbstractItemModel* model = header->model();
+        if (!view || !model || header->orientation() != Qt::Horizontal || !header->isVisible())
+            continue;
+        const int room = view->viewport()->width();
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (header->isSectionHidden(logical))
+                continue;
+            const int left = header->sectionViewportPosition(logical);
+            const int right = left + header->sectionSize(logical);
+            if (left < 0 || right > room)
+                cut << report(header, window, model->headerData(logical, Qt::Horizontal).toString(), right, room)
+                           + QStringLiteral(" (column beyond the view)");
+        }
     }
     return cut;
 }

@@ -39,7 +39,12 @@ QByteArray headerBlob(const QVector<qint32>& fields)
     return blob;
 }
 
+// Where a saved width lies against a title of two lines.
+enum class SavedWidth { BelowWiderLine, WiderLine, BetweenWiderLineAndOneLine, OneLine };
+
 } // namespace
+
+Q_DECLARE_METATYPE(SavedWidth)
 
 class TestMoxSettings : public QObject
 {
@@ -243,6 +248,59 @@ private slots:
         QCOMPARE(header->sectionSize(0), applied ? stored.at(0) : 100);
         QCOMPARE(header->sectionSize(1), applied ? stored.at(1) : 90);
         QCOMPARE(header->sortIndicatorSection(), applied ? 1 : 0);
+    }
+
+    // A title of two lines, as a column fitted to what it shows may have,
+    // is as wide as its wider line: a saved width between that line and the
+    // whole title on one line shows the title whole and is restored.
+    void multiLineTitleNeedsItsWidestLine_data()
+    {
+        QTest::addColumn<SavedWidth>("saved");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("narrower than the wider line") << SavedWidth::BelowWiderLine << false;
+        QTest::newRow("as wide as the wider line") << SavedWidth::WiderLine << true;
+        QTest::newRow("between the wider line and the title on one line")
+            << SavedWidth::BetweenWiderLineAndOneLine << true;
+        QTest::newRow("as wide as the title on one line") << SavedWidth::OneLine << true;
+    }
+
+    void multiLineTitleNeedsItsWidestLine()
+    {
+        QFETCH(SavedWidth, saved);
+        QFETCH(bool, applied);
+        const QString title = QStringLiteral("Тип\nзаявки");
+        QStandardItemModel model(1, 2);
+        model.setHorizontalHeaderLabels({title, QStringLiteral("Телефон")});
+        QTableView view;
+        view.setModel(&model);
+        QHeaderView* header = view.horizontalHeader();
+        header->setMinimumSectionSize(10);
+        const QFontMetrics metrics(header->font());
+        const int widest = qMax(metrics.horizontalAdvance(QStringLiteral("Тип")),
+                                metrics.horizontalAdvance(QStringLiteral("заявки")));
+        const int oneLine = metrics.horizontalAdvance(title);
+        QVERIFY2(widest + 2 < oneLine, qPrintable(QStringLiteral("%1 and %2 px").arg(widest).arg(oneLine)));
+        int width = oneLine;
+        switch (saved) {
+        case SavedWidth::BelowWiderLine:
+            width = widest - 1;
+            break;
+        case SavedWidth::WiderLine:
+            width = widest;
+            break;
+        case SavedWidth::BetweenWiderLineAndOneLine:
+            width = (widest + oneLine) / 2;
+            break;
+        case SavedWidth::OneLine:
+            break;
+        }
+        // The present width shows the title on one line.
+        header->resizeSection(0, oneLine + 20);
+        header->resizeSection(1, 90);
+        MoxUserSettings s;
+        s.setValue(QStringLiteral("V/headerState"), headerBlob({26, 1, 1, width, 90}));
+        s.restoreHeaderState(QStringLiteral("V/headerState"), header);
+        QCOMPARE(header->sectionSize(0), applied ? width : oneLine + 20);
     }
 
     // Widths that would cut a title are refused only for the sections that

@@ -4,6 +4,7 @@
 #include "DictionaryCvdh.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
+#include "MoxWindowFit.h"
 #include "ReplyWaiter.h"
 #include "ShownText.h"
 #include "ShownTextViews.h"
@@ -25,6 +26,9 @@ DictionaryEditDialog::DictionaryEditDialog(QWidget* parent, const QString& objec
     , m_waiter(new ReplyWaiter(this))
 {
     setObjectName(objectName);
+    // Tabs and tables of rights or choices are wider than the sizes the
+    // editors start at or were saved at: each opens showing all their titles.
+    MoxWindowFit::growToTitlesWhenShown(this);
     m_waiter->setResend(ReplyWaiter::Resend::KeepDeadline);
     connect(m_waiter, &ReplyWaiter::replied, this, &DictionaryEditDialog::takeResultCode);
     connect(m_waiter, &ReplyWaiter::timedOut, this, &DictionaryEditDialog::showNoReply);

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "MoxSettings.h"
 #include "MoxWidgetCreator.h"
+#include "MoxWindowFit.h"
 #include "TetmaskComboBoxWidget.h"
 #include "TrmEventCvdh.h"
 #include "TrmStateMaskWidget.h"
@@ -132,6 +133,10 @@ void TrmEventEditWidget::updateViewMode()
             m_tabs->addTab(m_parametersPage, tr("Параметры"));
         if (m_tabs->indexOf(m_maskPage) < 0)
             m_tabs->addTab(m_maskPage, tr("Состояние оборудования (маска)"));
+        // "&Править" brings the tabs in after the dialog was shown, fitted
+        // to the one tab it had.
+        if (isVisible())
+            MoxWindowFit::growToTitles(this);
     }
 }
 

@@ -1,11 +1,15 @@
 #include "MoxWindowFit.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QBitArray>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QObject>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 #include <QWindow>
 #include <QWidget>
@@ -85,6 +89,71 @@ void fit(QWidget* window)
 void growToHint(QWidget* window)
 {
     fitTo(window, neededSize(window).expandedTo(window->sizeHint()));
+}
+
+namespace {
+
+// A tab bar along the top or the bottom, whose tabs take width.
+bool runsAcross(const QTabBar* bar)
+{
+    switch (bar->shape()) {
+    case QTabBar::RoundedNorth:
+    case QTabBar::RoundedSouth:
+    case QTabBar::TriangularNorth:
+    case QTabBar::TriangularSouth:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int titlesShortfall(const QWidget* window)
+{
+    int shortfall = 0;
+    for (const QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (bar->isVisibleTo(window) && runsAcross(bar))
+            shortfall = qMax(shortfall, bar->sizeHint().width() - bar->width());
+    }
+    for (const QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(header->parentWidget());
+        if (view && header->orientation() == Qt::Horizontal && header->isVisibleTo(window))
+            shortfall = qMax(shortfall, header->length() - view->viewport()->width());
+    }
+    return shortfall;
+}
+
+void growToTitles(QWidget* window)
+{
+    const int shortfall = titlesShortfall(window);
+    if (shortfall > 0)
+        fitTo(window, neededSize(window).expandedTo(QSize(window->width() + shortfall, window->height())));
+}
+
+namespace {
+
+class GrowToTitlesOnShow : public QObject
+{
+public:
+    explicit GrowToTitlesOnShow(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window's own show, not the window system's: it comes once
+        // the children got their sizes, before the window is mapped and
+        // before a dialog's show centres it over its parent.
+        if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous())
+            growToTitles(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void growToTitlesWhenShown(QWidget* window)
+{
+    new GrowToTitlesOnShow(window);
 }
 
 int columnsWidth(const QTableView* view)

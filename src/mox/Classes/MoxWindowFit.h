@@ -40,6 +40,20 @@ void fit(QWidget* window);
 // minimum cuts what it shows (the choices of combo boxes).
 void growToHint(QWidget* window);
 
+// How much wider the window must be, as it is laid out now, for each of
+// its shown tab bars to show every tab without scroll arrows and each of
+// its shown item views every column title without scrolling sideways; 0
+// when nothing is cut.
+int titlesShortfall(const QWidget* window);
+// Widens the window by its titles' shortfall, as far as its screen has room.
+void growToTitles(QWidget* window);
+// The window grows to its titles each time it is shown: once its children
+// are laid out, before the window system maps it and a dialog centres
+// itself. A layout's minimum lets tabs hide behind scroll arrows and a
+// table scroll sideways, and a first or saved size knows nothing of
+// either.
+void growToTitlesWhenShown(QWidget* window);
+
 // The width a table needs to show all its shown columns: their sections,
 // the row header when shown, the frame and a vertical scroll bar.
 int columnsWidth(const QTableView* view);

@@ -7,6 +7,7 @@
 #include "BranchorgBindWindows.h"
 #include "CurrentUser.h"
 #include "CutTexts.h"
+#include "DictionaryEditDialog.h"
 #include "DictionaryWindows.h"
 #include "DropTableView.h"
 #include "DropTreeView.h"
@@ -20,9 +21,11 @@
 #include "IssueTableWindows.h"
 #include "IssueProjectTreeWidget.h"
 #include "IssueVocabulary.h"
+#include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "UserOfTrmTableModel.h"
 #include "MainWindow.h"
+#include "MoxSettings.h"
 #include "MoxValueModelModifyDialogs.h"
 #include "NewIssueWidget.h"
 #include "RootModel.h"
@@ -39,6 +42,7 @@
 #include "StandinServer.h"
 #include "StandinTaskDevice.h"
 #include "StaticTableModel.h"
+#include "TableWatch.h"
 #include "TaskWidget.h"
 #include "TaskWindows.h"
 #include "TeamUserWindows.h"
@@ -48,7 +52,11 @@
 #include "TrmTable.h"
 #include "TrmGridView.h"
 #include "TrmGridViewModel.h"
+#include "TrmEventEditWidget.h"
+#include "TrmEventTable.h"
 #include "TrmGridWidget.h"
+#include "TrmLogViewModel.h"
+#include "TrmLogWidget.h"
 #include "TrmPropWidget.h"
 #include "TrmTableViewModel.h"
 #include "TrmTableWidget.h"
@@ -61,6 +69,9 @@
 #include "OrgWidget.h"
 #include "UserSelfEditWidget.h"
 #include "UserTable.h"
+#include "ZipCategoryEditWidget.h"
+#include "ZipCategoryTableWidget.h"
+#include "ZipTypeEditWidget.h"
 #include "ZipTypeTableWidget.h"
 #include "ZipTypeTreeWidget.h"
 #include "TreeView.h"
@@ -68,7 +79,10 @@
 #include "WindowOpeners.h"
 #include "ZipWindows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -77,6 +91,7 @@
 #include <QTreeView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,6 +99,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -114,7 +130,31 @@ bool atItsSize(const QWidget* window)
     return window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight();
 }
 
+// What an editor cuts, its titles among them unless it takes its screen's
+// whole width already, one a line; then it is closed by Escape, as the user
+// closes it. Empty when nothing is cut and Escape closed it.
+QString cutThenEscape(QDialog* dialog)
+{
+    QStringList cut = CutTexts::inWindow(dialog);
+    const QRect screen = dialog->screen()->availableGeometry();
+    if (dialog->frameGeometry().width() < screen.width())
+        cut << CutTexts::titlesOutOfView(dialog);
+    if (!cut.isEmpty())
+        cut << QStringLiteral("editor %1 px wide on a screen of %2").arg(dialog->frameGeometry().width()).arg(screen.width());
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+    if (dialog->isVisible())
+        cut << QStringLiteral("Escape left the editor open");
+    return cut.join(QLatin1Char('\n'));
+}
+
+// How a row of the editors' table opens its editor: a row's context menu,
+// the Return key on a row, or the main window's "Пользователь" menu.
+enum class Door { RowMenu, ReturnOnRow, UserMenu };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Door)
 
 class TestWindowRoom : public QObject
 {
@@ -284,7 +324,9 @@ private:
             seen = ready(dialog);
             look(dialog);
             done = true;
-            dialog->reject();
+            // Unless look closed it as the user does.
+            if (dialog->isVisible())
+                dialog->reject();
         });
         poll.start();
         open();
@@ -293,20 +335,24 @@ private:
         return seen;
     }
 
-    // The spare-part tree window as the main window's menu opens it, once
-    // on the screen; null when it did not come.
-    ZipTypeTreeWidget* openSparePartTree()
+    // The window a menu entry of the main window opens, once on the
+    // screen; null when it did not come.
+    template<class Window>
+    Window* openToolWindow(ShellTool tool)
     {
-        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::ZipTypeTree);
+        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(tool);
         if (!open)
             return nullptr;
         open(m_window.get());
-        ZipTypeTreeWidget* tree = nullptr;
-        if (!QTest::qWaitFor([&] { return (tree = m_window->findChild<ZipTypeTreeWidget*>()) != nullptr; }, 5000)
-            || !QTest::qWaitForWindowExposed(tree))
+        Window* window = nullptr;
+        if (!QTest::qWaitFor([&] { return (window = m_window->findChild<Window*>()) != nullptr; },
+                             kelctest::testTimeout(5000))
+            || !QTest::qWaitForWindowExposed(window))
             return nullptr;
-        return tree;
+        return window;
     }
+
+    ZipTypeTreeWidget* openSparePartTree() { return openToolWindow<ZipTypeTreeWidget>(ShellTool::ZipTypeTree); }
 
     // Brings every tab and stacked page that holds the widget forward.
     static void bringForward(QWidget* widget)
@@ -315,6 +361,112 @@ private:
             if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
                 stack->setCurrentWidget(child);
         }
+    }
+
+    // The editor has what it shows: the tables its fields come from, or
+    // the record and lists it asked the server for.
+    static bool editorReady(QDialog* dialog)
+    {
+        if (auto* editor = qobject_cast<DictionaryEditDialog*>(dialog))
+            return editor->shownTip().isEmpty()
+                   && (!editor->tables() || editor->tables()->state() == TableWatch::Loaded);
+        if (auto* type = qobject_cast<ZipTypeEditWidget*>(dialog))
+            return !type->isListening() && (!type->rowLoad() || type->rowLoad()->state() == ListLoad::Loaded);
+        if (auto* category = qobject_cast<ZipCategoryEditWidget*>(dialog))
+            return !category->rowLoad() || category->rowLoad()->state() == ListLoad::Loaded;
+        return true;
+    }
+
+    // A list of the program, shown as the user reaches it and once its
+    // rows are in; what the row opened for it is kept in opened, to be
+    // closed afterwards. Null when the list did not come.
+    QAbstractItemView* listAt(const QString& place, QPointer<QWidget>& opened)
+    {
+        const QString system = QStringLiteral("Параметры системы/");
+        QAbstractItemView* list = nullptr;
+        if (place.startsWith(system)) {
+            auto* parameters = openToolWindow<ServerConfigWidget>(ShellTool::SystemParameters);
+            if (!parameters)
+                return nullptr;
+            opened = parameters;
+            QTreeWidgetItem* item = parameters->sectionItem(place.mid(system.size()));
+            if (!item)
+                return nullptr;
+            parameters->sectionTree()->setCurrentItem(item);
+            if (!QTest::qWaitFor([parameters] { return parameters->currentPage() != nullptr; }))
+                return nullptr;
+            list = parameters->currentPage()->findChild<QTableView*>();
+        } else if (place.startsWith(QStringLiteral("Пользователи/Группы/"))) {
+            auto* page = showPage<QWidget>(ShellPage::TeamUser);
+            if (!page)
+                return nullptr;
+            if (place.endsWith(QStringLiteral("Организации"))) {
+                auto* orgs = page->findChild<OrgWidget*>();
+                list = orgs ? orgs->view() : nullptr;
+            } else {
+                auto* users = page->findChild<UserTableWidget*>();
+                list = users ? users->view() : nullptr;
+            }
+            if (list)
+                bringForward(list);
+        } else if (place.startsWith(QStringLiteral("Типы запчастей"))) {
+            auto* types = openToolWindow<ZipTypeTableWidget>(ShellTool::ZipTypeTable);
+            if (!types)
+                return nullptr;
+            opened = types;
+            if (place.endsWith(QStringLiteral("Категории"))) {
+                auto* categories = types->findChild<ZipCategoryTableWidget*>();
+                list = categories ? categories->view() : nullptr;
+            } else {
+                list = types->view();
+            }
+        }
+        if (!list || !QTest::qWaitFor([list] { return list->isVisible() && list->model()->rowCount(list->rootIndex()) > 0; },
+                                      kelctest::testTimeout(20000)))
+            return nullptr;
+        return list;
+    }
+
+    // Right-clicks the list's rows from the top, as the user's mouse does,
+    // until a row's menu offers the entry, and chooses it there; the entry
+    // runs what it opens before this returns. False when no row offered it.
+    bool chooseFromRowMenu(QAbstractItemView* list, const QString& entry)
+    {
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < qMin(model->rowCount(list->rootIndex()), 40); ++row) {
+            const QModelIndex index = model->index(row, 0, list->rootIndex());
+            list->scrollTo(index);
+            const QPoint at = list->visualRect(index).center();
+            bool offered = false;
+            QTimer chooser;
+            chooser.setInterval(20);
+            connect(&chooser, &QTimer::timeout, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                chooser.stop();
+                for (QAction* action : menu->actions()) {
+                    if (action->isVisible() && action->isEnabled()
+                        && action->text().section(QLatin1Char('\t'), 0, 0).trimmed() == entry) {
+                        offered = true;
+                        menu->setActiveAction(action);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        return;
+                    }
+                }
+                menu->close();
+            });
+            chooser.start();
+            // The right button's press makes the row current, then the
+            // window system asks for the menu.
+            QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &click);
+            if (offered)
+                return true;
+        }
+        return false;
     }
 
 private slots:
@@ -819,12 +971,8 @@ private slots:
     void systemParameterColumns()
     {
         QFETCH(QString, section);
-        ShellRegistry::ToolOpener open = ShellRegistry::toolOpener(ShellTool::SystemParameters);
-        QVERIFY(open);
-        open(m_window.get());
-        ServerConfigWidget* parameters = nullptr;
-        QTRY_VERIFY((parameters = m_window->findChild<ServerConfigWidget*>()) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(parameters));
+        ServerConfigWidget* parameters = openToolWindow<ServerConfigWidget>(ShellTool::SystemParameters);
+        QVERIFY(parameters);
         QTreeWidgetItem* item = parameters->sectionItem(section);
         QVERIFY(item);
         parameters->sectionTree()->setCurrentItem(item);
@@ -836,6 +984,176 @@ private slots:
         QTRY_VERIFY2(cutIn(view).isEmpty(), qPrintable(cutIn(view)));
         parameters->close();
         QTRY_VERIFY(!m_window->findChild<ServerConfigWidget*>());
+    }
+
+    // Every dictionary and parameter editor, opened as the user opens it
+    // (a right click on a row of its list and the menu's entry, or the main
+    // window's menu) once its list and then its own data are in: each tab
+    // and each column title whole, not elided, behind scroll arrows or
+    // beyond the side of its table, unless the editor already takes its
+    // screen's whole width; every other text whole too. Closed by Escape.
+    void editorsShowTheirTitles_data()
+    {
+        QTest::addColumn<QString>("user");    // who logs in anew first; empty for the suite's demo
+        QTest::addColumn<QString>("place");   // the list, or the "Пользователь" menu's entry
+        QTest::addColumn<Door>("door");
+        QTest::addColumn<QString>("entry");   // of the row's menu
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("savedWidth");  // of the editor's saved geometry; 0 for none
+        const QString system = QStringLiteral("Параметры системы/");
+        const struct {
+            const char* tag;
+            QString place;
+            const char* editor;
+        } lists[] = {
+            {"jobs", system + QStringLiteral("Должности"), "JobEditWidget"},
+            {"cities", system + QStringLiteral("Населенные пункты"), "CityEditWidget"},
+            {"contracts", system + QStringLiteral("Договоры"), "ContractEditWidget"},
+            {"service-level terms", system + QStringLiteral("Условия выполнения работ"), "LiabilityEditWidget"},
+            {"event types", system + QStringLiteral("АТМ События"), "TrmEventEditWidget"},
+            {"branches", system + QStringLiteral("Подразделения"), "BranchorgEditWidget"},
+            {"groups", system + QStringLiteral("Группы"), "GroupEditWidget"},
+            {"organisations", QStringLiteral("Пользователи/Группы/Организации"), "OrgEditWidget"},
+            {"users", QStringLiteral("Пользователи/Группы/Пользователи"), "UserEditWidget"},
+            {"spare-part types", QStringLiteral("Типы запчастей"), "ZipTypeEditWidget"},
+            {"spare-part categories", QStringLiteral("Типы запчастей/Категории"), "ZipCategoryEditWidget"},
+        };
+        const QString add = QStringLiteral("Добавить");
+        const QString edit = QStringLiteral("Редактировать");
+        for (const auto& list : lists) {
+            const QString editor = QString::fromLatin1(list.editor);
+            QTest::addRow("%s, add", list.tag) << QString() << list.place << Door::RowMenu << add << editor << 0;
+            QTest::addRow("%s, edit", list.tag) << QString() << list.place << Door::RowMenu << edit << editor << 0;
+        }
+        // The editors that keep their geometry, saved narrower before they
+        // showed their titles whole.
+        QTest::newRow("event types, edit, saved 400 px wide")
+            << QString() << system + QStringLiteral("АТМ События") << Door::RowMenu << edit
+            << QStringLiteral("TrmEventEditWidget") << 400;
+        QTest::newRow("groups, edit, saved 400 px wide")
+            << QString() << system + QStringLiteral("Группы") << Door::RowMenu << edit << QStringLiteral("GroupEditWidget")
+            << 400;
+        // The main window's "Пользователь" menu.
+        QTest::newRow("own profile") << QString() << QStringLiteral("Профиль") << Door::UserMenu << QString()
+                                     << QStringLiteral("UserSelfEditWidget") << 0;
+        QTest::newRow("own password") << QString() << QStringLiteral("Сменить пароль") << Door::UserMenu << QString()
+                                      << QStringLiteral("UserSelfEditWidget") << 0;
+        // A dispatcher may not change them: no menu, Return shows the
+        // record only, the group's rights as marks. Each logs in anew, last.
+        const QString dispatcher = QStringLiteral("asmirnova");
+        QTest::newRow("event types, viewed by a dispatcher")
+            << dispatcher << system + QStringLiteral("АТМ События") << Door::ReturnOnRow << QString()
+            << QStringLiteral("TrmEventEditWidget") << 0;
+        QTest::newRow("groups, viewed by a dispatcher")
+            << dispatcher << system + QStringLiteral("Группы") << Door::ReturnOnRow << QString()
+            << QStringLiteral("GroupEditWidget") << 0;
+    }
+
+    void editorsShowTheirTitles()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, place);
+        QFETCH(Door, door);
+        QFETCH(QString, entry);
+        QFETCH(QString, editor);
+        QFETCH(int, savedWidth);
+        if (!user.isEmpty()) {
+            freshStart(user);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QPointer<QWidget> opened;
+        LoopbackSession::clearSettings();
+        if (savedWidth > 0)
+            MoxUserSettings().setValue(editor + QStringLiteral("/WidgetGeometry"), QRect(100, 100, savedWidth, 400));
+        // The list's own window goes as it came, before the next row opens it anew.
+        const auto closeOpened = qScopeGuard([&opened] {
+            if (opened)
+                opened->close();
+            (void)QTest::qWaitFor([&opened] { return !opened; }, kelctest::testTimeout(5000));
+        });
+        std::function<void()> open;
+        bool offered = true;
+        if (door == Door::UserMenu) {
+            const ShellTool tool = place == QStringLiteral("Профиль") ? ShellTool::UserProfile : ShellTool::UserChangePassword;
+            ShellRegistry::ToolOpener opener = ShellRegistry::toolOpener(tool);
+            QVERIFY(opener);
+            open = [this, opener] { opener(m_window.get()); };
+        } else {
+            QAbstractItemView* list = listAt(place, opened);
+            QVERIFY2(list, "no list with rows");
+            if (door == Door::RowMenu) {
+                open = [this, list, entry, &offered] { offered = chooseFromRowMenu(list, entry); };
+            } else {
+                open = [list] {
+                    const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+                    QTest::keyClick(list, Qt::Key_Return);
+                };
+            }
+        }
+        // A list in a modal window of its own is a modal dialog too: the
+        // editor is the one of the row's class.
+        const auto ready = [&editor](QDialog* dialog) {
+            return QLatin1String(dialog->metaObject()->className()) == editor && editorReady(dialog);
+        };
+        QString cut = QStringLiteral("not looked at");
+        const bool seen = lookAtModal<QDialog>(open, ready, [&cut](QDialog* dialog) { cut = cutThenEscape(dialog); });
+        QVERIFY2(offered, "no row's menu offers the entry");
+        QVERIFY2(seen, "the editor did not come with its data");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    // The event type of a terminal log's row, as a double click on the row
+    // opens it: viewed, with its one tab; "&Править" brings the others in
+    // while it is shown, each whole as at an opening for editing.
+    void eventTypeFromTheTerminalLog()
+    {
+        QVERIFY(WindowOpeners::open(WindowKind::TrmCard, m_window.get(), 1001));
+        QPointer<TrmPropWidget> card;
+        QTRY_VERIFY((card = m_window->findChild<TrmPropWidget*>()) != nullptr);
+        const auto closeCard = qScopeGuard([&card] {
+            if (card)
+                card->close();
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        card->tabWidget()->setCurrentWidget(card->logTab());
+        TrmLogWidget* log = card->logTab();
+        const TrmEventTable* events = m_session.data()->staticTableModel.typed()->trmEventTableModel->table();
+        int row = -1;
+        const auto eventRow = [&] {
+            for (row = 0; row < log->model()->rowCount(); ++row) {
+                if (events->rowById(log->model()->eventTypeIdAt(row)))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(eventRow(), 20000);
+        const QModelIndex index = log->view()->model()->index(row, 0);
+        log->view()->scrollTo(index);
+        const QPoint at = log->view()->visualRect(index).center();
+        QString cut = QStringLiteral("not looked at");
+        bool editable = false;
+        QVERIFY(lookAtModal<TrmEventEditWidget>(
+            [&] {
+                // A person's double click: press and release, then the
+                // second press the window system reports as a double click.
+                QWidget* viewport = log->view()->viewport();
+                QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            },
+            [](TrmEventEditWidget* dialog) { return dialog->isLocked(); },
+            [&](TrmEventEditWidget* dialog) {
+                editable = dialog->editButton()->isVisible();
+                if (!editable)
+                    return;
+                dialog->editButton()->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                cut = cutThenEscape(dialog);
+            }));
+        QVERIFY2(editable, "no \"&Править\" for the demo user");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     // The organisations of "Пользователи/Группы": the creator whole.
@@ -870,12 +1188,8 @@ private slots:
     // is open.
     void sparePartTypes()
     {
-        ShellRegistry::ToolOpener openTable = ShellRegistry::toolOpener(ShellTool::ZipTypeTable);
-        QVERIFY(openTable);
-        openTable(m_window.get());
-        ZipTypeTableWidget* types = nullptr;
-        QTRY_VERIFY((types = m_window->findChild<ZipTypeTableWidget*>()) != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(types));
+        ZipTypeTableWidget* types = openToolWindow<ZipTypeTableWidget>(ShellTool::ZipTypeTable);
+        QVERIFY(types);
         QTRY_VERIFY_WITH_TIMEOUT(types->view()->model()->rowCount() > 0, 20000);
         QTRY_VERIFY2(CutTexts::inCells(types->view()).isEmpty(),
                      qPrintable(CutTexts::inCells(types->view()).join(QLatin1Char('\n'))));
