@@ -70,19 +70,27 @@ private:
 
     Reply ask(RawClient& client, const QByteArray& message)
     {
+        // The stand-in may still owe an earlier request's answer (it sends a
+        // turn's replies together): wait for the log's own reply, not for
+        // any frame.
         const int before = client.frames().size();
         client.send(message);
-        if (!client.waitFrames(before + 1))
-            return Reply();
-        for (int i = before; i < client.frames().size(); ++i) {
-            const Frame& f = client.frames().at(i);
-            if (f.dev == 6 && f.cmd == 2) {
-                Reply r = parse(f.body);
-                client.frames().removeAt(i);
-                return r;
+        int found = -1;
+        waitFor([&] {
+            for (int i = before; i < client.frames().size(); ++i) {
+                const Frame& f = client.frames().at(i);
+                if (f.dev == 6 && f.cmd == 2) {
+                    found = i;
+                    return true;
+                }
             }
-        }
-        return Reply();
+            return false;
+        });
+        if (found < 0)
+            return Reply();
+        Reply r = parse(client.frames().at(found).body);
+        client.frames().removeAt(found);
+        return r;
     }
 
 private slots:
@@ -248,6 +256,7 @@ private slots:
         }
         QCOMPARE(push.body, le32(m_trmId));
         const Reply newest = ask(client, request(5, m_trmId, 0, 1, 0x81));
+        QVERIFY(!newest.rows.isEmpty());
         QCOMPARE(newest.rows.at(0).id, total + 1);
         QCOMPARE(newest.rows.at(0).trmState, state ^ (quint64(3) << 8));
         // The safe door opened: the event type that says so.
@@ -261,6 +270,7 @@ private slots:
         client.send(frame(5, 1, le32(8) + le32(m_trmId) + le32(20019)));
         QTRY_COMPARE(m_log->total(m_trmId), total + 2);
         const Reply cmd = ask(client, request(6, m_trmId, 0, 1, 0x81));
+        QVERIFY(!cmd.rows.isEmpty());
         QCOMPARE(cmd.rows.at(0).event, QStringLiteral("Получить параметры входов KMX"));
         QVERIFY(cmd.rows.at(0).description.contains(QStringLiteral("20019")));
     }
