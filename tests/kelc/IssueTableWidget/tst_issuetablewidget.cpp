@@ -18,7 +18,6 @@
 #include "PagedTestFixture.h"
 #include "PermTableWidget.h"
 #include "ScrollTableView.h"
-#include "TerminalProjects.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,9 +83,6 @@ class TestIssueTableWidget : public QObject
 private:
     PagedTestFixture f;
     std::unique_ptr<QTabWidget> m_tabs;
-
-    // The projects tree as every project filter takes it.
-    static void giveProjects(const NodeInfoList& nodes) { TerminalProjects::current()->takeTree(nodes); }
 
     IssueTableWidget* makeTab()
     {
@@ -356,7 +352,7 @@ private slots:
     {
         IssueTableWidget* tab = makeTab();
         const NodeInfoList tree = projectTree();
-        giveProjects(tree);
+        tab->slot_startLoad(tree);
         CompoBoxTreeModel* first = tab->projectModel();
         QCOMPARE(first->index(0, 0).data().toString(), QStringLiteral("Все проекты"));
         QCOMPARE(tab->projectTree()->currentIndex().row(), 0);
@@ -380,7 +376,7 @@ private slots:
         // A second delivery replaces the model; the first one is gone.
         QPointer<CompoBoxTreeModel> old(first);
         QPointer<QItemSelectionModel> oldSelection(tab->projectTree()->selectionModel());
-        giveProjects(tree);
+        tab->slot_startLoad(tree);
         QVERIFY(!old);
         QVERIFY(!oldSelection);
         QVERIFY(tab->projectModel());
@@ -401,7 +397,7 @@ private slots:
     void myIssuesResetsProjectAndPeople()
     {
         IssueTableWidget* tab = makeTab();
-        giveProjects(projectTree());
+        tab->slot_startLoad(projectTree());
         tab->slot_startLoadTeam(teamTree());
         tab->stateFilter()->setText(QStringLiteral("Новая"));
         tab->slot_selectProject(findNode(tab->projectModel(), QStringLiteral("Банкоматы")));
@@ -576,7 +572,7 @@ private slots:
         IssueTableWidget* tab = makeTab();
         Issue own = issue(11, QStringLiteral("Своя"));
         QVERIFY(loadRows(tab, {rowWithRights(own, 30)}));
-        giveProjects(projectTree());
+        tab->slot_startLoad(projectTree());
         QTreeView* tree = tab->projectTree();
         tree->expandAll();
         const auto pointOf = [&](const QString& title) {

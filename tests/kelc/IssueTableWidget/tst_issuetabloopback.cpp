@@ -26,7 +26,6 @@
 #include "StandinIssueStore.h"
 #include "StandinObjectTrees.h"
 #include "StandinTreeDevices.h"
-#include "TerminalProjects.h"
 #include "TipLabel.h"
 
 #include <QAction>
@@ -433,9 +432,7 @@ private slots:
 
         NodeInfoList nodes;
         nodes.append(node(QStringLiteral("project"), to, store->projectName(to), 8 | 16 | 2));
-        // In place of the user's tree, once that is in.
-        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
-        TerminalProjects::current()->takeTree(nodes);
+        m_tab->slot_startLoad(nodes);
         m_tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
             for (QAction* action : menu->actions()) {
                 if (action->text() == QStringLiteral("Сменить проект")
