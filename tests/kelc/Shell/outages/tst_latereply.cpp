@@ -36,6 +36,7 @@
 #include "IssueTableWidget.h"
 #include "IssueTableWindows.h"
 #include "JsonHandler.h"
+#include "JsonListModel.h"
 #include "ListLoad.h"
 #include "LoopbackSession.h"
 #include "MainWindow.h"
@@ -78,6 +79,7 @@
 #include "VirtualDevHandler.h"
 #include "WindowOpeners.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +91,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -556,6 +559,28 @@ private:
             openOrgCardUsers(n, step);
     }
 
+    // No JSON list of the app has a push's reload to send or out. Such a
+    // reload is nobody's request (it waits for no window), yet a reply of
+    // its kind answers it by order like any other: one still to come at a
+    // row's start (the pushes of the login come in bursts, and the reload
+    // of the last waits out its gap) would take the reply the row means
+    // for a window.
+    bool pushReloadsSettled() const
+    {
+        auto* teams = qobject_cast<TeamUserWidget*>(m_window->page(ShellPage::TeamUser));
+        auto* settlements = qobject_cast<SettlementsUserWidget*>(m_window->page(ShellPage::Settlements));
+        auto* users = teams ? qobject_cast<UserTableWidget*>(teams->userPage()) : nullptr;
+        auto* orgs = teams ? qobject_cast<OrgWidget*>(teams->orgPage()) : nullptr;
+        const QList<const JsonListModel*> lists{
+            users ? users->viewModel() : nullptr,
+            orgs ? orgs->viewModel() : nullptr,
+            settlements ? settlements->ui()->widgetUser->viewModel() : nullptr,
+            settlements ? settlements->ui()->widget_settlements->viewModel() : nullptr,
+        };
+        return std::none_of(lists.cbegin(), lists.cend(),
+                            [](const JsonListModel* list) { return !list || list->isPushReloadPending(); });
+    }
+
     // The stand-in answers a request of its rights device that is no slice:
     // the slice it holds back (a Late script) follows that answer.
     void answerAnotherRightsRequest()
@@ -913,6 +938,7 @@ private slots:
         QFETCH(int, reply);
         const int request = reply - 1;
 
+        QTRY_VERIFY_WITH_TIMEOUT(pushReloadsSettled(), 20000);
         const int askedBefore = received(dev, request);
         throughDoor(
             door, 0, [&](ListWindow&) { m_connection->setDropped(quint8(dev), true); },
@@ -929,6 +955,7 @@ private slots:
 
         // B's lists stay in the relay (a window may ask more than once as
         // it opens) until A's refusal came.
+        QTRY_VERIFY_WITH_TIMEOUT(pushReloadsSettled(), 20000);
         const int askedByA = received(dev, request);
         ReplyCounter read(m_session.comm()->rxBuf, dev, reply);
         throughDoor(
