@@ -13,7 +13,6 @@
 #include "IssuePropWidget.h"
 #include "IssueTableViewModel.h"
 #include "FilterPageParts.h"
-#include "FilterProjects.h"
 #include "IssueTabs.h"
 #include "IssueVocabulary.h"
 #include "KeyMatcher.h"
@@ -24,12 +23,14 @@
 #include "NewIssueWidget.h"
 #include "Permission.h"
 #include "PermTableWidget.h"
+#include "ProjectFilterTree.h"
 #include "RootModel.h"
 #include "RussianDates.h"
 #include "ScrollTableView.h"
 #include "ShownOnce.h"
 #include "ShownText.h"
 #include "ShownTextViews.h"
+#include "TerminalProjects.h"
 #include "TipLabel.h"
 #include "ViewModelSwap.h"
 #include "WidgetTips.h"
@@ -210,6 +211,9 @@ IssueTableWidget::IssueTableWidget(QWidget* parent, const QString& objectName)
     filterEditTextChanged();
     if (DataModel* data = dataModel())
         attach(data->userId);
+    connect(m_projects, &ProjectFilterTree::shown, this, &IssueTableWidget::showProjects);
+    connect(m_projects, &ProjectFilterTree::chosenGone, this, &IssueTableWidget::forgetChosenProject);
+    m_projects->show();
 }
 
 IssueTableWidget::~IssueTableWidget()
@@ -232,6 +236,8 @@ void IssueTableWidget::buildPanelA(QWidget* panel)
     connect(m_projectTree, &QTreeView::customContextMenuRequested, this,
             &IssueTableWidget::slot_projectFilterContextMenu);
     connect(m_projectTree, &QTreeView::activated, this, &IssueTableWidget::slot_selectProject);
+    // The user's projects whether or not the projects tab is there.
+    m_projects = new ProjectFilterTree(m_projectTree, [this] { return m_filters.projects.value(0); });
 }
 
 QToolButton* IssueTableWidget::addQuickButton(QWidget* parent, const QString& text, int height, int width)
@@ -528,9 +534,15 @@ bool IssueTableWidget::paneFlag() const
     return flag ? flag->value() : true;
 }
 
+CompoBoxTreeModel* IssueTableWidget::projectModel() const
+{
+    return m_projects->model();
+}
+
 NodeInfoList IssueTableWidget::projectRootNodes() const
 {
-    return m_projectModel ? m_projectModel->rootItems() : NodeInfoList();
+    const CompoBoxTreeModel* projects = projectModel();
+    return projects ? projects->rootItems() : NodeInfoList();
 }
 
 QAction* IssueTableWidget::chooseMenu(QMenu* menu, const QPoint& globalPos)
@@ -561,13 +573,19 @@ void IssueTableWidget::slot_reload()
 
 // Trees and users ---------------------------------------------------------
 
-void IssueTableWidget::slot_startLoad(const NodeInfoList& nodes)
+void IssueTableWidget::showProjects()
 {
-    const NodeInfoList projects = filterProjectsOf(nodes);
-    replaceViewModel(m_projectTree, m_projectModel, new CompoBoxTreeModel(this, projects, true));
-    m_pane->projectNodes = projects;
-    m_projectModel->slot_loadAllNodes();
-    m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
+    // The pane's "new issue" offers the projects the filter shows.
+    m_pane->projectNodes = TerminalProjects::current()->filterTree();
+}
+
+void IssueTableWidget::forgetChosenProject()
+{
+    m_filters.projects.clear();
+    m_calendarFilters.projects.clear();
+    m_selectedProjectId = 0;
+    m_projectBox->setTitle(tr("Проект: Все"));
+    applyFilters();
 }
 
 void IssueTableWidget::slot_startLoadTeam(const NodeInfoList& nodes)
@@ -683,8 +701,8 @@ void IssueTableWidget::resetPeopleAndProject()
     m_filters.creators.clear();
     m_calendarFilters.projects.clear();
     m_calendarFilters.executors.clear();
-    if (m_projectModel)
-        m_projectTree->setCurrentIndex(m_projectModel->index(0, 0));
+    if (const CompoBoxTreeModel* projects = projectModel())
+        m_projectTree->setCurrentIndex(projects->index(0, 0));
     if (m_teamModel)
         m_teamTree->setCurrentIndex(m_teamModel->index(0, 0));
     m_projectBox->setTitle(tr("Проект: Все"));
@@ -914,7 +932,7 @@ void IssueTableWidget::taskListTableViewCustomContextMenuRequested(const QPoint&
     // disabled and its tip says why: a new issue needs a project the user
     // may create in, a move another such project to go to.
     menu.setToolTipsVisible(true);
-    if (m_projectModel) {
+    if (projectModel()) {
         const QList<int> creatable = NewIssueWidget::creatableProjectIds(projectRootNodes());
         refuseAction(create, !creatable.isEmpty(), NewIssueWidget::noProjectText());
         const bool elsewhere = std::any_of(creatable.cbegin(), creatable.cend(),

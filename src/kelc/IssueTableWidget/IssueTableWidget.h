@@ -22,6 +22,7 @@ class IssueCalendarView;
 class IssueCalendarViewModel;
 class IssuePropWidget;
 class IssueTableViewModel;
+class ProjectFilterTree;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -83,7 +84,8 @@ public:
     IssuePropWidget* issuePane() const { return m_pane; }
     QTreeView* projectTree() const { return m_projectTree; }
     QTreeView* teamTree() const { return m_teamTree; }
-    CompoBoxTreeModel* projectModel() const { return m_projectModel; }
+    // The project filter's tree; null while no tree of this login is known.
+    CompoBoxTreeModel* projectModel() const;
     TeamCompoBoxTreeModel* teamModel() const { return m_teamModel; }
     QGroupBox* projectBox() const { return m_projectBox; }
     QLabel* executorLabel() const { return m_executorLabel; }
@@ -130,7 +132,6 @@ public slots:
     void updateIntraTask(int id);
     void updateIntraTask();
 
-    void slot_startLoad(const NodeInfoList& nodes);
     void slot_startLoadTeam(const NodeInfoList& nodes);
     // The load states of the project and the object trees, said over the
     // filter trees that show them.
@@ -186,6 +187,10 @@ private:
     void resetPeopleAndProject();
     bool paneFlag() const;
     NodeInfoList projectRootNodes() const;
+    // A new projects tree is in the filter.
+    void showProjects();
+    // The chosen project is gone from the tree: every project is shown.
+    void forgetChosenProject();
     QAction* chooseMenu(QMenu* menu, const QPoint& globalPos);
     int runDialog(QDialog* dialog);
     void reloadLater();
@@ -236,7 +241,7 @@ private:
     IssueCalendarView* m_calendar = nullptr;
     IssueCalendarViewModel* m_calendarModel = nullptr;
     IssuePropWidget* m_pane = nullptr;
-    CompoBoxTreeModel* m_projectModel = nullptr;
+    ProjectFilterTree* m_projects = nullptr;
     TeamCompoBoxTreeModel* m_teamModel = nullptr;
 
     std::function<QAction*(QMenu*, const QPoint&)> m_menuChooser;

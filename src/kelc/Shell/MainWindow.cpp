@@ -428,9 +428,8 @@ void MainWindow::connectPages()
     QWidget* projects = m_pages[int(ShellPage::IssueProjectTree)];
     QWidget* teams = m_pages[int(ShellPage::TeamUser)];
 
-    connectByName(projects, "signal_loadAll", issues, "slot_startLoad");
-    // The terminal lists take their projects from TerminalProjects, which
-    // follows this tab's tree.
+    // The project filters (the issues' and the terminal lists') take their
+    // projects from TerminalProjects, which follows this tab's tree.
     connectByName(teams, "signal_loadUser", issues, "slot_startLoadUser");
     connectByName(teams, "signal_loadUser", projects, "slot_saveUserList");
     connectByName(teams, "signal_loadAll", issues, "slot_startLoadTeam");

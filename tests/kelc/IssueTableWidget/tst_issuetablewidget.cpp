@@ -18,6 +18,7 @@
 #include "PagedTestFixture.h"
 #include "PermTableWidget.h"
 #include "ScrollTableView.h"
+#include "TerminalProjects.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,6 +84,9 @@ class TestIssueTableWidget : public QObject
 private:
     PagedTestFixture f;
     std::unique_ptr<QTabWidget> m_tabs;
+
+    // The projects tree as every project filter takes it.
+    static void giveProjects(const NodeInfoList& nodes) { TerminalProjects::current()->takeTree(nodes); }
 
     IssueTableWidget* makeTab()
     {
@@ -352,7 +356,7 @@ private slots:
     {
         IssueTableWidget* tab = makeTab();
         const NodeInfoList tree = projectTree();
-        tab->slot_startLoad(tree);
+        giveProjects(tree);
         CompoBoxTreeModel* first = tab->projectModel();
         QCOMPARE(first->index(0, 0).data().toString(), QStringLiteral("Все проекты"));
         QCOMPARE(tab->projectTree()->currentIndex().row(), 0);
@@ -376,7 +380,7 @@ private slots:
         // A second delivery replaces the model; the first one is gone.
         QPointer<CompoBoxTreeModel> old(first);
         QPointer<QItemSelectionModel> oldSelection(tab->projectTree()->selectionModel());
-        tab->slot_startLoad(tree);
+        giveProjects(tree);
         QVERIFY(!old);
         QVERIFY(!oldSelection);
         QVERIFY(tab->projectModel());
@@ -397,7 +401,7 @@ private slots:
     void myIssuesResetsProjectAndPeople()
     {
         IssueTableWidget* tab = makeTab();
-        tab->slot_startLoad(projectTree());
+        giveProjects(projectTree());
         tab->slot_startLoadTeam(teamTree());
         tab->stateFilter()->setText(QStringLiteral("Новая"));
         tab->slot_selectProject(findNode(tab->projectModel(), QStringLiteral("Банкоматы")));
@@ -572,7 +576,7 @@ private slots:
         IssueTableWidget* tab = makeTab();
         Issue own = issue(11, QStringLiteral("Своя"));
         QVERIFY(loadRows(tab, {rowWithRights(own, 30)}));
-        tab->slot_startLoad(projectTree());
+        giveProjects(projectTree());
         QTreeView* tree = tab->projectTree();
         tree->expandAll();
         const auto pointOf = [&](const QString& title) {

@@ -26,6 +26,7 @@
 #include "StandinIssueStore.h"
 #include "StandinObjectTrees.h"
 #include "StandinTreeDevices.h"
+#include "TerminalProjects.h"
 #include "TipLabel.h"
 
 #include <QAction>
@@ -432,7 +433,9 @@ private slots:
 
         NodeInfoList nodes;
         nodes.append(node(QStringLiteral("project"), to, store->projectName(to), 8 | 16 | 2));
-        m_tab->slot_startLoad(nodes);
+        // In place of the user's tree, once that is in.
+        QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
+        TerminalProjects::current()->takeTree(nodes);
         m_tab->setMenuChooser([](QMenu* menu, const QPoint&) -> QAction* {
             for (QAction* action : menu->actions()) {
                 if (action->text() == QStringLiteral("Сменить проект")

@@ -28,7 +28,6 @@ class StubIssuePage : public QWidget
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    int loads = 0;
     int teamLoads = 0;
     int userLoads = 0;
     int filters = 0;
@@ -38,7 +37,6 @@ signals:
     void signal_setTaskFilter(int filter);
 
 public slots:
-    void slot_startLoad(NodeInfoList) { ++loads; }
     void slot_startLoadTeam(NodeInfoList) { ++teamLoads; }
     void slot_startLoadUser(const QMap<int, QString>&) { ++userLoads; }
     void updateIntraTask(int id) { intraTasks.append(id); }
@@ -365,18 +363,14 @@ void TestMainWindow::pagesAreWiredByName()
     org.children.append(NodeInfo(TreeItem::ItemInfo{4, QStringLiteral("Выездная"), {}, 0, {}, 2, 0, QStringLiteral("team"), {}}, &org));
     org.children.append(NodeInfo(TreeItem::ItemInfo{6, QStringLiteral("Архив"), {}, 0, {}, 2, 0, QStringLiteral("project"), {}}, &org));
     tree.append(NodeInfo(TreeItem::ItemInfo{7, QStringLiteral("Ремонт"), {}, 0, {}, 10, 0, QStringLiteral("project"), {}}, nullptr));
-    emit m_projects->signal_loadAll(tree);
-    QCOMPARE(m_issues->loads, 1);
     using Projects = QList<QPair<int, QString>>;
     // What the terminal editors offer, whichever window opens them.
     TerminalProjects::current()->takeTree(tree);
     QCOMPARE(TerminalProjects::current()->projects(),
              (Projects{{3, QStringLiteral("Банкоматы")}, {5, QStringLiteral("Москва")}, {7, QStringLiteral("Ремонт")}}));
-    emit m_projects->signal_loadAll(NodeInfoList());
     TerminalProjects::current()->takeTree(NodeInfoList());
     QCOMPARE(TerminalProjects::current()->projects(), Projects());
     emit m_teams->signal_loadUser(QMap<int, QString>{{1, QStringLiteral("a")}});
-    QCOMPARE(m_issues->loads, 2);
     QCOMPARE(m_issues->userLoads, 1);
     QCOMPARE(m_projects->userLists, 1);
     emit m_teams->signal_loadAll(NodeInfoList());
@@ -396,8 +390,6 @@ void TestMainWindow::pagesAreWiredByName()
     QCOMPARE(window.tabWidget()->currentIndex(), 0);
     emit m_projects->signal_setTaskFilter(1);
     QCOMPARE(filters.count(), 2);
-    emit m_projects->signal_loadAll(NodeInfoList());
-    QCOMPARE(m_issues->loads, 3);
     model()->isVisibleIssueTabUsers->setValue(false, nullptr);
     QVERIFY(!m_teams);
     model()->isVisibleIssueTabUsers->setValue(true, nullptr);

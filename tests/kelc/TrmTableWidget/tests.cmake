@@ -20,5 +20,5 @@ set(KELC_TEST_CASES_tst_trmtablesession
     refusedWithoutEditingRights
     reloginAfterDropStillLoads
     slowPagesAreAskedAgain)
-kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui kelcbranchbind orgwidget usertablewidget
+kelc_add_tests(kelc/TrmTableWidget GUI LIBS kelctrmwidget kelctrmlist kelctrmcard kelcprojectui kelcissuetab kelcbranchbind orgwidget usertablewidget
                settlementsuserwidget standin)

@@ -15,6 +15,9 @@
 #include "DropTreeView.h"
 #include "EditorAnswer.h"
 #include "IssueProjectTreeWidget.h"
+#include "IssueTableViewModel.h"
+#include "IssueTableWidget.h"
+#include "IssueTableWindows.h"
 #include "LiabilityViewModel.h"
 #include "LiabilityWidget.h"
 #include "LoopbackSession.h"
@@ -120,6 +123,7 @@ private slots:
     {
         m_session.initApp();
         registerProjectTreeWindows();
+        registerIssueTableWindows();
         registerTrmListWindows();
         registerTrmCardWindows();
         // The teams tab's users and organisations.
@@ -563,27 +567,73 @@ private slots:
         QCOMPARE(m_session.server->receivedCount(7, 1), added);
     }
 
-    // The page's filter shows the user's projects whether or not the
-    // projects tab is there to load them.
+    // Each page's project filter (the terminal list's, the issues') shows
+    // the user's projects whether or not the projects tab is there to load
+    // them, and a project chosen in it filters the page's list.
     void pageShowsTheProjectsWithoutTheProjectsTab_data()
     {
+        QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("projectsTab");
-        for (const char* user : {"demo", "tnovikova"}) {
-            QTest::addRow("%s with the tab", user) << user << true;
-            QTest::addRow("%s without it", user) << user << false;
+        for (const char* page : {"terminals", "issues"}) {
+            for (const char* user : {"demo", "tnovikova"}) {
+                QTest::addRow("%s, %s with the tab", page, user) << page << user << true;
+                QTest::addRow("%s, %s without it", page, user) << page << user << false;
+            }
         }
     }
 
     void pageShowsTheProjectsWithoutTheProjectsTab()
     {
+        QFETCH(QString, page);
         QFETCH(QString, user);
         QFETCH(bool, projectsTab);
         m_session.root->mainWindowModel->isVisibleIssueProjectTree->setValue(projectsTab, nullptr);
         TrmTableWidget* list = openMainWindow(user);
         QVERIFY(list);
         QCOMPARE(bool(m_window->page(ShellPage::IssueProjectTree)), projectsTab);
-        QCOMPARE(projectsShown(list), (QList<int>{3, 104, 105, 4, 5, 1, 101, 102, 2, 103}));
+        const QList<int> everyProject{3, 104, 105, 4, 5, 1, 101, 102, 2, 103};
+
+        if (page == QLatin1String("terminals")) {
+            m_window->tabWidget()->setCurrentWidget(list);
+            QCOMPARE(projectsShown(list->projectTree()), everyProject);
+            list->blockedCombo()->setCurrentIndex(0); // "Все"
+            QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && list->viewModel()->rowCount() > 0, 30000);
+            int project = 0;
+            for (int row = 0; row < list->viewModel()->rowCount() && !project; ++row) {
+                if (everyProject.contains(list->viewModel()->rowAt(row)->project_id))
+                    project = list->viewModel()->rowAt(row)->project_id;
+            }
+            QVERIFY(project);
+            chooseProject(list->projectTree(), project);
+            QCOMPARE(list->filter().projects, QList<int>{project});
+            QTRY_VERIFY_WITH_TIMEOUT(!list->viewModel()->isLoading() && list->viewModel()->rowCount() > 0, 30000);
+            for (int row = 0; row < list->viewModel()->rowCount(); ++row)
+                QCOMPARE(list->viewModel()->rowAt(row)->project_id, project);
+            return;
+        }
+
+        auto* issues = qobject_cast<IssueTableWidget*>(m_window->page(ShellPage::IssueTable));
+        QVERIFY(issues);
+        m_window->tabWidget()->setCurrentWidget(issues);
+        QTRY_VERIFY_WITH_TIMEOUT(issues->projectModel(), 30000);
+        QCOMPARE(projectsShown(issues->projectTree()), everyProject);
+        IssueTableViewModel* model = issues->model();
+        const auto settled = [model] {
+            return !model->isReloadPending() && !model->isRequestPending() && model->rowCount() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+        int project = 0;
+        for (int row = 0; row < model->rowCount() && !project; ++row) {
+            if (everyProject.contains(model->rowAt(row)->projectId))
+                project = model->rowAt(row)->projectId;
+        }
+        QVERIFY(project);
+        chooseProject(issues->projectTree(), project);
+        QCOMPARE(issues->filters().projects, QList<int>{project});
+        QTRY_VERIFY_WITH_TIMEOUT(model->filters().projects == QList<int>{project} && settled(), 30000);
+        for (int row = 0; row < model->rowCount(); ++row)
+            QCOMPARE(model->rowAt(row)->projectId, project);
     }
 
     // Each dialog that chooses terminals in the terminal list, opened from
@@ -628,7 +678,7 @@ private slots:
                                          30000);
                 // Every demo user reads every project, depth first as the
                 // stand-in's tree holds them.
-                QCOMPARE(projectsShown(list), (QList<int>{3, 104, 105, 4, 5, 1, 101, 102, 2, 103}));
+                QCOMPARE(projectsShown(list->projectTree()), (QList<int>{3, 104, 105, 4, 5, 1, 101, 102, 2, 103}));
                 QCOMPARE(!offeredProjects().isEmpty(), putsInSome);
 
                 // The project of a terminal in the list that leaves out
@@ -702,7 +752,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(TerminalProjects::current()->state(), TerminalProjects::Loaded, 30000);
         QVERIFY(offeredProjects().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(list.projectTree()->model(), 30000);
-        QCOMPARE(projectsShown(&list).size(), 10);
+        QCOMPARE(projectsShown(list.projectTree()).size(), 10);
     }
 
     // A projects tree the server refuses leaves the projects known and
@@ -845,10 +895,12 @@ private:
 
     // The projects of the list's filter tree, depth first, without "Все
     // проекты".
-    static QList<int> projectsShown(const TrmTableWidget* list)
+    static QList<int> projectsShown(const QTreeView* view)
     {
         QList<int> ids;
-        const QAbstractItemModel* tree = list->projectTree()->model();
+        const QAbstractItemModel* tree = view->model();
+        if (!tree)
+            return ids;
         QList<QModelIndex> nodes;
         for (int row = tree->rowCount() - 1; row >= 0; --row)
             nodes.append(tree->index(row, 0));
@@ -860,6 +912,18 @@ private:
                 nodes.append(tree->index(row, 0, node));
         }
         return ids;
+    }
+
+    // Chooses the project in a filter tree as a person does: it made
+    // current, Enter.
+    static void chooseProject(QTreeView* tree, int id)
+    {
+        auto* model = qobject_cast<CompoBoxTreeModel*>(tree->model());
+        const QModelIndex node = model ? model->findIndex(QStringLiteral("project"), id) : QModelIndex();
+        QVERIFY(node.isValid());
+        tree->setFocus();
+        tree->setCurrentIndex(node);
+        QTest::keyClick(tree, Qt::Key_Return);
     }
 
     static QList<int> shownTerminals(const TrmTableWidget* list)

@@ -1,7 +1,6 @@
 #include "TrmTableWidget.h"
 
 #include "ColumnFit.h"
-#include "CompoBoxTreeModel.h"
 #include "CurrentUser.h"
 #include "FilterComboBox.h"
 #include "FilterPageParts.h"
@@ -11,6 +10,7 @@
 #include "MoxWidgetCreator.h"
 #include "NameToIds.h"
 #include "PermTableWidget.h"
+#include "ProjectFilterTree.h"
 #include "QuestionBox.h"
 #include "Permission.h"
 #include "ReplyWaiter.h"
@@ -24,7 +24,6 @@
 #include "TreeItem.h"
 #include "TrmListModel.h"
 #include "TrmTableCvdh.h"
-#include "ViewModelSwap.h"
 #include "WidgetTips.h"
 #include "WindowOpeners.h"
 
@@ -60,10 +59,8 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(WindowName);
-    // "Добавить" says at once when no project is open to the user, and the
-    // filter shows the projects whichever window holds the list.
-    TerminalProjects* projects = TerminalProjects::current();
-    projects->load();
+    // "Добавить" says at once when no project is open to the user.
+    TerminalProjects::current()->load();
     StaticTableModel* dictionaries = tables();
 
     MoxWidgetCreator page(this, 0, 1);
@@ -86,6 +83,8 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
         m_projectTree->setHeaderHidden(true);
         connect(m_projectTree, &QTreeView::activated, this, &TrmTableWidget::slot_selectProject);
         connect(m_projectTree, &QTreeView::expanded, this, &TrmTableWidget::fitFilterPane, Qt::QueuedConnection);
+        // The filter shows the user's projects whichever window holds the list.
+        m_projects = new ProjectFilterTree(m_projectTree, [this] { return m_filter.projects.value(0); });
 
         filter.addLabel(tr("Статус"));
         filter.create(m_blockedCombo);
@@ -171,9 +170,13 @@ TrmTableWidget::TrmTableWidget(QWidget* parent)
     restoreSettings();
     // One load for the whole restored filter.
     filterEditTextChanged(QString());
+    connect(m_projects, &ProjectFilterTree::shown, this, &TrmTableWidget::showProjects);
+    connect(m_projects, &ProjectFilterTree::chosenGone, this, [this] {
+        m_filter.projects.clear();
+        m_model->setFilter(m_filter);
+    });
     // A tree known already (a picker opened after the page) shows at once.
-    connect(projects, &TerminalProjects::treeChanged, this, &TrmTableWidget::showProjects);
-    showProjects();
+    m_projects->show();
 }
 
 TrmTableWidget::~TrmTableWidget()
@@ -342,33 +345,14 @@ void TrmTableWidget::slot_selectProject(const QModelIndex& index)
 
 void TrmTableWidget::showProjects()
 {
-    const TerminalProjects* known = TerminalProjects::current();
-    if (known->state() != TerminalProjects::Loaded) {
-        // No tree of this login yet: nothing of the last one stays.
-        m_model->setTreeProjectNames(QHash<int, QString>());
-        replaceViewModel(m_projectTree, m_projectModel, static_cast<CompoBoxTreeModel*>(nullptr));
-        return;
-    }
-    const NodeInfoList& projects = known->filterTree();
     // A terminal in a sub-project is named from the tree: the project
     // dictionary holds the top projects alone.
     QHash<int, QString> names;
-    for (const NodeInfo& node : projects) {
+    for (const NodeInfo& node : TerminalProjects::current()->filterTree()) {
         for (const auto& project : node.listOfType(QStringLiteral("project")))
             names.insert(project.first, project.second);
     }
     m_model->setTreeProjectNames(names);
-    replaceViewModel(m_projectTree, m_projectModel, new CompoBoxTreeModel(this, projects, true));
-    m_projectModel->slot_loadAllNodes();
-    // The chosen project stays chosen in a tree loaded again; one that is
-    // gone from it no longer filters.
-    const int chosen = m_filter.projects.value(0);
-    const QModelIndex node = chosen ? m_projectModel->findIndex(QStringLiteral("project"), chosen) : QModelIndex();
-    m_projectTree->setCurrentIndex(node.isValid() ? node : m_projectModel->index(0, 0));
-    if (chosen && !node.isValid()) {
-        m_filter.projects.clear();
-        m_model->setFilter(m_filter);
-    }
     fitFilterPane();
 }
 
@@ -394,7 +378,7 @@ void TrmTableWidget::keyPressEvent(QKeyEvent* event)
 
 void TrmTableWidget::fitFilterPane()
 {
-    if (m_paneSized || !isVisible() || !m_projectModel)
+    if (m_paneSized || !isVisible() || !m_projects->model())
         return;
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() != 2)

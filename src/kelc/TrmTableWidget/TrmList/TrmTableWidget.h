@@ -15,9 +15,9 @@
 
 #include <functional>
 
-class CompoBoxTreeModel;
 class FilterComboBox;
 class FindLineEdit;
+class ProjectFilterTree;
 class QComboBox;
 class QGroupBox;
 class QKeyEvent;
@@ -105,9 +105,8 @@ private:
     // Why the server would refuse any new terminal, or any new request;
     // empty when it may take one.
     QString addRefusal() const;
-    // The filter's projects tree from the projects the user sees terminals
-    // of (TerminalProjects, the one source of every terminal list); none
-    // while this login's tree is unknown.
+    // A new projects tree is in the filter: the list names the terminals'
+    // sub-projects from it, and the pane makes room for its names.
     void showProjects();
     // At a first start the filter pane widens, within a bound, until the
     // project names it shows are whole: the table beside it has room.
@@ -139,7 +138,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QGroupBox* m_filterBox = nullptr;
     QTreeView* m_projectTree = nullptr;
-    CompoBoxTreeModel* m_projectModel = nullptr;
+    ProjectFilterTree* m_projects = nullptr;
     QComboBox* m_blockedCombo = nullptr;
     TrmFilterCombos m_trmCombos;
     FindLineEdit* m_serialField = nullptr;
