@@ -4,6 +4,7 @@
 #include "TerminalProjects.h"
 #include "ViewModelSwap.h"
 
+#include <QMetaObject>
 #include <QModelIndex>
 #include <QString>
 #include <QTreeView>
@@ -16,8 +17,11 @@ ProjectFilterTree::ProjectFilterTree(QTreeView* view, ChosenProject chosen)
     , m_chosen(std::move(chosen))
 {
     TerminalProjects* projects = TerminalProjects::current();
-    // Asked for when no projects tab keeps the tree.
-    projects->load();
+    // Asked for when no projects tab keeps the tree; from the event loop,
+    // so that a projects tab built in the same pass (the main window builds
+    // the issue page before it) is followed first and the tree is not
+    // asked for twice.
+    QMetaObject::invokeMethod(projects, &TerminalProjects::load, Qt::QueuedConnection);
     connect(projects, &TerminalProjects::treeChanged, this, &ProjectFilterTree::show);
 }
 

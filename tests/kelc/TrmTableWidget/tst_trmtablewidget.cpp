@@ -283,11 +283,11 @@ private slots:
 
         window.slot_selectProject(tree->index(1, 0));
         QTRY_COMPARE(m_link.server->receivedCount(7, 9), 2);
-        QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(5));
+        QTRY_COMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(5));
         answer(pageBody(0, {}));
         window.slot_selectProject(tree->index(0, 0));
         QTRY_COMPARE(m_link.server->receivedCount(7, 9), 3);
-        QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
+        QTRY_COMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
         QVERIFY(window.filter().projects.isEmpty());
     }
 
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(window.projectTree()->currentIndex().row(), 0);
         QVERIFY(window.filter().projects.isEmpty());
         QTRY_COMPARE(m_link.server->receivedCount(7, 9), 3);
-        QCOMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
+        QTRY_COMPARE(m_link.server->lastReceived(7, 9).body.left(4), le32(0));
     }
 
     // In a dialog that embeds the list (a picker, with "&ОК" its default
